@@ -1,0 +1,104 @@
+# Small helpers so that each folder's CMakeLists.txt stays a few lines long.
+
+set(QV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(QV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(QV_FUZZ)
+  # Every library is instrumented for coverage; only the fuzz executables link the fuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Protobuf REQUIRED)
+find_package(GTest)
+find_package(benchmark)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VORBISFILE IMPORTED_TARGET vorbisfile)
+pkg_check_modules(PORTAUDIO IMPORTED_TARGET portaudio-2.0)
+if(QV_GUI)
+  find_package(wxWidgets COMPONENTS gl core base)
+  find_package(OpenGL)
+  if(wxWidgets_FOUND)
+    include(${wxWidgets_USE_FILE})
+  endif()
+endif()
+
+# qv_library(<name> SOURCES ... [DEPS ...])
+# A static library for one top-level folder; <name> is the folder name, the target is qv_<name>.
+function(qv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(qv_${name} STATIC ${ARG_SOURCES})
+  target_compile_options(qv_${name} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(qv_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# qv_executable(<target> SOURCES ... [DEPS ...])
+function(qv_executable target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# qv_proto_library(<target> PROTOS ...)
+# Generated lite-runtime message classes; headers land beside the build tree's copy of the folder,
+# so "velk_rpc/proto/x.pb.h" is included by its repository path.
+function(qv_proto_library target)
+  cmake_parse_arguments(ARG "" "" "PROTOS;DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_PROTOS})
+  target_link_libraries(${target} PUBLIC protobuf::libprotobuf-lite ${ARG_DEPS})
+  protobuf_generate(TARGET ${target} LANGUAGE cpp
+                    IMPORT_DIRS ${CMAKE_SOURCE_DIR}
+                    PROTOC_OUT_DIR ${CMAKE_BINARY_DIR})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR})
+endfunction()
+
+# qv_test(<target> SOURCES ... [DEPS ...] [GUI])
+# A GoogleTest executable registered with ctest. GUI tests need a display (scripts/test gives
+# them one through xvfb-run) and run one at a time.
+function(qv_test target)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_GUI)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE LABELS gui)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# qv_bench(<target> SOURCES ... [DEPS ...])
+function(qv_bench target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY QV_BENCH_TARGETS ${target})
+endfunction()
+
+# qv_fuzz_target(<target> SOURCES ... [DEPS ...])
+# A libFuzzer executable; scripts/fuzz builds and runs every one of them.
+function(qv_fuzz_target target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# qv_add_subfolders(): adds every direct subfolder that has a CMakeLists.txt.
+function(qv_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
