@@ -1,0 +1,33 @@
+#pragma once
+// Files and directories.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct platform_file_stat {
+    bool is_dir = false;
+    bool is_file = false;
+    int64_t size = 0;
+    int64_t modified_seconds = 0;
+};
+
+// Creates one directory; false when it could not be created (it may already exist).
+bool platform_mkdir(const char* path, int mode);
+
+bool platform_getcwd(std::string* out);
+bool platform_chdir(const char* path);
+
+// True when the path exists; its kind and size go to `out`.
+bool platform_stat(const char* path, platform_file_stat* out);
+
+// Renames `from` to `to`, replacing `to` atomically when it exists.
+bool platform_rename_replace(const char* from, const char* to);
+
+// Flushes the C stream and forces its data to the disk.
+bool platform_fsync_file(FILE* file);
+
+bool platform_remove(const char* path);
+
+// The text of the most recent operating-system error of this thread (errno on POSIX).
+std::string platform_error_text();
