@@ -1,0 +1,103 @@
+#pragma once
+// The per-installation system configuration, "quorvane.cfg" in the configuration directory: the
+// installation's uuid (sent to the server at login), the last used character configuration, the
+// machine-wide sound switches, and the deployment settings that say where the game lives.
+//
+// File: the XML header line, then "system_config_list" with the leaves "uuid", "uuid_create_time",
+// "curr_config" (only when not empty), "system_audio_enable", "system_music_enable"; after them,
+// each only when set, the deployment leaves "server_host", "server_port", "web_host",
+// "website_host", "root_key_file", "client_key_file".
+
+#include <cstdio>
+#include <string>
+
+class velk_xml_reader;
+class velk_xml_writer;
+
+// Built-in deployment defaults, used while the file does not set them.
+constexpr const char* default_server_host = "game.quorvane.net";
+constexpr int default_server_port = 4103;
+constexpr const char* default_web_host = "quorvane.net";
+constexpr const char* default_website_host = "www.quorvane.net";
+
+class velk_client_system_config {
+public:
+    static constexpr int max_curr_config_length = 255;
+    static constexpr int max_uuid_length = 33;
+    static constexpr int max_host_length = 255;
+
+    // The process-wide instance.
+    static velk_client_system_config& instance();
+    // Tests only: back to the defaults, with no file name.
+    static void reset_for_tests();
+
+    // Reads <configuration directory>/<name>; true when a file was read. Remembers the name for saves.
+    bool load_system_config_file(const char* name);
+    // The reading steps on an open file (`path` names it in reports); the loader uses it, and so
+    // can anything that holds the bytes elsewhere.
+    bool load_system_config_stream(FILE* file, const char* path);
+    // Writes the file under the remembered name, replacing the old one only once the new one is
+    // complete; true when it was written.
+    bool save_system_config_file();
+    // The file's text (header, list and final line end).
+    void write_system_config(velk_xml_writer& writer) const;
+
+    // The uuid, created as a default ("DFLT...") when still empty.
+    const char* get_uuid();
+    void set_uuid(const char* uuid);
+    void create_default_uuid();
+    int get_uuid_create_time() const { return uuid_create_time_; }
+
+    const char* get_curr_config() const { return curr_config_; }
+    // The current character configuration's name; saves when it changes.
+    void set_session_name(const char* name);
+
+    int get_system_audio_enable() const { return system_audio_enable_; }
+    int get_system_music_enable() const { return system_music_enable_; }
+    // Stores and saves when the value differs.
+    void set_system_audio_enable(int enabled);
+
+    // Deployment settings; each getter gives the built-in default while the file sets none.
+    const char* get_server_host() const;
+    int get_server_port() const;
+    // The game's web host (soundpack server, the text under the logo); may carry ":port".
+    const char* get_web_host() const;
+    // The main web site; its help server is port 8080 of the same host.
+    const char* get_website_host() const;
+    // Key text files that replace the built-in root and client keys; empty for the built-in ones.
+    const char* get_root_key_file() const { return root_key_file_.c_str(); }
+    const char* get_client_key_file() const { return client_key_file_.c_str(); }
+
+    // Setters change memory only (a null or empty text, or port 0, unsets); save_system_config_file
+    // writes them.
+    void set_server_host(const char* host);
+    void set_server_port(int port);
+    void set_web_host(const char* host);
+    void set_website_host(const char* host);
+    void set_root_key_file(const char* path);
+    void set_client_key_file(const char* path);
+
+    // The remembered file name, empty before a load.
+    const std::string& file_name() const { return file_name_; }
+
+private:
+    void load_xml_system_config(velk_xml_reader& reader);
+    bool read_deployment_leaf(velk_xml_reader& reader, const char* tag);
+    void write_system_config_list(velk_xml_writer& writer) const;
+    void write_deployment_leaves(velk_xml_writer& writer) const;
+    std::string full_path() const;
+
+    std::string file_name_;
+    char curr_config_[max_curr_config_length + 1] = {};
+    int system_audio_enable_ = 1;
+    int system_music_enable_ = 1;
+    char uuid_[max_uuid_length + 1] = {};
+    int uuid_create_time_ = 0;
+
+    std::string server_host_;
+    int server_port_ = 0;
+    std::string web_host_;
+    std::string website_host_;
+    std::string root_key_file_;
+    std::string client_key_file_;
+};
