@@ -1,0 +1,108 @@
+// The services the client shell's logic needs from the windows, the settings and the game connection.
+// The logic (commands, server events, text stream, exit flow) talks only to these interfaces, so it runs
+// and is tested without a display; velk_mw implements them with the real windows.
+#pragma once
+
+#include <cstddef>
+
+// ANSI attribute/colour pairs used by the shell's own output.
+constexpr int ANSI_ATTR_NORMAL = 0;
+constexpr int ANSI_ATTR_BRIGHT = 1;
+constexpr int ANSI_COLOR_YELLOW = 51;
+constexpr int ANSI_COLOR_WHITE = 55;
+
+// The main text display (the scrollback window with its ANSI parser).
+class mw_display_port {
+public:
+    virtual ~mw_display_port() = default;
+    virtual void jump_to_bottom() = 0;
+    virtual void reset_colors() = 0;
+    virtual void set_ansi_codes(int attribute, int color) = 0;
+    // Local text of the shell, appended unchanged.
+    virtual void append_text(const char* text) = 0;
+    // Game text: bytes for the ANSI input (escape sequences are parsed).
+    virtual void append_game_bytes(const char* bytes, size_t length) = 0;
+    virtual void refresh() = 0;
+    virtual void clear() = 0;
+    virtual void fill_test_pattern() = 0;
+    virtual void parse_colorflash(const char* arguments) = 0;
+    virtual void flash() = 0;
+    // True while the view follows the newest text.
+    virtual bool following() const = 0;
+    virtual void clear_new_text_mark() = 0;
+    virtual bool received_new_text() const = 0;
+};
+
+// The tabbed channel window.
+class mw_channel_port {
+public:
+    virtual ~mw_channel_port() = default;
+    virtual void channel_text(const char* channel, const char* text) = 0;
+    virtual void clear_tabs() = 0;
+    virtual void clear_new_text_marks() = 0;
+    virtual void refresh_all() = 0;
+};
+
+// The main input line.
+class mw_input_port {
+public:
+    virtual ~mw_input_port() = default;
+    virtual bool masked() const = 0;
+    virtual void set_masked() = 0;
+    virtual void clear_masked() = 0;
+    virtual void flash() = 0;
+    virtual void select_history(const char* name) = 0;
+    virtual void set_pushthrough(bool on) = 0;
+    // History entry n (1 is the line being edited); null when the history holds no such entry.
+    virtual const char* history_entry(int n) const = 0;
+};
+
+// The frame itself: title, beep, layout, dialogs, browser, the process.
+enum class exit_dialog_kind { newbie_quit, save_quit, pgm_exit, newbie_disconnect, disconnect };
+// The dialogs' buttons (the toolkit's standard OK, NO and CANCEL roles); CANCEL only hides a dialog.
+constexpr int DIALOG_BUTTON_OK = 1;
+constexpr int DIALOG_BUTTON_NO = 2;
+constexpr int DIALOG_BUTTON_CANCEL = 3;
+
+class mw_window_port {
+public:
+    virtual ~mw_window_port() = default;
+    virtual void set_title(const char* title) = 0;
+    virtual void set_status_text(const char* text) = 0;
+    virtual void beep() = 0;
+    virtual void request_relayout() = 0;
+    virtual void show_dialog(exit_dialog_kind kind) = 0;
+    // Starts the system browser; false when it could not be started.
+    virtual bool open_browser(const char* url) = 0;
+    // The orderly end: stop audio, save the character configuration, destroy the main window.
+    virtual void orderly_exit() = 0;
+    // The forced end when the window did not go away.
+    virtual void forced_exit() = 0;
+};
+
+// The settings the shell reads and the stores it changes (character and system configuration).
+class mw_settings_port {
+public:
+    virtual ~mw_settings_port() = default;
+    virtual bool local_echo() const = 0;
+    virtual bool cmd_separator() const = 0;
+    virtual bool cmd_pushthrough() const = 0;
+    virtual bool channel_window_enable() const = 0;
+    virtual bool channel_window_dupe() const = 0;
+    virtual bool colorflash_enable() const = 0;
+    virtual bool system_audio_enable() const = 0;
+    // Makes the named character's configuration current and re-applies it to the windows and menus.
+    virtual void switch_character(const char* name) = 0;
+    virtual void set_session_name(const char* name) = 0;
+    virtual void set_uuid(const char* uuid) = 0;
+    // The installation identifier; created when still empty.
+    virtual const char* uuid() = 0;
+    virtual const char* config_directory() const = 0;
+};
+
+// The sound player seam: audio playout requests from the server end here.
+class sound_player_port {
+public:
+    virtual ~sound_player_port() = default;
+    virtual void play(const char* sound_name) = 0;
+};

@@ -1,0 +1,225 @@
+// The client's own commands and the dispatch of every entered line.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/command_words.h"
+#include "app/velk_mw_core.h"
+#include "foundation/log.h"
+#include "foundation/text_util.h"
+
+namespace {
+constexpr const char* SEPARATOR_LINE =
+    "\n-------------------------------------------------------------------------";
+}  // namespace
+
+void velk_mw_core::echo_line(const char* line) {
+    mw_display_port& display = *ports_.display;
+    bool separator = ports_.settings->cmd_separator() && line[0] != '\0';
+    display.reset_colors();
+    if (ports_.settings->local_echo()) {
+        display.append_text("\n");
+        if (separator) {
+            display.append_text("\n");
+        }
+        bright(">");
+        display.reset_colors();
+        display.append_text(line);
+        bright("<");
+    }
+    if (separator) {
+        display.set_ansi_codes(ANSI_ATTR_BRIGHT, ANSI_COLOR_WHITE);
+        display.append_text(SEPARATOR_LINE);
+    }
+    display.reset_colors();
+    display.refresh();
+}
+
+void velk_mw_core::process_input_line(const char* line, bool echo) {
+    if (line == nullptr) {
+        line = "";
+    }
+    if (echo && !ports_.input->masked()) {
+        echo_line(line);
+    }
+    if (dispatch_client_command(line)) {
+        return;
+    }
+    if (connected()) {
+        link_->send_command(line);
+        return;
+    }
+    if (word_list_match(line, "connect restart start login rpcconnect", 3)) {
+        std::string port_word = command_words::second_word(line);
+        link_->connect(port_word.empty() ? 0 : std::atoi(port_word.c_str()));
+        return;
+    }
+    if (abbrev_match(line, "quit", 3) || abbrev_match(line, "exit", 2)) {
+        system_shutdown_handler();
+    }
+    // Any other line while disconnected has nowhere to go.
+}
+
+bool velk_mw_core::dispatch_client_command(const char* line) {
+    mw_display_port& display = *ports_.display;
+    if (abbrev_match(line, "//commands", 3)) {
+        show_command_list();
+    } else if (abbrev_match(line, "//help", 3)) {
+        show_keyboard_help();
+    } else if (abbrev_match(line, "//version", 3)) {
+        show_version();
+    } else if (abbrev_match(line, "//break", 3)) {
+        if (link_ != nullptr) {
+            link_->send_command("\x03");
+        }
+        display.jump_to_bottom();
+    } else if (abbrev_match(line, "//history", 3)) {
+        show_history();
+    } else if (abbrev_match(line, "//quit", 6) || abbrev_match(line, "//exit", 6)) {
+        system_shutdown_handler();
+    } else if (abbrev_match(line, "//disconnect", 6)) {
+        if (link_ != nullptr && link_->has_socket()) {
+            // The close notification brings the report with its own text.
+            link_->close_connection();
+        } else {
+            connection_closed("Disconnecting.");
+        }
+    } else if (abbrev_match(line, "//clear", 4)) {
+        display.clear();
+        display.refresh();
+    } else if (abbrev_match(line, "//chanclear", 4) || abbrev_match(line, "//cclear", 4)) {
+        ports_.channels->clear_tabs();
+        display.refresh();
+    } else if (abbrev_match(line, "//lag", 3)) {
+        show_lag_report();
+    } else if (abbrev_match(line, "//echo", 3)) {
+        display.append_text("\n");
+        display.append_text(command_words::rest_after_first_word(line));
+        display.refresh();
+    } else if (abbrev_match(line, "//debuglevel", 5)) {
+        debug_level_command(command_words::second_word(line).c_str());
+    } else if (abbrev_match(line, "//debugfilename", 8)) {
+        debug_filename_command(command_words::second_word(line).c_str());
+    } else if (word_equal(line, "//debugfill")) {
+        display.fill_test_pattern();
+        display.refresh();
+    } else if (word_equal(line, "//colorflash")) {
+        colorflash_command(command_words::rest_after_first_word(line));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool velk_mw_core::keypad_walk(int code, bool repeating) {
+    static const char* const directions[] = {"northwest", "north", "northeast", "west",
+                                              "east",      "southwest", "south", "southeast",
+                                              "scan",      "down",      "up"};
+    if (code < 1 || code > 11) {
+        return false;
+    }
+    if (repeating) {
+        return true;  // a held key walks one step
+    }
+    if (!ports_.display->following()) {
+        ports_.display->jump_to_bottom();
+    }
+    process_input_line(directions[code - 1], true);
+    return true;
+}
+
+void velk_mw_core::debug_level_command(const char* argument) {
+    mw_display_port& display = *ports_.display;
+    if (argument[0] == '\0') {
+        show_debug_status();
+        display.append_text("\n");
+        display.append_text("To change the debug level, you must give a number between 0 and 3.\n");
+        display.append_text("\n");
+        display.refresh();
+        return;
+    }
+    int old_level = log_level;
+    log_level = std::atoi(argument);
+    char text[100];
+    std::snprintf(text, sizeof text, "Debug level changed from %d to %d.\n", old_level, log_level);
+    display.append_text("\n");
+    display.append_text(text);
+    display.append_text("\n");
+    display.refresh();
+}
+
+void velk_mw_core::show_debug_status() {
+    mw_display_port& display = *ports_.display;
+    velk_signal_safe_logfile& sink = velk_log_sink();
+    display.append_text("\n");
+    if (sink.is_open() && sink.file_name() != nullptr) {
+        char text[100];
+        std::snprintf(text, sizeof text, "The current debug level is:     %d\n", log_level);
+        display.append_text(text);
+        display.append_text("The current debug filename is:  ");
+        display.append_text(sink.file_name());
+    } else {
+        display.append_text("\n");
+        display.append_text("Debug logging is currently DISABLED - unable to open debug file.\n");
+        display.append_text("The failed filename is:  ");
+        display.append_text(last_log_name_.c_str());
+        display.append_text("\n");
+    }
+    display.append_text("\n");
+}
+
+void velk_mw_core::debug_filename_command(const char* argument) {
+    mw_display_port& display = *ports_.display;
+    const char* message;
+    if (argument[0] == '\0') {
+        show_debug_status();
+        display.append_text("\n");
+        display.append_text("You must give a filename to change the debug file.\n");
+        display.append_text("\n");
+        display.refresh();
+        return;
+    }
+    velk_signal_safe_logfile& sink = velk_log_sink();
+    std::string old_name = sink.file_name() != nullptr ? sink.file_name() : "";
+    if (sink.is_open()) {
+        sink.close();
+    }
+    last_log_name_ = argument;
+    if (sink.open(argument)) {
+        message = "Debug logfile changed.\n";
+    } else if (!old_name.empty()) {
+        if (sink.open(old_name.c_str())) {
+            last_log_name_ = old_name;
+            message = "Unable to open new logfile, old logfile not changed.\n";
+        } else {
+            message = "Unable to open new logfile, and could not re-open old logfile.  No logfile currently set.\n";
+        }
+    } else {
+        message = "Unable to open logfile.  Please try again with a different name/path.\n";
+    }
+    display.append_text("\n");
+    display.append_text(message);
+    display.append_text("\n");
+    display.refresh();
+}
+
+void velk_mw_core::colorflash_command(const char* arguments) {
+    mw_display_port& display = *ports_.display;
+    if (arguments[0] != '\0') {
+        display.parse_colorflash(arguments);
+        display.refresh();
+        return;
+    }
+    display.reset_colors();
+    const char* lines[] = {"\n",
+                           "\nSyntax",
+                           "\n//colorflash <startcolor> <endcolor> <duration> [<color> <duration>] ...",
+                           "\n",
+                           "\nFor example:",
+                           "\n//colorflash ff0000 ffff00 40 00ff00 40 00ffff 40 0000ff 40 000000 40",
+                           "\n"};
+    for (const char* text : lines) {
+        display.append_text(text);
+    }
+    display.refresh();
+}

@@ -1,0 +1,151 @@
+// What the server sends, as it reaches the main window: game text, key/value events, configuration
+// commands, channel lines, sounds.
+#include <cstring>
+#include <string>
+
+#include "app/command_words.h"
+#include "app/velk_mw_core.h"
+#include "foundation/log.h"
+#include "foundation/text_util.h"
+
+void velk_mw_core::text_block(const unsigned char* bytes, size_t length) {
+    ports_.display->clear_new_text_mark();
+    ports_.channels->clear_new_text_marks();
+    display_received_ = false;
+    scanner_.process(bytes, length, *this);
+    if (display_received_) {
+        ports_.display->refresh();
+    }
+    ports_.channels->refresh_all();
+}
+
+void velk_mw_core::text_bytes(const char* bytes, size_t length) {
+    ports_.display->append_game_bytes(bytes, length);
+    display_received_ = true;
+}
+
+void velk_mw_core::bell() { ports_.window->beep(); }
+
+void velk_mw_core::echo_off() { ports_.input->set_masked(); }
+
+void velk_mw_core::echo_on() { ports_.input->clear_masked(); }
+
+void velk_mw_core::command_output(const char* tab_id, const char* text, size_t length) {
+    // The scanner tabs that take command output arrive with the game displays.
+    if (log_level > 0) {
+        log_printf("Warning in velk_mw::process_rx_command_output(), no scanner tab '%s' for %d bytes of "
+                   "command output.\n",
+                   tab_id != nullptr ? tab_id : "", static_cast<int>(length));
+    }
+}
+
+void velk_mw_core::sound(const char* name) {
+    if (!ports_.settings->system_audio_enable() || name == nullptr || name[0] == '\0') {
+        return;
+    }
+    if (ports_.sound != nullptr) {
+        ports_.sound->play(name);
+    } else if (log_level > 1) {
+        log_printf("velk_mw::process_rx_audio_playout() - no sound player, not playing '%s'.\n", name);
+    }
+}
+
+void velk_mw_core::channel_send(const char* channel, const char* text) {
+    if (channel == nullptr) {
+        channel = "";
+    }
+    if (text == nullptr) {
+        text = "";
+    }
+    ports_.channels->channel_text(channel, "\n");
+    ports_.channels->channel_text(channel, text);
+    ports_.channels->refresh_all();
+    if (!(ports_.settings->channel_window_enable() && !ports_.settings->channel_window_dupe())) {
+        ports_.display->append_game_bytes("\n", 1);
+        ports_.display->append_game_bytes(text, std::strlen(text));
+        ports_.display->refresh();
+    }
+}
+
+void velk_mw_core::kv_pair(const char* key, const char* value, int value_int) { process_rx_kv_pair(key, value); }
+
+void velk_mw_core::process_rx_kv_pair(const char* key, const char* value) {
+    if (key == nullptr) {
+        key = "";
+    }
+    if (value == nullptr) {
+        value = "";
+    }
+    if (std::strcmp(key, "login") == 0) {
+        login(value);
+    } else if (std::strcmp(key, "event") == 0) {
+        process_event(value);
+    } else if (std::strcmp(key, "uuid") == 0) {
+        ports_.settings->set_uuid(value);
+    } else if (std::strcmp(key, "config") == 0) {
+        config_cmd_process(value);
+    } else if (log_level > 1) {
+        log_printf("Warning in velk_mw::process_rx_kv_pair(), no handler for key '%s', value '%s'.\n", key,
+                   value);
+    }
+}
+
+void velk_mw_core::login(const char* value) {
+    std::string name = command_words::first_word(value);
+    if (!name.empty()) {
+        std::string title = "Quorvane - Company " + name;
+        ports_.window->set_title(title.c_str());
+        ports_.settings->switch_character(name.c_str());
+        ports_.settings->set_session_name(name.c_str());
+    }
+    login_state_ = LOGIN_STATE_PLAYING;
+    ports_.input->select_history("logged_in");
+    ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
+    ports_.input->clear_masked();
+    ports_.window->request_relayout();
+}
+
+void velk_mw_core::process_event(const char* value) {
+    if (word_equal(value, "colorflash")) {
+        if (ports_.settings->colorflash_enable()) {
+            ports_.display->parse_colorflash(command_words::rest_after_first_word(value));
+        }
+    } else if (std::strcmp(value, "newcreate") == 0) {
+        login_state_ = LOGIN_STATE_CREATING;
+    } else if (std::strcmp(value, "logoff") == 0) {
+        login_state_ = LOGIN_STATE_LOGGED_OFF;
+    } else if (log_level > 1) {
+        log_printf("Warning in velk_mw::process_tagged_data(), got unhandled event '%s'.\n", value);
+    }
+}
+
+void velk_mw_core::config_cmd_process(const char* command) {
+    if (command == nullptr || command[0] == '\0') {
+        if (log_level > 1) {
+            log_printf("Warning in velk_mw::config_cmd_process() - got null string?\n");
+        }
+        return;
+    }
+    bool main_window = word_equal(command, "main_window");
+    if (main_window || word_equal(command, "input_window")) {
+        const char* argument = command_words::rest_after_first_word(command);
+        if (argument[0] == '\0') {
+            return;
+        }
+        if (word_equal(argument, "flash")) {
+            if (main_window) {
+                ports_.display->flash();
+            } else {
+                ports_.input->flash();
+            }
+        } else if (log_level > 1) {
+            log_printf(main_window ? "Error in velk_mw::parse_cmd_main_display(), bad command '%s'.\n"
+                                   : "Error in velk_mw::parse_cmd_input_window(), bad command '%s'.\n",
+                       argument);
+        }
+        return;
+    }
+    if (log_level > 1) {
+        log_printf("Warning in velk_mw::config_cmd_process() - got unknown command '%s'.\n", command);
+    }
+}
