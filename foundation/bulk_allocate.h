@@ -14,7 +14,8 @@ struct velk_bulk_pool {
     void* blocks = nullptr;  // allocated blocks, linked through their first word
 };
 
-// Allocates one more block for the pool, links its objects into the free list and returns the first.
+// Allocates one more block for the pool and links its objects, in address order, to the front of the
+// free list; returns the first of them (still at the head of the free list).
 void* velk_bulk_allocate(velk_bulk_pool* pool);
 // Takes an object from the pool (allocating a block when the free list is empty), cleared to zero.
 void* velk_pool_get(velk_bulk_pool* pool);

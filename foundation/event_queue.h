@@ -100,7 +100,8 @@ public:
     void run_due();
     // Any thread; the event joins at the next run_due() and first fires one period after now.
     velk_periodic_event* add_periodic(velk_periodic_callback callback, void* user, int period_ms, int mode);
-    // Any thread; the event stops firing and is freed by the next run_due(). Do not use it after.
+    // Any thread (also from inside its own callback); the event stops firing and is freed by the next
+    // run_due() that has joined it. Do not use it after.
     void remove_periodic(velk_periodic_event* event);
 
     // Events posted or waiting (not yet run).

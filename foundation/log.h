@@ -2,6 +2,7 @@
 // The debug log: level-gated trace writes, the framework's notify entry and timestamped lines, all
 // written synchronously into one process-wide sink (a log file, or standard output).
 
+#include <atomic>
 #include <cstdarg>
 
 // Debug level, 0 to 3 by convention (default 1). Trace callers gate their own lines on it.
@@ -97,14 +98,17 @@ public:
 
 private:
     bool open_handle(const char* name);
+    bool open_stdout();
     void close_handle();
+    bool write_direct(const char* text);
 
-    int handle_ = -1;
-    bool is_stdout_ = false;
-    int nesting_ = 0;
-    bool write_failed_ = false;
+    // Written from several threads without a lock, so the shared fields are atomic.
+    std::atomic<int> handle_{-1};
+    std::atomic<bool> is_stdout_{false};
+    std::atomic<int> nesting_{0};
+    std::atomic<bool> write_failed_{false};
     bool announce_ = true;
-    bool null_name_reported_ = false;
+    std::atomic<bool> null_name_reported_{false};
     char file_name_[6000] = {};
 };
 

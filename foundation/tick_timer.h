@@ -39,6 +39,7 @@ private:
     friend tick_timer* tick_timer_create(std::function<void(tick_timer*)>);
     friend void tick_timers_advance(int);
     friend void tick_timers_reset_for_tests();
+    friend int tick_timers_running_count();
     friend struct tick_timer_lists;
     tick_timer() = default;
     ~tick_timer() = default;

@@ -1,0 +1,141 @@
+#include <cstring>
+
+#include "foundation/log.h"
+#include "foundation/log_capture.h"
+#include "foundation/string_buffer.h"
+#include "platform/stdout.h"
+
+namespace {
+
+constexpr int recursion_report_depth = 25;
+
+}  // namespace
+
+velk_signal_safe_logfile::velk_signal_safe_logfile() = default;
+
+velk_signal_safe_logfile::~velk_signal_safe_logfile() { close_handle(); }
+
+velk_signal_safe_logfile& velk_log_sink() {
+    // Never destroyed: code running during static destruction may still log.
+    static velk_signal_safe_logfile* sink = new velk_signal_safe_logfile();
+    return *sink;
+}
+
+bool velk_signal_safe_logfile::open_handle(const char* name) {
+    if (!name) {
+        if (!null_name_reported_.exchange(true))
+            library_code_notify("Error in velk_signal_safe_logfile::open(), NULL filename.", NOTIFY_SANITY,
+                                MODULE_SIGSAFE_LOGFILE);
+        return false;
+    }
+    int handle = platform_open_log(name);
+    if (handle < 0) return false;
+    is_stdout_ = false;
+    handle_ = handle;
+    return true;
+}
+
+bool velk_signal_safe_logfile::open_stdout() {
+    int handle = platform_stdout_handle();
+    if (handle < 0) return false;
+    is_stdout_ = true;
+    handle_ = handle;
+    return true;
+}
+
+void velk_signal_safe_logfile::close_handle() {
+    int handle = handle_.exchange(-1);
+    if (handle >= 0 && !is_stdout_) platform_close(handle);
+    is_stdout_ = false;
+}
+
+bool velk_signal_safe_logfile::write_direct(const char* text) {
+    return platform_write(handle_, text, strlen(text));
+}
+
+bool velk_signal_safe_logfile::open(const char* name) {
+    bool was_open = handle_ >= 0;
+    bool was_stdout = is_stdout_;
+    string_buffer old_name(file_name_);
+    if (was_open) {
+        if (announce_) {
+            string_buffer note("(warning - opening new logfile '");
+            note.append(name ? name : "stdout");
+            note.append("', automatically closing this one)\n");
+            write(note.c_str());
+        }
+        close_handle();
+    }
+    file_name_[0] = 0;
+    bool opened = name ? open_handle(name) : open_stdout();
+    if (!opened) return false;
+    if (was_open && announce_) {
+        if (was_stdout) {
+            write("(warning - output redirected from previously opened stdout)\n");
+        } else {
+            string_buffer note("(warning - output redirected from previous logfile '");
+            note.append(old_name.c_str());
+            note.append("')\n");
+            write(note.c_str());
+        }
+    }
+    if (name) {
+        size_t n = strlen(name);
+        if (n >= sizeof file_name_) n = sizeof file_name_ - 1;
+        memcpy(file_name_, name, n);
+        file_name_[n] = 0;
+    }
+    log_timestamped("Opening logfile.");
+    return true;
+}
+
+bool velk_signal_safe_logfile::close() {
+    if (handle_ < 0) return false;
+    log_timestamped("Closing logfile.");
+    close_handle();
+    file_name_[0] = 0;
+    return true;
+}
+
+int velk_signal_safe_logfile::write(const char* text) {
+    if (!text) text = "(null)";
+    size_t size = strlen(text);
+    if (log_capture_take(text, size)) return 1;
+    if (handle_ < 0) {
+        if (!open_stdout()) return 0;
+        if (announce_) write_direct("(warning - auto open of stdout for logging)\n");
+    }
+    int depth = ++nesting_;
+    if (depth == recursion_report_depth)
+        library_code_notify("Error in velk_signal_safe_logfile::write(), recursion limiter triggered.",
+                            NOTIFY_SOFTFAIL, MODULE_SIGSAFE_LOGFILE);
+    if (depth > recursion_report_depth) {
+        --nesting_;
+        return 0;
+    }
+    int result = 1;
+    if (platform_write(handle_, text, size)) {
+        write_failed_ = false;
+    } else {
+        result = 0;
+        if (!write_failed_.exchange(true))
+            library_code_notify("Error in velk_signal_safe_logfile::write(), write failed.", NOTIFY_SOFTFAIL,
+                                MODULE_SIGSAFE_LOGFILE);
+    }
+    --nesting_;
+    return result;
+}
+
+const char* velk_signal_safe_logfile::file_name() const { return file_name_[0] ? file_name_ : nullptr; }
+
+bool velk_signal_safe_logfile::is_open() const { return handle_ >= 0; }
+
+bool velk_signal_safe_logfile::is_stdout() const { return handle_ >= 0 && is_stdout_; }
+
+void velk_signal_safe_logfile::reset_for_tests() {
+    close_handle();
+    file_name_[0] = 0;
+    nesting_ = 0;
+    write_failed_ = false;
+    null_name_reported_ = false;
+}
