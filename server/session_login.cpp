@@ -1,0 +1,263 @@
+// The login dialogue: welcome, name, password (with the client's echo switched off), character creation
+// for new names, then the first packets of a game.
+#include "server/game_hub.h"
+#include "server/game_session.h"
+#include "server/server_log.h"
+#include "server/session_output.h"
+#include "server/sound_names.h"
+
+#include "client_rpc/proto/qvclient_gl_messages.pb.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const char echo_off_bytes[] = {'\xff', '\xfe', '\x01', '\0'};
+const char echo_on_bytes[] = {'\xff', '\xfd', '\x01', '\0'};
+
+std::string new_uuid()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Ship and captain names: printable ASCII only, so nothing odd reaches the account file or other players.
+bool printable_name(const std::string& text, size_t longest)
+{
+    if (text.empty() || text.size() > longest) return false;
+    for (char c : text)
+        if (c < 32 || c > 126 || c == '~') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string display_character_name(const std::string& name)
+{
+    std::string shown = name;
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    return shown;
+}
+
+void game_session::on_version_info(const std::string& version, const std::string& uuid, const std::string& protocol)
+{
+    if (stage_ != stage::awaiting_version) {
+        server_log_event("%s sent versioninfo again; ignored", peer_.c_str());
+        return;
+    }
+    server_log_event("%s versioninfo client '%.40s' protocol '%.20s'", peer_.c_str(), version.c_str(),
+                     protocol.c_str());
+    client_uuid_ = uuid;
+    if (uuid.empty() || uuid.compare(0, 4, "DFLT") == 0) {
+        client_uuid_ = new_uuid();
+        output_.send_kv("uuid", client_uuid_, 0);
+    }
+    send_welcome();
+}
+
+void game_session::send_welcome()
+{
+    say("\x1b[1;36m"
+        "   ___                                   \n"
+        "  / _ \\ _  _ ___ _ ___ ____ _ _ _  ___   \n"
+        " | (_) | || / _ \\ '_\\ V / _` | ' \\/ -_)  \n"
+        "  \\__\\_\\\\_,_\\___/_|  \\_/\\__,_|_||_\\___|  \n"
+        "\x1b[0m\n"
+        "\x1b[1;33mWelcome to Quorvane\x1b[0m, \x1b[37ma reference server for the desktop client.\x1b[0m\n"
+        "\x1b[32mFly between the stars, scan, mine and trade.\x1b[0m\n\n");
+    ask_for_name();
+}
+
+void game_session::ask_for_name()
+{
+    stage_ = stage::ask_name;
+    say("By what name shall your company be known? ");
+    flush_reply();
+}
+
+void game_session::ask_password(const char* text)
+{
+    say(text);
+    say(echo_off_bytes);
+    flush_reply();
+}
+
+void game_session::echo_on()
+{
+    say(echo_on_bytes);
+    say("\n");
+}
+
+void game_session::login_line(const std::string& raw)
+{
+    std::string line = trimmed(raw);
+    switch (stage_) {
+    case stage::ask_name: {
+        std::string lower = account_store::normalise_name(line);
+        if (lower.empty()) {
+            say("Names are 3 to 16 letters, nothing else.\n");
+            ask_for_name();
+            return;
+        }
+        name_ = lower;
+        if (hub_.accounts().exists(lower)) {
+            stage_ = stage::ask_password;
+            ask_password("Password: ");
+        } else {
+            stage_ = stage::confirm_new_name;
+            say("A new company, " + display_character_name(lower) + "? (y/n) ");
+            flush_reply();
+        }
+        return;
+    }
+    case stage::confirm_new_name:
+        if (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) {
+            if (hub_.accounts().exists(name_)) {
+                say("Someone has just taken that name.\n");
+                ask_for_name();
+                return;
+            }
+            output_.send_kv("event", "newcreate", 0);
+            say("\x1b[1;32mCharacter creation\x1b[0m\n");
+            stage_ = stage::new_password;
+            ask_password("Choose a password (at least 6 characters): ");
+        } else {
+            ask_for_name();
+        }
+        return;
+    case stage::new_password:
+        echo_on();
+        if (raw.size() < 6 || raw.size() > 128) {
+            ask_password("Passwords are 6 to 128 characters. Choose a password: ");
+            return;
+        }
+        pending_password_ = raw;
+        stage_ = stage::repeat_password;
+        ask_password("Repeat the password: ");
+        return;
+    case stage::repeat_password:
+        echo_on();
+        if (raw != pending_password_) {
+            pending_password_.clear();
+            stage_ = stage::new_password;
+            ask_password("The passwords differ. Choose a password: ");
+            return;
+        }
+        stage_ = stage::ship_name;
+        say("Name your first ship: ");
+        flush_reply();
+        return;
+    case stage::ship_name:
+        if (!printable_name(line, 30)) {
+            say("Ship names are 1 to 30 plain characters. Name your first ship: ");
+            flush_reply();
+            return;
+        }
+        pending_ship_name_ = line;
+        stage_ = stage::captain_name;
+        say("Your captain's first and last name: ");
+        flush_reply();
+        return;
+    case stage::captain_name:
+        if (!printable_name(line, 40) || line.find(' ') == std::string::npos) {
+            say("Give a first and a last name, for example 'Ada Varn': ");
+            flush_reply();
+            return;
+        }
+        captain_first_ = line.substr(0, line.find(' '));
+        captain_last_ = trimmed(line.substr(line.find(' ')));
+        finish_creation();
+        return;
+    case stage::ask_password: {
+        echo_on();
+        account_record account;
+        if (hub_.accounts().load(name_, &account) && check_password(raw, account.password)) {
+            if (hub_.playing_session(name_)) {
+                say("That company is already being played.\n");
+                ask_for_name();
+                return;
+            }
+            server_log_event("%s logged in as '%s'", peer_.c_str(), name_.c_str());
+            company_ = make_starting_company(hub_.world(), account);
+            enter_game();
+            return;
+        }
+        server_log_event("%s wrong password for '%s'", peer_.c_str(), name_.c_str());
+        if (++password_failures_ >= 3) {
+            say("Wrong password. Goodbye.\n");
+            flush_reply();
+            stage_ = stage::closed;
+            output_.close_after_send("too many wrong passwords");
+            return;
+        }
+        say("Wrong password.\n");
+        ask_for_name();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void game_session::finish_creation()
+{
+    account_record account;
+    account.name = name_;
+    account.ship_name = pending_ship_name_;
+    account.created = static_cast<long long>(std::time(nullptr));
+    if (!make_password_record(pending_password_, hub_.password_iterations(), &account.password)) {
+        say("The server could not store your password; try again later.\n");
+        ask_for_name();
+        return;
+    }
+    pending_password_.assign(pending_password_.size(), '\0');
+    pending_password_.clear();
+    account.first_name = captain_first_;
+    account.last_name = captain_last_;
+    if (hub_.accounts().exists(name_) || !hub_.accounts().save(account)) {
+        say("That company could not be created; try another name.\n");
+        ask_for_name();
+        return;
+    }
+    server_log_event("%s created company '%s'", peer_.c_str(), name_.c_str());
+    company_ = make_starting_company(hub_.world(), account);
+    enter_game();
+}
+
+void game_session::enter_game()
+{
+    stage_ = stage::playing;
+    output_.send_kv("login", name_, 0);
+    qvclient_rpc::gl_mesh mesh;
+    fill_mesh_message(hub_.world().template_mesh(), &mesh);
+    output_.send_game_packet("planet_gl_mesh", mesh);
+    for (const ship_state& ship : company_.ships) send_system_for(ship);
+    for (const crew_state& member : company_.crew)
+        if (!member.starport.empty()) send_starport(member.starport);
+    send_roster();
+    send_control();
+    output_.send_sound(server_sounds::login);
+    sayf("\n\x1b[1;32mWelcome aboard, %s.\x1b[0m Type 'help' for the commands.\n",
+         display_character_name(name_).c_str());
+    cmd_look();
+    flush_reply();
+    next_event_ms_ = hub_.now_ms() + 20000;
+}
