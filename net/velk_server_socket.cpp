@@ -1,0 +1,204 @@
+#include "net/velk_server_socket.h"
+
+#include <openssl/ssl.h>
+
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "foundation/string_buffer.h"
+#include "net/velk_server_socket_writeable.h"
+#include "net/velk_ssl.h"
+
+namespace {
+
+velk_server_socket* registry_first = nullptr;
+int registered_count = 0;
+bool destruction_by_registry = false;
+
+void notify_registry(const char* text) { library_code_notify(text, NOTIFY_SOFTFAIL, MODULE_SERVER_SOCKET); }
+
+void unlink(velk_server_socket* socket) {
+    velk_server_socket** link = &registry_first;
+    while (*link != nullptr && *link != socket) {
+        link = &(*link)->next;
+    }
+    if (*link == socket) {
+        *link = socket->next;
+        --registered_count;
+    }
+}
+
+void destroy_by_registry(velk_server_socket* socket) {
+    destruction_by_registry = true;
+    delete socket;
+    destruction_by_registry = false;
+}
+
+// select with a zero timeout, repeated while a signal interrupts it; false after logging an error.
+bool poll_sets(platform_socket_set* read_set, platform_socket_set* write_set,
+               platform_socket_set* exception_set) {
+    int result = NET_ERR_INTERRUPTED;
+    while (result == NET_ERR_INTERRUPTED) {
+        result = velk_network_socket::select(read_set, write_set, exception_set, 0);
+    }
+    if (result < 0) {
+        string_buffer text;
+        text.appendf("Error in select: %s", velk_network_socket::error_text(result));
+        notify_registry(text.c_str());
+        return false;
+    }
+    return true;
+}
+
+velk_server_socket_writeable* as_writeable(velk_server_socket* socket) {
+    return socket->is_writeable() ? static_cast<velk_server_socket_writeable*>(socket) : nullptr;
+}
+
+}  // namespace
+
+uint64_t velk_socket_now_seconds() { return server_now_seconds(); }
+
+velk_server_socket::velk_server_socket(uint32_t flags) : type_flags(flags) {
+    velk_network_socket::check_socket_stack_startup();
+    // TCP_NODELAY is set on the real handle once there is one (connect or accept).
+    next = registry_first;
+    registry_first = this;
+    ++registered_count;
+}
+
+velk_server_socket::~velk_server_socket() {
+    if (!destruction_by_registry) {
+        notify_registry("CRITICAL ERROR - SOCKET DESTRUCT OUT OF LOCK.");
+        unlink(this);  // never leave a dangling socket in the registry
+    }
+    SSL_free(ssl);
+    ssl = nullptr;
+    next = nullptr;
+    net.close();
+}
+
+velk_server_socket* velk_server_socket::registry_head() { return registry_first; }
+
+int velk_server_socket::registry_count() { return registered_count; }
+
+void velk_server_socket::destroy_all_for_tests() {
+    while (registry_first != nullptr) {
+        velk_server_socket* socket = registry_first;
+        registry_first = socket->next;
+        --registered_count;
+        destroy_by_registry(socket);
+    }
+}
+
+void velk_server_socket::read_sockets() {
+    platform_socket_set read_set;
+    platform_socket_set exception_set;
+    uint64_t now = velk_socket_now_seconds();
+    bool any_handle = false;
+    velk_server_socket** link = &registry_first;
+    while (*link != nullptr) {
+        velk_server_socket* socket = *link;
+        if (socket->close_time != 0) {
+            if (now < socket->close_time) {
+                link = &socket->next;
+                continue;
+            }
+            *link = socket->next;
+            --registered_count;
+            destroy_by_registry(socket);
+            continue;
+        }
+        if (socket->net.is_open()) {
+            // A handle beyond the 64th is left out of this pass; the walk goes on.
+            read_set.add(socket->net.handle);
+            exception_set.add(socket->net.handle);
+            any_handle = true;
+        }
+        link = &socket->next;
+    }
+    if (!any_handle) {
+        return;
+    }
+    if (!poll_sets(&read_set, nullptr, &exception_set)) {
+        notify_registry("Error in read_sockets(), select call failed.");
+        return;
+    }
+    // Sockets accepted during this walk join at the head and are read from the next pass on.
+    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
+        velk_server_socket* following = socket->next;
+        if (socket->net.is_open()) {
+            bool tls_pending = socket->ssl != nullptr && SSL_pending(socket->ssl) > 0;
+            bool readable = read_set.contains(socket->net.handle) &&
+                            !exception_set.contains(socket->net.handle);
+            if (tls_pending || readable) {
+                socket->read_fd();
+            }
+        }
+        socket = following;
+    }
+}
+
+void velk_server_socket::process_sockets() {
+    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
+        velk_server_socket* following = socket->next;
+        if (velk_server_socket_writeable* writeable = as_writeable(socket)) {
+            if (writeable->state == velk_server_socket_writeable::STATE_TCP_CONNECTING) {
+                writeable->check_connection();
+            } else {
+                writeable->process();
+            }
+        }
+        socket = following;
+    }
+}
+
+void velk_server_socket::tick_sockets() {
+    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
+        velk_server_socket* following = socket->next;
+        if (velk_server_socket_writeable* writeable = as_writeable(socket)) {
+            writeable->tick();
+        }
+        socket = following;
+    }
+}
+
+void velk_server_socket::write_sockets() {
+    platform_socket_set write_set;
+    platform_socket_set exception_set;
+    bool any_handle = false;
+    for (velk_server_socket* socket = registry_first; socket != nullptr; socket = socket->next) {
+        if (socket->is_writeable() && socket->net.is_open()) {
+            write_set.add(socket->net.handle);
+            exception_set.add(socket->net.handle);
+            any_handle = true;
+        }
+    }
+    if (!any_handle) {
+        return;
+    }
+    if (!poll_sets(nullptr, &write_set, &exception_set)) {
+        notify_registry("Error in write_sockets(), select call failed.");
+        return;
+    }
+    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
+        velk_server_socket* following = socket->next;  // the handler may close this one
+        velk_server_socket_writeable* writeable = as_writeable(socket);
+        if (writeable != nullptr && writeable->net.is_open()) {
+            if (exception_set.contains(writeable->net.handle)) {
+                writeable->transport_failed("write select exception");
+            } else if (write_set.contains(writeable->net.handle)) {
+                writeable->write_ready();
+            }
+        }
+        socket = following;
+    }
+}
+
+void velk_server_socket::install_main_loop_passes() {
+    velk_socket_passes passes;
+    passes.read_all = &velk_server_socket::read_sockets;
+    passes.process_all = &velk_server_socket::process_sockets;
+    passes.per_second = &velk_server_socket::tick_sockets;
+    passes.write_all = &velk_server_socket::write_sockets;
+    velk_main_loop_set_socket_passes(passes);
+    velk_main_loop_set_tls_startup(&velk_ssl_network_startup);
+}
