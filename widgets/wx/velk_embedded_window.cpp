@@ -1,0 +1,99 @@
+#include "widgets/wx/velk_embedded_window.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+
+#include "widgets/wx/velk_wx_clipboard.h"
+
+velk_embedded_window::velk_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
+                                           const wxPoint& position, const wxSize& size, long style)
+    : wxWindow(parent, id, position, size, style | wxFULL_REPAINT_ON_RESIZE, name) {
+    // The paint event covers every pixel, so the toolkit need not erase first.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &velk_embedded_window::on_paint, this);
+    Bind(wxEVT_SIZE, &velk_embedded_window::on_size, this);
+    const wxSize client = GetClientSize();
+    ensure_bitmap_size(client.GetWidth(), client.GetHeight());
+    velk_install_wx_clipboard();
+    velk_register_widget(this);
+}
+
+velk_embedded_window::~velk_embedded_window() { velk_unregister_widget(this); }
+
+bool velk_embedded_window::ensure_bitmap_size(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (backing_bitmap_.width() == width && backing_bitmap_.height() == height) {
+        return false;
+    }
+    backing_bitmap_.create(width, height);
+    screen_.reset();
+    return true;
+}
+
+void velk_embedded_window::set_size(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const bool recreated = ensure_bitmap_size(width, height);
+    in_set_size_ = true;
+    SetSize(width, height);
+    in_set_size_ = false;
+    size_changed(recreated);
+}
+
+void velk_embedded_window::set_position_and_size(int x, int y, int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const bool recreated = ensure_bitmap_size(width, height);
+    in_set_size_ = true;
+    SetSize(x, y, width, height);
+    in_set_size_ = false;
+    size_changed(recreated);
+}
+
+void velk_embedded_window::relayout() { size_changed(true); }
+
+void velk_embedded_window::on_size(wxSizeEvent& event) {
+    event.Skip();
+    if (in_set_size_) {
+        return;  // set_size reports the change itself
+    }
+    const wxSize client = GetClientSize();
+    const bool recreated = ensure_bitmap_size(client.GetWidth(), client.GetHeight());
+    if (recreated) {
+        size_changed(true);
+    }
+}
+
+void velk_embedded_window::on_paint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (!IsShown()) {
+        return;
+    }
+    draw(backing_bitmap_);
+    screen_.paint(backing_bitmap_, dc);
+}
+
+const velk_bitmap& velk_embedded_window::render() {
+    draw(backing_bitmap_);
+    return backing_bitmap_;
+}
+
+void velk_embedded_window::set_tooltip(const std::wstring& text) {
+    tooltip_text_ = text;
+    apply_tooltip();
+}
+
+void velk_embedded_window::set_tooltip_allowed(bool allowed) {
+    tooltip_allowed_ = allowed;
+    apply_tooltip();
+}
+
+void velk_embedded_window::apply_tooltip() {
+    if (velk_tooltips_enabled() && tooltip_allowed_ && !tooltip_text_.empty()) {
+        SetToolTip(wxString(tooltip_text_));
+    } else {
+        UnsetToolTip();
+    }
+}
