@@ -517,33 +517,51 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
     if (y > height_ || x > width_) {
         return x;
     }
-    // Opaque glyphs come from the font's coloured tiles: the same pixels as DrawTextGlyph, copied.
+    // Opaque glyphs come from the font's coloured tiles: the same pixels as DrawTextGlyph, copied
+    // row by row across the whole run so that each destination row is written front to back.
     const velk_glyph_tiles& tiles = font.tiles(color, background);
-    for (unsigned char byte : text) {
-        const int code = byte & 0x7f;
-        const velk_bitmap* glyph = font.glyph(code);
-        if (!glyph) {
-            continue;
+    struct placed {
+        const uint32_t* tile;
+        int x, width, height, first_column, end_column;
+    };
+    constexpr int batch = 128;
+    placed items[batch];
+    size_t at = 0;
+    while (at < text.size()) {
+        int count = 0, tallest = 0;
+        for (; at < text.size() && count < batch; ++at) {
+            const int code = static_cast<unsigned char>(text[at]) & 0x7f;
+            const velk_bitmap* glyph = font.glyph(code);
+            if (!glyph) {
+                continue;
+            }
+            const int gw = glyph->width();
+            const int first_column = std::max(0, -x), end_column = std::min(gw, width_ - x);
+            if (first_column < end_column && tiles.offset[code] >= 0) {
+                items[count++] = {tiles.pixels.data() + tiles.offset[code], x, gw, glyph->height(), first_column,
+                                  end_column};
+                tallest = std::max(tallest, glyph->height());
+            }
+            x += gw;
         }
-        if (x >= width_) {
-            x += glyph->width();
-            continue;
-        }
-        const int gw = glyph->width(), gh = glyph->height();
-        const int gx0 = std::max(0, -x), gy0 = std::max(0, -y);
-        const int gx1 = std::min(gw, width_ - x), gy1 = std::min(gh, height_ - y);
-        if (gx0 < gx1 && gy0 < gy1 && tiles.offset[code] >= 0) {
-            const uint32_t* tile = tiles.pixels.data() + tiles.offset[code];
-            for (int gy = gy0; gy < gy1; ++gy) {
-                const uint32_t* src = tile + size_t(gy) * size_t(gw);
-                uint32_t* dst = row(y + gy) + x;
-                for (int gx = gx0; gx < gx1; ++gx) {
+        const int gy0 = std::max(0, -y), gy1 = std::min(tallest, height_ - y);
+        for (int gy = gy0; gy < gy1; ++gy) {
+            uint32_t* dst_row = row(y + gy);
+            for (int i = 0; i < count; ++i) {
+                const placed& item = items[i];
+                if (gy >= item.height) {
+                    continue;
+                }
+                const uint32_t* src = item.tile + size_t(gy) * size_t(item.width);
+                uint32_t* dst = dst_row + item.x;
+                for (int gx = item.first_column; gx < item.end_column; ++gx) {
                     dst[gx] = (dst[gx] & alpha_mask) | src[gx];
                 }
             }
+        }
+        if (count > 0 && gy0 < gy1) {
             mark_rows_dirty(y + gy0, y + gy1 - 1);
         }
-        x += gw;
     }
     return x;
 }
