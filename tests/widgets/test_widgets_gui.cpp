@@ -1,0 +1,207 @@
+// What only the toolkit can show: pixels on the screen, glyphs from a real font, command events and
+// the system clipboard. Runs under a virtual display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include "widgets/core/velk_clipboard.h"
+#include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_embedded_window.h"
+#include "widgets/wx/velk_font.h"
+#include "widgets/wx/velk_image_button.h"
+#include "widgets/wx/velk_wx_bitmap.h"
+#include "widgets/wx/velk_wx_clipboard.h"
+
+namespace {
+
+class wx_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_widgets_gui";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp());
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+    }
+    void TearDown() override {
+        velk_fonts_reset();
+        wxEntryCleanup();
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new wx_environment);
+
+// Lets the toolkit map and paint windows, until `done` holds or about two seconds have passed.
+template <typename Done>
+bool pump_until(Done done) {
+    for (int i = 0; i < 200; ++i) {
+        wxTheApp->Yield(true);
+        if (done()) {
+            return true;
+        }
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
+// What the window shows on the screen now.
+wxImage grab(wxWindow* window) {
+    const wxSize size = window->GetClientSize();
+    wxBitmap shot(size.GetWidth(), size.GetHeight(), 24);
+    wxMemoryDC memory(shot);
+    wxClientDC screen(window);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    return shot.ConvertToImage();
+}
+
+velk_color pixel(const wxImage& image, int x, int y) {
+    return velk_color(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// An owner-drawn window whose rows have distinct colours, and which can scroll its picture.
+class striped_window : public velk_embedded_window {
+public:
+    explicit striped_window(wxWindow* parent) : velk_embedded_window(parent, wxID_ANY, "striped") {}
+    void draw(velk_bitmap& bitmap) override {
+        ++paints;
+        if (!filled) {
+            for (int y = 0; y < bitmap.height(); ++y) {
+                bitmap.DrawFilledRectangle(0, y, bitmap.width() - 1, y, row_color(y));
+            }
+            filled = true;
+        }
+    }
+    static velk_color row_color(int y) { return velk_color((y * 3) % 256, (y * 7) % 256, 100); }
+    int paints = 0;
+    bool filled = false;
+};
+
+class gui_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "widgets", wxPoint(0, 0), wxSize(400, 300));
+        frame->Show();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        wxTheApp->Yield(true);
+        velk_themes_reset_for_tests();
+    }
+    wxFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(gui_test, pushed_bitmap_shows_its_pixels_and_a_ring_scroll_moves_them) {
+    auto* window = new striped_window(frame);
+    window->set_position_and_size(0, 0, 120, 100);
+    ASSERT_TRUE(pump_until([&] { return window->paints > 0; }));
+    wxImage shown = grab(window);
+    for (int y : {0, 31, 32, 50, 99}) {
+        EXPECT_EQ(pixel(shown, 60, y), striped_window::row_color(y)) << y;
+    }
+    // Scroll the picture up by 40 rows and paint the exposed rows white: only the exposed bands are
+    // converted, and the screen shows the picture moved.
+    velk_bitmap& bitmap = window->backing_bitmap();
+    bitmap.scroll_rows(40);
+    bitmap.DrawFilledRectangle(0, 60, 119, 99, velk_color(255, 255, 255));
+    const int before = window->paints;
+    window->Refresh(false);
+    ASSERT_TRUE(pump_until([&] { return window->paints > before; }));
+    EXPECT_LT(window->strips_converted_last_paint(), 4);
+    shown = grab(window);
+    for (int y : {0, 10, 24, 25, 59}) {
+        EXPECT_EQ(pixel(shown, 60, y), striped_window::row_color(y + 40)) << y;
+    }
+    EXPECT_EQ(pixel(shown, 60, 60), velk_color(255, 255, 255));
+    EXPECT_EQ(pixel(shown, 60, 99), velk_color(255, 255, 255));
+}
+
+TEST_F(gui_test, button_paints_its_theme_colours_and_acts_on_press) {
+    set_button_theme_color(60);  // green
+    auto* button = new velk_button(frame, 4242);
+    button->set_position_and_size(10, 10, 90, 24);
+    button->set_label("Scan");
+    int commands = 0;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) { commands += e.GetId() == 4242; });
+    ASSERT_TRUE(pump_until([&] { return button->IsShownOnScreen(); }));
+    button->Update();
+    wxTheApp->Yield(true);
+    const velk_button_theme& theme = get_button_theme();
+    wxImage shown = grab(button);
+    EXPECT_EQ(pixel(shown, 6, 12), theme.colors[theme_normal_fill]);
+    // Some label pixels are drawn in (nearly) the label colour.
+    int label_pixels = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 20; x < 70; ++x) {
+            label_pixels += pixel(shown, x, y).red > 200;
+        }
+    }
+    EXPECT_GT(label_pixels, 10);
+
+    button->handle_mouse_enter();
+    button->handle_left_down();
+    EXPECT_EQ(commands, 1);  // on press
+    button->handle_left_up();
+    EXPECT_EQ(commands, 1);  // not on release
+    button->Update();
+    wxTheApp->Yield(true);
+    shown = grab(button);
+    EXPECT_EQ(pixel(shown, 6, 12), theme.colors[theme_hover_fill]);
+    EXPECT_EQ(pixel(shown, 45, 0), theme.colors[theme_hover_outline]);
+
+    set_button_theme_color(0);  // the theme broadcast rebuilds the images
+    button->Update();
+    wxTheApp->Yield(true);
+    shown = grab(button);
+    EXPECT_EQ(pixel(shown, 6, 12), find_button_theme(0)->colors[theme_hover_fill]);
+}
+
+TEST_F(gui_test, fonts_render_glyphs_and_ignore_an_unchanged_size) {
+    velk_font* font = get_text_font();
+    int w = 0, h = 0;
+    font->glyph_size('W', &w, &h);
+    EXPECT_GT(w, 3);
+    EXPECT_GT(h, 6);
+    int brightest = 0;
+    const velk_bitmap* glyph = font->glyph('W');
+    ASSERT_NE(glyph, nullptr);
+    for (int y = 0; y < glyph->height(); ++y) {
+        for (int x = 0; x < glyph->width(); ++x) {
+            brightest = std::max(brightest, glyph->get_color(x, y).green);
+        }
+    }
+    EXPECT_GT(brightest, 200);
+    font->glyph_size(' ', &w, &h);
+    EXPECT_GT(w, 0);
+
+    struct font_listener : velk_widget_listener {
+        int text_changes = 0;
+        void on_text_font_changed() override { ++text_changes; }
+    } listener;
+    velk_register_widget(&listener);
+    set_text_font_size(get_text_font_size());
+    EXPECT_EQ(listener.text_changes, 0);
+    const int old_width = font->glyph_width('W');
+    set_text_font_size(get_text_font_size() + 6);
+    EXPECT_EQ(listener.text_changes, 1);
+    EXPECT_GT(font->glyph_width('W'), old_width);
+    set_text_font_size(9);
+    velk_unregister_widget(&listener);
+}
+
+TEST_F(gui_test, clipboard_round_trips_unicode_text) {
+    velk_install_wx_clipboard();
+    ASSERT_TRUE(set_clipboard_data(L"velk \u00e9\u20ac"));
+    std::wstring back;
+    ASSERT_TRUE(get_clipboard_data(&back));
+    EXPECT_EQ(back, L"velk \u00e9\u20ac");
+    velk_set_clipboard_backend(nullptr);
+}
