@@ -4,6 +4,7 @@
 #include "server/universe_map.h"
 #include "server/world_random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -119,7 +120,7 @@ void star_system::make_planets(uint64_t seed, bool is_home)
         planet.solid_radius = giant ? planet.radius * rng.between(0.1, 0.3) : planet.radius;
         planet.rotation_period = rng.between(3.0e4, 2.0e6);
         planet.axial_tilt = rng.between(0, 40);
-        planet.influence_radius = orbit * std::pow(planet.mass / bodies[0].mass, 0.4);
+        planet.influence_radius = std::max(orbit * std::pow(planet.mass / bodies[0].mass, 0.4), planet.radius * 3);
         planet.temperature = bodies[0].temperature * std::sqrt(bodies[0].radius / (2 * orbit));
         planet.temperature_swing = rng.between(2, 80);
         planet.surface_pressure = giant ? rng.between(1e6, 1e8) : rng.between(0, 3e5);
@@ -154,7 +155,7 @@ void star_system::make_moons(uint64_t seed, int parent_index, int depth)
         moon.solid_radius = moon.radius;
         moon.rotation_period = rng.between(5e4, 3e6);
         moon.axial_tilt = rng.between(0, 10);
-        moon.influence_radius = orbit * std::pow(moon.mass / parent.mass, 0.4);
+        moon.influence_radius = std::max(orbit * std::pow(moon.mass / parent.mass, 0.4), moon.radius * 3);
         moon.temperature = parent.temperature * rng.between(0.85, 1.0);
         moon.temperature_swing = rng.between(5, 120);
         moon.surface_pressure = rng.below(3) == 0 ? rng.between(0, 5e4) : 0;

@@ -1,0 +1,372 @@
+// A session driven without sockets: login and creation, the first packets, commands, travel and requests.
+#include "server/game_hub.h"
+#include "server/game_session.h"
+#include "server/server_log.h"
+
+#include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_mining_messages.pb.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "tests/server/recording_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qvserver_test_XXXXXX";
+        folder = mkdtemp(pattern);
+        server_log_set_quiet(true);
+        hub = std::make_unique<game_hub>(4103, folder);
+        hub->set_password_iterations(1000);
+        ASSERT_TRUE(hub->accounts().open());
+    }
+    void TearDown() override
+    {
+        hub.reset();
+        std::string command = "rm -rf '" + folder + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    // Creates "alice" with password "secret1" and leaves the session playing.
+    std::unique_ptr<game_session> create_alice(recording_output& out)
+    {
+        auto session = std::make_unique<game_session>(*hub, out, "test");
+        session->on_version_info("1.100-w32-rc4", "DFLT-0000", "qvClient");
+        for (const char* line : {"alice\n", "y\n", "secret1\n", "secret1\n", "Starling\n", "Ada Varn\n"})
+            session->on_text_block(line);
+        return session;
+    }
+
+    template <typename Message>
+    static Message last_message(const recording_output& out, const std::string& name)
+    {
+        Message message;
+        const recorded_packet* packet = out.last(name);
+        EXPECT_NE(packet, nullptr) << name;
+        if (packet) {
+            EXPECT_TRUE(message.ParseFromString(packet->payload));
+        }
+        return message;
+    }
+
+    std::string folder;
+    std::unique_ptr<game_hub> hub;
+};
+
+}  // namespace
+
+TEST_F(SessionTest, WelcomeNamePromptAndUuid)
+{
+    recording_output out;
+    game_session session(*hub, out, "test");
+    session.on_text_block("early\n");
+    EXPECT_TRUE(out.packets.empty());
+    session.on_version_info("1.100-w32-rc4", "DFLTabc", "qvClient");
+    const recorded_packet* uuid = out.last("kvp");
+    ASSERT_NE(uuid, nullptr);
+    EXPECT_EQ(uuid->extra, "uuid");
+    EXPECT_EQ(uuid->text.size(), 36u);
+    std::string text = out.all_text();
+    EXPECT_NE(text.find("\x1b[1;33mWelcome to Quorvane"), std::string::npos);
+    EXPECT_EQ(text.back(), ' ');  // the name prompt has no line end
+
+    recording_output kept;
+    game_session other(*hub, kept, "test2");
+    other.on_version_info("1.100-w32-rc4", "0f0e-real-uuid", "qvClient");
+    EXPECT_EQ(kept.count("kvp"), 0u);
+}
+
+TEST_F(SessionTest, CreationSendsEchoBytesEventsAndTheFirstPackets)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    ASSERT_TRUE(session->is_playing());
+    std::string text = out.all_text();
+    EXPECT_NE(text.find("\xff\xfe\x01"), std::string::npos);
+    EXPECT_NE(text.find("\xff\xfd\x01"), std::string::npos);
+    EXPECT_LT(text.find("\xff\xfe\x01"), text.find("\xff\xfd\x01"));
+    EXPECT_TRUE(out.has_kv("event", "newcreate"));
+    EXPECT_TRUE(out.has_kv("login", "alice"));
+    EXPECT_EQ(out.count("planet_gl_mesh"), 1u);
+    EXPECT_GE(out.count("star_system_data"), 1u);
+    EXPECT_GE(out.count("starport_data"), 1u);
+
+    auto ships = last_message<qvclient_rpc::ship_data_list>(out, "ship_list");
+    ASSERT_EQ(ships.ships_size(), 2);
+    EXPECT_EQ(ships.ships(0).location_type(), 4);
+    EXPECT_EQ(ships.ships(0).ship_insult(), "Starling");
+    EXPECT_EQ(ships.ships(0).is_controlled(), 1);
+    EXPECT_EQ(ships.ships(1).location_type(), 1);
+    auto crew = last_message<qvclient_rpc::crewmember_data_list>(out, "crew_list");
+    ASSERT_EQ(crew.crewmembers_size(), 3);
+    EXPECT_EQ(crew.crewmembers(0).home_ship_id(), 0);
+    EXPECT_EQ(crew.crewmembers(0).first_name(), "Ada");
+    EXPECT_FALSE(crew.crewmembers(0).starport_location().empty());
+    EXPECT_EQ(crew.crewmembers(1).aboard_ship_id(), 1);
+    EXPECT_EQ(crew.crewmembers(2).aboard_ship_id(), 2);
+    auto control = last_message<qvclient_rpc::control_context_data>(out, "control_change");
+    EXPECT_EQ(control.ship_index(), 1);
+
+    // Stored as a salted hash, never in the clear.
+    std::ifstream file(folder + "/accounts/alice.account");
+    std::stringstream stored;
+    stored << file.rdbuf();
+    EXPECT_EQ(stored.str().find("secret1"), std::string::npos);
+    EXPECT_NE(stored.str().find("hash "), std::string::npos);
+    EXPECT_NE(stored.str().find("salt "), std::string::npos);
+}
+
+TEST_F(SessionTest, KnownNameLogsInAndWrongPasswordsEndTheConnection)
+{
+    {
+        recording_output first;
+        auto session = create_alice(first);
+        session->on_text_block("quit\n");
+        EXPECT_TRUE(first.has_kv("event", "logoff"));
+        EXPECT_TRUE(first.closed);
+    }
+    recording_output out;
+    game_session session(*hub, out, "again");
+    session.on_version_info("v", "uuid", "qvClient");
+    session.on_text_block("Alice\n");
+    EXPECT_NE(out.all_text().find("Password: \xff\xfe\x01"), std::string::npos);
+    session.on_text_block("secret1\n");
+    EXPECT_TRUE(session.is_playing());
+    EXPECT_TRUE(out.has_kv("login", "alice"));
+    EXPECT_FALSE(out.has_kv("event", "newcreate"));
+
+    recording_output bad;
+    game_session intruder(*hub, bad, "bad");
+    intruder.on_version_info("v", "uuid", "qvClient");
+    for (int attempt = 0; attempt < 3; ++attempt) intruder.on_text_block("alice\nwrong-one\n");
+    EXPECT_FALSE(intruder.is_playing());
+    EXPECT_TRUE(bad.closed);
+    EXPECT_FALSE(bad.has_kv("login", "alice"));
+}
+
+TEST_F(SessionTest, BadNamesAndMismatchedPasswords)
+{
+    recording_output out;
+    game_session session(*hub, out, "test");
+    session.on_version_info("v", "u", "p");
+    for (const char* name : {"../etc\n", "ab\n", "x1y2z3\n", "averyveryverylongname\n"}) {
+        session.on_text_block(name);
+        EXPECT_EQ(session.current_stage(), game_session::stage::ask_name) << name;
+    }
+    session.on_text_block("bob\ny\nsecret1\nsecret2\n");
+    EXPECT_EQ(session.current_stage(), game_session::stage::new_password);
+    session.on_text_block("\x03\n");
+    EXPECT_EQ(session.current_stage(), game_session::stage::ask_name);
+    EXPECT_FALSE(hub->accounts().exists("bob"));
+}
+
+TEST_F(SessionTest, UndockLeaveOrbitAndTravelToAPlanet)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    out.clear();
+    session->on_text_block("undock\n");
+    EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 3);
+    session->on_text_block("course leave\n");
+    EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 2);
+    session->on_text_block("course leave\n");  // centre moves from the planet to its star
+    EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").system_center_locator(), "u1 8 8");
+    session->on_text_block("course 1\n");
+    EXPECT_NE(out.all_text().find("Heading for"), std::string::npos);
+    int fuel_before = last_message<qvclient_rpc::ship_data>(out, "ship_pos").fuel();
+    hub->advance_to(hub->now_ms() + 1000);
+    auto moving = last_message<qvclient_rpc::ship_data>(out, "ship_pos");
+    EXPECT_EQ(moving.location_type(), 2);
+    hub->advance_to(hub->now_ms() + 10000);
+    auto arrived = last_message<qvclient_rpc::ship_data>(out, "ship_pos");
+    EXPECT_EQ(arrived.location_type(), 3);
+    EXPECT_EQ(arrived.system_center_locator(), "u1 8 8 1");
+    EXPECT_LT(arrived.fuel(), fuel_before);
+    EXPECT_NE(out.all_text().find("enters close orbit"), std::string::npos);
+
+    out.clear();
+    session->on_command("scan 0", "tab7");
+    ASSERT_EQ(out.count("command_output"), 1u);
+    EXPECT_EQ(out.last("command_output")->extra, "tab7");
+    EXPECT_NE(out.last("command_output")->text.find("u1 8 8 1"), std::string::npos);
+    EXPECT_EQ(out.count("text_block"), 0u);
+}
+
+TEST_F(SessionTest, InterstellarCourseUsesFuelAndFluxesJump)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    qvclient_rpc::control_context_data take_scout;
+    take_scout.set_ship_index(2);
+    session->on_control_change(take_scout);
+    EXPECT_EQ(last_message<qvclient_rpc::control_context_data>(out, "control_change").ship_index(), 2);
+
+    // The flux next to home leads into universe 2.
+    session->on_text_block("course 11 10\n");
+    hub->advance_to(hub->now_ms() + 20000);
+    auto ship = last_message<qvclient_rpc::ship_data>(out, "ship_pos");
+    EXPECT_EQ(ship.universe(), 2);
+    EXPECT_DOUBLE_EQ(ship.interstellar_x(), 40.5);
+    EXPECT_LT(ship.fuel(), 3750);
+
+    session->on_text_block("course 45 40\n");
+    hub->advance_to(hub->now_ms() + 2000);
+    session->on_text_block("\x03\n");
+    EXPECT_NE(out.all_text().find("Break"), std::string::npos);
+    double stopped_at = last_message<qvclient_rpc::ship_data>(out, "ship_pos").interstellar_x();
+    hub->advance_to(hub->now_ms() + 20000);
+    EXPECT_DOUBLE_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").interstellar_x(), stopped_at);
+
+    out.clear();
+    session->on_text_block("course 999 3\ncourse banana\n");
+    EXPECT_NE(out.all_text().find("beyond the charted universe"), std::string::npos);
+    EXPECT_NE(out.all_text().find("Usage: course X Y"), std::string::npos);
+}
+
+TEST_F(SessionTest, ScannerSectorsFluxesSurfacesAndBlocks)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    out.clear();
+    qvclient_rpc::interstellar_scanner_data request;
+    for (int x : {0, 999, 16}) {
+        auto* sector = request.add_sectors();
+        sector->set_z(1);
+        sector->set_x(x);
+        sector->set_y(0);
+    }
+    session->on_int_scan_req(request);
+    auto sectors = last_message<qvclient_rpc::interstellar_scanner_data>(out, "int_scan_data");
+    ASSERT_EQ(sectors.sectors_size(), 2);
+    EXPECT_EQ(sectors.sectors(0).cells_size(), 256);
+    EXPECT_EQ(sectors.sectors(0).cells(8 * 16 + 8) & 0xF, 5u);
+    EXPECT_GE(last_message<qvclient_rpc::interstellar_flux_data>(out, "flux_data").fluxes_size(), 1);
+
+    out.clear();
+    qvclient_rpc::interstellar_scanner_data nothing;
+    nothing.add_sectors()->set_z(7);
+    session->on_int_scan_req(nothing);
+    qvclient_rpc::body_data_request missing;
+    missing.set_body_locator_string("u1 8 8 9 9");
+    session->on_surface_req(missing);
+    EXPECT_TRUE(out.packets.empty());
+
+    qvclient_rpc::body_data_request surface;
+    surface.set_body_locator_string("u1 8 8 3");
+    session->on_surface_req(surface);
+    EXPECT_EQ(out.count("planet_surface_data"), 1u);
+
+    qvclient_rpc::mining_surface_request blocks;
+    int vnum = encode_claim_vnum(1, 8, 8, 3);
+    for (int x : {0, 4, 2}) {
+        auto* block = blocks.add_blocks();
+        block->set_x(x);
+        block->set_claim_vnum(vnum);
+    }
+    session->on_msurf_req(blocks);
+    auto answer = last_message<qvclient_rpc::mining_surface_data>(out, "mblock_data");
+    EXPECT_EQ(answer.blocks_size(), 2);
+}
+
+TEST_F(SessionTest, DisembarkWalkAndReturn)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    out.clear();
+    session->on_text_block("disembark\n");
+    auto control = last_message<qvclient_rpc::control_context_data>(out, "control_change");
+    EXPECT_EQ(control.ship_index(), 0);
+    EXPECT_EQ(control.crew_index(), 2);
+    const starport_layout* port = hub->world().starport_at("u1 8 8 3");
+    ASSERT_NE(port, nullptr);
+    int slot = 0;
+    while (slot < 8 && port->rooms[0].exits[slot] < 0) ++slot;
+    ASSERT_LT(slot, 8);
+    static const char* const words[8] = {"n", "ne", "e", "se", "s", "sw", "w", "nw"};
+    session->on_text_block(std::string(words[slot]) + "\n");
+    auto moved = last_message<qvclient_rpc::crewmember_data>(out, "crew_pos");
+    EXPECT_EQ(moved.room(), port->rooms[0].exits[slot]);
+    session->on_text_block(std::string(words[(slot + 4) % 8]) + "\nlook\nreturn\n");
+    EXPECT_NE(out.all_text().find("Docking Ring"), std::string::npos);
+    EXPECT_EQ(last_message<qvclient_rpc::control_context_data>(out, "control_change").ship_index(), 1);
+    EXPECT_EQ(last_message<qvclient_rpc::crewmember_data>(out, "crew_pos").aboard_ship_id(), 1);
+}
+
+TEST_F(SessionTest, LandDeployMineAndLaunch)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    session->on_text_block("undock\nland\n");
+    EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 5);
+    session->on_text_block("deploy\ndown\ne\n");
+    auto ship = last_message<qvclient_rpc::ship_data>(out, "ship_pos");
+    EXPECT_EQ(ship.location_type(), 6);
+    EXPECT_EQ(ship.spider_x(), 17);
+    out.clear();
+    session->on_command("claim show", "t1");
+    EXPECT_EQ(out.count("mblock_data"), 1u);
+    session->on_command("scan mining", "t1");
+    EXPECT_NE(out.last("command_output")->text.find("Mining claim"), std::string::npos);
+    session->on_text_block("return\nlaunch\ndock\n");
+    EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 4);
+}
+
+TEST_F(SessionTest, TalkingHelpAndEverythingElse)
+{
+    recording_output alice_out, bob_out;
+    auto alice = create_alice(alice_out);
+    game_session bob(*hub, bob_out, "bob");
+    bob.on_version_info("v", "u", "p");
+    bob.on_text_block("bob\ny\nsecret1\nsecret1\nSkiff\nBo Brand\n");
+    ASSERT_TRUE(bob.is_playing());
+    alice_out.clear();
+    bob_out.clear();
+    alice->on_text_block("say hello there\n");
+    ASSERT_NE(bob_out.last("channelsend"), nullptr);
+    EXPECT_EQ(bob_out.last("channelsend")->extra, "chat");
+    EXPECT_EQ(bob_out.last("channelsend")->text, "Alice says, 'hello there'");
+    EXPECT_NE(alice_out.last("channelsend"), nullptr);
+
+    struct case_row {
+        const char* command;
+        const char* expected;
+    } rows[] = {
+        {"who", "Alice"},           {"who", "Bob"},        {"help", "course X Y"},
+        {"help me", "undock"},      {"version -server", "qvserver"}, {"score", "Starling"},
+        {"look", "Starling"},       {"xyzzy", "Huh?"},     {"quit -check", "safely"},
+        {"recall", "nothing to recall"}, {"dock", "already docked"}, {"stop", "not moving"},
+    };
+    for (const case_row& row : rows) {
+        alice_out.clear();
+        alice->on_text_block(std::string(row.command) + "\n");
+        EXPECT_NE(alice_out.all_text().find(row.expected), std::string::npos) << row.command;
+    }
+    alice_out.clear();
+    hub->advance_to(hub->now_ms() + 600000);
+    EXPECT_GE(alice_out.count("channelsend"), 1u);  // the dockmaster
+    EXPECT_GE(alice_out.count("sound"), 1u);
+}
+
+TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless)
+{
+    recording_output out;
+    auto session = create_alice(out);
+    std::string garbage(100000, '\xff');
+    garbage[500] = '\n';
+    session->on_text_block(garbage);
+    session->on_command(std::string(5000, 'x'), "");
+    session->on_text_block(std::string("\0\0say \x01\x02\n", 10));
+    EXPECT_TRUE(session->is_playing());
+    qvclient_rpc::control_context_data nobody;
+    nobody.set_ship_index(99);
+    session->on_control_change(nobody);
+    EXPECT_EQ(last_message<qvclient_rpc::control_context_data>(out, "control_change").ship_index(), 1);
+}
