@@ -5,10 +5,10 @@
 #include <string>
 
 struct client_endpoints {
-    std::string server_host = "game.quorvane.net";
+    std::string server_host;
     int server_port = 4103;
-    std::string web_host = "files.quorvane.net";        // drawn under the logo; serves the soundpack
-    std::string website_host = "www.quorvane.net";      // main web site; its help server is on port 8080
+    std::string web_host;      // drawn under the logo; serves the soundpack
+    std::string website_host;  // main web site; its help server is on port 8080
 };
 
 // The endpoints as the current system configuration gives them.

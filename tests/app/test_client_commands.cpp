@@ -37,7 +37,7 @@ TEST(client_commands, abbreviations_pick_the_first_command_in_table_order) {
     };
     for (const auto& c : cases) {
         shell_fixture shell;
-        shell.go_online();
+        shell.go_online(LOGIN_STATE_NONE);  // connected, not yet playing: "//version" asks nothing
         shell.core.process_input_line(c.line, false);
         if (std::string(c.expected) == "SENT") {
             ASSERT_EQ(shell.link.sent.size(), 1u) << c.line;

@@ -1,0 +1,11 @@
+// The boot sequence run once from velk_wx::OnInit: configuration directory, debug log, system
+// configuration, TLS, image and OpenGL support, character configuration, command line, server main
+// loop, themes, and last the main window. A failure before the main window exists ends the process
+// with status 1.
+#pragma once
+
+#include <wx/cmdargs.h>
+
+class velk_mw;
+
+velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv);

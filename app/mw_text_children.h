@@ -1,0 +1,49 @@
+// The main window's text children (main display, channel window, input line) behind the shell's
+// ports. The one file that knows the text library's window classes implements this.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell_ports.h"
+
+class wxWindow;
+class wxFont;
+
+// What the input line asks of the main window.
+struct mw_input_callbacks {
+    std::function<void(const char* line)> command_entered;
+    std::function<bool(int code, bool repeating)> keypad_walk;
+};
+
+class mw_text_children {
+public:
+    virtual ~mw_text_children() = default;
+    virtual wxWindow* main_display_window() = 0;
+    virtual wxWindow* channel_window() = 0;
+    virtual wxWindow* input_window() = 0;
+    virtual mw_display_port& display() = 0;
+    virtual mw_channel_port& channels() = 0;
+    virtual mw_input_port& input() = 0;
+
+    // Window chores of the main window's tick.
+    virtual void give_input_focus() = 0;
+    // True while the main display holds an unfinished line (a prompt).
+    virtual bool has_partial_line() = 0;
+    virtual void flush_partial_line() = 0;
+    virtual void set_scrollbar_shown(bool shown) = 0;
+    virtual void set_url_hotlinking(bool enabled) = 0;
+    virtual void set_ansi_palette(int setting) = 0;
+    virtual void set_keypad_walking(bool enabled) = 0;
+    virtual void set_last_command_selection(bool enabled) = 0;
+    // Saving the scrollback: plain text or HTML with colours.
+    virtual std::string main_display_text(bool html) = 0;
+    // Everything in the main display as plain text (tests and the demo script read it).
+    virtual std::string main_display_plain_text() = 0;
+    // Simulates a typed line in the input line followed by Enter (tests and the demo script).
+    virtual void type_line(const std::string& line) = 0;
+    virtual std::string input_text() = 0;
+};
+
+std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks);

@@ -1,0 +1,302 @@
+#include "app/velk_mw.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/menu.h>
+
+#include "app/exit_dialogs.h"
+#include "app/main_layout.h"
+#include "app/main_menu.h"
+#include "app/velk_wx.h"
+#include "client_rpc/game_connection.h"
+#include "config/config_directory.h"
+#include "config/system_config.h"
+#include "config/zconfig.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "widgets/wx/velk_embedded_window.h"
+
+namespace {
+velk_mw* main_window_instance = nullptr;
+bool timers_enabled = true;
+std::function<void()> forced_exit_handler;
+
+const exit_dialog_kind DIALOG_ORDER[5] = {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit,
+                                          exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_disconnect,
+                                          exit_dialog_kind::disconnect};
+}  // namespace
+
+velk_mw* velk_mw::instance() { return main_window_instance; }
+void velk_mw::set_timers_enabled(bool enabled) { timers_enabled = enabled; }
+void velk_mw::set_forced_exit_handler(std::function<void()> handler) { forced_exit_handler = std::move(handler); }
+
+velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+                 const wxSize& size)
+    : velk_frame(parent, id, title, position, size),
+      window_timer_(this, MW_WINDOW_TIMER_ID),
+      save_timer_(this, MW_SAVE_TIMER_ID),
+      endpoints_(load_client_endpoints()) {
+    main_window_instance = this;
+    build_children();
+    Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
+    Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
+    Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
+    Bind(wxEVT_SIZE, &velk_mw::on_size, this);
+    Bind(wxEVT_PAINT, &velk_mw::on_paint, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &velk_mw::on_erase_background, this);
+    Bind(wxEVT_SET_FOCUS, &velk_mw::on_focus, this);
+    Bind(wxEVT_MENU, &velk_mw::on_menu, this, 1, MENU_ABOUT);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
+                             wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
+        Bind(type, &velk_mw::on_mouse, this);
+    }
+    delayed_initialization();
+}
+
+velk_mw::~velk_mw() {
+    window_timer_.Stop();
+    save_timer_.Stop();
+    connection_.reset();
+    if (main_window_instance == this) {
+        main_window_instance = nullptr;
+    }
+}
+
+void velk_mw::build_children() {
+    velk_mw_ports ports;
+    mw_input_callbacks callbacks;
+    callbacks.command_entered = [this](const char* line) { core_->process_input_line(line, true); };
+    callbacks.keypad_walk = [this](int code, bool repeating) { return core_->keypad_walk(code, repeating); };
+    text_ = create_mw_text_children(this, callbacks);
+    ports.display = &text_->display();
+    ports.channels = &text_->channels();
+    ports.input = &text_->input();
+    ports.window = this;
+    ports.settings = this;
+    ports.sound = nullptr;  // the sound player joins with the audio output
+    core_ = std::make_unique<velk_mw_core>(ports);
+    // The control-change column and the scanner tabs come with the game displays; their places are
+    // kept by empty embedded windows of the same size.
+    control_change_window_ = new velk_embedded_window(this, wxID_ANY, "control change window");
+    scanner_tabs_ = new velk_embedded_window(this, wxID_ANY, "");
+    int index = 0;
+    for (exit_dialog_kind kind : DIALOG_ORDER) {
+        dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
+            core_->dialog_button(which, button);
+        });
+    }
+}
+
+void velk_mw::delayed_initialization() {
+    SetMenuBar(build_main_menu_bar());
+    ZConfig::instance().apply_all_settings();
+    set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
+    SetBackgroundColour(*wxBLACK);
+    text_->give_input_focus();
+    broadcast_tooltips(ZConfig::instance().current().button_tooltips != 0);
+    constructed_ = true;
+    if (timers_enabled) {
+        window_timer_.Start(20, wxTIMER_CONTINUOUS);
+        save_timer_.Start(300000, wxTIMER_CONTINUOUS);
+    }
+    if (velk_wx* app = velk_app()) {
+        app->set_tick_interval(20);
+    }
+    connection_ = std::make_unique<game_connection>(core_.get(), endpoints_.server_host, endpoints_.server_port);
+    core_->set_link(connection_.get());
+    core_->menu_connect();
+    // The sound pack manager and its updater join with the audio output and the updater.
+}
+
+void velk_mw::after_shown() {
+    notify_of_resize();
+    text_->give_input_focus();
+}
+
+exit_dialog* velk_mw::dialog(exit_dialog_kind kind) {
+    for (exit_dialog* candidate : dialogs_) {
+        if (candidate != nullptr && candidate->kind() == kind) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// ---- the window timer
+
+void velk_mw::on_window_timer(wxTimerEvent&) { run_window_tick(); }
+
+void velk_mw::on_save_timer(wxTimerEvent&) { ZConfig::instance().save_character_config_file(); }
+
+void velk_mw::run_window_tick() {
+    if (!constructed_) {
+        if (log_level > 1) {
+            log_printf("velk_mw::OnTimer() - constructor not finished?\n");
+        }
+        return;
+    }
+    if (focus_request_) {
+        text_->give_input_focus();
+        focus_request_ = false;
+    }
+    server_main_loop_pass();
+    core_->tick_chores();
+    if (text_->has_partial_line()) {
+        if (++partial_line_ticks_ > 2) {
+            text_->flush_partial_line();
+            partial_line_ticks_ = 0;
+        }
+    } else {
+        partial_line_ticks_ = 0;
+    }
+    if (relayout_pending_) {
+        layout_children();
+        Refresh(true);
+        relayout_pending_ = false;
+    }
+    core_->shutdown_tick();
+}
+
+void velk_mw::orderly_exit() {
+    ZConfig::instance().save_character_config_file();
+    for (exit_dialog* each : dialogs_) {
+        if (each != nullptr) {
+            each->Hide();
+        }
+    }
+    Destroy();
+}
+
+void velk_mw::forced_exit() {
+    if (forced_exit_handler) {
+        forced_exit_handler();
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+void velk_mw::on_close(wxCloseEvent& event) {
+    if (log_level > 1) {
+        log_printf("velk_mw::OnClose\n");
+    }
+    if (!core_->shutdown().closing() && event.CanVeto()) {
+        event.Veto();
+        core_->verify_program_exit();
+        return;
+    }
+    if (log_level > 1) {
+        log_printf("velk_mw::OnClose() final\n");
+    }
+    ZConfig::instance().save_character_config_file();
+    std::fflush(nullptr);
+    Destroy();
+}
+
+// ---- layout
+
+void velk_mw::on_size(wxSizeEvent& event) {
+    notify_of_resize();
+    event.Skip(false);
+}
+
+void velk_mw::notify_of_resize() {
+    if (!constructed_) {
+        if (log_level > 1) {
+            log_printf("velk_mw::notify_of_resize() - windows bug triggered, constructor not yet finished.  "
+                       "Ignoring.\n");
+        }
+        return;
+    }
+    wxSize size = GetClientSize();
+    if (size.x == last_client_width_ && size.y == last_client_height_) {
+        if (log_level > 1) {
+            log_printf("velk_mw::notify_of_resize() - ignoring double resize.\n");
+        }
+        return;
+    }
+    if (size.x > 0 && size.y > 0) {
+        last_client_width_ = size.x;
+        last_client_height_ = size.y;
+    }
+    layout_children();
+    Refresh(true);
+    relayout_pending_ = false;
+}
+
+void velk_mw::layout_children() {
+    redraw_background();
+    wxSize size = GetClientSize();
+    const character_config& settings = ZConfig::instance().current();
+    main_layout_input in;
+    in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
+    in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
+    in.input_height = settings.input_height;
+    in.channel_window_shown = core_->login_state() == LOGIN_STATE_PLAYING && settings.channel_window_enable != 0;
+    in.channel_window_percent = settings.channel_window_height;
+    main_layout out = compute_main_layout(in);
+    control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
+                                                  out.control_change.width, out.control_change.height);
+    scanner_tabs_->set_position_and_size(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
+                                         out.scanner_tabs.height);
+    scanner_tabs_->Show();
+    text_->input_window()->SetSize(out.input.x, out.input.y, out.input.width, out.input.height);
+    if (out.channel_shown) {
+        text_->channel_window()->SetSize(out.channel.x, out.channel.y, out.channel.width, out.channel.height);
+        text_->channel_window()->Show();
+    } else {
+        text_->channel_window()->Hide();
+    }
+    text_->main_display_window()->SetSize(out.main_display.x, out.main_display.y, out.main_display.width,
+                                          out.main_display.height);
+    text_->display().jump_to_bottom();
+}
+
+void velk_mw::apply_text_settings() { relayout_pending_ = true; }
+
+// ---- window port and settings port
+
+void velk_mw::set_title(const char* title) { SetTitle(wxString::From8BitData(title)); }
+
+void velk_mw::beep() { wxBell(); }
+
+void velk_mw::show_dialog(exit_dialog_kind kind) {
+    if (exit_dialog* shown = dialog(kind)) {
+        shown->show_centred_over(this);
+    }
+}
+
+bool velk_mw::open_browser(const char* url) { return velk_http_fork(url); }
+
+bool velk_mw::local_echo() const { return ZConfig::instance().current().local_echo != 0; }
+bool velk_mw::cmd_separator() const { return ZConfig::instance().current().cmd_separator != 0; }
+bool velk_mw::cmd_pushthrough() const { return ZConfig::instance().current().cmd_pushthrough != 0; }
+bool velk_mw::channel_window_enable() const { return ZConfig::instance().current().channel_window_enable != 0; }
+bool velk_mw::channel_window_dupe() const { return ZConfig::instance().current().channel_window_dupe != 0; }
+bool velk_mw::colorflash_enable() const { return ZConfig::instance().current().colorflash_enable != 0; }
+bool velk_mw::system_audio_enable() const {
+    return velk_client_system_config::instance().get_system_audio_enable() != 0;
+}
+void velk_mw::switch_character(const char* name) { ZConfig::instance().switch_to_character(name); }
+void velk_mw::set_session_name(const char* name) { velk_client_system_config::instance().set_session_name(name); }
+void velk_mw::set_uuid(const char* uuid) { velk_client_system_config::instance().set_uuid(uuid); }
+const char* velk_mw::uuid() { return velk_client_system_config::instance().get_uuid(); }
+const char* velk_mw::config_directory() const { return velk_client_config_directory_path(); }
+
+void velk_mw::set_menu_check(int menu_id, bool checked) {
+    wxMenuBar* bar = GetMenuBar();
+    if (bar == nullptr) {
+        return;
+    }
+    if (wxMenuItem* item = bar->FindItem(menu_id); item != nullptr && item->IsCheckable()) {
+        item->Check(checked);
+    }
+}
+
+bool velk_mw::menu_checked(int menu_id) const {
+    wxMenuBar* bar = GetMenuBar();
+    wxMenuItem* item = bar != nullptr ? bar->FindItem(menu_id) : nullptr;
+    return item != nullptr && item->IsCheckable() && item->IsChecked();
+}

@@ -1,0 +1,124 @@
+// The one main window: owns the child windows, the game connection and the shell logic, lays the
+// children out, paints the themed background with the logo, carries the menus, and runs the window
+// timer (one main-loop pass and the deferred chores every 20 ms).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/timer.h>
+
+#include "app/endpoints.h"
+#include "app/mw_text_children.h"
+#include "app/velk_mw_core.h"
+#include "widgets/core/velk_bitmap.h"
+#include "widgets/wx/velk_frame.h"
+
+class exit_dialog;
+class game_connection;
+class velk_embedded_window;
+
+constexpr int MW_WINDOW_TIMER_ID = 74;
+constexpr int MW_SAVE_TIMER_ID = 75;
+
+class velk_mw : public velk_frame, public mw_window_port, public mw_settings_port {
+public:
+    velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size);
+    ~velk_mw() override;
+
+    // The process-wide main window, or null.
+    static velk_mw* instance();
+    // Attaches the character configuration's view (before the configuration manager is first used).
+    static void attach_settings_view();
+    // Tests drive the window ticks themselves: no toolkit timers are started while this is off.
+    static void set_timers_enabled(bool enabled);
+    // What a forced exit does (the default ends the process with status 0); tests replace it.
+    static void set_forced_exit_handler(std::function<void()> handler);
+
+    // After the first Show: gives the input line the focus.
+    void after_shown();
+
+    // One window timer tick.
+    void run_window_tick();
+    // A menu command, as a click on the item.
+    void run_menu_command(int menu_id);
+    void layout_children();
+    void redraw_background();
+    void set_menu_check(int menu_id, bool checked);
+    bool menu_checked(int menu_id) const;
+
+    velk_mw_core& core() { return *core_; }
+    game_connection* connection() { return connection_.get(); }
+    mw_text_children& text() { return *text_; }
+    exit_dialog* dialog(exit_dialog_kind kind);
+    const client_endpoints& endpoints() const { return endpoints_; }
+    const std::string& status_text() const { return status_text_; }
+    bool constructed() const { return constructed_; }
+    void request_relayout() override { relayout_pending_ = true; }
+    void apply_text_settings();
+
+    // mw_window_port
+    void set_title(const char* title) override;
+    void set_status_text(const char* text) override { status_text_ = text; }
+    void beep() override;
+    void show_dialog(exit_dialog_kind kind) override;
+    bool open_browser(const char* url) override;
+    void orderly_exit() override;
+    void forced_exit() override;
+
+    // mw_settings_port
+    bool local_echo() const override;
+    bool cmd_separator() const override;
+    bool cmd_pushthrough() const override;
+    bool channel_window_enable() const override;
+    bool channel_window_dupe() const override;
+    bool colorflash_enable() const override;
+    bool system_audio_enable() const override;
+    void switch_character(const char* name) override;
+    void set_session_name(const char* name) override;
+    void set_uuid(const char* uuid) override;
+    const char* uuid() override;
+    const char* config_directory() const override;
+
+private:
+    void build_children();
+    void delayed_initialization();
+    void on_window_timer(wxTimerEvent& event);
+    void on_save_timer(wxTimerEvent& event);
+    void on_close(wxCloseEvent& event);
+    void on_size(wxSizeEvent& event);
+    void on_paint(wxPaintEvent& event);
+    void on_erase_background(wxEraseEvent& event) {}
+    void on_mouse(wxMouseEvent& event);
+    void on_focus(wxFocusEvent& event);
+    void on_menu(wxCommandEvent& event);
+    void notify_of_resize();
+    void run_preferences_command(int menu_id);
+    void run_themes_command(int menu_id);
+    void change_font_size(int delta);
+    void choose_font(bool button_font);
+    void save_logfile();
+
+    std::unique_ptr<velk_mw_core> core_;
+    std::unique_ptr<mw_text_children> text_;
+    std::unique_ptr<game_connection> connection_;
+    velk_embedded_window* control_change_window_ = nullptr;
+    velk_embedded_window* scanner_tabs_ = nullptr;
+    exit_dialog* dialogs_[5] = {};
+    wxTimer window_timer_;
+    wxTimer save_timer_;
+    client_endpoints endpoints_;
+    std::string status_text_;
+    bool constructed_ = false;
+    bool relayout_pending_ = false;
+    bool focus_request_ = false;
+    int partial_line_ticks_ = 0;
+    int last_client_width_ = 0;
+    int last_client_height_ = 0;
+    velk_bitmap background_{1, 1};
+    bool background_drawn_ = false;
+    int background_style_ = -1;
+    int background_color_ = -1;
+    wxRect logo_area_;
+};

@@ -1,0 +1,181 @@
+// What each menu item of the main window does.
+#include <cstdio>
+
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+
+#include "app/main_menu.h"
+#include "app/velk_mw.h"
+#include "config/system_config.h"
+#include "config/zconfig.h"
+#include "foundation/log.h"
+#include "widgets/wx/velk_font.h"
+
+namespace {
+int flip(int value) { return value != 0 ? 0 : 1; }
+
+const char* const FONT_COLOR_NOTICE_NAMES[4] = {"default", "ZMud-style", "GMud-style", "bright"};
+}  // namespace
+
+void velk_mw::on_menu(wxCommandEvent& event) { run_menu_command(event.GetId()); }
+
+void velk_mw::run_menu_command(int menu_id) {
+    switch (menu_id) {
+        case MENU_CONNECT:
+            core_->menu_connect();
+            return;
+        case MENU_DISCONNECT:
+            core_->verify_disconnect();
+            return;
+        case MENU_SAVE_LOGFILE:
+            save_logfile();
+            return;
+        case MENU_SAVE_AND_QUIT:
+            core_->menu_file_save_and_quit();
+            return;
+        case MENU_VERIFY_EXIT:
+            core_->verify_program_exit();
+            return;
+        case MENU_CLEAR_SCROLLBACK:
+            core_->clear_scrollback();
+            return;
+        case MENU_KEYBOARD_HELP:
+            core_->show_keyboard_help();
+            return;
+        case MENU_BASIC_COMMANDS:
+        case MENU_MORE_COMMANDS:
+            core_->show_ingame_help(menu_id == MENU_MORE_COMMANDS);
+            return;
+        case MENU_ABOUT:
+            core_->show_version();
+            return;
+        case MENU_MAP_BIGGER:
+        case MENU_MAP_SMALLER:
+            if (log_level > 1) {
+                log_printf("velk_mw::run_menu_command() - no scanner display to zoom yet.\n");
+            }
+            return;
+        default:
+            break;
+    }
+    if (menu_id >= MENU_WEB_FIRST && menu_id <= MENU_WEB_LAST) {
+        core_->open_web_page(menu_id, endpoints_);
+    } else if (menu_id >= MENU_CHANNEL_WINDOW && menu_id <= MENU_DEFAULT_PREFERENCES) {
+        run_preferences_command(menu_id);
+    } else if (menu_id >= MENU_BACKGROUND_COLOR_FIRST && menu_id <= MENU_CHANGE_BUTTON_FONT) {
+        run_themes_command(menu_id);
+    }
+}
+
+void velk_mw::run_preferences_command(int menu_id) {
+    ZConfig& config = ZConfig::instance();
+    const character_config& current = config.current();
+    switch (menu_id) {
+        case MENU_COLORFLASH: config.set_colorflash_enable(flip(current.colorflash_enable)); break;
+        case MENU_CHANNEL_WINDOW: config.set_channel_window_enable(flip(current.channel_window_enable)); break;
+        case MENU_CHANNEL_DUPE: config.set_channel_window_dupe(flip(current.channel_window_dupe)); break;
+        case MENU_TOOLTIPS: config.set_button_tooltips(flip(current.button_tooltips)); break;
+        case MENU_PUSHTHROUGH: config.set_cmd_pushthrough(flip(current.cmd_pushthrough)); break;
+        case MENU_LOCAL_ECHO: config.set_local_echo(flip(current.local_echo)); break;
+        case MENU_SEPARATOR: config.set_cmd_separator(flip(current.cmd_separator)); break;
+        case MENU_KEYPAD: config.set_keypad_walking(flip(current.keypad_walking)); break;
+        case MENU_SCROLLBAR: config.set_mw_scrollbar_enable(flip(current.mw_scrollbar_enable)); break;
+        case MENU_LOCKING_SCROLLBACK:
+            config.set_locking_scrollback_enable(flip(current.locking_scrollback_enable));
+            break;
+        case MENU_URL_LINKING: config.set_url_hotlinking(flip(current.url_hotlinking)); break;
+        case MENU_COMPACT_FONT: config.set_compact_mode(flip(current.compact_mode)); break;
+        case MENU_SOUNDS:
+            config.SetSystemAudio(flip(velk_client_system_config::instance().get_system_audio_enable()));
+            break;
+        case MENU_DEFAULT_PREFERENCES: config.use_default_preferences(); break;
+        default: break;
+    }
+    // A click toggles the toolkit's own tick too; the setting is the truth.
+    set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
+}
+
+void velk_mw::run_themes_command(int menu_id) {
+    ZConfig& config = ZConfig::instance();
+    if (int value = radio_menu_value(MENU_BUTTON_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id); value >= 0) {
+        config.set_current_theme(value);
+    } else if (int bg = radio_menu_value(MENU_BACKGROUND_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id); bg >= 0) {
+        config.set_current_background_theme(bg);
+    } else if (int style = radio_menu_value(MENU_BACKGROUND_STYLE_FIRST, BACKGROUND_STYLE_MENU_VALUES, 6, menu_id);
+               style >= 0) {
+        config.set_theme_bg_setting(style);
+    } else if (int colors = radio_menu_value(MENU_FONT_COLORS_FIRST, FONT_COLORS_MENU_VALUES, 4, menu_id);
+               colors >= 0) {
+        config.set_font_colors_setting(colors);
+        std::string notice = std::string("Future text will now use ") +
+                             FONT_COLOR_NOTICE_NAMES[menu_id - MENU_FONT_COLORS_FIRST] + " ansi colors.";
+        core_->show_notice(notice.c_str());
+    } else if (menu_id == MENU_DEFAULT_THEME) {
+        config.set_current_theme(1);
+        config.set_current_background_theme(2);
+        config.set_theme_bg_setting(3);
+    } else if (menu_id == MENU_BIGGER_FONT) {
+        change_font_size(1);
+    } else if (menu_id == MENU_SMALLER_FONT) {
+        change_font_size(-1);
+    } else if (menu_id == MENU_CHANGE_FONT || menu_id == MENU_CHANGE_BUTTON_FONT) {
+        choose_font(menu_id == MENU_CHANGE_BUTTON_FONT);
+    }
+}
+
+void velk_mw::change_font_size(int delta) {
+    int size = get_text_font_size() + delta;
+    if (size < 3) {
+        return;
+    }
+    set_text_font_size(size);
+    text_->display().jump_to_bottom();
+    velk_font* font = get_text_font();
+    ZConfig::instance().store_main_font({font->GetNativeFontInfoDesc().ToStdString(), font->GetPointSize()});
+    relayout_pending_ = true;
+}
+
+void velk_mw::choose_font(bool button_font) {
+    velk_font* current = button_font ? get_button_font() : get_text_font();
+    wxFontData data;
+    data.SetInitialFont(*current);
+    wxFontDialog chooser(this, data);
+    if (chooser.ShowModal() != wxID_OK) {
+        return;
+    }
+    wxFont chosen = chooser.GetFontData().GetChosenFont();
+    character_font stored{chosen.GetNativeFontInfoDesc().ToStdString(), chosen.GetPointSize()};
+    if (button_font) {
+        set_button_font(chosen);
+        ZConfig::instance().store_button_font(stored);
+    } else {
+        set_text_font(chosen);
+        ZConfig::instance().store_main_font(stored);
+        relayout_pending_ = true;
+    }
+}
+
+void velk_mw::save_logfile() {
+    wxFileDialog chooser(this, "Save Logfile", wxEmptyString, wxEmptyString,
+                         "Save as HTML|*.html|Save as Plain Text|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (chooser.ShowModal() == wxID_OK) {
+        std::string path = chooser.GetPath().ToStdString();
+        bool plain = chooser.GetFilterIndex() == 1;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) {
+            core_->append_output(("\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
+        } else {
+            std::string text = text_->main_display_text(!plain);
+            bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            written = std::fclose(file) == 0 && written;
+            if (!written) {
+                core_->append_output(("\n\nError - unable to write file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
+            } else {
+                core_->append_output(((plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '") +
+                                      path + "'.\n\n")
+                                         .c_str());
+            }
+        }
+    }
+    text_->display().refresh();
+}

@@ -1,0 +1,93 @@
+// The main window's themed background with the logo and the game's web host under it, and the
+// mouse and focus events of the window itself.
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/font.h>
+
+#include "app/logo_bitmap.h"
+#include "app/velk_mw.h"
+#include "config/zconfig.h"
+#include "foundation/log.h"
+#include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_wx_bitmap.h"
+
+namespace {
+// Grown in steps of 256 pixels so that small resizes reuse the bitmap.
+int background_allocation(int wanted, int old_size) { return (std::max(wanted, old_size) / 256) * 256 + 256; }
+}  // namespace
+
+void velk_mw::redraw_background() {
+    wxSize size = GetClientSize();
+    const character_config& settings = ZConfig::instance().current();
+    int style = settings.theme_bg_setting;
+    int color = settings.current_background_theme;
+    bool theme_same = style == background_style_ && color == background_color_;
+    if (background_drawn_ && background_.width() == size.x && background_.height() == size.y && theme_same) {
+        if (log_level > 1) {
+            log_printf("velk_mw::redraw_background() - no change.\n");
+        }
+        return;
+    }
+    bool reallocated = false;
+    if (!background_drawn_ || background_.width() < size.x || background_.height() < size.y) {
+        background_.create(background_allocation(size.x, background_drawn_ ? background_.width() : 0),
+                           background_allocation(size.y, background_drawn_ ? background_.height() : 0));
+        reallocated = true;
+    }
+    if (!reallocated && theme_same) {
+        return;
+    }
+    draw_background(background_);
+    background_drawn_ = true;
+    background_style_ = style;
+    background_color_ = color;
+}
+
+void velk_mw::on_paint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (!background_drawn_) {
+        if (log_level > 1) {
+            log_printf("Error in velk_mw::repaint_handler() - no background image?\n");
+        }
+        return;
+    }
+    dc.DrawBitmap(velk_bitmap_to_wx(background_), 0, 0);
+    static wxFont host_font(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true);
+    dc.SetFont(host_font);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetTextBackground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    wxString host = wxString::FromUTF8(endpoints_.web_host);
+    wxSize text_size = dc.GetTextExtent(host);
+    const wxBitmap& logo = velk_logo_bitmap();
+    int logo_width = logo.IsOk() ? logo.GetWidth() : 172;
+    int logo_height = logo.IsOk() ? logo.GetHeight() : 43;
+    int column = std::max(logo_width, text_size.x);
+    int client_width = GetClientSize().x;
+    int left = client_width - column;
+    if (logo.IsOk()) {
+        dc.DrawBitmap(logo, left + (column - logo_width) / 2, 0);
+    }
+    dc.DrawText(host, left + (column - text_size.x) / 2, logo_height - 5);
+    logo_area_ = wxRect(left, 0, column, text_size.y + logo_height - 5);
+}
+
+void velk_mw::on_mouse(wxMouseEvent& event) {
+    if (event.LeftDown()) {
+        wxPoint at = event.GetPosition();
+        bool inside = at.x > logo_area_.x && at.y > logo_area_.y && at.x < logo_area_.x + logo_area_.width &&
+                      at.y < logo_area_.y + logo_area_.height;
+        if (inside) {
+            // The logo opens the main web site, the same page as the "Quorvane Web Site" item.
+            core_->open_web_page(59, endpoints_);
+        }
+    }
+}
+
+void velk_mw::on_focus(wxFocusEvent&) {
+    if (log_level > 1) {
+        log_printf("main window got focus\n");
+    }
+    text_->give_input_focus();
+}

@@ -1,0 +1,59 @@
+// The client's one connection to the game server: looks the server up, creates the RPC socket,
+// reports the connection's progress, sends the client's identity once the channel is authenticated,
+// registers the handlers that turn named server packets into calls on the main window, sends typed
+// commands, counts missed keepalives, and closes. It reports upward only through
+// game_connection_events; nothing here knows the toolkit.
+#pragma once
+
+#include <string>
+
+#include "client_rpc/game_events.h"
+
+class rpc_socket;
+namespace google::protobuf {
+class MessageLite;
+}
+
+constexpr int DEFAULT_GAME_PORT = 4103;
+extern const char* const CLIENT_PROTOCOL_NAME;  // "qvClient"
+extern const char* const GAME_CLIENT_VERSION;   // "1.100-w32-rc4"
+
+class game_connection : public game_link {
+public:
+    // host and default_port: where "connect" goes (port <= 0 there means 4103).
+    game_connection(game_connection_events* events, std::string host, int default_port);
+    ~game_connection() override;
+    game_connection(const game_connection&) = delete;
+    game_connection& operator=(const game_connection&) = delete;
+
+    // game_link
+    bool is_connected() const override;
+    bool has_socket() const override { return socket_ != nullptr; }
+    void connect(int port) override;
+    void send_command(const char* text) override;
+    void close_connection() override;
+    bool get_latency(int* observed, int* observed_average, int* peer, int* peer_average) const override;
+
+    // 1 started, 0 failed.
+    int start_rpc_connect(const char* host, int port);
+    void startup_send_uuid_and_version();
+    // 1 queued, 0 not (no socket, or the interface refused it).
+    int send_packet(const char* name, const google::protobuf::MessageLite& message);
+
+    // From the socket: its close notifications and its status.
+    void socket_disconnect(const char* message);
+    void on_status(const char* peer_name, const char* fail_text);
+
+    game_connection_events* events() const { return events_; }
+    rpc_socket* socket() const { return socket_; }
+    const std::string& host() const { return host_; }
+    int default_port() const { return default_port_; }
+
+private:
+    void register_packet_handlers();
+
+    game_connection_events* events_;
+    std::string host_;
+    int default_port_;
+    rpc_socket* socket_ = nullptr;
+};
