@@ -1,0 +1,71 @@
+#pragma once
+// One character's client preferences, kept in "<configuration directory>/char_configs/<name>.cfg".
+// The file has no XML header line: one element "single_config" with one leaf per key.
+
+#include <cstdio>
+#include <string>
+
+#include "config/character_config_view.h"
+
+class velk_xml_reader;
+class velk_xml_writer;
+
+class character_config {
+public:
+    // The defaults, with the fonts copied from those in use.
+    character_config(const char* name, const character_font& text_font, const character_font& button_font);
+
+    // Back to the defaults for every integer key; the fonts stay.
+    void load_defaults();
+    // Every field except the name.
+    void copyfrom(const character_config& other);
+    void store_main_font(const character_font& font);
+    void store_button_font(const character_font& font);
+
+    // Reads the character's file; true when it held a "single_config" for `requested_name`.
+    bool load(const char* requested_name);
+    // The reading steps on an open file; load() uses it, and so can anything holding the bytes.
+    bool load_from_stream(FILE* file, const char* requested_name);
+    // Writes the character's file, replacing the old one only once the new one is complete.
+    bool save() const;
+    // The file's text.
+    void write_xml(velk_xml_writer& writer) const;
+    // The leaves inside "single_config", then the sanity rules.
+    void load_config_xml(velk_xml_reader& reader);
+    void sanity_check();
+
+    // "<configuration directory>/char_configs/<name>.cfg", or empty when there is no configuration
+    // directory yet or the name cannot be a file name.
+    static std::string file_path_for(const std::string& name);
+    // A name that is safe as a file name in "char_configs": printable, no path separators or
+    // characters that file systems refuse, not starting with a dot, at most 255 characters.
+    static bool usable_file_name(const std::string& name);
+
+    std::string name;
+    std::string font;
+    int font_size = 9;
+    std::string button_font;
+    int button_font_lsize = 9;
+    int keypad_walking = 1;
+    int url_hotlinking = 1;
+    int compact_mode = 0;
+    int cmd_pushthrough = 0;
+    int local_echo = 1;
+    int cmd_separator = 1;
+    int button_tooltips = 1;
+    int mw_scrollbar_enable = 1;
+    int locking_scrollback_enable = 0;
+    int current_theme = 1;
+    int current_background_theme = 2;
+    int font_colors_setting = 0;
+    int theme_bg_setting = 3;
+    int main_scanner_window_pixels_per_ly = 41;
+    int input_height = 48;
+    int channel_window_enable = 0;
+    int channel_window_height = 25;
+    int channel_window_dupe = 1;
+    int colorflash_enable = 1;
+
+private:
+    bool read_int_leaf(velk_xml_reader& reader, const char* tag);
+};
