@@ -38,10 +38,16 @@ bool velk_recursive_mkdir(const char* path, int mode, string_buffer* error) {
         return false;
     }
     size_t length = strlen(path);
+    // Either separator is accepted; the prefixes are built with "/", which every platform takes.
     size_t at = root_length(path);
     std::string prefix(path, at);
+    for (char& c : prefix)
+        if (c == '\\') c = '/';
     while (at < length) {
-        while (at < length && is_separator(path[at])) prefix += path[at++];
+        while (at < length && is_separator(path[at])) {
+            prefix += '/';
+            at++;
+        }
         if (at >= length) break;
         while (at < length && !is_separator(path[at])) prefix += path[at++];
         if (!ensure_directory(prefix, mode)) {

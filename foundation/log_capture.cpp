@@ -9,6 +9,7 @@ std::mutex capture_mutex;
 std::string capture_text;
 int capture_depth = 0;
 std::atomic<bool> capture_active{false};
+std::function<void(const char*)> capture_hook;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ log_capture::~log_capture() {
     if (--capture_depth == 0) {
         capture_active = false;
         capture_text.clear();
+        capture_hook = nullptr;
     }
 }
 
@@ -47,10 +49,20 @@ void log_capture::clear() {
     capture_text.clear();
 }
 
+void log_capture::set_on_write(std::function<void(const char* text)> hook) {
+    std::lock_guard<std::mutex> hold(capture_mutex);
+    capture_hook = std::move(hook);
+}
+
 bool log_capture_take(const char* text, size_t size) {
     if (!capture_active.load(std::memory_order_acquire)) return false;
-    std::lock_guard<std::mutex> hold(capture_mutex);
-    if (capture_depth == 0) return false;
-    capture_text.append(text, size);
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard<std::mutex> hold(capture_mutex);
+        if (capture_depth == 0) return false;
+        capture_text.append(text, size);
+        hook = capture_hook;
+    }
+    if (hook) hook(text);
     return true;
 }

@@ -3,6 +3,7 @@
 // instead of reaching the OS. Thread-safe; one capture at a time.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
     // Number of non-overlapping occurrences of `needle`.
     int count(std::string_view needle) const;
     void clear();
+    // Calls `hook` with each captured write, after it was collected (null to remove). Lets a test
+    // act while the log is in the middle of a write, e.g. raise a notify during a notify.
+    void set_on_write(std::function<void(const char* text)> hook);
 };
 
 // Used by the log sink: appends to the active capture and returns true, or returns false when

@@ -1,0 +1,25 @@
+#pragma once
+// Puts every process-wide piece of the foundation back to its start state around a test.
+
+#include <gtest/gtest.h>
+
+#include "foundation/clock.h"
+#include "foundation/event_queue.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "foundation/tick_timer.h"
+
+class foundation_fixture : public ::testing::Test {
+protected:
+    void SetUp() override { reset_all(); }
+    void TearDown() override { reset_all(); }
+
+    static void reset_all() {
+        log_level = 1;
+        library_code_notify_reset_for_tests();
+        velk_event_queue::reset_for_tests();
+        tick_timers_reset_for_tests();
+        server_main_loop_reset_for_tests();
+        velk_test_clock_release();
+    }
+};

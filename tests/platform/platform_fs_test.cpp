@@ -1,0 +1,91 @@
+#include "platform/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/browser.h"
+#include "platform/stdout.h"
+
+class platform_fs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qv_platform_XXXXXX";
+        dir_ = mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir_ + "/" + name, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    std::string dir_;
+};
+
+TEST_F(platform_fs, mkdir_stat_and_remove) {
+    std::string sub = dir_ + "/sub";
+    EXPECT_TRUE(platform_mkdir(sub.c_str(), 0755));
+    EXPECT_FALSE(platform_mkdir(sub.c_str(), 0755));
+    EXPECT_FALSE(platform_error_text().empty());
+    platform_file_stat info;
+    ASSERT_TRUE(platform_stat(sub.c_str(), &info));
+    EXPECT_TRUE(info.is_dir);
+    EXPECT_FALSE(info.is_file);
+    EXPECT_TRUE(platform_remove(sub.c_str()));
+    EXPECT_FALSE(platform_stat(sub.c_str(), &info));
+    EXPECT_FALSE(platform_remove(sub.c_str()));
+}
+
+TEST_F(platform_fs, rename_replaces_the_target_and_fsync_flushes) {
+    std::string from = dir_ + "/new", to = dir_ + "/old";
+    std::ofstream(to) << "old content";
+    FILE* file = fopen(from.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("fresh", file);
+    EXPECT_TRUE(platform_fsync_file(file));
+    fclose(file);
+    EXPECT_TRUE(platform_rename_replace(from.c_str(), to.c_str()));
+    EXPECT_EQ(read("old"), "fresh");
+    platform_file_stat info;
+    EXPECT_FALSE(platform_stat(from.c_str(), &info));
+    EXPECT_FALSE(platform_fsync_file(nullptr));
+}
+
+TEST_F(platform_fs, current_directory_round_trip) {
+    std::string before;
+    ASSERT_TRUE(platform_getcwd(&before));
+    ASSERT_TRUE(platform_chdir(dir_.c_str()));
+    std::string now;
+    ASSERT_TRUE(platform_getcwd(&now));
+    EXPECT_EQ(now.substr(now.rfind('/')), dir_.substr(dir_.rfind('/')));
+    EXPECT_TRUE(platform_chdir(before.c_str()));
+    EXPECT_FALSE(platform_chdir((dir_ + "/missing").c_str()));
+}
+
+TEST_F(platform_fs, log_file_is_not_truncated_and_writes_from_the_start) {
+    std::ofstream(dir_ + "/log") << "0123456789";
+    int handle = platform_open_log((dir_ + "/log").c_str());
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(platform_write(handle, "abc", 3));
+    EXPECT_TRUE(platform_write(handle, "", 0));
+    platform_close(handle);
+    EXPECT_EQ(read("log"), "abc3456789");
+    EXPECT_EQ(platform_open_log((dir_ + "/missing/log").c_str()), -1);
+    EXPECT_EQ(platform_open_log(nullptr), -1);
+    EXPECT_FALSE(platform_write(-1, "x", 1));
+    EXPECT_EQ(platform_stdout_handle(), 1);
+}
+
+TEST_F(platform_fs, open_url_refuses_option_like_and_control_text) {
+    EXPECT_FALSE(platform_open_url(nullptr));
+    EXPECT_FALSE(platform_open_url(""));
+    EXPECT_FALSE(platform_open_url("--help"));
+    EXPECT_FALSE(platform_open_url("http://a\nb"));
+}
