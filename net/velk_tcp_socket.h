@@ -42,6 +42,7 @@ public:
     int32_t get_read_error() const { return read_error; }
     int32_t get_last_error() const { return last_error; }
     bool is_ssl_enabled() const { return ssl_enabled; }
+    platform_socket handle() const { return net.handle; }
 
 private:
     int ssl_try_connect(bool waiting, int timeout_ms);
