@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/string_buffer.h"
@@ -55,7 +56,12 @@ velk_server_socket_writeable* as_writeable(velk_server_socket* socket) {
 
 }  // namespace
 
-uint64_t velk_socket_now_seconds() { return server_now_seconds(); }
+uint64_t velk_socket_now_seconds() {
+    // Before the main loop's first reading (a connect started ahead of start-up) use the clock itself,
+    // so a deadline is never measured from second 0.
+    uint64_t now = server_now_seconds();
+    return now != 0 ? now : get_time_seconds();
+}
 
 velk_server_socket::velk_server_socket(uint32_t flags) : type_flags(flags) {
     velk_network_socket::check_socket_stack_startup();

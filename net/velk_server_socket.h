@@ -57,5 +57,6 @@ public:
     ssl_st* ssl = nullptr;
 };
 
-// The main-loop clock in whole seconds, as the registry sees it.
+// The main-loop clock in whole seconds (server_now_seconds), as the registry sees it; the clock
+// itself before the loop's first reading.
 uint64_t velk_socket_now_seconds();
