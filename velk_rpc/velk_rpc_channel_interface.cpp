@@ -396,7 +396,7 @@ void velk_rpc_channel_interface::set_keepalive_result_callback(keepalive_result_
 
 void velk_rpc_channel_interface::keepalive_step() {
     if (--keepalive_countdown_ >= 1) return;
-    const int r = velk_random().rnd(21) + 1;
+    const int r = velk_random().rnd(21);  // 1..21
     keepalive_countdown_ = (2 * (1335 + 15 * r)) / 100;
     if (keepalive_countdown_ < 1) keepalive_countdown_ = 1;
     ping_sent_ms_ = get_time_ms();

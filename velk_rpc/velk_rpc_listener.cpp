@@ -3,9 +3,11 @@
 #include "velk_rpc/rpc_notify.h"
 
 velk_server_socket_listener* velk_rpc_listen(const char* ip_text, int port, const vrk* own_key,
-                                             velk_rpc_socket_setup setup, const vrk* root_key, bool use_tls) {
-    auto factory = [own_key, root_key, setup]() -> velk_server_socket_writeable* {
-        auto* socket = new velk_server_rpc_socket(0, own_key, velk_rpc_channel_base::role_server, nullptr, root_key);
+                                             velk_rpc_socket_setup setup, const vrk* root_key, bool use_tls,
+                                             int protocol_mode) {
+    auto factory = [own_key, root_key, setup, protocol_mode]() -> velk_server_socket_writeable* {
+        auto* socket = new velk_server_rpc_socket(0, own_key, velk_rpc_channel_base::role_server, nullptr, root_key,
+                                                 protocol_mode);
         if (setup) setup(socket);
         return socket;
     };

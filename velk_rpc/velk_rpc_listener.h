@@ -15,4 +15,5 @@ using velk_rpc_socket_setup = std::function<void(velk_server_rpc_socket*)>;
 // use_tls needs velk_ssl_server_startup first.
 velk_server_socket_listener* velk_rpc_listen(const char* ip_text, int port, const vrk* own_key,
                                              velk_rpc_socket_setup setup, const vrk* root_key = nullptr,
-                                             bool use_tls = true);
+                                             bool use_tls = true,
+                                             int protocol_mode = velk_rpc_channel_base::mode_auth);

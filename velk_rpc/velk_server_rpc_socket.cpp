@@ -61,11 +61,7 @@ void velk_server_rpc_socket::process() {
     while (channel_->in_data_mode() && channel_->rx_get_block(&header, &payload, &size)) {
         interface_->rx_store_block(*header, payload, size);
     }
-    while (interface_->has_outgoing()) {
-        velk_rpc_tx_entry* entry = interface_->take_outgoing();
-        channel_->tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
-        velk_rpc_channel_interface::release_outgoing(entry);
-    }
+    move_outgoing_to_channel();
 }
 
 void velk_server_rpc_socket::tick() {
@@ -79,14 +75,26 @@ void velk_server_rpc_socket::write(const char* text) {
                text ? text : "(null)");
 }
 
+void velk_server_rpc_socket::move_outgoing_to_channel() {
+    while (interface_->has_outgoing()) {
+        velk_rpc_tx_entry* entry = interface_->take_outgoing();
+        channel_->tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
+        velk_rpc_channel_interface::release_outgoing(entry);
+    }
+}
+
 void velk_server_rpc_socket::do_delayed_close(const char* reason) {
+    // What was sent before the close still goes out: the write passes drain it, then close.
+    if (channel_->in_data_mode()) move_outgoing_to_channel();
     interface_->shutdown();
     velk_server_socket_writeable::do_delayed_close(reason);
+    if (closed_callback_) closed_callback_(this, reason);
 }
 
 void velk_server_rpc_socket::do_transport_failed_close(const char* reason) {
     interface_->shutdown();
     velk_server_socket_writeable::do_transport_failed_close(reason);
+    if (closed_callback_) closed_callback_(this, reason);
 }
 
 void velk_server_rpc_socket::report_connection_accepted() {
@@ -126,7 +134,9 @@ const char* velk_server_rpc_socket::get_failure_reason() {
         }
         return fail_text_.c_str();
     }
-    if (interface_->disabled()) return "channel closed";
+    // A delayed close first drains what was queued before it (the write pass then closes once
+    // the output is empty); only a closed channel with nothing left to send fails at once.
+    if (interface_->disabled() && !channel_->tx_has_pending()) return "channel closed";
     return nullptr;
 }
 

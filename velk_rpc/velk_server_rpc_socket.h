@@ -61,7 +61,13 @@ public:
         accepted_callback_ = std::move(callback);
     }
 
+    // Called after either kind of close, with its reason (may be null).
+    void set_closed_callback(std::function<void(velk_server_rpc_socket*, const char*)> callback) {
+        closed_callback_ = std::move(callback);
+    }
+
 private:
+    void move_outgoing_to_channel();
     static void channel_status_thunk(void* context, const char* fail_text);
     static void keepalive_thunk(void* context, bool failed, int observed, int observed_average, int peer,
                                 int peer_average);
@@ -76,5 +82,6 @@ private:
     bool failure_logged_ = false;
     status_callback status_callback_;
     std::function<void(velk_server_rpc_socket*)> accepted_callback_;
+    std::function<void(velk_server_rpc_socket*, const char*)> closed_callback_;
     std::unique_ptr<char[]> read_buffer_;
 };
