@@ -18,7 +18,7 @@ constexpr int max_file_name_length = 255;
 // The integer keys in file order, after "name" and the four font leaves.
 struct int_key {
     const char* key;
-    int character_config::* field;
+    int character_config::*field;
 };
 
 const int_key switch_and_number_keys[] = {
@@ -49,7 +49,9 @@ const struct {
     int palette;
 } old_palette_keys[] = {{"bright_color_display", 1}, {"zmud_color_display", 2}, {"gmud_color_display", 3}};
 
-int within_or(int value, int low, int high, int fallback) { return value < low || value > high ? fallback : value; }
+int within_or(int value, int low, int high, int fallback) {
+    return value < low || value > high ? fallback : value;
+}
 
 }  // namespace
 
@@ -112,12 +114,13 @@ void character_config::sanity_check() {
         log_printf("character_config::sanity_check_system_config %s\n", name.c_str());
     }
     font_size = within_or(font_size, 2, 150, 10);
-    for (int character_config::* field :
-         {&character_config::keypad_walking, &character_config::url_hotlinking, &character_config::compact_mode,
-          &character_config::cmd_pushthrough, &character_config::local_echo, &character_config::cmd_separator,
-          &character_config::button_tooltips, &character_config::mw_scrollbar_enable,
-          &character_config::locking_scrollback_enable, &character_config::channel_window_enable,
-          &character_config::channel_window_dupe, &character_config::colorflash_enable}) {
+    for (int character_config::*field :
+         {&character_config::keypad_walking, &character_config::url_hotlinking,
+          &character_config::compact_mode, &character_config::cmd_pushthrough, &character_config::local_echo,
+          &character_config::cmd_separator, &character_config::button_tooltips,
+          &character_config::mw_scrollbar_enable, &character_config::locking_scrollback_enable,
+          &character_config::channel_window_enable, &character_config::channel_window_dupe,
+          &character_config::colorflash_enable}) {
         this->*field &= 1;
     }
     font_colors_setting = within_or(font_colors_setting, 0, 3, 0);

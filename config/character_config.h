@@ -11,7 +11,7 @@ class velk_xml_reader;
 class velk_xml_writer;
 
 class character_config {
-public:
+  public:
     // The defaults, with the fonts copied from those in use.
     character_config(const char* name, const character_font& text_font, const character_font& button_font);
 
@@ -66,6 +66,6 @@ public:
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
 
-private:
+  private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);
 };

@@ -17,10 +17,12 @@ constexpr int tag_buffer_size = 10000;
 bool character_config::load(const char* requested_name) {
     std::string requested = requested_name != nullptr ? requested_name : "";
     if (log_level > 1) {
-        log_printf("FIXME::FIXME_temporary_load_function() - trying load of config '%s'.\n", requested.c_str());
+        log_printf("FIXME::FIXME_temporary_load_function() - trying load of config '%s'.\n",
+                   requested.c_str());
     }
     if (!requested.empty() && !usable_file_name(requested) && log_level >= 1) {
-        log_printf("Error in character_config::load(), '%s' cannot be used as a file name.\n", requested.c_str());
+        log_printf("Error in character_config::load(), '%s' cannot be used as a file name.\n",
+                   requested.c_str());
     }
     std::string path = file_path_for(requested);
     FILE* file = path.empty() ? nullptr : fopen(path.c_str(), "rb");
@@ -47,14 +49,16 @@ bool character_config::load_from_stream(FILE* file, const char* requested_name) 
         load_config_xml(reader);
         if (name.empty()) {
             if (log_level >= 1) {
-                log_printf("Error in FIXME::fixme_temporary_extract_function(), missing name for loaded config.  "
-                           "Ignoring.\n");
+                log_printf(
+                    "Error in FIXME::fixme_temporary_extract_function(), missing name for loaded config.  "
+                    "Ignoring.\n");
             }
         } else if (name != requested_name) {
             if (log_level >= 1) {
-                log_printf("Error in FIXME::fixme_temporary_extract_function(), got bad name '%s' for loaded "
-                           "config '%s'.\n",
-                           name.c_str(), requested_name);
+                log_printf(
+                    "Error in FIXME::fixme_temporary_extract_function(), got bad name '%s' for loaded "
+                    "config '%s'.\n",
+                    name.c_str(), requested_name);
             }
         } else {
             if (log_level > 2) {
@@ -83,8 +87,9 @@ bool character_config::save() const {
     }
     std::string char_configs = std::string(directory) + "/char_configs";
     bool directory_ok = velk_create_and_check_writeable_directory(char_configs.c_str(), 0700, nullptr);
-    library_code_notify(("Checking config directory: " + char_configs + (directory_ok ? "" : " [FAIL]")).c_str(),
-                        NOTIFY_INFO, MODULE_CLIENT_CONFIGDIR);
+    library_code_notify(
+        ("Checking config directory: " + char_configs + (directory_ok ? "" : " [FAIL]")).c_str(), NOTIFY_INFO,
+        MODULE_CLIENT_CONFIGDIR);
     if (!directory_ok) {
         if (log_level > 1) {
             log_printf("Unable to create directory for config file '%s'.\n", path.c_str());

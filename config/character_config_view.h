@@ -11,7 +11,7 @@ struct character_font {
 };
 
 class character_config_view {
-public:
+  public:
     virtual ~character_config_view() = default;
 
     // The fonts in use now; new records copy them.

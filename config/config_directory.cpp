@@ -32,9 +32,10 @@ bool find_roaming_base(std::string* base) {
         return true;
     }
     if (getenv_nonempty("USERPROFILE", base)) {
-        notify("Warning in velk_client_set_up_config_directory(), no %APPDATA% environment variable, "
-               "attempting to use %USERPROFILE% instead.",
-               NOTIFY_SANITY);
+        notify(
+            "Warning in velk_client_set_up_config_directory(), no %APPDATA% environment variable, "
+            "attempting to use %USERPROFILE% instead.",
+            NOTIFY_SANITY);
         *base += "/AppData/Roaming";
         return true;
     }
@@ -46,9 +47,11 @@ bool find_roaming_base(std::string* base) {
         }
         *base += "/.config";
     }
-    notify("velk_client_set_up_config_directory() - no %APPDATA% or %USERPROFILE% environment variables, "
-           "using the roaming folder '" + *base + "'",
-           NOTIFY_INFO);
+    notify(
+        "velk_client_set_up_config_directory() - no %APPDATA% or %USERPROFILE% environment variables, "
+        "using the roaming folder '" +
+            *base + "'",
+        NOTIFY_INFO);
     return true;
 }
 
@@ -56,7 +59,8 @@ bool find_roaming_base(std::string* base) {
 
 bool velk_create_and_check_writeable_directory(const char* path, int mode, string_buffer* error) {
     if (path == nullptr) {
-        notify("Error in velk_create_and_check_writeable_directory(), NULL path.", NOTIFY_SANITY, MODULE_CORE);
+        notify("Error in velk_create_and_check_writeable_directory(), NULL path.", NOTIFY_SANITY,
+               MODULE_CORE);
         return false;
     }
     if (path[0] != '\0') {
@@ -87,16 +91,18 @@ bool velk_client_set_up_config_directory(const char* name) {
         return false;
     }
     if (config_directory_set) {
-        notify("Error in velk_client_set_up_config_directory(), attempt to change config directory path after "
-               "initial configuration.",
-               NOTIFY_SANITY);
+        notify(
+            "Error in velk_client_set_up_config_directory(), attempt to change config directory path after "
+            "initial configuration.",
+            NOTIFY_SANITY);
         notify("Old path '" + config_directory_path + "', new base name '" + name + "'", NOTIFY_INFO);
     }
     std::string base;
     if (!find_roaming_base(&base)) {
-        notify("Error in velk_client_set_up_config_directory(), no %APPDATA% or %USERPROFILE% environment "
-               "variables, cannot continue.",
-               NOTIFY_SANITY);
+        notify(
+            "Error in velk_client_set_up_config_directory(), no %APPDATA% or %USERPROFILE% environment "
+            "variables, cannot continue.",
+            NOTIFY_SANITY);
         return false;
     }
     std::string path = base + "/" + name;
@@ -130,13 +136,16 @@ bool velk_client_cd_to_config_directory(const char* name, string_buffer* error) 
     }
     switch (errno) {
         case EACCES:
-            notify("Error in velk_client_cd_to_config_directory(), failed due to access permissions.", NOTIFY_SANITY);
+            notify("Error in velk_client_cd_to_config_directory(), failed due to access permissions.",
+                   NOTIFY_SANITY);
             break;
         case ENOTDIR:
-            notify("Error in velk_client_cd_to_config_directory(), target path is not a directory.", NOTIFY_SANITY);
+            notify("Error in velk_client_cd_to_config_directory(), target path is not a directory.",
+                   NOTIFY_SANITY);
             break;
         case ENOENT:
-            notify("Error in velk_client_cd_to_config_directory(), target path does not exist.", NOTIFY_SANITY);
+            notify("Error in velk_client_cd_to_config_directory(), target path does not exist.",
+                   NOTIFY_SANITY);
             break;
         default:
             break;

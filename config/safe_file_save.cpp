@@ -13,7 +13,9 @@ constexpr int creation_attempts = 8;
 
 velk_safe_file_save::velk_safe_file_save(std::string path) : path_(std::move(path)) {}
 
-velk_safe_file_save::~velk_safe_file_save() { abandon(); }
+velk_safe_file_save::~velk_safe_file_save() {
+    abandon();
+}
 
 FILE* velk_safe_file_save::open() {
     abandon();

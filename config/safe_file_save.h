@@ -9,7 +9,7 @@
 // was. The temporary name is "<path>.<6 random characters>.tmp", which no configuration reader
 // ever opens, so a left-over one is harmless.
 class velk_safe_file_save {
-public:
+  public:
     explicit velk_safe_file_save(std::string path);
     ~velk_safe_file_save();  // abandons the temporary file unless committed
     velk_safe_file_save(const velk_safe_file_save&) = delete;
@@ -26,7 +26,7 @@ public:
     const std::string& path() const { return path_; }
     const std::string& temporary_path() const { return temporary_path_; }
 
-private:
+  private:
     std::string path_;
     std::string temporary_path_;
     FILE* file_ = nullptr;

@@ -58,9 +58,10 @@ bool velk_client_system_config::load_system_config_file(const char* name) {
     std::string path = full_path();
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        notify("Warning in velk_client_system_config::load_system_config_file() - unable to open config file '" +
-                   path + "'",
-               NOTIFY_FWARN);
+        notify(
+            "Warning in velk_client_system_config::load_system_config_file() - unable to open config file '" +
+                path + "'",
+            NOTIFY_FWARN);
         return false;
     }
     bool loaded = load_system_config_stream(file, path.c_str());
@@ -69,18 +70,20 @@ bool velk_client_system_config::load_system_config_file(const char* name) {
 }
 
 bool velk_client_system_config::load_system_config_stream(FILE* file, const char* path) {
-    notify(std::string("velk_client_system_config::load_system_config_file() - got config file '") + path + "'",
-           NOTIFY_INFO);
+    notify(
+        std::string("velk_client_system_config::load_system_config_file() - got config file '") + path + "'",
+        NOTIFY_INFO);
     char line[header_line_size];
     if (fget_line(file, line, sizeof line) == 0) {
         line[0] = '\0';
     }
     velk_xml_file_reader reader(file);
     if (!reader.check_xml_header_string(line)) {
-        notify(std::string("Error in velk_client_system_config::load_system_config_file() - bad XML header for "
-                           "config file '") +
-                   path + "'",
-               NOTIFY_FERR);
+        notify(
+            std::string("Error in velk_client_system_config::load_system_config_file() - bad XML header for "
+                        "config file '") +
+                path + "'",
+            NOTIFY_FERR);
         return false;
     }
     char tag[tag_buffer_size];
@@ -88,8 +91,9 @@ bool velk_client_system_config::load_system_config_stream(FILE* file, const char
         if (strcmp(tag, "system_config_list") == 0) {
             load_xml_system_config(reader);
         } else {
-            notify(std::string("Warning in velk_client_system_config::load_system_config_file() - got unknown xml "
-                               "tag '") +
+            notify(std::string(
+                       "Warning in velk_client_system_config::load_system_config_file() - got unknown xml "
+                       "tag '") +
                        tag + "' in file '" + path + "'",
                    NOTIFY_FWARN);
             reader.skip_data();
@@ -121,13 +125,14 @@ void velk_client_system_config::load_xml_system_config(velk_xml_reader& reader) 
         } else if (strcmp(tag, "uuid") == 0) {
             if (reader.read_data(value, sizeof value)) {
                 safe_strcpy(uuid_, value, sizeof uuid_);
-                notify(std::string("velk_client_system_config::load_xml_system_config() - loaded uuid '") + uuid_ +
-                           "'",
+                notify(std::string("velk_client_system_config::load_xml_system_config() - loaded uuid '") +
+                           uuid_ + "'",
                        NOTIFY_INFO);
             }
         } else if (!read_deployment_leaf(reader, tag)) {
-            notify(std::string("Warning in velk_client_system_config::load_xml_system_config() - got unknown xml "
-                               "tag '") +
+            notify(std::string(
+                       "Warning in velk_client_system_config::load_xml_system_config() - got unknown xml "
+                       "tag '") +
                        tag + "'",
                    NOTIFY_FWARN);
             reader.skip_data();
@@ -169,14 +174,15 @@ bool velk_client_system_config::save_system_config_file() {
     velk_safe_file_save save(path);
     FILE* file = save.open();
     if (file == nullptr) {
-        notify("Error in velk_client_system_config::save_system_config_file() - unable to open config file '" +
-                   path + "'",
-               NOTIFY_FERR);
+        notify(
+            "Error in velk_client_system_config::save_system_config_file() - unable to open config file '" +
+                path + "'",
+            NOTIFY_FERR);
         return false;
     }
     const std::string unable_to_write =
-        "Error in velk_client_system_config::save_system_config_file() - unable to write to config file '" + path +
-        "'";
+        "Error in velk_client_system_config::save_system_config_file() - unable to write to config file '" +
+        path + "'";
     velk_xml_file_writer writer(file);
     if (!writer.write_header()) {
         notify(unable_to_write, NOTIFY_FERR);
@@ -205,7 +211,8 @@ void velk_client_system_config::create_default_uuid() {
     velk_random().uuid_text(text, 24);
     safe_strcpy(uuid_, text.c_str(), sizeof uuid_);
     memcpy(uuid_, "DFLT", 4);
-    notify(std::string("velk_client_system_config::create_default_uuid() - created default uuid '") + uuid_ + "'",
+    notify(std::string("velk_client_system_config::create_default_uuid() - created default uuid '") + uuid_ +
+               "'",
            NOTIFY_INFO);
 }
 
@@ -216,7 +223,8 @@ void velk_client_system_config::set_uuid(const char* uuid) {
     } else {
         safe_strcpy(uuid_, uuid, sizeof uuid_);
         uuid_create_time_ = static_cast<int>(get_time_seconds());
-        notify(std::string("velk_client_system_config::set_uuid() - final uuid '") + uuid_ + "'", NOTIFY_INFO);
+        notify(std::string("velk_client_system_config::set_uuid() - final uuid '") + uuid_ + "'",
+               NOTIFY_INFO);
     }
     save_system_config_file();
 }

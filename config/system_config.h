@@ -21,7 +21,7 @@ constexpr const char* default_web_host = "quorvane.net";
 constexpr const char* default_website_host = "www.quorvane.net";
 
 class velk_client_system_config {
-public:
+  public:
     static constexpr int max_curr_config_length = 255;
     static constexpr int max_uuid_length = 33;
     static constexpr int max_host_length = 255;
@@ -80,7 +80,7 @@ public:
     // The remembered file name, empty before a load.
     const std::string& file_name() const { return file_name_; }
 
-private:
+  private:
     void load_xml_system_config(velk_xml_reader& reader);
     bool read_deployment_leaf(velk_xml_reader& reader, const char* tag);
     void write_system_config_list(velk_xml_writer& writer) const;

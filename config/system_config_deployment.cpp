@@ -14,7 +14,9 @@ namespace {
 
 constexpr int value_buffer_size = 1000;
 
-bool valid_port(int port) { return port >= 1 && port <= 65535; }
+bool valid_port(int port) {
+    return port >= 1 && port <= 65535;
+}
 
 // Hosts keep the length limit of a host name; longer text is cut and reported by safe_strcpy.
 void store_host(std::string* field, const char* host) {
@@ -27,7 +29,9 @@ void store_host(std::string* field, const char* host) {
     *field = cut;
 }
 
-void store_text(std::string* field, const char* text) { *field = text != nullptr ? text : ""; }
+void store_text(std::string* field, const char* text) {
+    *field = text != nullptr ? text : "";
+}
 
 }  // namespace
 
@@ -47,12 +51,24 @@ const char* velk_client_system_config::get_website_host() const {
     return website_host_.empty() ? default_website_host : website_host_.c_str();
 }
 
-void velk_client_system_config::set_server_host(const char* host) { store_host(&server_host_, host); }
-void velk_client_system_config::set_server_port(int port) { server_port_ = valid_port(port) ? port : 0; }
-void velk_client_system_config::set_web_host(const char* host) { store_host(&web_host_, host); }
-void velk_client_system_config::set_website_host(const char* host) { store_host(&website_host_, host); }
-void velk_client_system_config::set_root_key_file(const char* path) { store_text(&root_key_file_, path); }
-void velk_client_system_config::set_client_key_file(const char* path) { store_text(&client_key_file_, path); }
+void velk_client_system_config::set_server_host(const char* host) {
+    store_host(&server_host_, host);
+}
+void velk_client_system_config::set_server_port(int port) {
+    server_port_ = valid_port(port) ? port : 0;
+}
+void velk_client_system_config::set_web_host(const char* host) {
+    store_host(&web_host_, host);
+}
+void velk_client_system_config::set_website_host(const char* host) {
+    store_host(&website_host_, host);
+}
+void velk_client_system_config::set_root_key_file(const char* path) {
+    store_text(&root_key_file_, path);
+}
+void velk_client_system_config::set_client_key_file(const char* path) {
+    store_text(&client_key_file_, path);
+}
 
 bool velk_client_system_config::read_deployment_leaf(velk_xml_reader& reader, const char* tag) {
     char value[value_buffer_size];
@@ -62,11 +78,12 @@ bool velk_client_system_config::read_deployment_leaf(velk_xml_reader& reader, co
             if (valid_port(port)) {
                 server_port_ = port;
             } else {
-                library_code_notify(("Warning in velk_client_system_config::load_xml_system_config() - server_port " +
-                                     std::to_string(port) + " is not a port number, using " +
-                                     std::to_string(default_server_port) + ".")
-                                        .c_str(),
-                                    NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
+                library_code_notify(
+                    ("Warning in velk_client_system_config::load_xml_system_config() - server_port " +
+                     std::to_string(port) + " is not a port number, using " +
+                     std::to_string(default_server_port) + ".")
+                        .c_str(),
+                    NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
             }
         }
         return true;

@@ -10,9 +10,13 @@
 
 namespace {
 
-void notify(const std::string& text, int flags) { library_code_notify(text.c_str(), flags, MODULE_XML); }
+void notify(const std::string& text, int flags) {
+    library_code_notify(text.c_str(), flags, MODULE_XML);
+}
 
-bool is_printable(unsigned char c) { return c >= 32 && c <= 126; }
+bool is_printable(unsigned char c) {
+    return c >= 32 && c <= 126;
+}
 
 // The dialect's number rule: a digit, or a sign followed by a digit; trailing junk is ignored.
 // Values beyond the int range are held at its ends instead of overflowing.
@@ -49,8 +53,10 @@ bool velk_xml_reader::read_block(char* dest, int capacity, bool closing_mode) {
         c = next_byte();
         if (c < 0) {
             dest[stored] = '\0';
-            notify("Warning in velk_xml_reader::read_block(), file corruption - got EOF before trailing bracket.",
-                   NOTIFY_PERR);
+            notify(
+                "Warning in velk_xml_reader::read_block(), file corruption - got EOF before trailing "
+                "bracket.",
+                NOTIFY_PERR);
             return false;
         }
         if (c == '>' || c == '<') {
@@ -96,7 +102,8 @@ void velk_xml_reader::compact_string(char* text) {
             if (replaced) {
                 continue;
             }
-            notify("Warning in velk_xml_reader::compact_string(), unknown '&' conversion found?", NOTIFY_PERR);
+            notify("Warning in velk_xml_reader::compact_string(), unknown '&' conversion found?",
+                   NOTIFY_PERR);
         }
         *out++ = *in++;
     }
@@ -182,7 +189,8 @@ bool velk_xml_reader::read_data(int* dest) {
 void velk_xml_reader::pop_stack_entry(const char* block) {
     const char* name = block;
     if (name[0] != '/') {
-        notify(std::string("Warning in velk_xml_reader::pop_stack_entry() - got bad closing tag '") + block + "'?",
+        notify(std::string("Warning in velk_xml_reader::pop_stack_entry() - got bad closing tag '") + block +
+                   "'?",
                NOTIFY_PERR);
     } else {
         name++;
@@ -203,8 +211,10 @@ void velk_xml_reader::pop_stack_entry(const char* block) {
 
 void velk_xml_reader::skip_data() {
     if (stack_.empty()) {
-        notify("Error in velk_xml_reader::skip_data() - you must read at least the opening tag before skipping data.",
-               NOTIFY_SANITY);
+        notify(
+            "Error in velk_xml_reader::skip_data() - you must read at least the opening tag before skipping "
+            "data.",
+            NOTIFY_SANITY);
         return;
     }
     const int depth_of_skipped = stack_.size();

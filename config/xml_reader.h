@@ -15,7 +15,7 @@
 // Reading a list: read_tag() in a loop; for a known name read_data() or a nested loop; for any
 // other name skip_data(). read_tag() returns false at the list's own closing tag.
 class velk_xml_reader {
-public:
+  public:
     static constexpr int max_open_tags = 256;
 
     virtual ~velk_xml_reader() = default;
@@ -33,11 +33,11 @@ public:
 
     int open_tag_count() const { return stack_.size(); }
 
-protected:
+  protected:
     // The next byte of the source, or -1 at the end.
     virtual int next_byte() = 0;
 
-private:
+  private:
     bool read_block(char* dest, int capacity, bool closing_mode);
     void compact_string(char* text);
     void pop_stack_entry(const char* block);
@@ -48,25 +48,25 @@ private:
 
 // Reads a C-library file opened (and later closed) by the caller, one byte per call.
 class velk_xml_file_reader : public velk_xml_reader {
-public:
+  public:
     explicit velk_xml_file_reader(FILE* file);
 
-protected:
+  protected:
     int next_byte() override;
 
-private:
+  private:
     FILE* file_;
 };
 
 // Reads a copy of the given bytes; used for text already in memory (tests, fuzzing).
 class velk_xml_string_reader : public velk_xml_reader {
-public:
+  public:
     explicit velk_xml_string_reader(std::string_view data) : data_(data) {}
 
-protected:
+  protected:
     int next_byte() override;
 
-private:
+  private:
     std::string data_;
     size_t position_ = 0;
 };

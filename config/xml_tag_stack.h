@@ -6,7 +6,7 @@
 // The names of the elements that are open, innermost last. Shared by the XML writer and reader.
 // Names are kept cut to max_name_length characters, as the file dialect limits them.
 class velk_xml_tag_stack {
-public:
+  public:
     static constexpr int max_name_length = 999;
 
     void push(const char* name);
@@ -17,6 +17,6 @@ public:
     const std::string& top() const { return entries_.back(); }
     void clear() { entries_.clear(); }
 
-private:
+  private:
     std::vector<std::string> entries_;
 };

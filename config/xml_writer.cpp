@@ -61,7 +61,9 @@ void velk_xml_writer::end_tag(const char* expected_name, bool indent) {
     emit(">\n");
 }
 
-void velk_xml_writer::write_final_line_end() { emit("\n"); }
+void velk_xml_writer::write_final_line_end() {
+    emit("\n");
+}
 
 void velk_xml_writer::write_leaf(const char* name, const char* value) {
     write_tag(name, false);
@@ -86,10 +88,18 @@ void velk_xml_writer::emit_escaped(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; p++) {
         switch (*p) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            default: out += *p; break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            default:
+                out += *p;
+                break;
         }
     }
     emit(out.c_str());

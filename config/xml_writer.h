@@ -9,7 +9,7 @@
 // without attributes, one value per leaf, and only the three entities &lt; &gt; &amp;.
 // Nothing is buffered here; every call writes its text at once through write_text().
 class velk_xml_writer {
-public:
+  public:
     virtual ~velk_xml_writer() = default;
 
     // `<?xml version="1.0" encoding="ISO-8859-1"?>` and a line end; false when nothing could be written.
@@ -27,11 +27,11 @@ public:
     // False once any write to the destination has failed; stays false.
     bool ok() const { return ok_; }
 
-protected:
+  protected:
     // Writes the text to the destination; false when it could not be written whole.
     virtual bool write_text(const char* text) = 0;
 
-private:
+  private:
     void emit(const char* text);
     void emit_escaped(const char* text);
     void emit_indent(int levels);
@@ -43,24 +43,24 @@ private:
 
 // Writes to a C-library file opened (and later closed) by the caller.
 class velk_xml_file_writer : public velk_xml_writer {
-public:
+  public:
     explicit velk_xml_file_writer(FILE* file);
 
-protected:
+  protected:
     bool write_text(const char* text) override;
 
-private:
+  private:
     FILE* file_;
 };
 
 // Collects the text in memory; used where a file is not wanted (tests, fuzzing, previews).
 class velk_xml_string_writer : public velk_xml_writer {
-public:
+  public:
     const std::string& text() const { return text_; }
 
-protected:
+  protected:
     bool write_text(const char* text) override;
 
-private:
+  private:
     std::string text_;
 };

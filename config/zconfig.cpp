@@ -15,7 +15,8 @@ character_config_view* attached_view = nullptr;
 constexpr int initial_font_size = 9;
 
 character_font text_font_in_use() {
-    return attached_view != nullptr ? attached_view->current_text_font() : character_font{"", initial_font_size};
+    return attached_view != nullptr ? attached_view->current_text_font()
+                                    : character_font{"", initial_font_size};
 }
 
 character_font button_font_in_use() {
@@ -38,11 +39,17 @@ void ZConfig::reset_for_tests() {
     attached_view = nullptr;
 }
 
-void ZConfig::set_view(character_config_view* view) { attached_view = view; }
+void ZConfig::set_view(character_config_view* view) {
+    attached_view = view;
+}
 
-character_config_view* ZConfig::view() { return attached_view; }
+character_config_view* ZConfig::view() {
+    return attached_view;
+}
 
-ZConfig::ZConfig() : default_config_(new_record("")) { current_ = default_config_.get(); }
+ZConfig::ZConfig() : default_config_(new_record("")) {
+    current_ = default_config_.get();
+}
 
 std::unique_ptr<character_config> ZConfig::new_record(const char* name) const {
     return std::make_unique<character_config>(name, text_font_in_use(), button_font_in_use());
@@ -67,7 +74,8 @@ character_config* ZConfig::get_or_load(const char* name) {
     } else {
         const character_config& base = loaded_ != nullptr ? *loaded_ : *default_config_;
         if (log_level > 1) {
-            log_printf("ZConfig::get_or_load() - creating new config '%s' based on '%s'\n", name, base.name.c_str());
+            log_printf("ZConfig::get_or_load() - creating new config '%s' based on '%s'\n", name,
+                       base.name.c_str());
         }
         record->copyfrom(base);
         record->name = name;

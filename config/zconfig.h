@@ -10,7 +10,7 @@
 #include "config/character_config_view.h"
 
 class ZConfig {
-public:
+  public:
     // The process-wide manager, created on first use.
     static ZConfig& instance();
     // Tests only: destroys the manager (without saving) and detaches the view; the next
@@ -72,7 +72,7 @@ public:
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);
 
-private:
+  private:
     ZConfig();
     // The attached view, or null.
     static character_config_view* view();

@@ -111,7 +111,9 @@ void ZConfig::set_mw_scrollbar_enable(int value) {
     }
 }
 
-void ZConfig::set_main_scanner_window_pixels_per_ly(int value) { current_->main_scanner_window_pixels_per_ly = value; }
+void ZConfig::set_main_scanner_window_pixels_per_ly(int value) {
+    current_->main_scanner_window_pixels_per_ly = value;
+}
 
 void ZConfig::set_url_hotlinking(int value) {
     current_->url_hotlinking = value;
@@ -155,6 +157,10 @@ void ZConfig::set_theme_bg_setting(int value) {
     view()->redraw_background(current_->current_background_theme, value);
 }
 
-void ZConfig::store_main_font(const character_font& font) { current_->store_main_font(font); }
+void ZConfig::store_main_font(const character_font& font) {
+    current_->store_main_font(font);
+}
 
-void ZConfig::store_button_font(const character_font& font) { current_->store_button_font(font); }
+void ZConfig::store_button_font(const character_font& font) {
+    current_->store_button_font(font);
+}

@@ -17,7 +17,7 @@ const character_font text_font{"Monospace 11", 11};
 const character_font button_font{"Sans Bold 8", 8};
 
 class character_config_test : public config_test {
-protected:
+  protected:
     void SetUp() override {
         config_test::SetUp();
         set_up_config_directory();
@@ -99,7 +99,7 @@ TEST_F(character_config_test, saves_and_loads_back_every_key) {
 struct sanity_case {
     const char* key;
     const char* value;
-    int character_config::* field;
+    int character_config::*field;
     int expected;
 };
 
@@ -141,8 +141,8 @@ TEST_F(character_config_test, sanity_rules_on_load) {
     };
     for (const sanity_case& c : cases) {
         character_config record("", text_font, button_font);
-        std::string file = std::string("<single_config><name>Bo</name><") + c.key + ">" + c.value + "</" + c.key +
-                           "></single_config>\n";
+        std::string file = std::string("<single_config><name>Bo</name><") + c.key + ">" + c.value + "</" +
+                           c.key + "></single_config>\n";
         ASSERT_TRUE(load_bytes("Bo", file, &record)) << c.key;
         EXPECT_EQ(record.*c.field, c.expected) << c.key << " " << c.value;
     }
@@ -151,13 +151,16 @@ TEST_F(character_config_test, sanity_rules_on_load) {
 TEST_F(character_config_test, the_file_must_name_the_character) {
     log_capture log;
     character_config record("", text_font, button_font);
-    EXPECT_FALSE(load_bytes("Cy", "<single_config><name>Dee</name><font_size>20</font_size></single_config>", &record));
-    EXPECT_TRUE(log.contains("Error in FIXME::fixme_temporary_extract_function(), got bad name 'Dee' for loaded "
-                             "config 'Cy'.\n"));
+    EXPECT_FALSE(load_bytes("Cy", "<single_config><name>Dee</name><font_size>20</font_size></single_config>",
+                            &record));
+    EXPECT_TRUE(
+        log.contains("Error in FIXME::fixme_temporary_extract_function(), got bad name 'Dee' for loaded "
+                     "config 'Cy'.\n"));
     character_config unnamed("", text_font, button_font);
     EXPECT_FALSE(load_bytes("Cy", "<single_config><font_size>20</font_size></single_config>", &unnamed));
-    EXPECT_TRUE(log.contains("Error in FIXME::fixme_temporary_extract_function(), missing name for loaded config.  "
-                             "Ignoring.\n"));
+    EXPECT_TRUE(
+        log.contains("Error in FIXME::fixme_temporary_extract_function(), missing name for loaded config.  "
+                     "Ignoring.\n"));
     // A later element with the right name is accepted.
     character_config second("", text_font, button_font);
     EXPECT_TRUE(load_bytes("Cy",
@@ -178,8 +181,8 @@ TEST_F(character_config_test, a_missing_file_is_not_an_error) {
 }
 
 TEST_F(character_config_test, names_that_cannot_be_file_names_are_never_used_as_paths) {
-    for (const char* name : {"../quorvane", "a/b", "a\\b", ".hidden", "c:d", "tab\there", "star*", "q?", "high\xe9",
-                             "", "x<y", "pipe|"}) {
+    for (const char* name : {"../quorvane", "a/b", "a\\b", ".hidden", "c:d", "tab\there", "star*", "q?",
+                             "high\xe9", "", "x<y", "pipe|"}) {
         EXPECT_FALSE(character_config::usable_file_name(name)) << name;
         EXPECT_EQ(character_config::file_path_for(name), "") << name;
         character_config record(name, text_font, button_font);
@@ -221,7 +224,8 @@ TEST_F(character_config_test, a_failed_save_leaves_the_old_file_whole) {
 }
 
 TEST_F(character_config_test, a_left_over_temporary_file_is_never_read) {
-    write_file(file_of("Ann").string() + ".q1w2e3.tmp", "<single_config><name>Ann</name><font_size>99</font_size>");
+    write_file(file_of("Ann").string() + ".q1w2e3.tmp",
+               "<single_config><name>Ann</name><font_size>99</font_size>");
     character_config record("", text_font, button_font);
     EXPECT_FALSE(record.load("Ann"));
     character_config tmp_name("", text_font, button_font);
@@ -248,18 +252,23 @@ TEST_F(character_config_test, bad_files_give_defaults_and_no_crash) {
         {"truncated", "<single_config><name>Eve</name><font_size>20</font_size><input_h", true, 20},
         {"truncated in the name", "<single_config><name>Eve", false, 11},
         {"unclosed element", "<single_config><name>Eve</name><font_size>30</font_size>", true, 30},
-        {"mismatched tags", "<single_config><font_size>31</font_sighs><name>Eve</name></single_config>", true, 31},
+        {"mismatched tags", "<single_config><font_size>31</font_sighs><name>Eve</name></single_config>", true,
+         31},
         {"control byte in the name", "<single_config><name>E\x02ve</name></single_config>", false, 11},
-        {"1 MB font", "<single_config><name>Eve</name><font>" + std::string(1 << 20, 'f') +
-                          "</font><font_size>32</font_size></single_config>",
+        {"1 MB font",
+         "<single_config><name>Eve</name><font>" + std::string(1 << 20, 'f') +
+             "</font><font_size>32</font_size></single_config>",
          true, 32},
-        {"numbers with junk", "<single_config><name>Eve</name><font_size>33pt</font_size></single_config>", true, 33},
-        {"not a number", "<single_config><name>Eve</name><font_size>big</font_size></single_config>", true, 11},
-        {"huge number", "<single_config><name>Eve</name><font_size>99999999999999</font_size></single_config>", true,
-         10},
+        {"numbers with junk", "<single_config><name>Eve</name><font_size>33pt</font_size></single_config>",
+         true, 33},
+        {"not a number", "<single_config><name>Eve</name><font_size>big</font_size></single_config>", true,
+         11},
+        {"huge number",
+         "<single_config><name>Eve</name><font_size>99999999999999</font_size></single_config>", true, 10},
         // The header is read as an unknown element, which the skip then takes to the end.
-        {"an xml header first", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<single_config><name>Eve</name>"
-                                "<font_size>34</font_size></single_config>",
+        {"an xml header first",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<single_config><name>Eve</name>"
+         "<font_size>34</font_size></single_config>",
          false, 11},
         {"deeply nested", deep, true, 11},
     };

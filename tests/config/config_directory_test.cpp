@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class environment_guard {
-public:
+  public:
     environment_guard() {
         for (const char* name : names) {
             std::string value;
@@ -44,7 +44,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr const char* names[] = {"APPDATA", "USERPROFILE", "XDG_CONFIG_HOME", "HOME"};
     struct saved {
         const char* name;
@@ -70,9 +70,11 @@ TEST_F(config_directory_test, is_made_under_each_roaming_folder_in_turn) {
     } cases[] = {
         {"APPDATA", "", ""},
         {"USERPROFILE", "AppData/Roaming/",
-         "velk_client_configdir.sanity Warning in velk_client_set_up_config_directory(), no %APPDATA% environment "
+         "velk_client_configdir.sanity Warning in velk_client_set_up_config_directory(), no %APPDATA% "
+         "environment "
          "variable, attempting to use %USERPROFILE% instead."},
-        {"XDG_CONFIG_HOME", "", "no %APPDATA% or %USERPROFILE% environment variables, using the roaming folder"},
+        {"XDG_CONFIG_HOME", "",
+         "no %APPDATA% or %USERPROFILE% environment variables, using the roaming folder"},
         {"HOME", ".config/", "no %APPDATA% or %USERPROFILE% environment variables, using the roaming folder"},
     };
     environment_guard environment;
@@ -88,10 +90,12 @@ TEST_F(config_directory_test, is_made_under_each_roaming_folder_in_turn) {
         EXPECT_EQ(velk_client_config_directory_path(), expected.string());
         EXPECT_TRUE(fs::is_directory(expected));
         EXPECT_EQ(mode_of(expected), 0700) << c.variable;
-        EXPECT_TRUE(log.contains("velk_client_configdir.info Checking config directory: " + expected.string() + "\n"));
-        EXPECT_TRUE(log.contains("velk_client_configdir.info velk_client_set_up_config_directory() - got final "
-                                 "config directory '" +
-                                 expected.string() + "'"));
+        EXPECT_TRUE(log.contains(
+            "velk_client_configdir.info Checking config directory: " + expected.string() + "\n"));
+        EXPECT_TRUE(
+            log.contains("velk_client_configdir.info velk_client_set_up_config_directory() - got final "
+                         "config directory '" +
+                         expected.string() + "'"));
         EXPECT_TRUE(log.contains(c.report)) << log.text();
         // The probe file is gone again.
         EXPECT_TRUE(fs::is_empty(expected));
@@ -104,8 +108,9 @@ TEST_F(config_directory_test, no_roaming_folder_at_all_fails) {
     log_capture log;
     EXPECT_FALSE(velk_client_set_up_config_directory("Quorvane"));
     EXPECT_EQ(velk_client_config_directory_path(), nullptr);
-    EXPECT_TRUE(log.contains("velk_client_configdir.sanity Error in velk_client_set_up_config_directory(), no "
-                             "%APPDATA% or %USERPROFILE% environment variables, cannot continue."));
+    EXPECT_TRUE(
+        log.contains("velk_client_configdir.sanity Error in velk_client_set_up_config_directory(), no "
+                     "%APPDATA% or %USERPROFILE% environment variables, cannot continue."));
     EXPECT_FALSE(velk_client_set_up_config_directory(nullptr));
 }
 
@@ -113,8 +118,9 @@ TEST_F(config_directory_test, a_second_set_up_is_reported_and_done_again) {
     set_up_config_directory();
     log_capture log;
     EXPECT_TRUE(velk_client_set_up_config_directory("Other"));
-    EXPECT_TRUE(log.contains("Error in velk_client_set_up_config_directory(), attempt to change config directory "
-                             "path after initial configuration."));
+    EXPECT_TRUE(
+        log.contains("Error in velk_client_set_up_config_directory(), attempt to change config directory "
+                     "path after initial configuration."));
     EXPECT_TRUE(log.contains("Old path '" + config_directory() + "', new base name 'Other'"));
     EXPECT_EQ(velk_client_config_directory_path(), (root / "Other").string());
 }
@@ -147,8 +153,9 @@ TEST_F(config_directory_test, a_directory_that_cannot_be_made_fails_with_the_rea
     EXPECT_STREQ(error.c_str(), "unable to get at system config directory");
     EXPECT_TRUE(log.contains("Checking config directory: " + (root / "not_a_folder" / "Quorvane").string() +
                              " [FAIL]"));
-    EXPECT_TRUE(log.contains("velk_client_configdir.ferr Warning in velk_client_set_up_config_directory(), unable "
-                             "to create 'Quorvane' directory?"));
+    EXPECT_TRUE(
+        log.contains("velk_client_configdir.ferr Warning in velk_client_set_up_config_directory(), unable "
+                     "to create 'Quorvane' directory?"));
 }
 
 TEST_F(config_directory_test, a_read_only_directory_fails_the_probe) {
@@ -166,7 +173,8 @@ TEST_F(config_directory_test, a_read_only_directory_fails_the_probe) {
 TEST_F(config_directory_test, writeable_check) {
     log_capture log;
     EXPECT_FALSE(velk_create_and_check_writeable_directory(nullptr, 0700, nullptr));
-    EXPECT_TRUE(log.contains("velk_core.sanity Error in velk_create_and_check_writeable_directory(), NULL path."));
+    EXPECT_TRUE(
+        log.contains("velk_core.sanity Error in velk_create_and_check_writeable_directory(), NULL path."));
 
     fs::path nested = root / "a" / "b" / "c";
     EXPECT_TRUE(velk_create_and_check_writeable_directory(nested.c_str(), 0700, nullptr));

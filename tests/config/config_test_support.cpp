@@ -39,9 +39,13 @@ void config_test::TearDown() {
     log_level = saved_log_level_;
 }
 
-void config_test::set_up_config_directory() { ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane")); }
+void config_test::set_up_config_directory() {
+    ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane"));
+}
 
-std::string config_test::config_directory() const { return (root / "Quorvane").string(); }
+std::string config_test::config_directory() const {
+    return (root / "Quorvane").string();
+}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,7 +78,8 @@ void expect_well_formed_xml(const std::filesystem::path& path, const std::string
     }
     std::string command = "xmllint --noout '" + path.string() + "'";
     int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << " is not well-formed XML " << context;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << path << " is not well-formed XML " << context;
 }
 
 bool recording_view::called(const std::string& call) const {

@@ -13,7 +13,7 @@
 // Each test gets its own temporary folder as "APPDATA", fresh process-wide configuration state,
 // and log level 3 so that every report is visible to log_capture.
 class config_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -23,7 +23,7 @@ protected:
 
     std::filesystem::path root;
 
-private:
+  private:
     int saved_log_level_ = 1;
     std::string saved_appdata_;
     bool had_appdata_ = false;
@@ -43,7 +43,7 @@ template <typename Save>
 bool with_file_size_limit(long limit, Save save);
 
 class recording_view : public character_config_view {
-public:
+  public:
     std::vector<std::string> calls;
     character_font text_font{"Monospace 11", 11};
     character_font button_font{"Sans 8", 8};
@@ -72,8 +72,10 @@ public:
     bool start_audio_output() override;
     void stop_audio_output() override { calls.push_back("audio stop"); }
 
-private:
-    void record(const char* what, int value) { calls.push_back(std::string(what) + " " + std::to_string(value)); }
+  private:
+    void record(const char* what, int value) {
+        calls.push_back(std::string(what) + " " + std::to_string(value));
+    }
 };
 
 #include "tests/config/config_test_support_inl.h"

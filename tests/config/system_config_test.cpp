@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 const char* const header = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
 
 class system_config_test : public config_test {
-protected:
+  protected:
     void SetUp() override {
         config_test::SetUp();
         set_up_config_directory();
@@ -47,24 +47,25 @@ TEST_F(system_config_test, defaults) {
 
 TEST_F(system_config_test, loads_a_complete_file) {
     log_capture log;
-    ASSERT_TRUE(load_bytes(std::string(header) +
-                           "<system_config_list>\n"
-                           "  <uuid>abc123</uuid>\n"
-                           "  <uuid_create_time>1700000000</uuid_create_time>\n"
-                           "  <curr_config>Zed</curr_config>\n"
-                           "  <system_audio_enable>0</system_audio_enable>\n"
-                           "  <system_music_enable>7</system_music_enable>\n"
-                           "</system_config_list>\n\n"));
+    ASSERT_TRUE(load_bytes(std::string(header) + "<system_config_list>\n"
+                                                 "  <uuid>abc123</uuid>\n"
+                                                 "  <uuid_create_time>1700000000</uuid_create_time>\n"
+                                                 "  <curr_config>Zed</curr_config>\n"
+                                                 "  <system_audio_enable>0</system_audio_enable>\n"
+                                                 "  <system_music_enable>7</system_music_enable>\n"
+                                                 "</system_config_list>\n\n"));
     EXPECT_STREQ(config().get_uuid(), "abc123");
     EXPECT_EQ(config().get_uuid_create_time(), 1700000000);
     EXPECT_STREQ(config().get_curr_config(), "Zed");
     EXPECT_EQ(config().get_system_audio_enable(), 0);
     EXPECT_EQ(config().get_system_music_enable(), 7);  // stored as read
-    EXPECT_TRUE(log.contains("velk_client_configdir.info velk_client_system_config::load_system_config_file() - got "
-                             "config file '" +
-                             config_file().string() + "'"));
-    EXPECT_TRUE(log.contains("velk_client_configdir.info velk_client_system_config::load_xml_system_config() - "
-                             "loaded uuid 'abc123'"));
+    EXPECT_TRUE(
+        log.contains("velk_client_configdir.info velk_client_system_config::load_system_config_file() - got "
+                     "config file '" +
+                     config_file().string() + "'"));
+    EXPECT_TRUE(
+        log.contains("velk_client_configdir.info velk_client_system_config::load_xml_system_config() - "
+                     "loaded uuid 'abc123'"));
     EXPECT_EQ(config().file_name(), "quorvane.cfg");
 }
 
@@ -132,9 +133,10 @@ TEST_F(system_config_test, deployment_settings_are_written_after_the_others_only
 
     // Unset again: the file is the plain format once more.
     using text_setter = void (velk_client_system_config::*)(const char*);
-    for (text_setter set : {&velk_client_system_config::set_server_host, &velk_client_system_config::set_web_host,
-                      &velk_client_system_config::set_website_host, &velk_client_system_config::set_root_key_file,
-                      &velk_client_system_config::set_client_key_file}) {
+    for (text_setter set :
+         {&velk_client_system_config::set_server_host, &velk_client_system_config::set_web_host,
+          &velk_client_system_config::set_website_host, &velk_client_system_config::set_root_key_file,
+          &velk_client_system_config::set_client_key_file}) {
         (config().*set)("");
     }
     config().set_server_port(0);
@@ -146,8 +148,8 @@ TEST_F(system_config_test, deployment_settings_are_written_after_the_others_only
 
 TEST_F(system_config_test, a_port_that_is_not_a_port_falls_back_to_4103) {
     for (const char* port : {"0", "70000", "-5", "junk"}) {
-        ASSERT_TRUE(load_bytes(std::string(header) + "<system_config_list><uuid>x</uuid><server_port>" + port +
-                               "</server_port></system_config_list>"));
+        ASSERT_TRUE(load_bytes(std::string(header) + "<system_config_list><uuid>x</uuid><server_port>" +
+                               port + "</server_port></system_config_list>"));
         EXPECT_EQ(config().get_server_port(), 4103) << port;
     }
     ASSERT_TRUE(load_bytes(std::string(header) +
@@ -162,15 +164,16 @@ TEST_F(system_config_test, a_file_without_uuid_gets_a_default_uuid) {
     log_capture log;
     ASSERT_TRUE(load_bytes(std::string(header) + "<system_config_list>\n  <curr_config>Ann</curr_config>\n"
                                                  "</system_config_list>\n"));
-    EXPECT_TRUE(log.contains("velk_client_configdir.ferr Error in velk_client_system_config::load_system_config_file() "
-                             "- file '" +
-                             config_file().string() + "' had empty uuid?"));
+    EXPECT_TRUE(log.contains(
+        "velk_client_configdir.ferr Error in velk_client_system_config::load_system_config_file() "
+        "- file '" +
+        config_file().string() + "' had empty uuid?"));
     std::string uuid = config().get_uuid();
     EXPECT_EQ(uuid.size(), 24u);
     EXPECT_EQ(uuid.substr(0, 4), "DFLT");
     EXPECT_EQ(uuid.find_first_not_of("DFLT0123456789abcdefgiklmnopqrtuvwxyz"), std::string::npos) << uuid;
-    EXPECT_TRUE(log.contains("velk_client_system_config::create_default_uuid() - created default uuid '" + uuid +
-                             "'"));
+    EXPECT_TRUE(log.contains("velk_client_system_config::create_default_uuid() - created default uuid '" +
+                             uuid + "'"));
     EXPECT_EQ(config().get_uuid_create_time(), 0);
 }
 
@@ -192,8 +195,9 @@ TEST_F(system_config_test, set_uuid) {
     EXPECT_TRUE(fs::exists(config_file()));
 
     config().set_uuid("");
-    EXPECT_TRUE(log.contains("velk_client_configdir.sanity Error in velk_client_system_config::set_uuid(), "
-                             "null/empty string."));
+    EXPECT_TRUE(
+        log.contains("velk_client_configdir.sanity Error in velk_client_system_config::set_uuid(), "
+                     "null/empty string."));
     EXPECT_EQ(std::string(config().get_uuid()).substr(0, 4), "DFLT");
     config().set_uuid(nullptr);
     EXPECT_EQ(log.count("set_uuid(), null/empty string."), 2);
@@ -225,7 +229,8 @@ TEST_F(system_config_test, system_audio_saves_only_on_change) {
     config().set_system_audio_enable(1);
     EXPECT_FALSE(fs::exists(config_file()));
     config().set_system_audio_enable(0);
-    EXPECT_NE(read_file(config_file()).find("<system_audio_enable>0</system_audio_enable>"), std::string::npos);
+    EXPECT_NE(read_file(config_file()).find("<system_audio_enable>0</system_audio_enable>"),
+              std::string::npos);
 }
 
 TEST_F(system_config_test, load_and_save_refuse_without_directory_or_name) {
@@ -233,10 +238,12 @@ TEST_F(system_config_test, load_and_save_refuse_without_directory_or_name) {
     log_capture log;
     EXPECT_FALSE(config().load_system_config_file("quorvane.cfg"));
     EXPECT_FALSE(config().save_system_config_file());
-    EXPECT_TRUE(log.contains("Error in velk_client_system_config::load_system_config_file(), no config file directory "
-                             "set."));
-    EXPECT_TRUE(log.contains("Error in velk_client_system_config::save_system_config_file(), no config file directory "
-                             "set."));
+    EXPECT_TRUE(log.contains(
+        "Error in velk_client_system_config::load_system_config_file(), no config file directory "
+        "set."));
+    EXPECT_TRUE(log.contains(
+        "Error in velk_client_system_config::save_system_config_file(), no config file directory "
+        "set."));
     set_up_config_directory();
     EXPECT_FALSE(config().load_system_config_file(""));
     EXPECT_FALSE(config().load_system_config_file(nullptr));
@@ -244,9 +251,10 @@ TEST_F(system_config_test, load_and_save_refuse_without_directory_or_name) {
     EXPECT_FALSE(config().save_system_config_file());
     EXPECT_TRUE(log.contains("save_system_config_file(), no config filename specified."));
     EXPECT_FALSE(config().load_system_config_file("missing.cfg"));
-    EXPECT_TRUE(log.contains("velk_client_configdir.fwarn Warning in velk_client_system_config::load_system_config_file() "
-                             "- unable to open config file '" +
-                             config_directory() + "/missing.cfg'"));
+    EXPECT_TRUE(log.contains(
+        "velk_client_configdir.fwarn Warning in velk_client_system_config::load_system_config_file() "
+        "- unable to open config file '" +
+        config_directory() + "/missing.cfg'"));
     // The name is remembered even so, and the next save writes a complete file.
     EXPECT_TRUE(config().save_system_config_file());
     EXPECT_TRUE(fs::exists(fs::path(config_directory()) / "missing.cfg"));
@@ -281,30 +289,36 @@ TEST_F(system_config_test, bad_files_give_reports_and_defaults) {
          "missing opening '<?xml' tag.", ""},
         {"truncated in a value", list + "  <curr_config>Ann</curr_config>\n  <uuid>abc", true,
          "got EOF before trailing bracket.", "Ann"},
-        {"truncated in a tag", list + "  <curr_config>Ann</curr_con", true, "got EOF before trailing bracket.", "Ann"},
+        {"truncated in a tag", list + "  <curr_config>Ann</curr_con", true,
+         "got EOF before trailing bracket.", "Ann"},
         {"mismatched tags", list + "<curr_config>Bo</uuid><uuid>u</uuid></system_config_list>", true,
          "popped tag 'uuid' did not match expected tag 'curr_config'.", "Bo"},
         {"unclosed list", list + "<curr_config>Cy</curr_config>", true, "", "Cy"},
-        {"control byte in a value", list + "<curr_config>A\x01</curr_config><uuid>u</uuid></system_config_list>",
-         true, "", ""},
+        {"control byte in a value",
+         list + "<curr_config>A\x01</curr_config><uuid>u</uuid></system_config_list>", true, "", ""},
         {"line end in a value", list + "<curr_config>A\nB</curr_config></system_config_list>", true, "", ""},
-        {"high byte in a value", list + "<curr_config>Jos\xe9</curr_config></system_config_list>", true, "", ""},
-        {"1 MB value", list + "<curr_config>" + std::string(1 << 20, 'v') + "</curr_config></system_config_list>",
-         true, "Error in safe_strcpy(), overflow of dest, size 256.", nullptr},
+        {"high byte in a value", list + "<curr_config>Jos\xe9</curr_config></system_config_list>", true, "",
+         ""},
+        {"1 MB value",
+         list + "<curr_config>" + std::string(1 << 20, 'v') + "</curr_config></system_config_list>", true,
+         "Error in safe_strcpy(), overflow of dest, size 256.", nullptr},
         {"1 MB tag name", list + "<" + std::string(1 << 20, 't') + ">1</x></system_config_list>", true,
          "got unknown xml tag 't", ""},
-        {"numbers with junk", list + "<system_audio_enable>0junk</system_audio_enable><system_music_enable>x"
-                                     "</system_music_enable><curr_config>D</curr_config></system_config_list>",
+        {"numbers with junk",
+         list + "<system_audio_enable>0junk</system_audio_enable><system_music_enable>x"
+                "</system_music_enable><curr_config>D</curr_config></system_config_list>",
          true, "got non-number'x'.", "D"},
-        {"unknown tags", std::string(header) + "<other><deep><x>1</x></deep></other>" +
-                             "<system_config_list><shiny>1</shiny><curr_config>E</curr_config>"
-                             "</system_config_list>",
+        {"unknown tags",
+         std::string(header) + "<other><deep><x>1</x></deep></other>" +
+             "<system_config_list><shiny>1</shiny><curr_config>E</curr_config>"
+             "</system_config_list>",
          true, "got unknown xml tag 'shiny'", "E"},
         {"deeply nested", deep, true, "tags nested too deep.", ""},
         {"huge first line", std::string(header, strlen(header) - 1) + std::string(1 << 20, ' ') + "\n", true,
          "Warning in fget_line(), string overflow.", ""},
-        {"carriage returns", std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n") +
-                                 "<system_config_list>\r\n<curr_config>F</curr_config>\r\n</system_config_list>\r\n",
+        {"carriage returns",
+         std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n") +
+             "<system_config_list>\r\n<curr_config>F</curr_config>\r\n</system_config_list>\r\n",
          true, "", "F"},
     };
     for (const bad_file_case& c : cases) {
@@ -332,13 +346,13 @@ TEST_F(system_config_test, a_failed_save_leaves_the_old_file_whole) {
     config().set_website_host(std::string(200, 'w').c_str());
     log_capture log;
     // The new file is longer than the limit, so its writing fails part way.
-    bool saved = with_file_size_limit(static_cast<long>(before.size()), [&] {
-        return config().save_system_config_file();
-    });
+    bool saved = with_file_size_limit(static_cast<long>(before.size()),
+                                      [&] { return config().save_system_config_file(); });
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(log.contains("velk_client_configdir.ferr Error in velk_client_system_config::save_system_config_file() - "
-                             "unable to write to config file '" +
-                             config_file().string() + "'"));
+    EXPECT_TRUE(log.contains(
+        "velk_client_configdir.ferr Error in velk_client_system_config::save_system_config_file() - "
+        "unable to write to config file '" +
+        config_file().string() + "'"));
     EXPECT_EQ(read_file(config_file()), before);
     EXPECT_TRUE(temporary_files_in(config_directory()).empty());
     EXPECT_TRUE(config().save_system_config_file());

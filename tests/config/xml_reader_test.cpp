@@ -14,14 +14,14 @@ namespace {
 const std::string header_warning = "velk_xml.pwarn Warning in velk_xml_reader::check_xml_header_string(), ";
 
 class xml_reader_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_level_ = log_level;
         log_level = 3;
     }
     void TearDown() override { log_level = saved_level_; }
 
-private:
+  private:
     int saved_level_ = 1;
 };
 
@@ -47,7 +47,8 @@ TEST_F(xml_reader_test, header_line_check) {
         {"<?xml version=\"1.0 encoding=x?>", false, "'version' tag found, but no closing version quote."},
         {"<?xml version=\"1.0\" encoding?>", false, "'encoding' tag found, but no encoding."},
         {"<?xml version=\"1.0\" encoding=x?>", false, "'encoding' tag found, but no opening encoding quote."},
-        {"<?xml version=\"1.0\" encoding=\"x?>", false, "'encoding' tag found, but no closing encoding quote."},
+        {"<?xml version=\"1.0\" encoding=\"x?>", false,
+         "'encoding' tag found, but no closing encoding quote."},
         {"<?xml ?>", false, "didn't get either version or encoding."},
         {"<?xml encoding=\"x\"?>", false, "didn't get version."},
         {"<?xml version=\"1.0\"?>", false, "didn't get encoding."},
@@ -122,9 +123,10 @@ TEST_F(xml_reader_test, integer_values) {
         EXPECT_EQ(reader.read_data(&value), c.is_number) << c.value;
         EXPECT_EQ(value, c.expected) << c.value;
         if (!c.is_number) {
-            EXPECT_TRUE(log.contains(std::string("velk_xml.perr Warning in velk_xml_reader::read_data(int) - got "
-                                                 "non-number'") +
-                                     c.value + "'."))
+            EXPECT_TRUE(
+                log.contains(std::string("velk_xml.perr Warning in velk_xml_reader::read_data(int) - got "
+                                         "non-number'") +
+                             c.value + "'."))
                 << log.text();
         }
         // The closing tag was consumed either way.
@@ -217,8 +219,9 @@ TEST_F(xml_reader_test, skip_data_with_nothing_open_is_refused) {
     log_capture log;
     velk_xml_string_reader reader("<a>1</a>");
     reader.skip_data();
-    EXPECT_TRUE(log.contains("velk_xml.sanity Error in velk_xml_reader::skip_data() - you must read at least the "
-                             "opening tag before skipping data."));
+    EXPECT_TRUE(
+        log.contains("velk_xml.sanity Error in velk_xml_reader::skip_data() - you must read at least the "
+                     "opening tag before skipping data."));
 }
 
 TEST_F(xml_reader_test, mismatched_closing_tag_is_reported_and_reading_goes_on) {
@@ -229,8 +232,9 @@ TEST_F(xml_reader_test, mismatched_closing_tag_is_reported_and_reading_goes_on) 
     ASSERT_TRUE(reader.read_tag(tag, sizeof tag));
     ASSERT_TRUE(reader.read_tag(tag, sizeof tag));
     ASSERT_TRUE(reader.read_data(&value));
-    EXPECT_TRUE(log.contains("Warning in velk_xml_reader::pop_stack_entry() - popped tag 'b' did not match expected "
-                             "tag 'a'."));
+    EXPECT_TRUE(
+        log.contains("Warning in velk_xml_reader::pop_stack_entry() - popped tag 'b' did not match expected "
+                     "tag 'a'."));
     EXPECT_EQ(reader.open_tag_count(), 1);
     ASSERT_TRUE(reader.read_tag(tag, sizeof tag));
     EXPECT_STREQ(tag, "c");
@@ -268,25 +272,26 @@ TEST_F(xml_reader_test, malformed_structure_is_reported) {
 TEST_F(xml_reader_test, bad_arguments_are_reported) {
     char tag[10];
     {
-    log_capture log;
-    velk_xml_string_reader reader("<a>1</a>");
-    EXPECT_FALSE(reader.read_tag(nullptr, 10));
-    EXPECT_FALSE(reader.read_tag(tag, 0));
-    EXPECT_FALSE(reader.read_data(nullptr, 10));
-    EXPECT_FALSE(reader.read_data(tag, 0));
-    EXPECT_FALSE(reader.read_data(static_cast<int*>(nullptr)));
-    for (const char* report : {"Error in velk_xml_reader::read_tag(), NULL dest?",
-                               "Error in velk_xml_reader::read_tag(), dest is too small?",
-                               "Error in velk_xml_reader::read_data(char[]), NULL dest?",
-                               "Error in velk_xml_reader::read_data(char[]), dest is too small?",
-                               "Error in velk_xml_reader::read_data(int), NULL dest?"}) {
-        EXPECT_TRUE(log.contains(std::string("velk_xml.sanity ") + report)) << report;
-    }
+        log_capture log;
+        velk_xml_string_reader reader("<a>1</a>");
+        EXPECT_FALSE(reader.read_tag(nullptr, 10));
+        EXPECT_FALSE(reader.read_tag(tag, 0));
+        EXPECT_FALSE(reader.read_data(nullptr, 10));
+        EXPECT_FALSE(reader.read_data(tag, 0));
+        EXPECT_FALSE(reader.read_data(static_cast<int*>(nullptr)));
+        for (const char* report : {"Error in velk_xml_reader::read_tag(), NULL dest?",
+                                   "Error in velk_xml_reader::read_tag(), dest is too small?",
+                                   "Error in velk_xml_reader::read_data(char[]), NULL dest?",
+                                   "Error in velk_xml_reader::read_data(char[]), dest is too small?",
+                                   "Error in velk_xml_reader::read_data(int), NULL dest?"}) {
+            EXPECT_TRUE(log.contains(std::string("velk_xml.sanity ") + report)) << report;
+        }
     }
     log_capture file_log;
     velk_xml_file_reader file_reader(nullptr);
-    EXPECT_TRUE(file_log.contains("velk_xml.hardfail Error in velk_xml_file_reader::velk_xml_file_reader(), NULL "
-                                  "file handle."));
+    EXPECT_TRUE(
+        file_log.contains("velk_xml.hardfail Error in velk_xml_file_reader::velk_xml_file_reader(), NULL "
+                          "file handle."));
     EXPECT_FALSE(file_reader.read_tag(tag, sizeof tag));
 }
 

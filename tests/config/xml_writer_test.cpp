@@ -61,15 +61,17 @@ TEST(xml_writer, reports_misuse_and_goes_on) {
     EXPECT_TRUE(log.contains("velk_xml.sanity Error in velk_xml_writer::write_tag(), NULL tag.\n"));
     EXPECT_TRUE(log.contains("velk_xml.sanity Error in velk_xml_writer::write_string(), NULL data.\n"));
     EXPECT_TRUE(log.contains("velk_xml.sanity Error in velk_xml_writer::end_tag(), tag stack empty.\n"));
-    EXPECT_TRUE(log.contains("velk_xml.perr Warning in velk_xml_writer::end_tag(), tried to close wrong tag.\n"));
+    EXPECT_TRUE(
+        log.contains("velk_xml.perr Warning in velk_xml_writer::end_tag(), tried to close wrong tag.\n"));
     EXPECT_EQ(writer.depth(), 0);
 }
 
 TEST(xml_file_writer, null_file_is_reported_and_nothing_is_written) {
     log_capture log;
     velk_xml_file_writer writer(nullptr);
-    EXPECT_TRUE(log.contains("velk_xml.hardfail Error in velk_xml_file_writer::velk_xml_file_writer(), NULL file "
-                             "handle.\n"));
+    EXPECT_TRUE(
+        log.contains("velk_xml.hardfail Error in velk_xml_file_writer::velk_xml_file_writer(), NULL file "
+                     "handle.\n"));
     EXPECT_FALSE(writer.write_header());
     EXPECT_FALSE(writer.ok());
 }

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class zconfig_test : public config_test {
-protected:
+  protected:
     void SetUp() override {
         config_test::SetUp();
         set_up_config_directory();
@@ -94,16 +94,18 @@ TEST_F(zconfig_test, asking_again_for_the_loaded_character_neither_saves_nor_rel
 }
 
 TEST_F(zconfig_test, a_file_for_another_character_is_not_accepted) {
-    write_file(file_of("Dee"), "<single_config><name>Eve</name><input_height>300</input_height></single_config>");
+    write_file(file_of("Dee"),
+               "<single_config><name>Eve</name><input_height>300</input_height></single_config>");
     character_config* record = manager().get_or_load("Dee");
     EXPECT_EQ(record->name, "Dee");
     EXPECT_EQ(record->input_height, 48);
 }
 
 TEST_F(zconfig_test, setup_default_config_makes_the_named_record_current_and_applies_fonts) {
-    write_file(file_of("Ann"), "<single_config><name>Ann</name><font>Serif 14</font><font_size>14</font_size>"
-                               "<button_font>Sans 9</button_font><button_font_lsize>9</button_font_lsize>"
-                               "<compact_mode>1</compact_mode></single_config>");
+    write_file(file_of("Ann"),
+               "<single_config><name>Ann</name><font>Serif 14</font><font_size>14</font_size>"
+               "<button_font>Sans 9</button_font><button_font_lsize>9</button_font_lsize>"
+               "<compact_mode>1</compact_mode></single_config>");
     manager().setup_default_config("Ann");
     EXPECT_EQ(manager().current().name, "Ann");
     EXPECT_EQ(view.calls,
@@ -136,7 +138,8 @@ TEST_F(zconfig_test, each_setter_stores_and_applies) {
         {"tooltips", [](ZConfig& z) { z.set_button_tooltips(0); }, {"check 10 0", "tooltips 0"}},
         {"channel dupe", [](ZConfig& z) { z.set_channel_window_dupe(0); }, {"check 8 0"}},
         {"channel height", [](ZConfig& z) { z.set_channel_window_height(40); }, {"relayout"}},
-        {"channel window on", [](ZConfig& z) { z.set_channel_window_enable(1); },
+        {"channel window on",
+         [](ZConfig& z) { z.set_channel_window_enable(1); },
          {"check 7 1", "channel_window 1", "relayout"}},
         {"channel window unchanged", [](ZConfig& z) { z.set_channel_window_enable(0); }, {"check 7 0"}},
         {"colour flash", [](ZConfig& z) { z.set_colorflash_enable(0); }, {"check 9 0"}},
@@ -149,7 +152,8 @@ TEST_F(zconfig_test, each_setter_stores_and_applies) {
         {"keypad", [](ZConfig& z) { z.set_keypad_walking(0); }, {"check 14 0", "keypad 0"}},
         {"local echo", [](ZConfig& z) { z.set_local_echo(0); }, {"check 13 0"}},
         {"locking scrollback", [](ZConfig& z) { z.set_locking_scrollback_enable(1); }, {"check 16 1"}},
-        {"scrollbar off", [](ZConfig& z) { z.set_mw_scrollbar_enable(0); },
+        {"scrollbar off",
+         [](ZConfig& z) { z.set_mw_scrollbar_enable(0); },
          {"check 15 0", "scrollbar 0", "relayout"}},
         {"scrollbar unchanged", [](ZConfig& z) { z.set_mw_scrollbar_enable(1); }, {}},
         {"scanner scale", [](ZConfig& z) { z.set_main_scanner_window_pixels_per_ly(80); }, {}},
@@ -158,11 +162,17 @@ TEST_F(zconfig_test, each_setter_stores_and_applies) {
         {"button theme grey", [](ZConfig& z) { z.set_current_theme(90); }, {"check 38 1", "buttons 90"}},
         {"button theme unchanged", [](ZConfig& z) { z.set_current_theme(1); }, {}},
         {"button theme unknown", [](ZConfig& z) { z.set_current_theme(33); }, {"buttons 33"}},
-        {"background colour", [](ZConfig& z) { z.set_current_background_theme(60); },
+        {"background colour",
+         [](ZConfig& z) { z.set_current_background_theme(60); },
          {"check 25 1", "background 60 3"}},
-        {"background colour unknown", [](ZConfig& z) { z.set_current_background_theme(-8); }, {"background -8 3"}},
-        {"background style maze3", [](ZConfig& z) { z.set_theme_bg_setting(5); }, {"check 43 1", "background 2 5"}},
-        {"background style bubbles", [](ZConfig& z) { z.set_theme_bg_setting(4); },
+        {"background colour unknown",
+         [](ZConfig& z) { z.set_current_background_theme(-8); },
+         {"background -8 3"}},
+        {"background style maze3",
+         [](ZConfig& z) { z.set_theme_bg_setting(5); },
+         {"check 43 1", "background 2 5"}},
+        {"background style bubbles",
+         [](ZConfig& z) { z.set_theme_bg_setting(4); },
          {"check 44 1", "background 2 4"}},
         {"background style unknown", [](ZConfig& z) { z.set_theme_bg_setting(9); }, {"background 2 9"}},
     };
@@ -182,11 +192,12 @@ TEST_F(zconfig_test, each_setter_stores_and_applies) {
 }
 
 TEST_F(zconfig_test, switching_to_a_character_applies_everything_and_stores_the_fonts_in_use) {
-    write_file(file_of("Ann"), "<single_config><name>Ann</name><font>Unusable</font><font_size>14</font_size>"
-                               "<current_theme>77</current_theme><current_background_theme>40"
-                               "</current_background_theme><theme_bg_setting>5</theme_bg_setting>"
-                               "<font_colors_setting>1</font_colors_setting><channel_window_enable>1"
-                               "</channel_window_enable></single_config>");
+    write_file(file_of("Ann"),
+               "<single_config><name>Ann</name><font>Unusable</font><font_size>14</font_size>"
+               "<current_theme>77</current_theme><current_background_theme>40"
+               "</current_background_theme><theme_bg_setting>5</theme_bg_setting>"
+               "<font_colors_setting>1</font_colors_setting><channel_window_enable>1"
+               "</channel_window_enable></single_config>");
     // The view cannot use the description and keeps its own face at the new size.
     struct fallback_view : recording_view {
         void apply_text_font(const std::string& description, int size) override {
@@ -197,12 +208,36 @@ TEST_F(zconfig_test, switching_to_a_character_applies_everything_and_stores_the_
     ZConfig::set_view(&fallback);
     manager().switch_to_character("Ann");
     const std::vector<std::string>& calls = fallback.calls;
-    for (const char* expected : {"check 7 1", "check 8 1", "check 9 1", "check 10 1", "check 11 0", "check 12 1",
-                                 "check 13 1", "check 14 1", "check 15 1", "check 16 0", "check 17 1", "check 18 0",
-                                 "check 19 1", "check 30 1", "check 22 1", "check 43 1", "check 49 1",
-                                 "background 40 5", "buttons 77", "keypad 1", "pushthrough 0", "scanner_scale 41",
-                                 "scrollbar 1", "channel_window 1", "tooltips 1", "urls 1", "palette 1", "relayout",
-                                 "text_font 'Unusable' 14", "compact 0"}) {
+    for (const char* expected : {"check 7 1",
+                                 "check 8 1",
+                                 "check 9 1",
+                                 "check 10 1",
+                                 "check 11 0",
+                                 "check 12 1",
+                                 "check 13 1",
+                                 "check 14 1",
+                                 "check 15 1",
+                                 "check 16 0",
+                                 "check 17 1",
+                                 "check 18 0",
+                                 "check 19 1",
+                                 "check 30 1",
+                                 "check 22 1",
+                                 "check 43 1",
+                                 "check 49 1",
+                                 "background 40 5",
+                                 "buttons 77",
+                                 "keypad 1",
+                                 "pushthrough 0",
+                                 "scanner_scale 41",
+                                 "scrollbar 1",
+                                 "channel_window 1",
+                                 "tooltips 1",
+                                 "urls 1",
+                                 "palette 1",
+                                 "relayout",
+                                 "text_font 'Unusable' 14",
+                                 "compact 0"}) {
         EXPECT_TRUE(fallback.called(expected)) << expected;
     }
     EXPECT_EQ(manager().current().font, "Monospace 14");
@@ -223,9 +258,9 @@ TEST_F(zconfig_test, use_default_preferences_keeps_the_fonts) {
     EXPECT_EQ(manager().current().current_theme, 1);
     EXPECT_EQ(manager().current().font, "Serif 20");
     EXPECT_EQ(manager().current().font_size, 20);
-    for (const char* expected : {"check 11 0", "check 13 1", "check 12 1", "check 14 1", "check 16 0", "check 17 1",
-                                 "check 9 1", "keypad 1", "pushthrough 0", "urls 1", "buttons 1", "check 36 1",
-                                 "relayout"}) {
+    for (const char* expected :
+         {"check 11 0", "check 13 1", "check 12 1", "check 14 1", "check 16 0", "check 17 1", "check 9 1",
+          "keypad 1", "pushthrough 0", "urls 1", "buttons 1", "check 36 1", "relayout"}) {
         EXPECT_TRUE(view.called(expected)) << expected;
     }
 }
@@ -266,9 +301,10 @@ TEST_F(zconfig_test, the_current_record_follows_a_load_even_when_called_directly
 }
 
 TEST_F(zconfig_test, an_old_file_with_button_font_size_gives_two_points_more) {
-    write_file(file_of("Old"), "<single_config><name>Old</name><button_font_size>8</button_font_size>"
-                               "<zmud_color_display>1</zmud_color_display><unknown_key>5</unknown_key>"
-                               "</single_config>");
+    write_file(file_of("Old"),
+               "<single_config><name>Old</name><button_font_size>8</button_font_size>"
+               "<zmud_color_display>1</zmud_color_display><unknown_key>5</unknown_key>"
+               "</single_config>");
     log_capture log;
     manager().switch_to_character("Old");
     EXPECT_EQ(manager().current().button_font_lsize, 10);
