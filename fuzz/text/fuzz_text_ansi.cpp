@@ -1,0 +1,45 @@
+// Game text of any shape through the ANSI parser into the scrollback store: packets split at
+// arbitrary points, a width chosen by the input, then relayout, selection copy and both exports.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/log.h"
+#include "text/velk_ansi_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    log_level = 0;
+    if (size < 2) return 0;
+    velk_textctrl_model control;
+    int widths[256];
+    for (int c = 0; c < 256; ++c) widths[c] = (c * 7 + data[0]) % 11;
+    control.set_font_metrics(widths, 1 + data[1] % 20);
+    control.set_client_size(data[0] * 3, 200);
+    velk_ansi_model ansi(control);
+    size_t pos = 2;
+    while (pos < size) {
+        size_t n = 1 + data[pos] % 64;
+        if (n > size - pos) n = size - pos;
+        ansi.xdisplay_ansi_text(reinterpret_cast<const char*>(data + pos), n);
+        pos += n;
+    }
+    int64_t text = int64_t(control.store().text_bytes());
+    if (int64_t(control.store().bytes_held()) > 4 * text + (8 << 20)) abort();
+    control.set_client_size(data[1] * 5, 150);
+    control.scroll_by_lines(-int64_t(data[0]));
+    velk_mouse_input in;
+    in.kind = velk_mouse_input::left_down;
+    in.x = data[0];
+    in.y = data[1];
+    in.left_held = true;
+    control.mouse_event(in);
+    in.kind = velk_mouse_input::move;
+    in.x = 1000;
+    in.y = -3;
+    control.mouse_event(in);
+    (void)control.selection_text();
+    std::string plain = ansi.plain_export();
+    if (plain.size() > control.store().text_bytes()) abort();
+    (void)ansi.html_export("now");
+    return 0;
+}

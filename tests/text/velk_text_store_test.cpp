@@ -1,0 +1,152 @@
+#include "text/velk_text_store.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "text_test_support.h"
+
+namespace {
+
+// Rows as "text|" (ended by a newline) or "text~" (wrapped or still open), one per line.
+std::string layout(const std::string& text, int width_chars) {
+    velk_text_store store;
+    int widths[256];
+    text_test::fixed_widths(widths);
+    store.set_char_widths(widths);
+    store.set_wrap_width(width_chars * text_test::glyph_width);
+    store.relayout();
+    store.add_text(text.data(), text.size());
+    std::string out;
+    for (size_t r = 0; r < store.row_count(); ++r) {
+        out += store.row_text(r);
+        out += store.row_hard_break(r) ? "|" : "~";
+    }
+    return out;
+}
+
+TEST(velk_text_store, wraps_words_and_tabs_as_the_scrollback_shows_them) {
+    struct wrap_case {
+        const char* text;
+        int width;
+        const char* rows;
+    } cases[] = {
+        // A break after the last blank that fits; the blank stays at the end of the first row.
+        {"hello world", 8, "hello ~world~"},
+        // Reaching the width exactly is an overflow too.
+        {"abcdefgh", 8, "abcdefg~h~"},
+        // A word longer than the window breaks just before the character that would overflow.
+        {"abcdefghijklmnopqrst", 8, "abcdefg~hijklmn~opqrst~"},
+        {"aa bbbbbbbbbbbb", 8, "aa ~bbbbbbb~bbbbb~"},
+        {"one\ntwo\n", 20, "one|two|~"},
+        // Leading newlines after creation are dropped.
+        {"\n\n\nfirst", 20, "first~"},
+        // A tab after one character moves the next character to column 8, one at 8 to 16.
+        {"a\tb", 40, "a       b~"},
+        {"abcdefgh\tb", 40, "abcdefgh        b~"},
+        // A carriage return ends the logical line (tab stops restart) but not the row.
+        {"ab\r\tc", 40, "ab\r        c~"},
+    };
+    for (const wrap_case& c : cases) EXPECT_EQ(layout(c.text, c.width), c.rows) << c.text;
+}
+
+TEST(velk_text_store, window_narrower_than_one_character_keeps_each_line_on_one_row) {
+    EXPECT_EQ(layout("abc def\nxy", 0), "abc def|xy~");
+}
+
+TEST(velk_text_store, newlines_arriving_one_call_at_a_time_are_all_stripped_at_the_start) {
+    velk_text_store store;
+    store.add_text("\n", 1);
+    store.add_text("\n", 1);
+    store.add_text("text\n", 5);
+    EXPECT_EQ(store.row_text(0), "text");
+    EXPECT_EQ(store.row_count(), 2u);
+    store.clear();
+    store.add_text("\nagain", 6);
+    EXPECT_EQ(store.row_text(0), "again");
+}
+
+TEST(velk_text_store, colours_follow_text_across_wraps_and_relayout) {
+    velk_text_store store;
+    int widths[256];
+    text_test::fixed_widths(widths);
+    store.set_char_widths(widths);
+    store.set_wrap_width(5 * 8);
+    store.relayout();
+    store.set_color(0xff0000);
+    store.add_text("red ", 4);
+    store.set_color(0x00ff00);
+    store.add_text("greengreen\n", 11);
+    // Rows: "red " then "gree" "ngre" "en"
+    ASSERT_EQ(store.row_count(), 5u);
+    EXPECT_EQ(store.row_text(1), "gree");
+    std::string runs;
+    store.for_each_run(2, [&](const char* p, size_t n, uint32_t rgb) {
+        runs += std::string(p, n) + "@" + std::to_string(rgb) + ";";
+    });
+    EXPECT_EQ(runs, "ngre@65280;");
+    runs.clear();
+    store.for_each_run(0, [&](const char* p, size_t n, uint32_t rgb) {
+        runs += std::string(p, n) + "@" + std::to_string(rgb) + ";";
+    });
+    EXPECT_EQ(runs, "red @16711680;");
+    store.set_wrap_width(40 * 8);
+    store.relayout();
+    ASSERT_EQ(store.row_count(), 2u);
+    EXPECT_EQ(store.row_text(0), "red greengreen");
+    runs.clear();
+    store.for_each_run(0, [&](const char* p, size_t n, uint32_t rgb) {
+        runs += std::string(p, n) + "@" + std::to_string(rgb) + ";";
+    });
+    EXPECT_EQ(runs, "red @16711680;greengreen@65280;");
+}
+
+// Incremental wrapping of text as it arrives and a relayout of the whole store must agree, for any
+// split of the input into calls, with colour changes anywhere, across arena pages.
+TEST(velk_text_store, incremental_layout_equals_relayout_for_random_text) {
+    std::mt19937 rng(7);
+    int widths[256];
+    for (int c = 0; c < 256; ++c) widths[c] = int(rng() % 12);
+    widths[int(' ')] = 5;
+    for (int round = 0; round < 20; ++round) {
+        velk_text_store store;
+        store.set_char_widths(widths);
+        store.set_wrap_width(int(rng() % 200));
+        store.relayout();
+        size_t total = 0;
+        while (total < 3 * velk_text_store::page_size / 2 || round < 15) {
+            std::string piece;
+            size_t n = rng() % 300;
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t r = rng() % 20;
+                piece += r == 0 ? '\n' : r == 1 ? ' ' : r == 2 ? '\t' : char(1 + rng() % 255);
+            }
+            if (rng() % 3 == 0) store.set_color(rng() & 0xffffff);
+            store.add_text(piece.data(), piece.size());
+            total += piece.size();
+            if (round < 15 && total > 20000) break;
+        }
+        std::vector<std::pair<std::string, uint32_t>> before;
+        for (size_t r = 0; r < store.row_count(); ++r)
+            before.emplace_back(store.row_text(r), store.row_start_color(r) | (store.row_hard_break(r) << 24));
+        store.relayout();
+        ASSERT_EQ(store.row_count(), before.size()) << "round " << round;
+        for (size_t r = 0; r < store.row_count(); ++r) {
+            ASSERT_EQ(store.row_text(r), before[r].first) << "round " << round << " row " << r;
+            ASSERT_EQ(store.row_start_color(r) | (store.row_hard_break(r) << 24), before[r].second);
+        }
+    }
+}
+
+TEST(velk_text_store, one_segment_keeps_at_most_5999_bytes_but_always_its_line_end) {
+    velk_text_store store;
+    std::string big(7000, 'x');
+    big += "\nnext";
+    store.add_text(big.data(), big.size());
+    EXPECT_EQ(store.row_text(0).size(), 5999u);
+    EXPECT_TRUE(store.row_hard_break(0));
+    EXPECT_EQ(store.row_text(1), "next");
+}
+
+}  // namespace

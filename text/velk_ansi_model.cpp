@@ -1,0 +1,244 @@
+#include "text/velk_ansi_model.h"
+
+#include <cstring>
+
+#include "foundation/log.h"
+#include "foundation/random.h"
+#include "text/velk_ansi_palette.h"
+
+namespace {
+// One flag for the whole process: a line hook of one display cannot re-enter line tracking anywhere.
+bool in_line_tracking = false;
+
+struct line_tracking_guard {
+    bool was;
+    line_tracking_guard() : was(in_line_tracking) { in_line_tracking = true; }
+    ~line_tracking_guard() { in_line_tracking = was; }
+};
+}  // namespace
+
+velk_ansi_model::velk_ansi_model(velk_textctrl_model& control)
+    : control_(control), parser_(*this), render_list_(control.store()) {
+    control_.set_draw_border(true, false);
+    flags_ = 0;
+    code_ = '3';
+    process_color_state_change();
+    code_ = '7';
+    process_color_state_change();
+}
+
+void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
+    if (!data || length == 0) return;
+    new_text_ = true;
+    parser_.parse_ansi(data, length);
+}
+
+void velk_ansi_model::xdisplay_ansi_text(const char* text) {
+    if (text) xdisplay_ansi_text(text, strlen(text));
+}
+
+void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
+    if (!data || length == 0) return;
+    new_text_ = true;
+    parser_.parse_tilde(data, length);
+}
+
+void velk_ansi_model::xdisplay_tilde_text(const char* text) {
+    if (text) xdisplay_tilde_text(text, strlen(text));
+}
+
+void velk_ansi_model::process_ansi_m_code(int value) {
+    switch (value) {
+        case 0: flags_ = 0; code_ = 0; break;
+        case 1: flags_ = 4; break;
+        case 2: flags_ = 8; break;
+        case 5: flags_ = 2; break;
+        case 7: flags_ = 16; break;
+        case 0x22: flags_ = 0; break;
+        default:
+            if (value >= 0x31 && value <= 0x37) {
+                code_ = value;
+            } else {
+                log_printf("error in velk_ansi_display::process_ansi_m_code() - bad value '%d'.\n", value);
+            }
+            break;
+    }
+    process_color_state_change();
+}
+
+void velk_ansi_model::tilde_code(char letter) {
+    switch (letter) {
+        case 'B': code_ = '4'; break;
+        case 'C': code_ = '6'; break;
+        case 'F': flags_ = 8; break;
+        case 'G': code_ = '2'; break;
+        case 'H': flags_ = 4; break;
+        case 'O': flags_ = 0; code_ = 0; break;
+        case 'P': code_ = '5'; break;
+        case 'R': code_ = '1'; break;
+        case 'W': code_ = '7'; break;
+        case 'Y': code_ = '3'; break;
+        default: return;
+    }
+    process_color_state_change();
+}
+
+void velk_ansi_model::reset_terminal() {
+    flags_ = 0;
+    code_ = '3';
+    process_color_state_change();
+    code_ = '7';
+    process_color_state_change();
+    std::string lines(size_t(2 * control_.visible_rows() + 1), '\n');
+    display_text(lines.data(), lines.size());
+}
+
+void velk_ansi_model::set_ansi_codes(int a, int b) {
+    process_ansi_m_code(a);
+    process_ansi_m_code(b);
+}
+
+void velk_ansi_model::reset_colors() {
+    flags_ = 0;
+    code_ = '3';
+    process_color_state_change();
+    code_ = '7';
+    process_color_state_change();
+}
+
+void velk_ansi_model::set_color_display_mode(int mode) { velk_set_palette_mode(mode); }
+
+void velk_ansi_model::process_color_state_change() {
+    if (code_ > 55 || (code_ != 0 && code_ < 49)) {
+        log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code_);
+        return;
+    }
+    const uint32_t* palette = velk_current_palette();
+    int base = code_ == 0 ? pal_ddefault : code_ == '7' ? pal_dwhite : 0;
+    if (code_ != 0 && code_ != '7') {
+        static const int by_code[8] = {0, pal_dred, pal_dgreen, pal_dyellow, pal_dblue, pal_dpurple, pal_dcyan, 0};
+        base = by_code[code_ - '0'];
+    }
+    int entry = (flags_ & 4) ? base + 2 : (flags_ & 8) ? base : base + 1;
+    if (flags_ == last_flags_ && code_ == last_code_) return;
+    new_ = velk_render_state{palette[entry], flags_, code_};
+    if (render_list_.pending_empty()) {
+        current_ = new_;
+        render_list_.set_pending_state(current_);
+    }
+    velk_color background = (flags_ & 16) ? velk_color(64, 64, 64) : velk_color(0, 0, 0);
+    control_.set_colors(velk_color::from_rgb(palette[entry]), background);
+    last_flags_ = flags_;
+    last_code_ = code_;
+}
+
+void velk_ansi_model::render_flush() {
+    if (!render_list_.flush(current_)) {
+        if (log_level >= 2) log_printf("velk_ansi_display - render_flush() - temp space was empty, WTF?\n");
+        return;
+    }
+    current_ = new_;
+    render_list_.set_pending_state(current_);
+}
+
+void velk_ansi_model::display_text(const char* text) {
+    if (text) display_text(text, strlen(text));
+}
+
+void velk_ansi_model::display_text(const char* text, size_t length) {
+    if (!text) return;
+    if (length > 0) {
+        if (new_.flags != current_.flags || new_.rgb != current_.rgb) render_flush();
+        render_list_.before_add();
+        uint64_t before = control_.store().text_bytes();
+        control_.add_text(text, length);
+        render_list_.after_add(before);
+    } else {
+        control_.add_text(text, length);
+    }
+    if (!in_line_tracking) track_lines(text, length);
+}
+
+void velk_ansi_model::track_lines(const char* text, size_t length) {
+    line_tracking_guard guard;
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        size_t room = line_buffer_capacity - line_buffer_.size();
+        line_buffer_.append(p, std::min(room, size_t(stop - p)));
+        if (!nl) break;
+        if (line_received) line_received(line_buffer_.c_str());
+        line_buffer_.clear();
+        p = nl + 1;
+    }
+}
+
+void velk_ansi_model::flush_partial_line() {
+    if (line_buffer_.empty()) return;
+    line_tracking_guard guard;
+    if (line_received) line_received(line_buffer_.c_str());
+    line_buffer_.clear();
+}
+
+void velk_ansi_model::clear_display() {
+    if (!render_list_.pending_empty()) render_flush();
+    render_list_.clear();
+    control_.clear_text();
+    render_list_.clear();
+    current_ = new_;
+    render_list_.set_pending_state(current_);
+    last_flags_ = last_code_ = -1;
+    reset_colors();
+}
+
+std::string velk_ansi_model::html_export(const char* time_text) {
+    if (!render_list_.pending_empty()) render_flush();
+    return velk_render_html_string(render_list_, time_text);
+}
+
+std::string velk_ansi_model::plain_export() {
+    if (!render_list_.pending_empty()) render_flush();
+    return velk_render_plain_string(render_list_);
+}
+
+bool velk_ansi_model::render_get_html_color(FILE* file) {
+    if (!render_list_.pending_empty()) render_flush();
+    return velk_write_render_html(render_list_, file);
+}
+
+bool velk_ansi_model::write_plain_text(FILE* file) {
+    if (!render_list_.pending_empty()) render_flush();
+    return velk_write_render_plain(render_list_, file);
+}
+
+void velk_ansi_model::debug_fill() {
+    Random& random = velk_random();
+    uint64_t characters = 0;
+    char word[16];
+    for (int line = 0; line < 20000; ++line) {
+        int words = random.rnd(50);
+        for (int w = 0; w < words; ++w) {
+            int run = random.rnd(10);
+            for (int i = 0; i < run; ++i) word[i] = char('a' + run - i);
+            word[run] = ' ';
+            word[run + 1] = 0;
+            velk_color text(random.rnd(256), random.rnd(256), random.rnd(256));
+            velk_color background(random.rnd(256), random.rnd(256), random.rnd(256));
+            control_.set_colors(text, background);
+            control_.add_text(word, size_t(run + 1));
+            characters += uint64_t(run + 1);
+        }
+        control_.add_text("\n", 1);
+        ++characters;
+    }
+    char summary[128];
+    snprintf(summary, sizeof summary, "%d characters written (%d kb).\n", int(characters), int(characters / 1000));
+    control_.add_text(summary);
+    log_printf("size of velk_textctrl_chunk        %5d\n", int(sizeof(velk_text_row)));
+    log_printf("size of velk_textctrl_render_line  %5d\n", int(sizeof(velk_text_row)));
+    log_printf("size of wxString                   %5d\n", 0);
+    log_printf("size of velk_render_list           %5d\n", 12);
+    log_printf("entries in render list   %8d\n", int(render_list_.size()));
+}

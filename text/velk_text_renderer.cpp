@@ -1,0 +1,208 @@
+#include "text/velk_text_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+int velk_text_renderer::row_y(const geometry& g, int j) const {
+    return g.top_anchored ? g.border + j * g.line_height : g.height - g.line_height - g.border - 1 - j * g.line_height;
+}
+
+int velk_text_renderer::visible_slots(const geometry& g) const {
+    int n = 0;
+    if (g.top_anchored) {
+        while (row_y(g, n) < g.height - g.border) ++n;
+    } else {
+        while (row_y(g, n) > g.border - g.line_height) ++n;
+    }
+    return n;
+}
+
+int64_t velk_text_renderer::row_at_slot(const velk_textctrl_model& m, int j) const {
+    if (m.top_anchored()) return std::max<int64_t>(m.anchor_row(), 0) + j;
+    return m.anchor_row() - j;
+}
+
+void velk_text_renderer::erase_slot(velk_bitmap& bitmap, const geometry& g, int j, velk_color background) {
+    if (j < 0 || j >= int(extents_.size()) || extents_[size_t(j)] <= 0) return;
+    int y = row_y(g, j);
+    bitmap.DrawFilledRectangle(g.border, y, g.border + extents_[size_t(j)] - 1, y + g.line_height - 1, background);
+    extents_[size_t(j)] = 0;
+}
+
+void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& font, velk_bitmap& bitmap,
+                               int scrollbar_width) {
+    std::lock_guard<std::mutex> lock(m.mutex());
+    if (glyph_widths_from_ != &font || glyph_generation_ != font.generation()) {
+        for (int c = 0; c < 128; ++c) font.glyph_size(c, &glyph_width_[c], &glyph_height_[c]);
+        glyph_widths_from_ = &font;
+        glyph_generation_ = font.generation();
+        valid_ = false;
+    }
+    geometry g;
+    g.width = bitmap.width();
+    g.height = bitmap.height();
+    g.line_height = std::max(1, m.line_height());
+    g.border = m.border_thickness();
+    g.usable_width = std::max(0, g.width - std::max(0, scrollbar_width));
+    g.top_anchored = m.top_anchored();
+    const velk_color background = m.background();
+    const bool border_visible = m.border_visible();
+    bool full = m.take_full_redraw() || !valid_ || !(g == last_) || border_visible != last_border_visible_ ||
+                background.to_rgb() != last_background_;
+    const int slots = visible_slots(g);
+    const bool selection = m.selection_active();
+    const int64_t anchor = m.anchor_row();
+    const int64_t last_row = m.last_row();
+    redraw_.assign(size_t(slots), 0);
+
+    if (full) {
+        bitmap.Clear(background);
+        extents_.assign(size_t(slots), 0);
+        std::fill(redraw_.begin(), redraw_.end(), 1);
+    } else {
+        extents_.resize(size_t(slots), 0);
+        // Both anchorings: a larger anchor moves the picture up.
+        int64_t shift_rows = anchor - last_anchor_;
+        if (selection || last_selection_ || shift_rows >= slots - 1 || -shift_rows >= slots - 1) {
+            // Erase everything the last paint drew and draw all rows again.
+            for (int j = 0; j < slots; ++j) erase_slot(bitmap, g, j, background);
+            std::fill(redraw_.begin(), redraw_.end(), 1);
+        } else {
+            int d = int(shift_rows);
+            if (d != 0) {
+                bitmap.scroll_rows(d * g.line_height);
+                std::vector<int> moved(size_t(slots), 0);
+                for (int j = 0; j < slots; ++j) {
+                    int from = g.top_anchored ? j + d : j - d;
+                    if (from >= 0 && from < slots) moved[size_t(j)] = extents_[size_t(from)];
+                }
+                extents_ = std::move(moved);
+                // The band that came into view is stale: clear it whole and draw its rows.
+                const bool stale_bottom = d > 0;
+                const int k = std::min(slots, std::abs(d) + 1);
+                const bool low_slots = stale_bottom != g.top_anchored;
+                const int lo_slot = low_slots ? 0 : slots - k;
+                const int hi_slot = low_slots ? k - 1 : slots - 1;
+                int top_y = std::min(row_y(g, lo_slot), row_y(g, hi_slot));
+                int bottom_y = std::max(row_y(g, lo_slot), row_y(g, hi_slot)) + g.line_height - 1;
+                if (stale_bottom) {
+                    bitmap.DrawFilledRectangle(0, top_y, g.width - 1, g.height - 1, background);
+                } else {
+                    bitmap.DrawFilledRectangle(0, 0, g.width - 1, bottom_y, background);
+                    // Below the newest row (gap and border) the moved picture left text behind.
+                    if (!g.top_anchored)
+                        bitmap.DrawFilledRectangle(0, row_y(g, 0) + g.line_height, g.width - 1, g.height - 1,
+                                                   background);
+                }
+                for (int j = lo_slot; j <= hi_slot; ++j) {
+                    extents_[size_t(j)] = 0;
+                    redraw_[size_t(j)] = 1;
+                }
+            }
+            // The row that was newest may have received text since.
+            for (int j = 0; j < slots; ++j) {
+                int64_t row = row_at_slot(m, j);
+                if (row == last_last_row_ || row > last_last_row_) {
+                    if (!redraw_[size_t(j)]) erase_slot(bitmap, g, j, background);
+                    redraw_[size_t(j)] = 1;
+                }
+            }
+        }
+    }
+
+    rows_drawn_ = 0;
+    for (int j = 0; j < slots; ++j) {
+        if (!redraw_[size_t(j)]) continue;
+        int64_t row = row_at_slot(m, j);
+        if (row < 0 || row > last_row) continue;
+        extents_[size_t(j)] = draw_row(bitmap, m, font, row, g.border, row_y(g, j), g.line_height, background);
+        ++rows_drawn_;
+    }
+    if (border_visible) draw_border(bitmap, m, g);
+
+    valid_ = true;
+    last_ = g;
+    last_anchor_ = anchor;
+    last_last_row_ = last_row;
+    last_selection_ = selection;
+    last_border_visible_ = border_visible;
+    last_background_ = background.to_rgb();
+}
+
+int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model& m, const velk_glyph_set& font,
+                                 int64_t row, int x0, int y, int line_height, velk_color background) {
+    const int width = bitmap.width();
+    const int y_begin = std::max(0, y);
+    const int y_end = std::min(bitmap.height(), y + line_height);
+    int64_t sel_from = -1, sel_to = -1;   // selected byte offsets of this row, inclusive
+    if (m.selection_active()) {
+        velk_text_point s = m.selection_start(), e = m.selection_end();
+        if (row > s.row && row < e.row) {
+            sel_from = 0;
+            sel_to = INT64_MAX;
+        } else if (row == s.row || row == e.row) {
+            sel_from = row == s.row ? s.offset : 0;
+            sel_to = row == e.row ? e.offset : INT64_MAX;
+        }
+    }
+    int x = x0;
+    int64_t offset = 0;
+    if (y_begin >= y_end) return 0;
+    auto draw_piece = [&](const char* p, size_t n, velk_color text, velk_color bg) {
+        const velk_glyph_tiles& tiles = font.tiles(text, bg);
+        const uint32_t bg_pixel = bg.to_pixel();
+        for (size_t i = 0; i < n; ++i) {
+            int code = uint8_t(p[i]) & 0x7f;
+            int gw = glyph_width_[code];
+            if (gw <= 0 || tiles.offset[code] < 0) continue;
+            int gh = glyph_height_[code];
+            if (x < width && x + gw > 0) {
+                int cx0 = std::max(0, -x), cx1 = std::min(gw, width - x);
+                const uint32_t* src = tiles.pixels.data() + tiles.offset[code];
+                for (int yy = y_begin; yy < y_end; ++yy) {
+                    uint32_t* dst = bitmap.row(yy) + x;
+                    int gy = yy - y;
+                    if (gy < gh) {
+                        const uint32_t* s = src + size_t(gy) * size_t(gw);
+                        for (int cx = cx0; cx < cx1; ++cx) dst[cx] = s[cx] | 0xff000000u;
+                    } else {
+                        for (int cx = cx0; cx < cx1; ++cx) dst[cx] = bg_pixel;
+                    }
+                }
+            }
+            x += gw;
+        }
+    };
+    m.store().for_each_run(size_t(row), [&](const char* p, size_t n, uint32_t rgb) {
+        velk_color text = velk_color::from_rgb(rgb);
+        if (sel_from < 0 || int64_t(offset + int64_t(n)) <= sel_from || offset > sel_to) {
+            draw_piece(p, n, text, background);
+        } else {
+            int64_t a = std::max<int64_t>(sel_from - offset, 0);
+            int64_t b = sel_to >= offset + int64_t(n) ? int64_t(n) : sel_to - offset + 1;
+            b = std::max(a, b);
+            draw_piece(p, size_t(a), text, background);
+            draw_piece(p + a, size_t(b - a), text, selection_background);
+            draw_piece(p + b, n - size_t(b), text, background);
+        }
+        offset += int64_t(n);
+    });
+    return std::max(0, x - x0);
+}
+
+void velk_text_renderer::draw_border(velk_bitmap& bitmap, const velk_textctrl_model& m, const geometry& g) {
+    const velk_border_style& s = m.border_style();
+    bool frozen = m.frozen();
+    int right = g.usable_width - 1;
+    int bottom = g.height - 1;
+    auto ring = [&](int inset, int w, velk_color c) {
+        if (w <= 0) return;
+        int l = inset, t = inset, r = right - inset, b = bottom - inset;
+        bitmap.DrawFilledRectangle(l, t, r, t + w - 1, c);
+        bitmap.DrawFilledRectangle(l, b - w + 1, r, b, c);
+        bitmap.DrawFilledRectangle(l, t, l + w - 1, b, c);
+        bitmap.DrawFilledRectangle(r - w + 1, t, r, b, c);
+    };
+    ring(0, s.outer_width, frozen ? s.outer_color_frozen : s.outer_color);
+    ring(std::max(0, s.outer_width), s.inner_width, frozen ? s.inner_color_frozen : s.inner_color);
+}

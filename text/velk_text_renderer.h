@@ -1,0 +1,60 @@
+// Paints a velk_textctrl_model into a velk_bitmap with a font's glyph tiles: rows, selection
+// background and border, as the scrollback shows them.
+//
+// Repaints redraw only what changed: after a full redraw (background change, flash tick, resize)
+// everything is drawn; otherwise the picture is moved by whole rows in the bitmap's ring when the
+// view scrolled, and only the rows that came into view and the row that received text are erased
+// (by the width the last paint drew on them) and drawn again. With a selection in view every row is
+// erased and drawn, as the selection may have moved anywhere.
+#pragma once
+
+#include <vector>
+
+#include "text/velk_textctrl_model.h"
+#include "widgets/core/velk_bitmap.h"
+#include "widgets/core/velk_glyph_set.h"
+
+class velk_text_renderer {
+public:
+    static constexpr velk_color selection_background{64, 64, 64};
+
+    // Paints the model (taking its mutex). `scrollbar_width` is 0 when no scroll bar is shown; the
+    // border stays left of it. The bitmap must have the model's client size.
+    void paint(velk_textctrl_model& model, const velk_glyph_set& font, velk_bitmap& bitmap, int scrollbar_width);
+
+    // The next paint draws everything.
+    void invalidate() { valid_ = false; }
+
+    // Rows drawn by the last paint (for tests and benchmarks).
+    int rows_drawn() const { return rows_drawn_; }
+
+private:
+    struct geometry {
+        int width = 0, height = 0, line_height = 0, border = 0, usable_width = 0;
+        bool top_anchored = false;
+        bool operator==(const geometry&) const = default;
+    };
+
+    int row_y(const geometry& g, int j) const;
+    int visible_slots(const geometry& g) const;
+    int64_t row_at_slot(const velk_textctrl_model& m, int j) const;
+    int draw_row(velk_bitmap& bitmap, const velk_textctrl_model& m, const velk_glyph_set& font, int64_t row,
+                 int x, int y, int line_height, velk_color background);
+    void draw_border(velk_bitmap& bitmap, const velk_textctrl_model& m, const geometry& g);
+    void erase_slot(velk_bitmap& bitmap, const geometry& g, int j, velk_color background);
+
+    bool valid_ = false;
+    geometry last_;
+    int64_t last_anchor_ = 0;
+    int64_t last_last_row_ = 0;
+    bool last_selection_ = false;
+    bool last_border_visible_ = false;
+    uint32_t last_background_ = 0;
+    std::vector<int> extents_;   // width drawn on each visible slot by the last paint
+    std::vector<uint8_t> redraw_;
+    int rows_drawn_ = 0;
+    const velk_glyph_set* glyph_widths_from_ = nullptr;
+    uint64_t glyph_generation_ = 0;
+    int glyph_width_[128] = {};
+    int glyph_height_[128] = {};
+};

@@ -1,0 +1,262 @@
+#include "text/velk_text_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int64_t stop_sentinel = int64_t(1) << 40;
+
+// Bytes add_text treats specially; everything else is copied as it is.
+struct add_text_classes {
+    bool special[256] = {};
+    constexpr add_text_classes() {
+        special[0] = special[uint8_t('\t')] = special[uint8_t('\n')] = special[uint8_t('\r')] = true;
+    }
+};
+constexpr add_text_classes add_classes;
+}  // namespace
+
+velk_text_store::velk_text_store() {
+    int widths[256] = {};
+    set_char_widths(widths);
+    relayout();
+}
+
+void velk_text_store::set_char_widths(const int* widths) {
+    for (int c = 0; c < 256; ++c) {
+        widths_[c] = std::max(0, widths[c]);
+        stop_widths_[c] = widths_[c];
+    }
+    stop_widths_[0] = stop_sentinel;
+    stop_widths_[uint8_t('\n')] = stop_sentinel;
+}
+
+void velk_text_store::set_color(uint32_t rgb) {
+    rgb &= 0xffffff;
+    if (rgb == tail_color_) return;
+    char marker[marker_bytes] = {0, char(0x80 | ((rgb >> 18) & 63)), char(0x80 | ((rgb >> 12) & 63)),
+                                 char(0x80 | ((rgb >> 6) & 63)), char(0x80 | (rgb & 63))};
+    append_raw(marker, marker_bytes);
+    tail_color_ = rgb;
+}
+
+uint32_t velk_text_store::marker_color_at(uint64_t offset) const {
+    return (uint32_t(byte_at(offset + 1) & 63) << 18) | (uint32_t(byte_at(offset + 2) & 63) << 12) |
+           (uint32_t(byte_at(offset + 3) & 63) << 6) | uint32_t(byte_at(offset + 4) & 63);
+}
+
+void velk_text_store::append_raw(const char* data, size_t n) {
+    while (n > 0) {
+        size_t in = size_t(end_ & (page_size - 1));
+        if (in == 0 && (end_ >> page_bits) >= pages_.size()) pages_.emplace_back(new uint8_t[page_size]);
+        size_t take = std::min(n, size_t(page_size - in));
+        memcpy(pages_[end_ >> page_bits].get() + in, data, take);
+        end_ += take;
+        data += take;
+        n -= take;
+    }
+}
+
+void velk_text_store::append_byte(char c) { append_raw(&c, 1); }
+
+void velk_text_store::add_text(const char* text, size_t length) {
+    ++adds_;
+    const char* p = text;
+    const char* end = text + length;
+    uint64_t end_before = end_;
+    if (strip_leading_newlines_) {
+        while (p < end && *p == '\n') ++p;
+        // Only text clears the flag, so newlines arriving one call at a time are all skipped.
+        if (p == end) return;
+        strip_leading_newlines_ = false;
+    }
+    size_t segment = 0;
+    while (p < end) {
+        const char* q = p;
+        while (q < end && !add_classes.special[uint8_t(*q)]) ++q;
+        if (q > p) {
+            size_t take = std::min(size_t(q - p), size_t(staging_capacity) - segment);
+            append_raw(p, take);
+            segment += take;
+            column_ += int(take);
+            p = q;
+            if (p == end) break;
+        }
+        char c = *p++;
+        if (c == 0) continue;
+        if (c == '\t') {
+            int spaces = 8 - column_ % 8;
+            static const char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            size_t take = std::min(size_t(spaces), size_t(staging_capacity) - segment);
+            append_raw(blanks, take);
+            segment += take;
+            column_ += int(take);
+            continue;
+        }
+        // A line end always stays, even when the segment was cut, so lines never run together.
+        append_byte(c);
+        segment = 0;
+        ++logical_index_;
+        column_ = 0;
+    }
+    text_bytes_ += end_ - end_before;
+    layout_pending();
+}
+
+void velk_text_store::clear() {
+    pages_.clear();
+    end_ = 0;
+    base_color_ = tail_color_;
+    logical_index_ = 0;
+    column_ = 0;
+    strip_leading_newlines_ = true;
+    ++generation_;
+    relayout();
+}
+
+void velk_text_store::relayout() {
+    rows_.clear();
+    layout_ = layout_state();
+    layout_.color = base_color_;
+    start_row(0, base_color_);
+    layout_pending();
+}
+
+void velk_text_store::start_row(uint64_t start, uint32_t color) {
+    rows_.push_back(velk_text_row{start, color & 0xffffff});
+    layout_.row_start = start;
+    layout_.row_sum = 0;
+    layout_.stuck = false;
+    layout_.markers.clear();
+}
+
+void velk_text_store::layout_pending() {
+    layout_state& L = layout_;
+    const int64_t limit = wrap_width_;
+    while (L.pos < end_) {
+        if (L.stuck) {
+            uint8_t c = byte_at(L.pos);
+            L.pos = (c == 0 || c == '\n') ? handle_stop(L.pos, c) : L.pos + 1;
+            continue;
+        }
+        uint64_t page_end = ((L.pos >> page_bits) + 1) << page_bits;
+        uint64_t stop = std::min(end_, page_end);
+        const uint8_t* p = pages_[L.pos >> page_bits].get() + (L.pos & (page_size - 1));
+        size_t n = size_t(stop - L.pos);
+        int64_t sum = L.row_sum;
+        size_t j = 0;
+        for (; j < n; ++j) {
+            sum += stop_widths_[p[j]];
+            if (sum >= limit) break;
+        }
+        if (j == n) {
+            L.row_sum = sum;
+            L.pos = stop;
+            continue;
+        }
+        uint8_t c = p[j];
+        L.row_sum = sum - stop_widths_[c] + widths_[c];
+        L.pos = handle_stop(L.pos + j, c);
+    }
+}
+
+uint64_t velk_text_store::handle_stop(uint64_t offset, uint8_t c) {
+    layout_state& L = layout_;
+    if (c == 0) {
+        if (offset + marker_bytes > end_) return end_;   // cannot happen: markers are written whole
+        uint32_t rgb = marker_color_at(offset);
+        L.color = rgb;
+        L.markers.push_back(row_marker{offset, rgb});
+        return offset + marker_bytes;
+    }
+    if (c == '\n') {
+        rows_.back().attrs |= hard_break_bit;
+        start_row(offset + 1, L.color);
+        return offset + 1;
+    }
+    if (!L.stuck) break_row(offset);
+    return offset + 1;
+}
+
+bool velk_text_store::only_markers_between(uint64_t from, uint64_t to) const {
+    uint64_t expected = from;
+    for (const row_marker& m : layout_.markers) {
+        if (m.offset < expected) continue;
+        if (m.offset != expected) break;
+        expected += marker_bytes;
+    }
+    return expected >= to;
+}
+
+uint32_t velk_text_store::color_before(uint64_t offset) const {
+    uint32_t rgb = row_start_color(rows_.size() - 1);
+    for (const row_marker& m : layout_.markers) {
+        if (m.offset >= offset) break;
+        rgb = m.rgb;
+    }
+    return rgb;
+}
+
+int64_t velk_text_store::width_of(uint64_t from, uint64_t to_inclusive, uint64_t* first_overflow) const {
+    int64_t sum = 0;
+    *first_overflow = UINT64_MAX;
+    for (uint64_t pos = from; pos <= to_inclusive;) {
+        uint8_t c = byte_at(pos);
+        if (c == 0) {
+            pos += marker_bytes;
+            continue;
+        }
+        sum += widths_[c];
+        if (sum >= wrap_width_ && *first_overflow == UINT64_MAX) *first_overflow = pos;
+        ++pos;
+    }
+    return sum;
+}
+
+// Word wrap: break after the last blank before the character that reached the width, else just
+// before that character; a row whose very first character overflows is never broken.
+void velk_text_store::break_row(uint64_t last) {
+    layout_state& L = layout_;
+    uint64_t over = last;
+    for (;;) {
+        if (only_markers_between(L.row_start, over)) {
+            L.stuck = true;
+            return;
+        }
+        uint64_t cut = over;
+        for (uint64_t j = over; j > L.row_start; --j) {
+            uint8_t c = byte_at(j - 1);
+            if (c == ' ' || c == '\t') {
+                cut = j;
+                break;
+            }
+        }
+        uint32_t rgb = color_before(cut);
+        std::vector<row_marker> keep;
+        for (const row_marker& m : L.markers)
+            if (m.offset >= cut) keep.push_back(m);
+        start_row(cut, rgb);
+        L.markers = std::move(keep);
+        uint64_t first_over = 0;
+        L.row_sum = width_of(cut, last, &first_over);
+        if (L.row_sum < wrap_width_) return;
+        over = first_over;
+    }
+}
+
+size_t velk_text_store::row_length(size_t row) const {
+    size_t n = 0;
+    for_each_run(row, [&](const char*, size_t len, uint32_t) { n += len; });
+    return n;
+}
+
+std::string velk_text_store::row_text(size_t row) const {
+    std::string text;
+    for_each_run(row, [&](const char* p, size_t len, uint32_t) { text.append(p, len); });
+    return text;
+}
+
+size_t velk_text_store::bytes_held() const {
+    return pages_.size() * size_t(page_size) + pages_.capacity() * sizeof(void*) + rows_.bytes_held() +
+           layout_.markers.capacity() * sizeof(row_marker);
+}

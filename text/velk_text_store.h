@@ -1,0 +1,178 @@
+// The scrollback's text: every byte received since creation or the last clear, with its colours, and
+// the displayed rows it wraps into at the current width.
+//
+// Text lives in one paged byte arena. A colour change is written into the arena as a five-byte
+// marker (a zero byte, then the colour in four bytes of six bits each, every one 0x80 or above), so a
+// colour run costs five bytes and no allocation; text never holds a zero byte. Rows are start offsets
+// into the arena with the colour in force at their start. Relayout walks the arena again, so the
+// arena is also the logical text store.
+//
+// Not thread-safe by itself: velk_textctrl_model takes its mutex around every call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/velk_paged_array.h"
+
+#pragma pack(push, 4)
+struct velk_text_row {
+    uint64_t start = 0;      // arena offset of the row's first byte
+    uint32_t attrs = 0;      // colour at the start (0xRRGGBB) | hard_break_bit
+};
+#pragma pack(pop)
+
+class velk_text_store {
+public:
+    static constexpr int page_bits = 20;
+    static constexpr uint64_t page_size = uint64_t(1) << page_bits;
+    static constexpr uint32_t hard_break_bit = 1u << 24;
+    static constexpr int staging_capacity = 5999;   // bytes kept per segment of one add_text call
+    static constexpr int marker_bytes = 5;
+
+    velk_text_store();
+
+    // Advance widths of the 256 byte values, and the width at which rows wrap. Call relayout() after.
+    void set_char_widths(const int* widths);
+    const int* char_widths() const { return widths_; }
+    void set_wrap_width(int width) { wrap_width_ = width; }
+    int wrap_width() const { return wrap_width_; }
+
+    // Colour (0xRRGGBB) for text added next.
+    void set_color(uint32_t rgb);
+    uint32_t color() const { return tail_color_; }
+
+    // Appends bytes as the scrollback receives them (leading-newline strip, tab stops, segments of at
+    // most staging_capacity bytes) and wraps them into rows. Zero bytes end nothing and are dropped.
+    void add_text(const char* text, size_t length);
+
+    // Empties everything; row 0 exists again. The text colour is kept.
+    void clear();
+    // Lays all text out again from the arena (after a width or font change).
+    void relayout();
+
+    size_t row_count() const { return rows_.size(); }
+    size_t last_row() const { return rows_.size() - 1; }
+    bool row_hard_break(size_t row) const { return (rows_[row].attrs & hard_break_bit) != 0; }
+    uint32_t row_start_color(size_t row) const { return rows_[row].attrs & 0xffffff; }
+    // Number of text bytes of a row (markers and its line end not counted).
+    size_t row_length(size_t row) const;
+    // The row's text bytes, markers removed, without its line end.
+    std::string row_text(size_t row) const;
+    // Calls f(const char* text, size_t length, uint32_t rgb) for each same-coloured run of the row.
+    template <typename F>
+    void for_each_run(size_t row, F&& f) const;
+
+    // The logical line being appended to (preferred-size height uses it).
+    size_t logical_index() const { return logical_index_; }
+    bool strip_leading_newlines() const { return strip_leading_newlines_; }
+
+    // Arena position after the last byte, and a count of clears (offsets of an older generation are void).
+    uint64_t text_end() const { return end_; }
+    uint64_t generation() const { return generation_; }
+    // Calls of add_text so far, and text bytes stored so far (markers not counted).
+    uint64_t add_count() const { return adds_; }
+    uint64_t text_bytes() const { return text_bytes_; }
+    // Calls f(const char* text, size_t length) for the text bytes in [from, to), markers skipped.
+    // `from` must be a byte boundary (an offset text_end() returned).
+    template <typename F>
+    void for_each_text_span(uint64_t from, uint64_t to, F&& f) const;
+
+    // Memory held for text and rows.
+    size_t bytes_held() const;
+
+private:
+    struct row_marker {
+        uint64_t offset;
+        uint32_t rgb;
+    };
+    struct layout_state {
+        uint64_t pos = 0;
+        uint64_t row_start = 0;
+        int64_t row_sum = 0;
+        bool stuck = false;      // the row's first character already overflowed: it never breaks
+        uint32_t color = 0xffffff;
+        std::vector<row_marker> markers;   // markers inside the current row
+    };
+
+    uint8_t byte_at(uint64_t offset) const { return pages_[offset >> page_bits][offset & (page_size - 1)]; }
+    uint32_t marker_color_at(uint64_t offset) const;
+    void append_raw(const char* data, size_t n);
+    void append_byte(char c);
+    void store_segment(const char* data, size_t n, bool ends_line);
+    void layout_pending();
+    uint64_t handle_stop(uint64_t offset, uint8_t c);
+    void break_row(uint64_t overflow_at);
+    bool only_markers_between(uint64_t from, uint64_t to) const;
+    uint32_t color_before(uint64_t offset) const;
+    int64_t width_of(uint64_t from, uint64_t to_inclusive, uint64_t* first_overflow) const;
+    void start_row(uint64_t start, uint32_t color);
+
+    std::vector<std::unique_ptr<uint8_t[]>> pages_;
+    uint64_t end_ = 0;
+    uint32_t tail_color_ = 0xffffff;
+    uint32_t base_color_ = 0xffffff;  // colour in force at arena offset 0
+    velk_paged_array<velk_text_row, 16> rows_;
+    layout_state layout_;
+    int widths_[256] = {};
+    int64_t stop_widths_[256] = {};   // widths_, with a sentinel on the bytes the layout stops at
+    int wrap_width_ = 0;
+    size_t logical_index_ = 0;
+    int column_ = 0;
+    bool strip_leading_newlines_ = true;
+    uint64_t generation_ = 0;
+    uint64_t adds_ = 0;
+    uint64_t text_bytes_ = 0;
+};
+
+template <typename F>
+void velk_text_store::for_each_text_span(uint64_t from, uint64_t to, F&& f) const {
+    if (to > end_) to = end_;
+    uint64_t pos = from;
+    while (pos < to) {
+        uint64_t page_end = ((pos >> page_bits) + 1) << page_bits;
+        uint64_t stop = to < page_end ? to : page_end;
+        const uint8_t* base = pages_[pos >> page_bits].get();
+        size_t in = pos & (page_size - 1);
+        size_t n = size_t(stop - pos);
+        const uint8_t* p = base + in;
+        const uint8_t* zero = static_cast<const uint8_t*>(memchr(p, 0, n));
+        if (!zero) {
+            f(reinterpret_cast<const char*>(p), n);
+            pos = stop;
+            continue;
+        }
+        if (zero > p) f(reinterpret_cast<const char*>(p), size_t(zero - p));
+        pos += uint64_t(zero - p) + marker_bytes;
+    }
+}
+
+template <typename F>
+void velk_text_store::for_each_run(size_t row, F&& f) const {
+    if (row >= rows_.size()) return;
+    uint64_t from = rows_[row].start;
+    uint64_t to = row + 1 < rows_.size() ? rows_[row + 1].start : layout_.pos;
+    if (row_hard_break(row) && to > from) --to;   // the line end is not shown
+    uint32_t rgb = row_start_color(row);
+    uint64_t pos = from;
+    while (pos < to) {
+        uint64_t page_end = ((pos >> page_bits) + 1) << page_bits;
+        uint64_t stop = to < page_end ? to : page_end;
+        const uint8_t* p = pages_[pos >> page_bits].get() + (pos & (page_size - 1));
+        size_t n = size_t(stop - pos);
+        const uint8_t* zero = static_cast<const uint8_t*>(memchr(p, 0, n));
+        if (!zero) {
+            f(reinterpret_cast<const char*>(p), n, rgb);
+            pos = stop;
+            continue;
+        }
+        if (zero > p) f(reinterpret_cast<const char*>(p), size_t(zero - p), rgb);
+        uint64_t at = pos + uint64_t(zero - p);
+        rgb = marker_color_at(at);
+        pos = at + marker_bytes;
+    }
+}

@@ -1,0 +1,438 @@
+#include "text/velk_textctrl_model.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/tick_timer.h"
+#include "text/velk_url_detect.h"
+#include "widgets/core/velk_clipboard.h"
+
+namespace {
+std::atomic<bool> hotlinking{true};
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+const velk_border_style& shared_default_style() {
+    static const velk_border_style style;
+    return style;
+}
+}  // namespace
+
+void velk_textctrl_host::handle_url_click(const std::string&) {
+    if (log_level > 1) log_printf("velk_textctrl::handle_url_click() - no handler.\n");
+}
+void velk_textctrl_host::handle_middle_mouse_click() {
+    if (log_level > 1) log_printf("velk_textctrl::handle_middle_mouse_click() - no handler.\n");
+}
+void velk_textctrl_host::notify_scroll_lock_change(int following) {
+    if (log_level > 1) log_printf("velk_textctrl::notify_scroll_lock_change() - state %d, no handler.\n", following);
+}
+
+void velk_textctrl_model::set_url_hotlinking(bool on) { hotlinking = on; }
+bool velk_textctrl_model::url_hotlinking() { return hotlinking; }
+
+velk_textctrl_model::velk_textctrl_model() {
+    flash_timer_ = tick_timer_create([this](tick_timer*) { flash_tick(); });
+    autoscroll_timer_ = tick_timer_create([this](tick_timer*) { autoscroll_tick(); });
+}
+
+velk_textctrl_model::~velk_textctrl_model() {
+    flash_timer_->destroy();
+    autoscroll_timer_->destroy();
+    for (tick_timer* t : border_flash_timers_) t->destroy();
+}
+
+void velk_textctrl_model::add_text(const char* text) {
+    if (text) add_text(text, strlen(text));
+}
+
+void velk_textctrl_model::add_text(const char* text, size_t length) {
+    if (!text || length == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    store_.add_text(text, length);
+    follow_new_rows();
+}
+
+void velk_textctrl_model::follow_new_rows() {
+    if (!frozen_ && !top_anchored_) anchor_row_ = last_row();
+}
+
+void velk_textctrl_model::set_colors(velk_color text_color, velk_color background) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_color_ = text_color;
+    store_.set_color(text_color.to_rgb());
+    background_ = background;
+    default_background_ = background;
+    full_redraw_ = true;
+}
+
+void velk_textctrl_model::clear_text() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        store_.clear();
+        anchor_row_ = 0;
+        selection_active_ = false;
+        mouse_selecting_ = false;
+        sel_anchor_ = sel_current_ = sel_start_ = sel_end_ = velk_text_point();
+        full_redraw_ = true;
+    }
+    update_scrollbar();
+}
+
+void velk_textctrl_model::set_font_metrics(const int* char_widths, int line_height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memcpy(char_widths_, char_widths, sizeof(char_widths_));
+    line_height_ = std::max(1, line_height);
+    store_.set_char_widths(char_widths_);
+    store_.set_wrap_width(client_width_);
+    store_.relayout();
+    layout_width_ = client_width_;
+    follow_new_rows();
+    full_redraw_ = true;
+}
+
+void velk_textctrl_model::set_client_size(int width, int height) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        client_width_ = std::max(0, width);
+        client_height_ = std::max(0, height);
+        if (client_width_ != layout_width_) {
+            store_.set_wrap_width(client_width_);
+            store_.relayout();
+            layout_width_ = client_width_;
+            if (!frozen_ && !top_anchored_) anchor_row_ = last_row();
+        }
+        full_redraw_ = true;
+    }
+    // Any size change returns to the newest text.
+    jump_to_bottom();
+    update_scrollbar();
+    request_refresh();
+}
+
+int velk_textctrl_model::visible_rows() const { return std::max(1, client_height_ / line_height_); }
+
+void velk_textctrl_model::preferred_size(int font_compact, int* width, int* height) const {
+    const velk_border_style& s = border_style();
+    *width = 1000;
+    *height = int(std::min<int64_t>(INT_MAX / 2, int64_t(store_.logical_index() + 1) * line_height_)) +
+              2 * (s.inner_width + s.outer_width) + (font_compact ? 1 : 0);
+}
+
+void velk_textctrl_model::scroll_by_lines(int64_t delta) {
+    int64_t rows = visible_rows();
+    int64_t last = last_row();
+    int64_t highest = top_anchored_ ? last + 1 - rows : last;
+    int64_t lowest = top_anchored_ ? 0 : rows - 1;
+    int64_t target = anchor_row_ + delta;
+    if (target < lowest) target = lowest;
+    if (target > highest) target = highest;
+    if (target == highest) {
+        jump_to_bottom();
+    } else if (following_) {
+        following_ = false;
+        frozen_ = true;
+        request_refresh();
+        host_->notify_scroll_lock_change(0);
+    }
+    if (top_anchored_) {
+        anchor_row_ = std::max<int64_t>(0, std::min(target, last));
+    } else {
+        anchor_row_ = std::max<int64_t>(0, std::min(target, last + rows));
+    }
+    update_scrollbar();
+}
+
+void velk_textctrl_model::scroll_up(int n) {
+    int half = std::max(1, visible_rows() / 2);
+    scroll_by_lines(-int64_t(std::clamp(n, 1, half)));
+}
+
+void velk_textctrl_model::scroll_down(int n) {
+    int half = std::max(1, visible_rows() / 2);
+    scroll_by_lines(std::clamp(n, 1, half));
+}
+
+void velk_textctrl_model::page_up() { scroll_by_lines(-int64_t(std::max(1, visible_rows() / 2))); }
+void velk_textctrl_model::page_down() { scroll_by_lines(std::max(1, visible_rows() / 2)); }
+
+void velk_textctrl_model::freeze_scrollback() {
+    if (!following_) return;
+    following_ = false;
+    frozen_ = true;
+    request_refresh();
+    host_->notify_scroll_lock_change(0);
+}
+
+void velk_textctrl_model::jump_to_bottom() {
+    if (following_) return;
+    following_ = true;
+    frozen_ = false;
+    int64_t last = last_row();
+    anchor_row_ = top_anchored_ ? std::max<int64_t>(0, last + 1 - visible_rows()) : last;
+    update_scrollbar();
+    request_refresh();
+    host_->notify_scroll_lock_change(1);
+}
+
+void velk_textctrl_model::update_scrollbar() {
+    int64_t rows = visible_rows();
+    int64_t last = last_row();
+    int64_t range = top_anchored_ ? last + rows + 1 : last;
+    int64_t position = top_anchored_ ? anchor_row_ : anchor_row_ - rows;
+    auto clip = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2)); };
+    // Set twice, one off first, so that the toolkit always repaints the bar.
+    host_->scrollbar_changed(clip(range), int(rows), clip(position - 1));
+    host_->scrollbar_changed(clip(range), int(rows), clip(position));
+}
+
+void velk_textctrl_model::thumb_moved(int64_t position) {
+    int64_t rows = visible_rows();
+    int64_t target = top_anchored_ ? position : position + rows;
+    scroll_by_lines(target - anchor_row_);
+}
+
+velk_text_point velk_textctrl_model::translate_xy_to_line_and_offset(int x, int y) const {
+    int64_t row;
+    if (top_anchored_) {
+        row = std::max<int64_t>(anchor_row_, 0) + floor_div(y, line_height_);
+    } else {
+        row = anchor_row_ + floor_div(int64_t(y) - (client_height_ - line_height_), line_height_);
+    }
+    row = std::clamp<int64_t>(row, 0, last_row());
+    int64_t target = std::max(x, 0);
+    int64_t sum = 0, offset = 0;
+    bool found = false;
+    store_.for_each_run(size_t(row), [&](const char* p, size_t n, uint32_t) {
+        if (found) return;
+        for (size_t i = 0; i < n; ++i) {
+            sum += char_widths_[uint8_t(p[i])];
+            if (sum >= target) {
+                found = true;
+                return;
+            }
+            ++offset;
+        }
+    });
+    return velk_text_point{row, offset};
+}
+
+bool velk_textctrl_model::url_clicked_on(int64_t row, int64_t offset) {
+    if (!hotlinking || !row_exists(row)) {
+        if (!row_exists(row) && row != 0) log_printf("Error in url_clicked_on(), null line %d.\n", int(row));
+        return false;
+    }
+    std::string text = store_.row_text(size_t(row));
+    size_t start = 0, end = 0;
+    if (offset < 0 || !velk_find_url(text, size_t(offset), &start, &end)) return false;
+    std::string url = text.substr(start, end - start + 1);
+    host_->handle_url_click(url);
+    sel_anchor_ = sel_start_ = velk_text_point{row, int64_t(start)};
+    sel_current_ = sel_end_ = velk_text_point{row, int64_t(end)};
+    selection_active_ = true;
+    copy_selection_to_clipboard();
+    request_refresh();
+    url_click_consumed_ = true;
+    return true;
+}
+
+velk_text_point velk_textctrl_model::top_left_point() const { return translate_xy_to_line_and_offset(0, 0); }
+
+velk_text_point velk_textctrl_model::point_below_last_visible_row() const {
+    int64_t row = top_anchored_ ? std::min(last_row(), std::max<int64_t>(anchor_row_, 0) + visible_rows() - 1)
+                                : std::clamp<int64_t>(anchor_row_, 0, last_row());
+    return velk_text_point{row, int64_t(store_.row_length(size_t(row)))};
+}
+
+void velk_textctrl_model::start_autoscroll() {
+    if (!autoscroll_timer_->is_running()) autoscroll_timer_->start_repeating(60);
+}
+
+void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
+    if (url_click_consumed_) {
+        if (in.kind == velk_mouse_input::left_up || (!in.left_held && in.kind != velk_mouse_input::left_down))
+            url_click_consumed_ = false;
+        return;
+    }
+    if (in.kind == velk_mouse_input::move && !in.left_held && !in.middle_held && !in.right_held) return;
+    if (in.kind == velk_mouse_input::wheel) {
+        if (in.wheel_notches > 0) scroll_up(3);
+        if (in.wheel_notches < 0) scroll_down(3);
+        return;
+    }
+    if (in.right_held || in.kind == velk_mouse_input::right_down) {
+        if (log_level > 1) log_printf("mouse right button down\n");
+        jump_to_bottom();
+        return;
+    }
+    if (in.kind == velk_mouse_input::middle_down || in.kind == velk_mouse_input::middle_dclick) {
+        host_->handle_middle_mouse_click();
+        return;
+    }
+    if (in.kind == velk_mouse_input::left_down) {
+        velk_text_point p = translate_xy_to_line_and_offset(in.x, in.y);
+        if (url_clicked_on(p.row, p.offset)) return;
+        selection_active_ = false;
+        sel_anchor_ = sel_current_ = p;
+        mouse_selecting_ = true;
+        host_->capture_mouse();
+        request_refresh();
+    } else if (in.kind == velk_mouse_input::move && mouse_selecting_) {
+        int h = std::max(1, client_height_);
+        if (in.y < 0) {
+            autoscroll_speed_ = int(int64_t(in.y) * line_height_ * 2 / h);
+            sel_current_ = top_left_point();
+            start_autoscroll();
+        } else if (in.y >= client_height_) {
+            autoscroll_speed_ = int(int64_t(in.y - client_height_) * line_height_ * 2 / h);
+            sel_current_ = point_below_last_visible_row();
+            start_autoscroll();
+        } else {
+            autoscroll_speed_ = 0;
+            sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
+            if (!(sel_current_ == sel_anchor_)) freeze_scrollback();
+        }
+    } else if (in.kind == velk_mouse_input::left_up && mouse_selecting_) {
+        sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
+        mouse_selecting_ = false;
+        autoscroll_speed_ = 0;
+        host_->release_mouse();
+    }
+    if (!(sel_anchor_ == sel_current_)) selection_active_ = true;
+    if (selection_active_) selection_changed();
+}
+
+void velk_textctrl_model::selection_changed() {
+    normalise_selection();
+    copy_selection_to_clipboard();
+    request_refresh();
+}
+
+void velk_textctrl_model::autoscroll_tick() {
+    if (autoscroll_speed_ == 0 || !mouse_selecting_) {
+        autoscroll_timer_->stop();
+        return;
+    }
+    if (autoscroll_speed_ < 0) {
+        scroll_by_lines(autoscroll_speed_);
+        sel_current_ = top_left_point();
+    } else {
+        scroll_by_lines(autoscroll_speed_);
+        sel_current_ = point_below_last_visible_row();
+    }
+    if (!(sel_anchor_ == sel_current_)) selection_active_ = true;
+    if (selection_active_) selection_changed();
+}
+
+void velk_textctrl_model::mouse_capture_lost() {
+    if (log_level > 1) log_printf("velk_textctrl::mouse_capture_lost_handler()\n");
+    if (selection_active_) {
+        normalise_selection();
+        copy_selection_to_clipboard();
+    }
+    mouse_selecting_ = false;
+    autoscroll_speed_ = 0;
+}
+
+void velk_textctrl_model::clear_selection() {
+    selection_active_ = false;
+    mouse_selecting_ = false;
+    sel_anchor_ = sel_current_;
+    request_refresh();
+}
+
+void velk_textctrl_model::normalise_selection() {
+    const velk_text_point& a = sel_anchor_;
+    const velk_text_point& b = sel_current_;
+    bool a_first = a.row < b.row || (a.row == b.row && a.offset <= b.offset);
+    sel_start_ = a_first ? a : b;
+    sel_end_ = a_first ? b : a;
+}
+
+std::wstring velk_textctrl_model::selection_text() const {
+    std::wstring out;
+    if (!selection_active_) return out;
+    auto append = [&](const std::string& bytes, int64_t from, int64_t to_inclusive) {
+        int64_t n = int64_t(bytes.size());
+        for (int64_t i = std::max<int64_t>(from, 0); i <= to_inclusive && i < n; ++i)
+            out.push_back(wchar_t(uint8_t(bytes[size_t(i)])));
+    };
+    for (int64_t row = sel_start_.row; row <= sel_end_.row; ++row) {
+        if (!row_exists(row)) {
+            log_printf("Error in copy_selection_to_clipboard(), line %d NULL.\n", int(row));
+            return std::wstring();
+        }
+        std::string text = store_.row_text(size_t(row));
+        int64_t from = row == sel_start_.row ? sel_start_.offset : 0;
+        int64_t to = row == sel_end_.row ? sel_end_.offset : INT64_MAX - 1;
+        append(text, from, to);
+        if (row < sel_end_.row && store_.row_hard_break(size_t(row))) out += L"\r\n";
+    }
+    return out;
+}
+
+bool velk_textctrl_model::copy_selection_to_clipboard() const { return set_clipboard_data(selection_text()); }
+
+const velk_border_style& velk_textctrl_model::border_style() const {
+    return own_style_ ? *own_style_ : shared_default_style();
+}
+
+int velk_textctrl_model::border_thickness() const {
+    if (!draw_border_) return 0;
+    const velk_border_style& s = border_style();
+    return std::min(std::max(0, s.inner_width) + std::max(0, s.outer_width), client_height_ / 2);
+}
+
+void velk_textctrl_model::flash() {
+    tick_timer* timer = tick_timer_create([this](tick_timer* t) { border_flash_tick(t); });
+    border_flash_timers_.push_back(timer);
+    timer->start_counted(20, 200);
+}
+
+void velk_textctrl_model::border_flash_tick(tick_timer* timer) {
+    if (timer->fired_count() >= 19) {
+        own_style_.reset();
+        border_flash_timers_.erase(std::remove(border_flash_timers_.begin(), border_flash_timers_.end(), timer),
+                                   border_flash_timers_.end());
+        timer->destroy();
+    } else {
+        velk_color ring = timer->fired_count() % 2 == 0 ? velk_color(0, 0, 0) : velk_color(255, 255, 255);
+        velk_border_style style;
+        style.inner_width = 2;
+        style.inner_color = style.inner_color_frozen = ring;
+        style.outer_width = 0;
+        style.outer_color = style.outer_color_frozen = velk_color(0, 0, 0);
+        own_style_ = style;
+    }
+    request_refresh();
+}
+
+void velk_textctrl_model::parse_colorflash(const char* text) {
+    int64_t total = flashes_.parse(text);
+    if (total <= 0) return;
+    background_ = flashes_.tick(default_background_);
+    full_redraw_ = true;
+    // Repeating until the last effect ends (for one effect that is exactly its total of firings): a
+    // counted timer sized for the first effect would strand a longer one added while it runs.
+    if (!flash_timer_->is_running()) flash_timer_->start_repeating(velk_colorflash::tick_ms);
+    request_refresh();
+}
+
+void velk_textctrl_model::flash_tick() {
+    // The tick after the last effect ended shows the default background, then the timer stops.
+    bool was_empty = flashes_.empty();
+    background_ = flashes_.tick(default_background_);
+    full_redraw_ = true;
+    request_refresh();
+    if (was_empty) flash_timer_->stop();
+}
+
+bool velk_textctrl_model::flash_timer_running() const { return flash_timer_->is_running(); }

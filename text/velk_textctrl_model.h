@@ -1,0 +1,194 @@
+// Everything the scrollback window knows, without the toolkit: the text store, the view onto it
+// (anchor row, following or frozen), scrolling, hit-testing, mouse selection with its clipboard
+// text, URL clicks, the border style and the colour flashes. velk_textctrl (text/wx/) forwards
+// toolkit events here and paints what the model says; tests drive the model directly.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/velk_colorflash.h"
+#include "text/velk_text_store.h"
+#include "widgets/core/velk_color.h"
+
+class tick_timer;
+
+struct velk_border_style {
+    int inner_width = 1;
+    velk_color inner_color{128, 128, 128};
+    velk_color inner_color_frozen{192, 0, 0};
+    int outer_width = 1;
+    velk_color outer_color{255, 255, 255};
+    velk_color outer_color_frozen{255, 0, 0};
+};
+
+// What the model asks of the window that shows it. Every operation has a harmless default so that
+// a model can live without a window (tests, benchmarks).
+class velk_textctrl_host {
+public:
+    virtual ~velk_textctrl_host() = default;
+    virtual void request_refresh() {}
+    virtual void scrollbar_changed(int range, int thumb, int position) {}
+    virtual void capture_mouse() {}
+    virtual void release_mouse() {}
+    // The virtual operations of the text control, in slot order.
+    virtual void handle_url_click(const std::string& url);
+    virtual void handle_middle_mouse_click();
+    virtual void notify_scroll_lock_change(int following);
+};
+
+struct velk_text_point {
+    int64_t row = 0;
+    int64_t offset = 0;
+    bool operator==(const velk_text_point&) const = default;
+};
+
+// One mouse event as the control's single mouse handler sees it.
+struct velk_mouse_input {
+    enum kind_t { move, left_down, left_up, middle_down, middle_dclick, right_down, right_up, wheel };
+    kind_t kind = move;
+    int x = 0;
+    int y = 0;
+    bool left_held = false;
+    bool middle_held = false;
+    bool right_held = false;
+    int wheel_notches = 0;   // positive: rolled away from the user
+};
+
+class velk_textctrl_model {
+public:
+    velk_textctrl_model();
+    ~velk_textctrl_model();
+    velk_textctrl_model(const velk_textctrl_model&) = delete;
+    velk_textctrl_model& operator=(const velk_textctrl_model&) = delete;
+
+    void set_host(velk_textctrl_host* host) { host_ = host ? host : &no_host_; }
+
+    // Text operations (each takes the mutex).
+    void add_text(const char* text);
+    void add_text(const char* text, size_t length);
+    void set_colors(velk_color text_color, velk_color background);
+    void clear_text();
+
+    // Geometry. Font metrics: 256 advance widths and the line height; the client size is the
+    // window's. Both relayout when the wrap width changes.
+    void set_font_metrics(const int* char_widths, int line_height);
+    void set_client_size(int width, int height);
+    int client_width() const { return client_width_; }
+    int client_height() const { return client_height_; }
+    int line_height() const { return line_height_; }
+    int visible_rows() const;
+    void preferred_size(int font_compact, int* width, int* height) const;
+
+    // Scrolling and scroll-back lock.
+    void scroll_by_lines(int64_t delta);
+    void scroll_up(int n);
+    void scroll_down(int n);
+    void page_up();
+    void page_down();
+    void freeze_scrollback();
+    void jump_to_bottom();
+    void thumb_moved(int64_t position);
+    void update_scrollbar();
+    int get_scroll_lock_state() const { return following_ ? 1 : 0; }
+    bool following() const { return following_; }
+    bool frozen() const { return frozen_; }
+    int64_t anchor_row() const { return anchor_row_; }
+    int64_t last_row() const { return int64_t(store_.last_row()); }
+    bool top_anchored() const { return top_anchored_; }
+    void set_top_anchored(bool flag) { top_anchored_ = flag; }
+
+    // Mouse, selection and clipboard.
+    velk_text_point translate_xy_to_line_and_offset(int x, int y) const;
+    bool url_clicked_on(int64_t row, int64_t offset);
+    void mouse_event(const velk_mouse_input& in);
+    void autoscroll_tick();
+    void mouse_capture_lost();
+    bool selection_active() const { return selection_active_; }
+    bool mouse_selecting() const { return mouse_selecting_; }
+    void clear_selection();
+    // Normalised selection (start before end; the end offset is inclusive).
+    velk_text_point selection_start() const { return sel_start_; }
+    velk_text_point selection_end() const { return sel_end_; }
+    std::wstring selection_text() const;
+    bool copy_selection_to_clipboard() const;
+    int autoscroll_speed() const { return autoscroll_speed_; }
+
+    // Border and flashes.
+    void set_border_style(const velk_border_style& style) { own_style_ = style; request_refresh(); }
+    void clear_border_style() { own_style_.reset(); request_refresh(); }
+    const velk_border_style& border_style() const;
+    bool has_own_border_style() const { return own_style_.has_value(); }
+    void set_draw_border(bool draw, bool only_when_frozen) { draw_border_ = draw; border_only_when_frozen_ = only_when_frozen; }
+    bool draw_border() const { return draw_border_; }
+    bool border_only_when_frozen() const { return border_only_when_frozen_; }
+    int border_thickness() const;   // what the paint leaves free at the edges
+    bool border_visible() const { return draw_border_ && (!border_only_when_frozen_ || frozen_); }
+    void flash();
+    void parse_colorflash(const char* text);
+    bool flash_timer_running() const;
+
+    velk_color text_color() const { return text_color_; }
+    velk_color background() const { return background_; }
+    velk_color default_background() const { return default_background_; }
+
+    // Painting support.
+    bool take_full_redraw() { bool f = full_redraw_; full_redraw_ = false; return f; }
+    void request_full_redraw() { full_redraw_ = true; }
+    std::mutex& mutex() const { return mutex_; }
+    const velk_text_store& store() const { return store_; }
+
+    static void set_url_hotlinking(bool on);
+    static bool url_hotlinking();
+
+private:
+    void request_refresh() { host_->request_refresh(); }
+    void follow_new_rows();
+    void normalise_selection();
+    void selection_changed();
+    velk_text_point point_below_last_visible_row() const;
+    velk_text_point top_left_point() const;
+    void start_autoscroll();
+    void flash_tick();
+    void border_flash_tick(tick_timer* timer);
+    bool row_exists(int64_t row) const { return row >= 0 && row <= last_row(); }
+
+    mutable std::mutex mutex_;
+    velk_text_store store_;
+    velk_textctrl_host no_host_;
+    velk_textctrl_host* host_ = &no_host_;
+
+    int char_widths_[256] = {};
+    int line_height_ = 1;
+    int client_width_ = 0;
+    int client_height_ = 0;
+    int layout_width_ = -1;
+
+    int64_t anchor_row_ = 0;
+    bool top_anchored_ = false;
+    bool following_ = true;
+    bool frozen_ = false;
+
+    velk_color text_color_{255, 255, 255};
+    velk_color background_{0, 0, 0};
+    velk_color default_background_{0, 0, 0};
+    bool full_redraw_ = true;
+
+    bool mouse_selecting_ = false;
+    bool selection_active_ = false;
+    velk_text_point sel_anchor_, sel_current_, sel_start_, sel_end_;
+    bool url_click_consumed_ = false;
+    int autoscroll_speed_ = 0;
+
+    bool draw_border_ = false;
+    bool border_only_when_frozen_ = false;
+    std::optional<velk_border_style> own_style_;
+
+    velk_colorflash flashes_;
+    tick_timer* flash_timer_ = nullptr;
+    tick_timer* autoscroll_timer_ = nullptr;
+    std::vector<tick_timer*> border_flash_timers_;
+};
