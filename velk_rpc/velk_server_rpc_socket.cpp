@@ -83,18 +83,24 @@ void velk_server_rpc_socket::move_outgoing_to_channel() {
     }
 }
 
+void velk_server_rpc_socket::report_closed(const char* reason) {
+    if (closed_reported_) return;
+    closed_reported_ = true;
+    if (closed_callback_) closed_callback_(this, reason);
+}
+
 void velk_server_rpc_socket::do_delayed_close(const char* reason) {
     // What was sent before the close still goes out: the write passes drain it, then close.
     if (channel_->in_data_mode()) move_outgoing_to_channel();
     interface_->shutdown();
     velk_server_socket_writeable::do_delayed_close(reason);
-    if (closed_callback_) closed_callback_(this, reason);
+    report_closed(reason);
 }
 
 void velk_server_rpc_socket::do_transport_failed_close(const char* reason) {
     interface_->shutdown();
     velk_server_socket_writeable::do_transport_failed_close(reason);
-    if (closed_callback_) closed_callback_(this, reason);
+    report_closed(reason);
 }
 
 void velk_server_rpc_socket::report_connection_accepted() {

@@ -61,13 +61,14 @@ public:
         accepted_callback_ = std::move(callback);
     }
 
-    // Called after either kind of close, with its reason (may be null).
+    // Called once, after the first close of either kind, with its reason (may be null).
     void set_closed_callback(std::function<void(velk_server_rpc_socket*, const char*)> callback) {
         closed_callback_ = std::move(callback);
     }
 
 private:
     void move_outgoing_to_channel();
+    void report_closed(const char* reason);
     static void channel_status_thunk(void* context, const char* fail_text);
     static void keepalive_thunk(void* context, bool failed, int observed, int observed_average, int peer,
                                 int peer_average);
@@ -80,6 +81,7 @@ private:
     bool has_fail_text_ = false;
     bool final_output_drained_ = false;
     bool failure_logged_ = false;
+    bool closed_reported_ = false;
     status_callback status_callback_;
     std::function<void(velk_server_rpc_socket*)> accepted_callback_;
     std::function<void(velk_server_rpc_socket*, const char*)> closed_callback_;

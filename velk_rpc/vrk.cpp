@@ -69,7 +69,7 @@ std::vector<uint8_t> velk_base64_decode(const char* text) {
     for (const char* p = text; *p && *p != '=' && *p != ':'; p++) {
         bits = (bits << 6) | base64_value(*p);
         if (++count == 4) {
-            if (out.size() + 3 > max_decoded) return out;
+            if (out.size() >= max_decoded) break;
             out.push_back(static_cast<uint8_t>(bits >> 16));
             out.push_back(static_cast<uint8_t>(bits >> 8));
             out.push_back(static_cast<uint8_t>(bits));
@@ -77,12 +77,13 @@ std::vector<uint8_t> velk_base64_decode(const char* text) {
             count = 0;
         }
     }
-    if (count == 2 && out.size() + 1 <= max_decoded) {
+    if (count == 2) {
         out.push_back(static_cast<uint8_t>(bits >> 4));
-    } else if (count == 3 && out.size() + 2 <= max_decoded) {
+    } else if (count == 3) {
         out.push_back(static_cast<uint8_t>(bits >> 10));
         out.push_back(static_cast<uint8_t>(bits >> 2));
     }
+    if (out.size() > max_decoded) out.resize(max_decoded);
     return out;
 }
 

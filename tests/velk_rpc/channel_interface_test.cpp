@@ -104,8 +104,8 @@ TEST(ChannelInterface, BadPacketsAreLoggedAndDropped) {
     const std::string truncated("\x0a\x10short", 7);
     iface.rx_store_block(header, reinterpret_cast<const uint8_t*>(truncated.data()), 7);
     EXPECT_TRUE(log.contains("parse failed for type 'velk_client_rpc.text_block'."));
-    const std::string wrong_wire_type("\x0d\x01\x02\x03\x04", 5);  // field 1 as fixed32
-    iface.rx_store_block(header, reinterpret_cast<const uint8_t*>(wrong_wire_type.data()), 5);
+    const std::string bad_wire_type("\x0f\x01", 2);  // field 1 with wire type 7
+    iface.rx_store_block(header, reinterpret_cast<const uint8_t*>(bad_wire_type.data()), 2);
     EXPECT_EQ(calls, 0);
     header.set_rpc_service_name("nobody");
     iface.rx_store_block(header, nullptr, 0);
@@ -230,7 +230,7 @@ TEST(ChannelInterface, OversizePacketIsRefused) {
     text_block message;
     message.set_text(std::string(4000000, 'x'));
     EXPECT_EQ(iface.tx_send_packet("text_block", message), 0);
-    EXPECT_TRUE(log.contains("service 'text_block', proto frame size 4000003 is too large."));
+    EXPECT_TRUE(log.contains("service 'text_block', proto frame size 4000005 is too large."));
     EXPECT_FALSE(iface.has_outgoing());
 }
 

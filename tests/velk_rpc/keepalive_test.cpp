@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "velk_rpc/velk_rpc_channel_interface.h"
 
@@ -110,6 +111,7 @@ TEST_F(Keepalive, LatencyFiguresAndAverages) {
 }
 
 TEST_F(Keepalive, UnansweredPingFailsOnTheFifteenthTick) {
+    log_level = 3;  // the failure line is informational
     log_capture log;
     velk_rpc_channel_interface client;
     recorder rec;
@@ -122,6 +124,7 @@ TEST_F(Keepalive, UnansweredPingFailsOnTheFifteenthTick) {
     ASSERT_EQ(rec.results.size(), 1u);
     EXPECT_TRUE(rec.results[0].failed);
     EXPECT_TRUE(log.contains("rpc interface keepalive failed, code 30 'transaction timeout'."));
+    log_level = 1;
 }
 
 }  // namespace

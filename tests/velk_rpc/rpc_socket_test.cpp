@@ -7,6 +7,7 @@
 
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/clock.h"
+#include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
@@ -199,6 +200,7 @@ TEST_F(RpcSocket, ThreeMissedPingsEndTheConnection) {
     ASSERT_EQ(client->start_connection("127.0.0.1", listener_->port), 1);
     ASSERT_TRUE(run_until([&] { return client_.status_calls && server_.status_calls; }));
     server->silent = true;
+    log_level = 3;
     log_capture log;
     int ticks = 0;
     ASSERT_TRUE(run_until(
@@ -207,7 +209,8 @@ TEST_F(RpcSocket, ThreeMissedPingsEndTheConnection) {
             return client_.closed;
         },
         400, 1000));
-    EXPECT_EQ(client_.close_reason, "rpc keepalive timeout");
+    log_level = 1;
+    EXPECT_EQ(client_.close_reason, "rpc keepalive timeout") << log.text();
     EXPECT_EQ(log.count("rpc interface keepalive failed, code 30 'transaction timeout'."), 3);
     // First ping at 30 s, each failing 15 s after it was sent, 27-33 s apart.
     EXPECT_GE(ticks, 30 + 27 + 27 + 15);
