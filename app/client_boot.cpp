@@ -10,7 +10,7 @@
 
 #include "app/gl_probe.h"
 #include "app/launcher_version.h"
-#include "app/logo_image.h"
+#include "app/logo_bitmap.h"
 #include "app/velk_mw.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"

@@ -48,7 +48,7 @@ velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const w
     Bind(wxEVT_ERASE_BACKGROUND, &velk_mw::on_erase_background, this);
     Bind(wxEVT_SET_FOCUS, &velk_mw::on_focus, this);
     Bind(wxEVT_MENU, &velk_mw::on_menu, this, 1, MENU_ABOUT);
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
+    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
                              wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
         Bind(type, &velk_mw::on_mouse, this);
     }
