@@ -4,9 +4,17 @@
 #include "server/account_store.h"
 #include "server/game_world.h"
 
+namespace {
+std::string capitalised(std::string name)
+{
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+}  // namespace
+
 std::string crew_state::display_name() const
 {
-    return first_name + " " + last_name;
+    return capitalised(first_name) + " " + capitalised(last_name);
 }
 
 ship_state* company::ship(int id)

@@ -33,6 +33,7 @@ struct ship_travel {
     uint64_t start_ms = 0, end_ms = 0;
     std::string target_body;  // for travel_kind::to_body
     int fuel_at_start = 0, fuel_cost = 0;
+    uint64_t last_report_ms = 0;
 };
 
 struct ship_state {

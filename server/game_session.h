@@ -138,6 +138,7 @@ private:
     bool reply_to_tab_ = false;
     std::string reply_tab_;
     std::vector<std::string> systems_sent_;
+    std::vector<std::string> starports_sent_;
     uint64_t next_event_ms_ = 0;
     int event_counter_ = 0;
     uint64_t last_position_ms_ = 0;

@@ -17,8 +17,9 @@ std::string lower_case(std::string text)
     return text;
 }
 
-const char* const location_names[] = {"unknown",   "interstellar space", "in-system travel", "close orbit",
-                                      "docked",    "landed",             "mining"};
+const char* const location_names[] = {"somewhere unknown", "in interstellar space", "travelling in a system",
+                                      "in close orbit",    "docked",                "landed",
+                                      "mining"};
 
 const char* location_name(int type)
 {
@@ -81,7 +82,7 @@ void game_session::cmd_look()
     }
     ship_state* ship = company_.controlled_ship_state();
     if (!ship) return say("You control nothing at the moment.\n");
-    sayf("\x1b[1;37m%s\x1b[0m is in %s", ship->name.c_str(), location_name(ship->location_type));
+    sayf("\x1b[1;37m%s\x1b[0m is %s", ship->name.c_str(), location_name(ship->location_type));
     if (ship->location_type == ship_location::interstellar)
         sayf(" at %.2f, %.2f (universe %d)", ship->interstellar_x, ship->interstellar_y, ship->universe);
     else if (!ship->system_center.empty()) {

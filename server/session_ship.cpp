@@ -71,6 +71,8 @@ void game_session::send_starport(const std::string& location)
 {
     const starport_layout* port = hub_.world().starport_at(location);
     if (!port) return;
+    if (std::find(starports_sent_.begin(), starports_sent_.end(), location) != starports_sent_.end()) return;
+    starports_sent_.push_back(location);
     qvclient_rpc::starport_data message;
     port->fill_message(&message);
     output_.send_game_packet("starport_data", message);
@@ -328,10 +330,13 @@ void game_session::advance_travel(ship_state& ship, uint64_t now_ms)
         ship.insystem_y = y;
     }
     ship.fuel = travel.fuel_at_start - static_cast<int>(std::lround(travel.fuel_cost * done));
-    if (done >= 1.0)
+    if (done >= 1.0) {
         arrive(ship);
-    else
+    } else if (now_ms >= travel.last_report_ms + 1000) {
+        // Positions go out once a second while moving; the client interpolates nothing, so this is smooth enough.
+        travel.last_report_ms = now_ms;
         send_ship_position(ship);
+    }
 }
 
 void game_session::arrive(ship_state& ship)

@@ -1,0 +1,163 @@
+// qvserver: the reference game server. Listens for the desktop client over TLS, authenticates it with
+// the server's key set (certified by the root key the client carries) and runs a game session per
+// connection until interrupted.
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "net/velk_server_socket.h"
+#include "net/velk_server_socket_listener.h"
+#include "net/velk_ssl.h"
+#include "server/game_hub.h"
+#include "server/rpc_session_socket.h"
+#include "server/server_log.h"
+#include "server/socket_overflow_pass.h"
+#include "velk_rpc/velk_builtin_keys.h"
+#include "velk_rpc/vrk.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifndef QV_DEFAULT_KEY_DIR
+#define QV_DEFAULT_KEY_DIR "keys"
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void on_stop_signal(int)
+{
+    stop_requested = 1;
+}
+
+struct server_options {
+    std::string bind = "127.0.0.1";
+    int port = 4103;
+    std::string data = "qvserver_data";
+    uint64_t seed = game_world::default_seed;
+    std::string server_key = QV_DEFAULT_KEY_DIR "/dev_server.key";
+    std::string root_key = QV_DEFAULT_KEY_DIR "/dev_root.pub";
+    std::string tls_cert, tls_key;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
+                 "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
+                 "  --port 0 picks a free port and prints it.\n");
+}
+
+bool parse_options(int argc, char** argv, server_options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return false;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "qvserver: %s needs a value\n", flag.c_str());
+            return false;
+        }
+        std::string value = argv[++i];
+        char* end = nullptr;
+        if (flag == "--bind") options->bind = value;
+        else if (flag == "--port") {
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (*end || port < 0 || port > 65535) {
+                std::fprintf(stderr, "qvserver: bad port '%s'\n", value.c_str());
+                return false;
+            }
+            options->port = static_cast<int>(port);
+        } else if (flag == "--data") options->data = value;
+        else if (flag == "--seed") {
+            options->seed = std::strtoull(value.c_str(), &end, 10);
+            if (*end || value.empty()) {
+                std::fprintf(stderr, "qvserver: bad seed '%s'\n", value.c_str());
+                return false;
+            }
+        } else if (flag == "--server-key") options->server_key = value;
+        else if (flag == "--root-key") options->root_key = value;
+        else if (flag == "--tls-cert") options->tls_cert = value;
+        else if (flag == "--tls-key") options->tls_key = value;
+        else {
+            std::fprintf(stderr, "qvserver: unknown option %s\n", flag.c_str());
+            return false;
+        }
+    }
+    if (options->tls_cert.empty() != options->tls_key.empty()) {
+        std::fprintf(stderr, "qvserver: --tls-cert and --tls-key go together\n");
+        return false;
+    }
+    return true;
+}
+
+bool load_key(const std::string& file, bool is_private, vrk* key)
+{
+    std::string text;
+    if (!velk_read_key_text_file(file.c_str(), &text)) {
+        std::fprintf(stderr, "qvserver: cannot read key file %s\n", file.c_str());
+        return false;
+    }
+    bool imported = is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str());
+    if (!imported) std::fprintf(stderr, "qvserver: %s does not hold a usable key\n", file.c_str());
+    return imported;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    server_options options;
+    if (!parse_options(argc, argv, &options)) {
+        usage();
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    vrk server_key, root_key;
+    if (!load_key(options.server_key, true, &server_key) || !load_key(options.root_key, false, &root_key)) return 1;
+    if (!server_key.vpks(root_key)) {
+        std::fprintf(stderr, "qvserver: %s is not certified by the root key %s\n", options.server_key.c_str(),
+                     options.root_key.c_str());
+        return 1;
+    }
+
+    game_hub hub(options.seed, options.data);
+    if (!hub.accounts().open()) {
+        std::fprintf(stderr, "qvserver: cannot use data folder %s\n", options.data.c_str());
+        return 1;
+    }
+    velk_server_socket::install_main_loop_passes();
+    if (!server_main_startup() ||
+        !velk_ssl_server_startup(options.tls_cert.empty() ? nullptr : options.tls_cert.c_str(),
+                                 options.tls_key.empty() ? nullptr : options.tls_key.c_str())) {
+        std::fprintf(stderr, "qvserver: TLS start-up failed\n");
+        return 1;
+    }
+    auto* listener = new velk_server_socket_listener(
+        true, [&]() -> velk_server_socket_writeable* { return new rpc_session_socket(hub, &server_key, &root_key); });
+    if (!listener->listen_on(options.bind.c_str(), options.port)) {
+        std::fprintf(stderr, "qvserver: cannot listen on %s:%d\n", options.bind.c_str(), options.port);
+        listener->close_time = 1;
+        return 1;
+    }
+    std::printf("qvserver listening on %s:%d (seed %llu, data %s)\n", options.bind.c_str(), listener->port,
+                static_cast<unsigned long long>(options.seed), options.data.c_str());
+    std::fflush(stdout);
+
+    while (!stop_requested) {
+        hub.advance_to(get_time_ms());
+        server_main_loop_pass();
+        registry_overflow_pass(10);
+    }
+    server_log_event("stopping on signal; %d connection(s) open", rpc_session_socket::open_connections());
+    velk_server_socket::destroy_all_for_tests();
+    std::printf("qvserver stopped\n");
+    return 0;
+}
