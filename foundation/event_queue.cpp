@@ -69,7 +69,9 @@ velk_event_queue::~velk_event_queue() {
 
 void velk_event_queue::post(velk_event_base* event, int delay_ms) {
     if (!event) return;
-    event->due_usec = get_time_usec() + static_cast<uint64_t>(delay_ms > 0 ? delay_ms : 0) * 1000u;
+    // Without a delay the event is due at once: no clock reading, so a post that races with the
+    // main thread's reading of the clock cannot be held back for a pass.
+    event->due_usec = delay_ms > 0 ? get_time_usec() + static_cast<uint64_t>(delay_ms) * 1000u : 0;
     event->next = nullptr;
     // Appended, so that events posted by one thread run in the order they were posted.
     new_mutex_.lock();

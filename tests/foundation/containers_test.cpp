@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,7 +89,9 @@ TEST_F(containers_test, text_map_follows_a_reference_map_through_random_operatio
     std::unordered_map<std::string, void*> reference;
     std::mt19937 random(7);
     for (int step = 0; step < 60000; step++) {
-        std::string key = "k" + std::to_string(random() % 3000);
+        // Short keys live in the slot, long ones on the heap: both kinds are mixed.
+        std::string key = std::string(random() % 2 ? "k" : "a-key-longer-than-the-slot-") +
+                          std::to_string(random() % 1500);
         switch (random() % 3) {
             case 0: {
                 void* value = value_of(step + 1);
@@ -181,15 +184,21 @@ TEST_F(containers_test, duplicate_stores_fail_with_their_reports_and_keep_the_co
 TEST_F(containers_test, map_keeps_its_own_copy_of_the_key) {
     velk_void_pointer_map map;
     char key[] = "ship";
-    int thing = 0;
+    char long_key[] = "u12 345 6789 0 1 2 3";
+    int thing = 0, other = 0;
     ASSERT_TRUE(map.store(&thing, key));
+    ASSERT_TRUE(map.store(&other, long_key));
     key[0] = 'x';
+    long_key[0] = 'x';
     EXPECT_EQ(map.find("ship"), &thing);
     EXPECT_EQ(map.find("xhip"), nullptr);
+    EXPECT_EQ(map.find("u12 345 6789 0 1 2 3"), &other);
+    EXPECT_EQ(map.find("u12 345 6789 0 1 2"), nullptr);
     pointer_vector keys;
     map.list_keys(keys);
-    ASSERT_EQ(keys.count(), 1);
-    EXPECT_STREQ(static_cast<const char*>(keys[0]), "ship");
+    ASSERT_EQ(keys.count(), 2);
+    std::set<std::string> stored{static_cast<const char*>(keys[0]), static_cast<const char*>(keys[1])};
+    EXPECT_EQ(stored, (std::set<std::string>{"ship", "u12 345 6789 0 1 2 3"}));
 }
 
 TEST_F(containers_test, intmap_sorted_list_orders_keys_including_far_apart_ones_and_is_rebuilt) {
