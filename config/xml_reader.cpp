@@ -1,6 +1,5 @@
 #include "config/xml_reader.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +24,6 @@ bool parse_number(const char* text, int* result) {
     if (digits[0] < '0' || digits[0] > '9') {
         return false;
     }
-    errno = 0;
     long long value = strtoll(text, nullptr, 10);
     if (value > INT_MAX) {
         value = INT_MAX;
