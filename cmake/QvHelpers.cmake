@@ -47,16 +47,25 @@ function(qv_executable target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# qv_proto_library(<target> PROTOS ...)
-# Generated lite-runtime message classes; headers land beside the build tree's copy of the folder,
-# so "velk_rpc/proto/x.pb.h" is included by its repository path.
+# qv_proto_library(<target> PROTOS ... [DEPS ...])
+# Generated lite-runtime message classes. protoc runs with the repository root as its import path, so
+# "velk_rpc/proto/x.proto" becomes <build>/velk_rpc/proto/x.pb.h, included by its repository path.
 function(qv_proto_library target)
   cmake_parse_arguments(ARG "" "" "PROTOS;DEPS" ${ARGN})
-  add_library(${target} STATIC ${ARG_PROTOS})
+  set(generated)
+  foreach(proto IN LISTS ARG_PROTOS)
+    get_filename_component(proto_abs ${proto} ABSOLUTE)
+    file(RELATIVE_PATH proto_rel ${CMAKE_SOURCE_DIR} ${proto_abs})
+    string(REGEX REPLACE "\\.proto$" "" stem ${proto_rel})
+    add_custom_command(
+      OUTPUT ${CMAKE_BINARY_DIR}/${stem}.pb.cc ${CMAKE_BINARY_DIR}/${stem}.pb.h
+      COMMAND protobuf::protoc --cpp_out=${CMAKE_BINARY_DIR} -I ${CMAKE_SOURCE_DIR} ${proto_abs}
+      DEPENDS ${proto_abs} protobuf::protoc
+      COMMENT "protoc ${proto_rel}")
+    list(APPEND generated ${CMAKE_BINARY_DIR}/${stem}.pb.cc)
+  endforeach()
+  add_library(${target} STATIC ${generated})
   target_link_libraries(${target} PUBLIC protobuf::libprotobuf-lite ${ARG_DEPS})
-  protobuf_generate(TARGET ${target} LANGUAGE cpp
-                    IMPORT_DIRS ${CMAKE_SOURCE_DIR}
-                    PROTOC_OUT_DIR ${CMAKE_BINARY_DIR})
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR})
 endfunction()
 
