@@ -57,7 +57,9 @@ struct queue_block_free_list {
 
 queue_block_free_list free_blocks;
 
-void notify_queue(const char* text, int flags) { library_code_notify(text, flags, MODULE_SOCKET); }
+void notify_queue(const char* text, int flags) {
+    library_code_notify(text, flags, MODULE_SOCKET);
+}
 
 }  // namespace
 
@@ -66,7 +68,9 @@ int velk_data_queue::free_block_count() {
     return free_blocks.count;
 }
 
-void velk_data_queue::trim_free_list_for_tests() { free_blocks.trim(); }
+void velk_data_queue::trim_free_list_for_tests() {
+    free_blocks.trim();
+}
 
 int velk_data_queue::bytes_available() const {
     if (head_ == nullptr) {

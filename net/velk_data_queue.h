@@ -19,7 +19,7 @@ struct private_socket_queue_buffer {
 };
 
 class velk_data_queue {
-public:
+  public:
     static constexpr int block_size = private_socket_queue_buffer::capacity;
 
     // max_blocks <= 0: no limit (the framers use -1).
@@ -54,7 +54,7 @@ public:
     // Tests only: returns the parked blocks to the heap.
     static void trim_free_list_for_tests();
 
-private:
+  private:
     bool try_create_new_buffer();
     void release_head();
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/time.h"
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "net/velk_network_socket.h"
+#include "platform/time.h"
 
 struct velk_dns_cache::entry {
     static constexpr int max_name = 127;
@@ -216,9 +216,13 @@ void velk_dns_cache::run_lookup(entry* target) {
     }
 }
 
-int velk_dns_cache::lookups_in_progress() { return running_workers.load(); }
+int velk_dns_cache::lookups_in_progress() {
+    return running_workers.load();
+}
 
-void velk_dns_cache::set_resolver_for_tests(resolver_function resolver) { test_resolver.store(resolver); }
+void velk_dns_cache::set_resolver_for_tests(resolver_function resolver) {
+    test_resolver.store(resolver);
+}
 
 void velk_dns_cache::reset_for_tests() {
     while (running_workers.load() > 0) {

@@ -7,7 +7,7 @@
 #include "platform/socket.h"
 
 class velk_dns_cache {
-public:
+  public:
     // Results of lookup.
     enum lookup_result : int {
         LOOKUP_FOUND = 0,        // address available
@@ -39,7 +39,7 @@ public:
     // One cached name (defined with the cache's code).
     struct entry;
 
-private:
+  private:
     struct worker_job;
 
     velk_dns_cache() = default;

@@ -116,7 +116,9 @@ bool velk_network_socket::set_nonblocking() {
     return true;
 }
 
-int velk_network_socket::set_nodelay() { return platform_socket_set_nodelay(handle); }
+int velk_network_socket::set_nodelay() {
+    return platform_socket_set_nodelay(handle);
+}
 
 int velk_network_socket::select(platform_socket_set* read_set, platform_socket_set* write_set,
                                 platform_socket_set* exception_set, int timeout_ms) {

@@ -5,7 +5,7 @@
 #include "platform/socket.h"
 
 class velk_network_socket {
-public:
+  public:
     velk_network_socket() = default;
     velk_network_socket(const velk_network_socket&) = delete;
     velk_network_socket& operator=(const velk_network_socket&) = delete;

@@ -15,7 +15,9 @@ velk_server_socket* registry_first = nullptr;
 int registered_count = 0;
 bool destruction_by_registry = false;
 
-void notify_registry(const char* text) { library_code_notify(text, NOTIFY_SOFTFAIL, MODULE_SERVER_SOCKET); }
+void notify_registry(const char* text) {
+    library_code_notify(text, NOTIFY_SOFTFAIL, MODULE_SERVER_SOCKET);
+}
 
 void unlink(velk_server_socket* socket) {
     velk_server_socket** link = &registry_first;
@@ -82,9 +84,13 @@ velk_server_socket::~velk_server_socket() {
     net.close();
 }
 
-velk_server_socket* velk_server_socket::registry_head() { return registry_first; }
+velk_server_socket* velk_server_socket::registry_head() {
+    return registry_first;
+}
 
-int velk_server_socket::registry_count() { return registered_count; }
+int velk_server_socket::registry_count() {
+    return registered_count;
+}
 
 void velk_server_socket::destroy_all_for_tests() {
     while (registry_first != nullptr) {
@@ -133,8 +139,8 @@ void velk_server_socket::read_sockets() {
         velk_server_socket* following = socket->next;
         if (socket->net.is_open()) {
             bool tls_pending = socket->ssl != nullptr && SSL_pending(socket->ssl) > 0;
-            bool readable = read_set.contains(socket->net.handle) &&
-                            !exception_set.contains(socket->net.handle);
+            bool readable =
+                read_set.contains(socket->net.handle) && !exception_set.contains(socket->net.handle);
             if (tls_pending || readable) {
                 socket->read_fd();
             }

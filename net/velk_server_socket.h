@@ -16,7 +16,7 @@ constexpr uint32_t VELK_SOCKET_WRITEABLE = 0x10;
 constexpr uint32_t VELK_SOCKET_LISTENER = 0x20;
 
 class velk_server_socket {
-public:
+  public:
     // Registers the socket at the head of the registry (the framework's add_to_world).
     explicit velk_server_socket(uint32_t type_flags);
     velk_server_socket(const velk_server_socket&) = delete;

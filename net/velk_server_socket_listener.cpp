@@ -11,7 +11,9 @@ namespace {
 // Bounds the work of one read pass when many peers connect at once; the rest wait for the next.
 constexpr int max_accepts_per_pass = 64;
 
-void notify_listener(const char* text) { library_code_notify(text, NOTIFY_SOFTFAIL, MODULE_SERVER_SOCKET); }
+void notify_listener(const char* text) {
+    library_code_notify(text, NOTIFY_SOFTFAIL, MODULE_SERVER_SOCKET);
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ void velk_server_socket_listener::read_fd() {
         velk_server_socket_writeable* socket = create_accepted_socket();
         if (socket == nullptr) {
             platform_socket_close(accepted);
-            notify_listener("Warning in velk_server_socket_listener::read_fd(), connection refused by factory.");
+            notify_listener(
+                "Warning in velk_server_socket_listener::read_fd(), connection refused by factory.");
             continue;
         }
         ++accepted_count_;

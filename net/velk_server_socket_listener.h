@@ -11,7 +11,7 @@
 class velk_server_socket_writeable;
 
 class velk_server_socket_listener : public velk_server_socket {
-public:
+  public:
     // Makes the socket for one accepted connection (registered by its constructor); null refuses
     // the connection.
     using socket_factory = std::function<velk_server_socket_writeable*()>;
@@ -32,7 +32,7 @@ public:
     bool uses_tls() const { return use_tls_; }
     int accepted_count() const { return accepted_count_; }
 
-private:
+  private:
     bool use_tls_;
     socket_factory factory_;
     int accepted_count_ = 0;

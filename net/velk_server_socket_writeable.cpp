@@ -26,19 +26,27 @@ void notify_socket(const char* text, int flags = NOTIFY_SOFTFAIL) {
     library_code_notify(text, flags, MODULE_SERVER_SOCKET);
 }
 
-bool connect_is_done(int code) { return code == 0 || code == NET_ERR_IS_CONNECTED; }
+bool connect_is_done(int code) {
+    return code == 0 || code == NET_ERR_IS_CONNECTED;
+}
 
 bool connect_is_pending(int code) {
     return velk_network_socket::is_retryable(code) || code == NET_ERR_ALREADY;
 }
 
 // A close time of 0 means "open", so a clock that reads 0 still closes at second 1.
-uint64_t close_time_at(uint64_t seconds) { return seconds == 0 ? 1 : seconds; }
+uint64_t close_time_at(uint64_t seconds) {
+    return seconds == 0 ? 1 : seconds;
+}
 
 }  // namespace
 
-uint64_t velk_server_socket_writeable::total_buffers_written() { return buffers_written_total; }
-uint64_t velk_server_socket_writeable::total_bytes_written() { return bytes_written_total; }
+uint64_t velk_server_socket_writeable::total_buffers_written() {
+    return buffers_written_total;
+}
+uint64_t velk_server_socket_writeable::total_bytes_written() {
+    return bytes_written_total;
+}
 
 velk_server_socket_writeable::velk_server_socket_writeable(int port_number, bool ssl_capable)
     : velk_server_socket(VELK_SOCKET_WRITEABLE) {
@@ -64,7 +72,8 @@ void velk_server_socket_writeable::notify_ssl_error(const char* text, int flags,
 
 void velk_server_socket_writeable::make_ssl_capable() {
     if (ssl != nullptr) {
-        notify_socket("Error in velk_server_socket_writeable::make_ssl_capable(), socket already SSL enabled.");
+        notify_socket(
+            "Error in velk_server_socket_writeable::make_ssl_capable(), socket already SSL enabled.");
         return;
     }
     ssl = SSL_new(velk_ssl_client_context());
@@ -135,7 +144,9 @@ int velk_server_socket_writeable::start_connection(const char* ip_text, int port
     return connect_is_pending(result) ? 1 : 0;
 }
 
-void velk_server_socket_writeable::check_connection() { continue_connect(); }
+void velk_server_socket_writeable::check_connection() {
+    continue_connect();
+}
 
 void velk_server_socket_writeable::continue_connect() {
     if (velk_socket_now_seconds() >= connect_deadline) {
@@ -211,8 +222,8 @@ void velk_server_socket_writeable::ssl_try_connect() {
 
 // ---------------------------------------------------------------- accepting side
 
-void velk_server_socket_writeable::accept_connection(platform_socket accepted, const platform_ipv4_address& peer,
-                                                     bool use_tls) {
+void velk_server_socket_writeable::accept_connection(platform_socket accepted,
+                                                     const platform_ipv4_address& peer, bool use_tls) {
     net.adopt(accepted);
     peer_addr = peer;
     platform_inet_ntoa(peer.address_be, peer_ip, sizeof(peer_ip));
@@ -265,10 +276,18 @@ void velk_server_socket_writeable::read_fd() {
         return;
     }
     switch (state) {
-        case STATE_TCP_CONNECTING: continue_connect(); break;
-        case STATE_TLS_CONNECTING: ssl_try_connect(); break;
-        case STATE_TLS_ACCEPTING: ssl_try_accept(); break;
-        case STATE_CONNECTED: read_connected(); break;
+        case STATE_TCP_CONNECTING:
+            continue_connect();
+            break;
+        case STATE_TLS_CONNECTING:
+            ssl_try_connect();
+            break;
+        case STATE_TLS_ACCEPTING:
+            ssl_try_accept();
+            break;
+        case STATE_CONNECTED:
+            read_connected();
+            break;
         default: {
             string_buffer text;
             text.appendf("Error in read_fd(), read on unconnected socket?  Socket state %d.", state);
@@ -283,12 +302,19 @@ void velk_server_socket_writeable::write_ready() {
         return;
     }
     switch (state) {
-        case STATE_TLS_CONNECTING: ssl_try_connect(); return;
-        case STATE_TLS_ACCEPTING: ssl_try_accept(); return;
+        case STATE_TLS_CONNECTING:
+            ssl_try_connect();
+            return;
+        case STATE_TLS_ACCEPTING:
+            ssl_try_accept();
+            return;
         // Writable while connecting means the connect has finished one way or the other: settle
         // it first, and never write on a socket that is not connected yet.
-        case STATE_TCP_CONNECTING: continue_connect(); return;
-        default: break;
+        case STATE_TCP_CONNECTING:
+            continue_connect();
+            return;
+        default:
+            break;
     }
     for (;;) {
         velk_socket_buffer* buffer = requeued;
@@ -362,8 +388,9 @@ void velk_server_socket_writeable::mark_outqueue_empty() {
                     notify_ssl_error(text.c_str(), NOTIFY_SOFTFAIL, error);
                 }
             } else {
-                notify_ssl_error("Unknown ssl error in velk_server_socket_writeable::mark_outqueue_empty(), bailing.",
-                                 NOTIFY_SOFTFAIL, error);
+                notify_ssl_error(
+                    "Unknown ssl error in velk_server_socket_writeable::mark_outqueue_empty(), bailing.",
+                    NOTIFY_SOFTFAIL, error);
             }
         }
         ERR_clear_error();

@@ -5,6 +5,9 @@
 // handshake). It reads into a subclass, drains the subclass's queued output buffers, and closes in
 // two ways (delayed and immediate). Subclasses (the RPC socket) supply the data path through the
 // pure virtual slots. Everything runs from the registry passes; nothing here blocks.
+//
+// Reason texts handed to the slots (close and failure reasons) live only for the call; a subclass
+// that keeps one copies it. A close never frees the socket: the registry destroys it later.
 
 #include <cstdint>
 
@@ -13,9 +16,9 @@
 class velk_socket_buffer;
 
 class velk_server_socket_writeable : public velk_server_socket {
-public:
+  public:
     enum connection_state : int32_t {
-        STATE_IDLE = 0,          // idle or closing
+        STATE_IDLE = 0,  // idle or closing
         STATE_TCP_CONNECTING = 1,
         STATE_TLS_CONNECTING = 3,  // TLS client handshake
         STATE_TLS_ACCEPTING = 4,   // TLS server handshake
@@ -87,7 +90,7 @@ public:
     int32_t in_close = 0;
     velk_socket_buffer* requeued = nullptr;
 
-protected:
+  protected:
     // Connect steps shared by check_connection and a readable/writable event in state 1.
     void continue_connect();
     void connected_step(int32_t previous_state);

@@ -70,8 +70,9 @@ int velk_server_socket_writeable::read_once_tls(char* buffer, int size) {
             reason = "ssl close on read syscall";
         } else {
             string_buffer text;
-            text.appendf("Warning - velk_server_socket_writeable::read_fd_raw() zero read, ssl err %d, velk err %d.",
-                         error, network_error);
+            text.appendf(
+                "Warning - velk_server_socket_writeable::read_fd_raw() zero read, ssl err %d, velk err %d.",
+                error, network_error);
             notify_socket(text.c_str());
             reason = "ssl zero read fail";
         }
@@ -81,13 +82,15 @@ int velk_server_socket_writeable::read_once_tls(char* buffer, int size) {
     }
     switch (error) {
         case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE: return 0;
+        case SSL_ERROR_WANT_WRITE:
+            return 0;
         case SSL_ERROR_SYSCALL: {
             if (network_error == NET_ERR_INTERRUPTED) {
                 return 0;
             }
-            const char* reason = network_error == NET_ERR_NO_ERROR ? "ssl read fail"
-                                                                    : velk_network_socket::error_text(network_error);
+            const char* reason = network_error == NET_ERR_NO_ERROR
+                                     ? "ssl read fail"
+                                     : velk_network_socket::error_text(network_error);
             ERR_clear_error();
             if (state == STATE_TLS_CONNECTING) {
                 start_connection_failed("unknown read failure, ssl syscall");
@@ -100,8 +103,10 @@ int velk_server_socket_writeable::read_once_tls(char* buffer, int size) {
         case SSL_ERROR_ZERO_RETURN:
             if (network_error == NET_ERR_NO_ERROR) {
                 string_buffer text;
-                text.appendf("Warning - velk_server_socket_writeable::read_fd_raw() fallthrough, ssl err %d, velk err %d.",
-                             error, network_error);
+                text.appendf(
+                    "Warning - velk_server_socket_writeable::read_fd_raw() fallthrough, ssl err %d, velk err "
+                    "%d.",
+                    error, network_error);
                 notify_socket(text.c_str());
                 transport_failed("ssl2 read fail");
                 return 0;
@@ -109,8 +114,9 @@ int velk_server_socket_writeable::read_once_tls(char* buffer, int size) {
             fail_plain_read(network_error);
             return 0;
         default:
-            notify_ssl_error("Unexpected ssl close fail in velk_server_socket_writeable::read_fd_raw(), bailing.",
-                             NOTIFY_INFO, error);
+            notify_ssl_error(
+                "Unexpected ssl close fail in velk_server_socket_writeable::read_fd_raw(), bailing.",
+                NOTIFY_INFO, error);
             if (state == STATE_TLS_CONNECTING) {
                 start_connection_failed("unknown read failure, ssl other");
             } else {
@@ -141,8 +147,10 @@ void velk_server_socket_writeable::fail_plain_read(int code) {
         return;
     }
     string_buffer reason;
-    if (std::strcmp(velk_network_socket::error_text(code), velk_network_socket::error_text(NET_ERR_UNKNOWN)) == 0) {
-        notify_socket("Unknown failure, non-ssl read in velk_server_socket_writeable::read_fd_raw()", NOTIFY_INFO);
+    if (std::strcmp(velk_network_socket::error_text(code),
+                    velk_network_socket::error_text(NET_ERR_UNKNOWN)) == 0) {
+        notify_socket("Unknown failure, non-ssl read in velk_server_socket_writeable::read_fd_raw()",
+                      NOTIFY_INFO);
         reason.append("unknown read failure, non-ssl");
     } else {
         reason.appendf("%s (ret %d)", velk_network_socket::error_text(code), code);

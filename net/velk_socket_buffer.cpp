@@ -6,8 +6,8 @@
 #include <new>
 
 #include "foundation/log.h"
-#include "foundation/thread.h"
 #include "foundation/string_buffer.h"
+#include "foundation/thread.h"
 #include "net/velk_network_socket.h"
 
 namespace {
@@ -109,12 +109,15 @@ int velk_socket_buffer::try_write(ssl_st* tls, velk_network_socket& net) {
             return 1;
         }
         switch (result) {
-            case NET_ERR_INTERRUPTED: continue;
-            case NET_ERR_WOULD_BLOCK: return 1;
+            case NET_ERR_INTERRUPTED:
+                continue;
+            case NET_ERR_WOULD_BLOCK:
+                return 1;
             case NET_ERR_TIMEOUT:
             case NET_ERR_HOST_UNREACHABLE:
             case NET_ERR_CONNECTION_RESET:
-            case NET_ERR_BROKEN_PIPE: return -1;
+            case NET_ERR_BROKEN_PIPE:
+                return -1;
             default: {
                 string_buffer text;
                 text.appendf(

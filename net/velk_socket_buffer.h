@@ -9,7 +9,7 @@ struct ssl_st;
 class velk_network_socket;
 
 class velk_socket_buffer {
-public:
+  public:
     static constexpr int data_size = 32000;
     // Producers fill at most this many bytes.
     static constexpr int max_payload = 31996;

@@ -22,7 +22,9 @@ SSL_CTX* client_context = nullptr;
 SSL_CTX* server_context = nullptr;
 bool library_started = false;
 
-void notify_ssl(const char* text, int flags) { library_code_notify(text, flags, MODULE_SSL); }
+void notify_ssl(const char* text, int flags) {
+    library_code_notify(text, flags, MODULE_SSL);
+}
 
 // The failure line followed by the line that holds the library's own error text.
 void notify_ssl_failure(const char* text) {
@@ -113,9 +115,13 @@ int init_ssl() {
     return 1;
 }
 
-bool velk_ssl_network_startup() { return init_ssl() == 1; }
+bool velk_ssl_network_startup() {
+    return init_ssl() == 1;
+}
 
-ssl_ctx_st* velk_ssl_client_context() { return client_context; }
+ssl_ctx_st* velk_ssl_client_context() {
+    return client_context;
+}
 
 bool velk_ssl_server_startup(const char* certificate_file, const char* key_file) {
     if (server_context != nullptr) {
@@ -135,8 +141,8 @@ bool velk_ssl_server_startup(const char* certificate_file, const char* key_file)
     SSL_CTX_set_dh_auto(context, 1);
     SSL_CTX_set_mode(context, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     bool from_files = certificate_file != nullptr && key_file != nullptr;
-    bool installed = from_files ? install_from_files(context, certificate_file, key_file)
-                                : install_self_signed(context);
+    bool installed =
+        from_files ? install_from_files(context, certificate_file, key_file) : install_self_signed(context);
     if (!installed || SSL_CTX_check_private_key(context) != 1) {
         string_buffer text;
         if (from_files) {
@@ -153,7 +159,9 @@ bool velk_ssl_server_startup(const char* certificate_file, const char* key_file)
     return true;
 }
 
-ssl_ctx_st* velk_ssl_server_context() { return server_context; }
+ssl_ctx_st* velk_ssl_server_context() {
+    return server_context;
+}
 
 void velk_ssl_reset_for_tests() {
     SSL_CTX_free(client_context);

@@ -32,7 +32,9 @@ int remaining_ms(int timeout_ms, uint32_t start) {
 
 }  // namespace
 
-velk_tcp_socket::velk_tcp_socket() { velk_network_socket::check_socket_stack_startup(); }
+velk_tcp_socket::velk_tcp_socket() {
+    velk_network_socket::check_socket_stack_startup();
+}
 
 velk_tcp_socket::~velk_tcp_socket() {
     if (net.is_open()) {
@@ -86,7 +88,8 @@ void velk_tcp_socket::close() {
     net.close();
 }
 
-int velk_tcp_socket::start_nonblocking_connect(const platform_ipv4_address& address, int port, int timeout_ms) {
+int velk_tcp_socket::start_nonblocking_connect(const platform_ipv4_address& address, int port,
+                                               int timeout_ms) {
     if (state == STATE_TCP_CONNECTING || state == STATE_TLS_CONNECTING) {
         last_error = NET_ERR_IN_PROGRESS;
         return -1;
@@ -218,8 +221,9 @@ int velk_tcp_socket::ssl_retry_connect() {
     if (error == SSL_ERROR_ZERO_RETURN) {
         notify_tcp("Controlled ssl close in velk_tcp_socket::ssl_retry_connect(), bailing.", NOTIFY_PWARN);
     } else if (result == 0) {
-        notify_tcp("Warning in velk_tcp_socket::ssl_retry_connect(), SSL connect failed due to protocol issue.",
-                   NOTIFY_PWARN);
+        notify_tcp(
+            "Warning in velk_tcp_socket::ssl_retry_connect(), SSL connect failed due to protocol issue.",
+            NOTIFY_PWARN);
     } else {
         notify_tcp("SSL connect failed in velk_tcp_socket::ssl_retry_connect().", NOTIFY_PWARN);
         notify_library_error(error);

@@ -10,7 +10,7 @@
 struct ssl_st;
 
 class velk_tcp_socket {
-public:
+  public:
     enum socket_state : int32_t {
         STATE_UNCONNECTED = 1,
         STATE_TCP_CONNECTING = 2,
@@ -44,7 +44,7 @@ public:
     bool is_ssl_enabled() const { return ssl_enabled; }
     platform_socket handle() const { return net.handle; }
 
-private:
+  private:
     int ssl_try_connect(bool waiting, int timeout_ms);
     int ssl_retry_connect();
     int nonblocking_read(char* buffer, int size);

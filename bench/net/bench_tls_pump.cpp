@@ -33,23 +33,28 @@ void* counting_realloc(void* pointer, size_t size, const char*, int) {
     ++ssl_allocations;
     return std::realloc(pointer, size);
 }
-void counting_free(void* pointer, const char*, int) { std::free(pointer); }
+void counting_free(void* pointer, const char*, int) {
+    std::free(pointer);
+}
 
 // Before any TLS library allocation, so every one of them is counted.
-[[maybe_unused]] const bool ssl_counting_installed = CRYPTO_set_mem_functions(counting_malloc, counting_realloc, counting_free);
+[[maybe_unused]] const bool ssl_counting_installed =
+    CRYPTO_set_mem_functions(counting_malloc, counting_realloc, counting_free);
 
 constexpr int64_t bytes_per_iteration = 8 * 1024 * 1024;
 char pattern[velk_socket_buffer::max_payload];
 
 class pump_socket : public velk_server_socket_writeable {
-public:
+  public:
     pump_socket() : velk_server_socket_writeable(0, true) {}
     const char* get_peer_name() override { return peer_ip; }
     const char* get_type_name() override { return "pump"; }
     void process() override {}
     void tick() override {}
     void write(const char*) override {}
-    void do_delayed_close(const char* reason) override { velk_server_socket_writeable::do_delayed_close(reason); }
+    void do_delayed_close(const char* reason) override {
+        velk_server_socket_writeable::do_delayed_close(reason);
+    }
     void do_transport_failed_close(const char* reason) override {
         failed = true;
         velk_server_socket_writeable::do_transport_failed_close(reason);
@@ -114,9 +119,12 @@ void bench_net_stack_tls_pump(benchmark::State& state) {
     }
     auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes_per_iteration);
-    state.counters["KiB_per_pass"] = static_cast<double>(bytes_per_iteration) / 1024.0 * iterations / static_cast<double>(passes);
-    state.counters["cxx_allocs_per_iter"] = static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
-    state.counters["ssl_allocs_per_iter"] = static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
+    state.counters["KiB_per_pass"] =
+        static_cast<double>(bytes_per_iteration) / 1024.0 * iterations / static_cast<double>(passes);
+    state.counters["cxx_allocs_per_iter"] =
+        static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
+    state.counters["ssl_allocs_per_iter"] =
+        static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
     velk_server_socket::destroy_all_for_tests();
     server_main_loop_reset_for_tests();
 }
@@ -182,7 +190,8 @@ void bench_openssl_pair_pump(benchmark::State& state) {
         while (received < bytes_per_iteration) {
             if (sent < bytes_per_iteration) {
                 int64_t left = bytes_per_iteration - sent;
-                int count = left < velk_socket_buffer::max_payload ? static_cast<int>(left) : velk_socket_buffer::max_payload;
+                int count = left < velk_socket_buffer::max_payload ? static_cast<int>(left)
+                                                                   : velk_socket_buffer::max_payload;
                 int written = SSL_write(pair.client, pattern, count);
                 sent += written > 0 ? written : 0;
             }
@@ -194,19 +203,58 @@ void bench_openssl_pair_pump(benchmark::State& state) {
     }
     auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes_per_iteration);
-    state.counters["cxx_allocs_per_iter"] = static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
-    state.counters["ssl_allocs_per_iter"] = static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
+    state.counters["cxx_allocs_per_iter"] =
+        static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
+    state.counters["ssl_allocs_per_iter"] =
+        static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
 }
 BENCHMARK(bench_openssl_pair_pump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-void* operator new(size_t size) {
+namespace {
+
+void* counted_allocation(size_t size) noexcept {
     ++cxx_allocations;
-    if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+// Every plain form of new and delete is replaced together, so each pair stays matched.
+void* operator new(size_t size) {
+    if (void* pointer = counted_allocation(size)) {
         return pointer;
     }
     throw std::bad_alloc();
 }
-void operator delete(void* pointer) noexcept { std::free(pointer); }
-void operator delete(void* pointer, size_t) noexcept { std::free(pointer); }
+void* operator new[](size_t size) {
+    if (void* pointer = counted_allocation(size)) {
+        return pointer;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return counted_allocation(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return counted_allocation(size);
+}
+void operator delete(void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept {
+    std::free(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
+    std::free(pointer);
+}

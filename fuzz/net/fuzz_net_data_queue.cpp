@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 2: {  // read
                 int count = queue.read_block(buffer.data(), amount);
-                check(static_cast<size_t>(count) == (model.size() < static_cast<size_t>(amount) ? model.size()
-                                                                                                  : static_cast<size_t>(amount)));
+                check(static_cast<size_t>(count) == (model.size() < static_cast<size_t>(amount)
+                                                         ? model.size()
+                                                         : static_cast<size_t>(amount)));
                 for (int i = 0; i < count; ++i) {
                     check(buffer[static_cast<size_t>(i)] == model.front());
                     model.pop_front();
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (limit < 0) {
             check(space == -1);
         } else {
-            check(space >= 0 && space <= limit * velk_data_queue::block_size - static_cast<int>(model.size()));
+            check(space >= 0 &&
+                  space <= limit * velk_data_queue::block_size - static_cast<int>(model.size()));
             check(queue.block_count() <= limit);
         }
     }

@@ -17,50 +17,81 @@
 
 int platform_net_error_from_os(int os_error) {
     switch (os_error) {
-        case 0: return NET_ERR_NO_ERROR;
+        case 0:
+            return NET_ERR_NO_ERROR;
         case EBADF:
         case EINVAL:
-        case ENOTSOCK: return NET_ERR_BAD_ARGUMENT;
-        case EFAULT: return NET_ERR_FAULT;
+        case ENOTSOCK:
+            return NET_ERR_BAD_ARGUMENT;
+        case EFAULT:
+            return NET_ERR_FAULT;
         case EMFILE:
-        case ENFILE: return NET_ERR_NO_DESCRIPTORS;
+        case ENFILE:
+            return NET_ERR_NO_DESCRIPTORS;
         case ENOBUFS:
-        case ENOMEM: return NET_ERR_NO_BUFFERS;
-        case EMSGSIZE: return NET_ERR_MESSAGE_SIZE;
-        case EADDRINUSE: return NET_ERR_ADDRESS_IN_USE;
+        case ENOMEM:
+            return NET_ERR_NO_BUFFERS;
+        case EMSGSIZE:
+            return NET_ERR_MESSAGE_SIZE;
+        case EADDRINUSE:
+            return NET_ERR_ADDRESS_IN_USE;
         case ESHUTDOWN:
-        case EPIPE: return NET_ERR_BROKEN_PIPE;
+        case EPIPE:
+            return NET_ERR_BROKEN_PIPE;
         case ECONNABORTED:
-        case ECONNRESET: return NET_ERR_CONNECTION_RESET;
-        case EHOSTDOWN: return NET_ERR_HOST_DOWN;
-        case EHOSTUNREACH: return NET_ERR_HOST_UNREACHABLE;
-        case ENETDOWN: return NET_ERR_NETWORK_DOWN;
-        case ENETUNREACH: return NET_ERR_NETWORK_UNREACHABLE;
-        case ENETRESET: return NET_ERR_NETWORK_RESET;
+        case ECONNRESET:
+            return NET_ERR_CONNECTION_RESET;
+        case EHOSTDOWN:
+            return NET_ERR_HOST_DOWN;
+        case EHOSTUNREACH:
+            return NET_ERR_HOST_UNREACHABLE;
+        case ENETDOWN:
+            return NET_ERR_NETWORK_DOWN;
+        case ENETUNREACH:
+            return NET_ERR_NETWORK_UNREACHABLE;
+        case ENETRESET:
+            return NET_ERR_NETWORK_RESET;
 #if EWOULDBLOCK != EAGAIN
         case EWOULDBLOCK:
 #endif
-        case EAGAIN: return NET_ERR_WOULD_BLOCK;
-        case EINPROGRESS: return NET_ERR_IN_PROGRESS;
-        case EINTR: return NET_ERR_INTERRUPTED;
-        case ECONNREFUSED: return NET_ERR_CONNECTION_REFUSED;
-        case ETIMEDOUT: return NET_ERR_TIMEOUT;
-        case EALREADY: return NET_ERR_ALREADY;
-        case EISCONN: return NET_ERR_IS_CONNECTED;
-        case ENOTCONN: return NET_ERR_NOT_CONNECTED;
-        default: return NET_ERR_UNKNOWN;
+        case EAGAIN:
+            return NET_ERR_WOULD_BLOCK;
+        case EINPROGRESS:
+            return NET_ERR_IN_PROGRESS;
+        case EINTR:
+            return NET_ERR_INTERRUPTED;
+        case ECONNREFUSED:
+            return NET_ERR_CONNECTION_REFUSED;
+        case ETIMEDOUT:
+            return NET_ERR_TIMEOUT;
+        case EALREADY:
+            return NET_ERR_ALREADY;
+        case EISCONN:
+            return NET_ERR_IS_CONNECTED;
+        case ENOTCONN:
+            return NET_ERR_NOT_CONNECTED;
+        default:
+            return NET_ERR_UNKNOWN;
     }
 }
 
-int platform_net_last_error() { return platform_net_error_from_os(errno); }
+int platform_net_last_error() {
+    return platform_net_error_from_os(errno);
+}
 
-void platform_net_clear_error() { errno = 0; }
+void platform_net_clear_error() {
+    errno = 0;
+}
 
 namespace {
 
-int last_error() { return platform_net_error_from_os(errno); }
+int last_error() {
+    return platform_net_error_from_os(errno);
+}
 
-int zero_or_error(int result) { return result < 0 ? last_error() : 0; }
+int zero_or_error(int result) {
+    return result < 0 ? last_error() : 0;
+}
 
 sockaddr_in to_os(const platform_ipv4_address& address) {
     sockaddr_in os{};
@@ -97,7 +128,9 @@ int platform_socket_create_tcp() {
     return handle < 0 ? last_error() : handle;
 }
 
-int platform_socket_close(platform_socket handle) { return zero_or_error(::close(handle)); }
+int platform_socket_close(platform_socket handle) {
+    return zero_or_error(::close(handle));
+}
 
 int platform_socket_connect(platform_socket handle, const platform_ipv4_address& address) {
     sockaddr_in os = to_os(address);
@@ -213,5 +246,9 @@ void platform_inet_ntoa(uint32_t address_be, char* out, size_t size) {
     }
 }
 
-uint16_t platform_htons(uint16_t value) { return htons(value); }
-uint16_t platform_ntohs(uint16_t value) { return ntohs(value); }
+uint16_t platform_htons(uint16_t value) {
+    return htons(value);
+}
+uint16_t platform_ntohs(uint16_t value) {
+    return ntohs(value);
+}

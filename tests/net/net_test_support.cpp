@@ -16,7 +16,9 @@ probe_socket::probe_socket(bool ssl_capable, std::shared_ptr<probe_record> share
     : velk_server_socket_writeable(0, ssl_capable),
       record(shared ? std::move(shared) : std::make_shared<probe_record>()) {}
 
-probe_socket::~probe_socket() { record->destroyed = true; }
+probe_socket::~probe_socket() {
+    record->destroyed = true;
+}
 
 void probe_socket::do_delayed_close(const char* reason) {
     record->closes.push_back(std::string("delayed:") + (reason ? reason : "(null)"));
@@ -74,7 +76,9 @@ raw_listener::raw_listener(int backlog) {
     port = platform_ntohs(bound.port_be);
 }
 
-raw_listener::~raw_listener() { platform_socket_close(handle); }
+raw_listener::~raw_listener() {
+    platform_socket_close(handle);
+}
 
 platform_socket raw_listener::accept_one() {
     int accepted = platform_socket_accept(handle, nullptr);

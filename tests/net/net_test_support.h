@@ -26,7 +26,7 @@ struct probe_record {
 };
 
 class probe_socket : public velk_server_socket_writeable {
-public:
+  public:
     explicit probe_socket(bool ssl_capable, std::shared_ptr<probe_record> record = nullptr);
     ~probe_socket() override;
 
@@ -45,10 +45,10 @@ public:
     void read_connected() override;
 
     std::shared_ptr<probe_record> record;
-    std::string outgoing;             // bytes still to hand to the socket
+    std::string outgoing;  // bytes still to hand to the socket
     const char* failure_reason = nullptr;
     bool close_on_start_failure = true;
-    bool read_paused = false;         // leave incoming bytes in the kernel
+    bool read_paused = false;                     // leave incoming bytes in the kernel
     std::function<void(probe_socket*)> on_close;  // runs inside the close notification
 };
 
@@ -73,7 +73,7 @@ std::string raw_receive(platform_socket handle, size_t size);
 std::string pattern_bytes(size_t size, unsigned seed);
 
 class net_loop_fixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint64_t start_ms = 1'700'000'000'000ULL;
 
     void SetUp() override;

@@ -123,7 +123,8 @@ TEST(data_queue_test, RandomWritesAndReadsKeepFifoOrder) {
                 }
             } else {
                 int count = queue.read_block(buffer.data(), size);
-                ASSERT_EQ(std::min<size_t>(static_cast<size_t>(size), model.size()), static_cast<size_t>(count));
+                ASSERT_EQ(std::min<size_t>(static_cast<size_t>(size), model.size()),
+                          static_cast<size_t>(count));
                 for (int i = 0; i < count; ++i) {
                     ASSERT_EQ(model.front(), buffer[static_cast<size_t>(i)]);
                     model.pop_front();

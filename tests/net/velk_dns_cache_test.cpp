@@ -41,7 +41,7 @@ int last_octet(const platform_ipv4_address& address) {
 }
 
 class dns_cache_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         cache().reset_for_tests();
         answer = 1;
@@ -66,11 +66,24 @@ TEST_F(dns_cache_test, RecognisesDottedQuadLiterals) {
         bool literal;
     };
     const literal_case cases[] = {
-        {"10.1.2.3", true},   {"0.0.0.0", true},       {"255.255.255.255", true}, {"001.002.003.004", true},
-        {"1.2.3", false},     {"1.2.3.256", false},    {"1.2.3.4.5", false},      {"1..2.3", false},
-        {"1.2.3.", false},    {".1.2.3", false},       {"a.b.c.d", false},        {"localhost", false},
-        {"", false},          {"1.2.3.4 ", false},     {"1000.1.1.1", false},     {"0001.2.3.4", true},
-        {"00001.2.3.4", true}, {"0001.0002.0003.0004", false},
+        {"10.1.2.3", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"001.002.003.004", true},
+        {"1.2.3", false},
+        {"1.2.3.256", false},
+        {"1.2.3.4.5", false},
+        {"1..2.3", false},
+        {"1.2.3.", false},
+        {".1.2.3", false},
+        {"a.b.c.d", false},
+        {"localhost", false},
+        {"", false},
+        {"1.2.3.4 ", false},
+        {"1000.1.1.1", false},
+        {"0001.2.3.4", true},
+        {"00001.2.3.4", true},
+        {"0001.0002.0003.0004", false},
     };
     for (const literal_case& c : cases) {
         EXPECT_EQ(c.literal, velk_dns_cache::is_ip_literal(c.text)) << c.text;

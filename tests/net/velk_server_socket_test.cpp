@@ -12,7 +12,7 @@
 namespace {
 
 class registry_test : public net_loop_fixture {
-protected:
+  protected:
     // A connected plain pair through a registered listener; returns {client, accepted}.
     std::pair<probe_socket*, probe_socket*> connected_pair() {
         velk_server_socket_listener* listener = listen(false, &records, &accepted);

@@ -11,7 +11,7 @@
 namespace {
 
 class connection_test : public net_loop_fixture, public ::testing::WithParamInterface<bool> {
-protected:
+  protected:
     bool tls() const { return GetParam(); }
 
     // A client probe connected to a registered listener and the probe the listener made for it.
@@ -107,7 +107,9 @@ TEST_P(connection_test, DelayedCloseThatCannotDrainEndsAfterTenSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(plain_and_tls, connection_test, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "tls" : "plain"; });
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "tls" : "plain";
+                         });
 
 class connection_failure_test : public net_loop_fixture {};
 
@@ -189,7 +191,8 @@ TEST_F(connection_failure_test, BadStartArgumentsAreRefused) {
     log_capture log;
     auto* client = new probe_socket(false);
     EXPECT_EQ(0, client->start_connection("127.0.0.1", 0));
-    EXPECT_TRUE(log.contains("velk_server_socket.softfail Invalid port number passed in to start_connection()"));
+    EXPECT_TRUE(
+        log.contains("velk_server_socket.softfail Invalid port number passed in to start_connection()"));
     EXPECT_EQ(0, client->start_connection("not an address", 4103));
     EXPECT_EQ(velk_server_socket_writeable::STATE_IDLE, client->get_state());
     EXPECT_FALSE(client->net.is_open());
@@ -228,8 +231,10 @@ TEST_F(connection_failure_test, DefaultSlotsReportMissingHandlersAndZeroLatency)
     auto* socket = new bare_socket;
     socket->start_connection_success();
     socket->start_connection_failed("x");
-    EXPECT_TRUE(log.contains("Error in velk_server_socket_writeable::start_connection_success(), no handler defined."));
-    EXPECT_TRUE(log.contains("Error in velk_server_socket_writeable::start_connection_failed(), no handler defined."));
+    EXPECT_TRUE(log.contains(
+        "Error in velk_server_socket_writeable::start_connection_success(), no handler defined."));
+    EXPECT_TRUE(log.contains(
+        "Error in velk_server_socket_writeable::start_connection_failed(), no handler defined."));
     int32_t figures[4] = {7, 7, 7, 7};
     EXPECT_FALSE(socket->get_latency(&figures[0], &figures[1], nullptr, &figures[3]));
     EXPECT_EQ(0, figures[0]);

@@ -65,8 +65,9 @@ TEST(socket_buffer_test, EmptyBufferIsReportedAndCountsAsWritten) {
     log_capture log;
     velk_socket_buffer* buffer = velk_socket_buffer::get();
     EXPECT_EQ(0, buffer->try_write(nullptr, pair.writer));
-    EXPECT_TRUE(log.contains(
-        "velk_server_socket.softfail Error in velk_socket_buffer::try_write(), data size was zero?  xlen was 0."));
+    EXPECT_TRUE(
+        log.contains("velk_server_socket.softfail Error in velk_socket_buffer::try_write(), data size was "
+                     "zero?  xlen was 0."));
     velk_socket_buffer::release(buffer);
 }
 

@@ -24,7 +24,7 @@ platform_ipv4_address loopback() {
 // One TLS connection served on a thread: echoes each read; a read ending in '!' is echoed and
 // then the server closes with a TLS close notification.
 class tls_echo_server {
-public:
+  public:
     tls_echo_server() {
         thread_ = std::thread([this] {
             platform_socket handle = listener.accept_one();
@@ -49,12 +49,12 @@ public:
 
     raw_listener listener;
 
-private:
+  private:
     std::thread thread_;
 };
 
 class tcp_socket_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(1, init_ssl());
         ASSERT_TRUE(velk_ssl_server_startup(nullptr, nullptr));
@@ -150,7 +150,8 @@ TEST_F(tcp_socket_test, StateRulesAreEnforced) {
     EXPECT_EQ(-44, socket.get_last_error());
     EXPECT_TRUE(socket.enable_ssl());
     EXPECT_FALSE(socket.enable_ssl());
-    EXPECT_TRUE(log.contains("Error in velk_server_socket_writeable::make_ssl_capable(), socket already SSL enabled."));
+    EXPECT_TRUE(log.contains(
+        "Error in velk_server_socket_writeable::make_ssl_capable(), socket already SSL enabled."));
     EXPECT_TRUE(socket.disable_ssl());
     EXPECT_FALSE(socket.is_ssl_enabled());
 
