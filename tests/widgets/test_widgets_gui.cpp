@@ -2,6 +2,8 @@
 // the system clipboard. Runs under a virtual display.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -13,6 +15,7 @@
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_font.h"
+#include "widgets/wx/velk_gl_window.h"
 #include "widgets/wx/velk_image_button.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 #include "widgets/wx/velk_wx_clipboard.h"
@@ -204,4 +207,36 @@ TEST_F(gui_test, clipboard_round_trips_unicode_text) {
     ASSERT_TRUE(get_clipboard_data(&back));
     EXPECT_EQ(back, L"velk \u00e9\u20ac");
     velk_set_clipboard_backend(nullptr);
+}
+
+namespace {
+
+class clearing_gl_window : public velk_gl_window {
+public:
+    explicit clearing_gl_window(wxWindow* parent) : velk_gl_window(parent, wxID_ANY, "test gl") {}
+    void draw_gl() override {
+        init_gl();
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glReadPixels(4, 4, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, read_back);
+        depth_test = glIsEnabled(GL_DEPTH_TEST);
+        ++draws;
+    }
+    unsigned char read_back[3] = {};
+    GLboolean depth_test = GL_FALSE;
+    int draws = 0;
+};
+
+}  // namespace
+
+TEST_F(gui_test, gl_window_paints_through_its_draw_operation_with_the_base_setup) {
+    auto* gl = new clearing_gl_window(frame);
+    gl->set_position_and_size(0, 0, 64, 48);
+    if (!pump_until([&] { return gl->draws > 0; })) {
+        GTEST_SKIP() << "no OpenGL drawable on this display";
+    }
+    EXPECT_EQ(gl->read_back[0], 0);
+    EXPECT_EQ(gl->read_back[1], 255);
+    EXPECT_EQ(gl->depth_test, GL_TRUE);
+    EXPECT_NEAR(gl->apparent_size_pixels({0.0, 0.0, -8.0}, 1.0), 57.3 / 10.0 * 64.0 / 45.0, 1e-9);
 }

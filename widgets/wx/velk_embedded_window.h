@@ -35,6 +35,9 @@ public:
     // size_changed(true).
     virtual void relayout();
 
+    // Asks for a repaint of the whole window; every widget calls it after a change.
+    void refresh() { Refresh(false); }
+
     // Empty text or none removes it; shown only while tooltips are on and the window allows them.
     void set_tooltip(const std::wstring& text);
     void set_tooltip_allowed(bool allowed);
