@@ -1,6 +1,5 @@
 // qvtalk: talk to a game server from a terminal. Prints the game text with its colours, sends each typed
 // (or scripted) line as a command, and with --verbose lists every other packet it receives.
-#include "foundation/clock.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "server/game_client_link.h"
@@ -11,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,14 @@
 #include <vector>
 
 namespace {
+
+// Pacing uses the steady clock: the framework clock is steered towards the wall clock and may pause.
+uint64_t now_ms()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 struct talk_options {
     std::string host = "127.0.0.1";
@@ -69,17 +77,21 @@ class script_runner {
 public:
     explicit script_runner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
     bool finished() const { return next_ >= lines_.size(); }
-    void heard() { last_heard_ms_ = get_time_ms(); }
+    void heard()
+    {
+        last_heard_ms_ = now_ms();
+        heard_since_send_ = true;
+    }
     // The next line to send now, if any.
     bool next(std::string* line, const std::string& recent_text)
     {
-        uint64_t now = get_time_ms();
+        uint64_t now = now_ms();
         if (finished() || now < wake_ms_) return false;
         if (!wait_for_.empty()) {
             if (recent_text.find(wait_for_) == std::string::npos && now < wait_deadline_ms_) return false;
             wait_for_.clear();
         }
-        bool quiet = last_heard_ms_ > sent_ms_ && now - last_heard_ms_ > 300;
+        bool quiet = heard_since_send_ && now - last_heard_ms_ > 300;
         if (sent_ms_ != 0 && !quiet && now - sent_ms_ < 5000) return false;
         const std::string& candidate = lines_[next_++];
         if (candidate.rfind("#sleep ", 0) == 0) {
@@ -94,6 +106,7 @@ public:
         if (!candidate.empty() && candidate[0] == '#') return false;
         *line = candidate;
         sent_ms_ = now;
+        heard_since_send_ = false;
         return true;
     }
 
@@ -102,6 +115,7 @@ private:
     size_t next_ = 0;
     uint64_t sent_ms_ = 0, last_heard_ms_ = 0, wake_ms_ = 0, wait_deadline_ms_ = 0;
     std::string wait_for_;
+    bool heard_since_send_ = false;
 };
 
 // "//command TAB TEXT" sends a "command" packet instead of a typed line.
@@ -196,7 +210,7 @@ int main(int argc, char** argv)
     uint64_t closed_at_ms = 0;
     callbacks.closed = [&](const std::string& reason) {
         close_reason = reason;
-        closed_at_ms = get_time_ms();
+        closed_at_ms = now_ms();
     };
     link.set_callbacks(callbacks);
     if (!link.connect(ip.c_str(), options.port, nullptr, options.root_key_file.empty() ? nullptr : &root_key,
@@ -204,11 +218,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvtalk: cannot connect to %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
-    uint64_t started = get_time_ms(), input_ended_ms = 0;
+    uint64_t started = now_ms(), input_ended_ms = 0;
     while (!done && !interrupted) {
         client_loop_step(10);
         if (closed_at_ms != 0) {
-            if (get_time_ms() - closed_at_ms < 300) continue;
+            if (now_ms() - closed_at_ms < 300) continue;
             done = true;
             if (!ever_ready) {
                 std::fprintf(stderr, "\nqvtalk: cannot connect to %s:%d: %s\n", options.host.c_str(), options.port,
@@ -223,7 +237,7 @@ int main(int argc, char** argv)
             break;
         }
         if (!ever_ready) {
-            if (get_time_ms() - started > 20000) {
+            if (now_ms() - started > 20000) {
                 std::fprintf(stderr, "qvtalk: cannot connect to %s:%d: timed out\n", options.host.c_str(), options.port);
                 return 1;
             }
@@ -236,14 +250,14 @@ int main(int argc, char** argv)
                 write_out(terminal.echo_is_off() ? "********\n" : line + "\n");
                 send_input_line(link, line);
             }
-            if (runner.finished() && input_ended_ms == 0) input_ended_ms = get_time_ms();
+            if (runner.finished() && input_ended_ms == 0) input_ended_ms = now_ms();
         } else if (input_ended_ms == 0) {
             pollfd input{0, POLLIN, 0};
             if (poll(&input, 1, 0) > 0) {
                 char buffer[4096];
                 ssize_t n = read(0, buffer, sizeof buffer);
                 if (n <= 0) {
-                    input_ended_ms = get_time_ms();
+                    input_ended_ms = now_ms();
                 } else {
                     pending_input.append(buffer, static_cast<size_t>(n));
                     for (size_t end; (end = pending_input.find('\n')) != std::string::npos;) {
@@ -256,7 +270,7 @@ int main(int argc, char** argv)
             }
         }
         // After the last input line, give the answers two seconds to arrive.
-        if (input_ended_ms != 0 && get_time_ms() - input_ended_ms > 2000) break;
+        if (input_ended_ms != 0 && now_ms() - input_ended_ms > 2000) break;
     }
     terminal.restore();
     if (interrupted) std::fprintf(stderr, "\nqvtalk: interrupted\n");
