@@ -12,7 +12,7 @@ struct shared_counter {
     platform_mutex mutex;
     long value = 0;
     std::atomic<int> done{0};
-    uint64_t thread_id = 0;
+    std::atomic<uint64_t> thread_id{0};
 };
 
 void add_many(void* arg) {
