@@ -1,0 +1,373 @@
+// End to end: the client's application and main window, created here and driven tick by tick, against
+// a qvserver child process on a loopback ephemeral port. Keys go in through the input line, menu
+// commands as menu clicks.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "app/exit_dialogs.h"
+#include "app/main_menu.h"
+#include "app/velk_mw.h"
+#include "app/velk_wx.h"
+#include "client_rpc/game_connection.h"
+#include "config/zconfig.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "qvserver_process.h"
+
+namespace {
+const char* const PASSWORD = "s3cret-Pass";
+
+struct gui_state {
+    std::string root;
+    qvserver_process server;
+    int port = 0;
+    bool forced_exit = false;
+    bool ping_hook = false;
+};
+
+gui_state& state() {
+    static gui_state instance;
+    return instance;
+}
+
+velk_mw* mw() { return velk_mw::instance(); }
+
+void pump_once() {
+    if (velk_wx* app = velk_app()) {
+        app->run_tick();
+    }
+    if (mw() != nullptr) {
+        mw()->run_window_tick();
+    }
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+}
+
+bool pump_until(const std::function<bool()>& done, int max_passes = 4000) {
+    for (int pass = 0; pass < max_passes; ++pass) {
+        if (done()) {
+            return true;
+        }
+        pump_once();
+        if (pass % 4 == 3) {
+            usleep(2000);
+        }
+    }
+    return done();
+}
+
+void pump(int passes) {
+    for (int i = 0; i < passes; ++i) pump_once();
+}
+
+std::string display() { return mw()->text().main_display_plain_text(); }
+
+// Text shown after `mark` (a length of the display text taken earlier).
+std::string display_since(size_t mark) {
+    std::string text = display();
+    return mark < text.size() ? text.substr(mark) : std::string();
+}
+
+bool wait_for(const std::string& piece, size_t mark = 0, int max_passes = 4000) {
+    return pump_until([&] { return display_since(mark).find(piece) != std::string::npos; }, max_passes);
+}
+
+void type(const std::string& line) {
+    mw()->text().type_line(line);
+    pump(3);
+}
+
+void write_system_config(const std::string& directory, int port) {
+    mkdir(directory.c_str(), 0700);
+    std::ofstream out(directory + "/quorvane.cfg");
+    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        << "<system_config_list>\n"
+        << "  <uuid>DFLTguitest00000000000000</uuid>\n"
+        << "  <uuid_create_time>0</uuid_create_time>\n"
+        << "  <system_audio_enable>1</system_audio_enable>\n"
+        << "  <system_music_enable>1</system_music_enable>\n"
+        << "  <server_host>127.0.0.1</server_host>\n"
+        << "  <server_port>" << port << "</server_port>\n"
+        << "  <web_host>127.0.0.1</web_host>\n"
+        << "  <website_host>127.0.0.1</website_host>\n"
+        << "</system_config_list>\n\n";
+}
+
+bool server_supports(const char* option) {
+    std::string command = std::string(QV_SERVER_EXE) + " --help 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    return text.find(option) != std::string::npos;
+}
+
+class gui_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gui_state& s = state();
+        char root_template[] = "/tmp/qv_app_gui_XXXXXX";
+        ASSERT_NE(mkdtemp(root_template), nullptr);
+        s.root = root_template;
+        mkdir((s.root + "/server").c_str(), 0700);
+        mkdir((s.root + "/appdata").c_str(), 0700);
+        s.ping_hook = server_supports("--test-hooks");
+        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0, s.ping_hook ? "--test-hooks" : ""))
+            << s.server.output();
+        s.port = s.server.port();
+        write_system_config(s.root + "/appdata/Quorvane", s.port);
+        setenv("APPDATA", (s.root + "/appdata").c_str(), 1);
+        velk_mw::set_timers_enabled(false);
+        velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
+        wxApp::SetInstance(new velk_wx);
+        static int argc = 1;
+        static char name[] = "test_app_gui";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        ASSERT_NE(mw(), nullptr);
+    }
+
+    void TearDown() override {
+        if (mw() != nullptr) {
+            mw()->Destroy();
+            pump(5);
+        }
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+        state().server.stop();
+    }
+};
+
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new gui_environment);
+
+void log_in_as_new_character(const std::string& name) {
+    size_t mark = display().size();
+    type(name);
+    ASSERT_TRUE(wait_for("(y/n)", mark)) << display_since(mark);
+    type("y");
+    ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); }));
+    EXPECT_EQ(mw()->core().login_state(), LOGIN_STATE_CREATING);
+    type(PASSWORD);
+    ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); }));
+    type(PASSWORD);
+    ASSERT_TRUE(wait_for("Name your first ship", mark)) << display_since(mark);
+    EXPECT_FALSE(mw()->text().input().masked());
+    type("Starwind");
+    ASSERT_TRUE(wait_for("first and last name", mark)) << display_since(mark);
+    type("Ada Varn");
+    ASSERT_TRUE(pump_until([] { return mw()->core().login_state() == LOGIN_STATE_PLAYING; }))
+        << display_since(mark);
+    EXPECT_EQ(display_since(mark).find(PASSWORD), std::string::npos);
+}
+}  // namespace
+
+TEST(client_gui, boot_connects_and_authenticates) {
+    ASSERT_TRUE(pump_until([] { return mw()->status_text() == "connected"; })) << display();
+    EXPECT_NE(display().find("Connecting to server..."), std::string::npos);
+    EXPECT_TRUE(wait_for("By what name"));
+    EXPECT_EQ(mw()->GetTitle(), "Quorvane");
+}
+
+TEST(client_gui, creates_a_character_with_a_masked_password) {
+    log_in_as_new_character("Vela");
+    EXPECT_EQ(mw()->GetTitle().ToStdString().rfind("Quorvane - Company ", 0), 0u);
+    EXPECT_FALSE(mw()->text().input().masked());
+}
+
+TEST(client_gui, typed_commands_echo_and_reach_the_server) {
+    size_t mark = display().size();
+    type("score");
+    ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark);
+    EXPECT_TRUE(wait_for("Starwind", mark)) << display_since(mark);
+}
+
+TEST(client_gui, client_commands) {
+    struct case_t {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"//commands", "ZClient Control Commands"},
+        {"//history", " - score"},
+        {"//lag", "latency"},
+        {"//debuglevel 2", "Debug level changed from 1 to 2."},
+        {"//debuglevel 1", "Debug level changed from 2 to 1."},
+        {"//echo still here", "\nstill here"},
+    };
+    for (const auto& c : cases) {
+        size_t mark = display().size();
+        type(c.line);
+        EXPECT_TRUE(wait_for(c.expected, mark, 200)) << c.line << ":\n" << display_since(mark);
+    }
+}
+
+TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
+    size_t mark = display().size();
+    type("say Hello there");
+    ASSERT_TRUE(wait_for("Hello there'", mark)) << display_since(mark);
+    EXPECT_FALSE(mw()->text().channel_window_shown());
+
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    mw()->run_menu_command(MENU_CHANNEL_DUPE);
+    EXPECT_TRUE(mw()->menu_checked(MENU_CHANNEL_WINDOW));
+    EXPECT_FALSE(mw()->menu_checked(MENU_CHANNEL_DUPE));
+    pump(3);
+    EXPECT_TRUE(mw()->text().channel_window_shown());
+    mark = display().size();
+    type("say Second line");
+    ASSERT_TRUE(pump_until([] { return mw()->text().channel_plain_text("chat").find("Second line") != std::string::npos; }));
+    pump(5);
+    EXPECT_EQ(display_since(mark).find("Second line'"), std::string::npos) << display_since(mark);
+
+    mw()->run_menu_command(MENU_CHANNEL_DUPE);
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    pump(3);
+    EXPECT_FALSE(mw()->text().channel_window_shown());
+}
+
+TEST(client_gui, exit_confirmation_while_playing_sends_quit_check) {
+    size_t mark = display().size();
+    mw()->run_menu_command(MENU_VERIFY_EXIT);
+    exit_dialog* dialog = mw()->dialog(exit_dialog_kind::pgm_exit);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(wait_for("quit", mark)) << display_since(mark);
+    dialog->press(DIALOG_BUTTON_CANCEL);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(mw()->core().shutdown().pending());
+    EXPECT_TRUE(mw()->connection()->is_connected());
+}
+
+TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
+    size_t mark = display().size();
+    type("//disconnect");
+    ASSERT_TRUE(wait_for("To log in again, type 'connect'", mark)) << display_since(mark);
+    EXPECT_EQ(mw()->core().login_state(), LOGIN_STATE_NONE);
+    EXPECT_EQ(mw()->GetTitle(), "Quorvane");
+    EXPECT_EQ(mw()->status_text(), "disconnected");
+
+    mark = display().size();
+    type("connect " + std::to_string(state().port));
+    ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
+    type("Vela");
+    ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); })) << display_since(mark);
+    type(PASSWORD);
+    ASSERT_TRUE(pump_until([] { return mw()->core().login_state() == LOGIN_STATE_PLAYING; })) << display_since(mark);
+    std::string title = mw()->GetTitle().ToStdString();
+    EXPECT_EQ(title.rfind("Quorvane - Company ", 0), 0u) << title;
+    std::string name = title.substr(std::string("Quorvane - Company ").size());
+    ASSERT_NE(ZConfig::instance().loaded(), nullptr);
+    EXPECT_EQ(ZConfig::instance().loaded()->name, name);
+    ZConfig::instance().save_character_config_file();
+    struct stat info;
+    EXPECT_EQ(stat((state().root + "/appdata/Quorvane/char_configs/" + name + ".cfg").c_str(), &info), 0);
+}
+
+TEST(client_gui, unanswered_pings_warn_twice_then_time_out) {
+    if (!state().ping_hook) {
+        GTEST_SKIP() << "qvserver has no --test-hooks switch to stop answering pings";
+    }
+    ASSERT_TRUE(mw()->connection()->is_connected());
+    ASSERT_TRUE(state().server.signal(SIGUSR1));
+    usleep(100000);
+    size_t mark = display().size();
+    velk_test_clock_set_ms(get_time_ms());
+    bool timed_out = pump_until(
+        [&] {
+            velk_test_clock_advance_ms(1000);
+            return display_since(mark).find("Network connection timed out.") != std::string::npos;
+        },
+        400);
+    velk_test_clock_release();
+    state().server.signal(SIGUSR2);
+    ASSERT_TRUE(timed_out) << display_since(mark);
+    std::string shown = display_since(mark);
+    size_t first = shown.find("Warning - network lag, unable contact server.  Retrying.");
+    ASSERT_NE(first, std::string::npos);
+    size_t second = shown.find("Warning - network lag, unable contact server.  Retrying.", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(shown.find("Warning - network lag", second + 1), std::string::npos);
+    EXPECT_LT(second, shown.find("Network connection timed out."));
+    EXPECT_FALSE(mw()->connection()->is_connected());
+}
+
+TEST(client_gui, server_dies_and_connect_works_once_it_is_back) {
+    if (!mw()->connection()->is_connected()) {
+        size_t mark = display().size();
+        type("connect");
+        ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
+    }
+    size_t mark = display().size();
+    state().server.kill_hard();
+    ASSERT_TRUE(wait_for("To log in again, type 'connect'", mark)) << display_since(mark);
+    EXPECT_FALSE(mw()->connection()->is_connected());
+
+    ASSERT_TRUE(state().server.start(QV_SERVER_EXE, state().root + "/server", state().port,
+                                     state().ping_hook ? "--test-hooks" : ""))
+        << state().server.output();
+    mark = display().size();
+    type("connect");
+    ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
+    EXPECT_TRUE(mw()->connection()->is_connected());
+}
+
+TEST(client_gui, bad_input_leaves_the_window_working) {
+    std::mt19937 random(12345);
+    velk_mw_core& core = mw()->core();
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(1 + random() % 3000, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+        core.text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        core.process_rx_kv_pair(bytes.substr(0, 8).c_str(), bytes.c_str());
+        core.process_rx_kv_pair("config", bytes.c_str());
+        core.process_rx_kv_pair("event", bytes.c_str());
+        if (round % 20 == 0) pump_once();
+    }
+    core.text_block(reinterpret_cast<const unsigned char*>("\xff\xfd\x01"), 3);  // echo back on
+    core.process_rx_kv_pair("event", "");
+    core.process_rx_kv_pair("login", std::string(10000, 'L').c_str());
+    EXPECT_EQ(mw()->GetTitle().size(), std::string("Quorvane - Company ").size() + 5999);
+    std::string burst;
+    burst.reserve(100u << 20);
+    for (int i = 0; burst.size() < (100u << 20); ++i) {
+        burst += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + " of a long burst\x1b[0m\n";
+    }
+    for (size_t at = 0; at < burst.size(); at += 1u << 20) {
+        size_t length = std::min<size_t>(1u << 20, burst.size() - at);
+        core.text_block(reinterpret_cast<const unsigned char*>(burst.data() + at), length);
+        pump_once();
+    }
+    size_t mark = display().size();
+    type("//echo still alive");
+    EXPECT_TRUE(wait_for("still alive", mark > 200 ? mark - 200 : 0, 50));
+    type("//clear");
+    pump(3);
+}
+
+TEST(client_gui, closing_while_disconnected_exits_without_asking) {
+    type("//disconnect");
+    pump(5);
+    state().forced_exit = false;
+    mw()->Close();
+    EXPECT_TRUE(mw()->core().shutdown().pending());
+    for (exit_dialog_kind kind : {exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_quit}) {
+        EXPECT_FALSE(mw()->dialog(kind)->IsShown());
+    }
+    pump_until([] { return mw() == nullptr; }, 40);
+    EXPECT_EQ(mw(), nullptr);
+    EXPECT_FALSE(state().forced_exit);
+}
