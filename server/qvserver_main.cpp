@@ -1,7 +1,6 @@
 // qvserver: the reference game server. Listens for the desktop client over TLS, authenticates it with
 // the server's key set (certified by the root key the client carries) and runs a game session per
 // connection until interrupted.
-#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
@@ -14,6 +13,7 @@
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +152,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     while (!stop_requested) {
-        hub.advance_to(get_time_ms());
+        hub.advance_to(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count()));
         server_main_loop_pass();
         registry_overflow_pass(10);
     }
