@@ -19,7 +19,8 @@ std::atomic<uint64_t> total_bytes{0};
 std::atomic<uint64_t> total_blocks{0};
 
 int rounded_object_size(int size) {
-    if (size < object_granule) return object_granule;
+    if (size < object_granule)
+        return object_granule;
     return (size + object_granule - 1) / object_granule * object_granule;
 }
 
@@ -34,21 +35,24 @@ void report(const char* format, int objects, int size, size_t bytes, const char*
 void* velk_bulk_allocate(velk_bulk_pool* pool) {
     int size = rounded_object_size(pool->object_size);
     int objects = pool->block_size / size;
-    if (objects < 1) objects = 1;
+    if (objects < 1)
+        objects = 1;
     size_t bytes = static_cast<size_t>(objects) * static_cast<size_t>(size);
     report("Allocating %6d objects of size %6d (%9d bytes), type '%s'", objects, size, bytes, pool->type_name,
            NOTIFY_INFO);
     char* block = static_cast<char*>(malloc(block_header + bytes));
     if (!block) {
-        report("Error in velk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), type "
-               "'%s'.  Trying single object.",
-               objects, size, bytes, pool->type_name, NOTIFY_HARDFAIL);
+        report(
+            "Error in velk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), type "
+            "'%s'.  Trying single object.",
+            objects, size, bytes, pool->type_name, NOTIFY_HARDFAIL);
         objects = 1;
         block = static_cast<char*>(malloc(block_header + static_cast<size_t>(size)));
         if (!block) {
-            report("Error in velk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), "
-                   "type '%s'.  Failing and exiting.",
-                   objects, size, static_cast<size_t>(size), pool->type_name, NOTIFY_HARDFAIL);
+            report(
+                "Error in velk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), "
+                "type '%s'.  Failing and exiting.",
+                objects, size, static_cast<size_t>(size), pool->type_name, NOTIFY_HARDFAIL);
             exit(1);
         }
         bytes = static_cast<size_t>(size);
@@ -68,7 +72,8 @@ void* velk_bulk_allocate(velk_bulk_pool* pool) {
 }
 
 void* velk_pool_get(velk_bulk_pool* pool) {
-    if (!pool->free_list) velk_bulk_allocate(pool);
+    if (!pool->free_list)
+        velk_bulk_allocate(pool);
     void* object = pool->free_list;
     pool->free_list = *static_cast<void**>(object);
     memset(object, 0, static_cast<size_t>(rounded_object_size(pool->object_size)));
@@ -76,14 +81,19 @@ void* velk_pool_get(velk_bulk_pool* pool) {
 }
 
 void velk_pool_put(velk_bulk_pool* pool, void* object) {
-    if (!object) return;
+    if (!object)
+        return;
     *static_cast<void**>(object) = pool->free_list;
     pool->free_list = object;
 }
 
-uint64_t velk_bulk_total_bytes() { return total_bytes; }
+uint64_t velk_bulk_total_bytes() {
+    return total_bytes;
+}
 
-uint64_t velk_bulk_total_blocks() { return total_blocks; }
+uint64_t velk_bulk_total_blocks() {
+    return total_blocks;
+}
 
 void velk_bulk_pool_release(velk_bulk_pool* pool) {
     void* block = pool->blocks;

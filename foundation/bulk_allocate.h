@@ -32,7 +32,7 @@ void velk_bulk_pool_release(velk_bulk_pool* pool);
 // Typed pool: constructs and destroys T in pooled memory.
 template <class T>
 class velk_typed_pool {
-public:
+  public:
     explicit velk_typed_pool(const char* type_name, int block_size = 65536)
         : pool_{type_name, block_size, static_cast<int>(sizeof(T))} {
         static_assert(alignof(T) <= 8, "pool objects are 8-byte aligned");
@@ -49,6 +49,6 @@ public:
     }
     velk_bulk_pool* pool() { return &pool_; }
 
-private:
+  private:
     velk_bulk_pool pool_;
 };

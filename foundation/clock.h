@@ -22,10 +22,10 @@ void append_time_text(string_buffer& out, int64_t seconds);
 // process-wide clock is one instance fed by the platform. Offset starts at wall*1000 - tick + 500,
 // follows tick wraps, and drifts toward the wall clock by at most 5 ms per reading.
 class velk_ms_clock {
-public:
+  public:
     uint64_t read(uint32_t tick_ms, int64_t wall_seconds);
 
-private:
+  private:
     bool started_ = false;
     int64_t offset_ = 0;
     uint32_t last_tick_ = 0;

@@ -18,30 +18,37 @@ void destroy_list(velk_event_base* event) {
 
 }  // namespace
 
-void velk_event_base::destroy() { delete this; }
+void velk_event_base::destroy() {
+    delete this;
+}
 
 velk_event_c1_i1_i2::velk_event_c1_i1_i2(callback_type callback, const char* text, int i1, int i2)
     : callback_(callback), text_(text ? text : ""), i1_(i1), i2_(i2) {}
 
 void velk_event_c1_i1_i2::run() {
-    if (callback_) callback_(text_.c_str(), i1_, i2_);
+    if (callback_)
+        callback_(text_.c_str(), i1_, i2_);
 }
 
 void velk_event_i1::run() {
-    if (callback_) callback_(i1_);
+    if (callback_)
+        callback_(i1_);
 }
 
 void velk_event_null::run() {
-    if (callback_) callback_();
+    if (callback_)
+        callback_();
 }
 
 void velk_event_function::run() {
-    if (fn_) fn_();
+    if (fn_)
+        fn_();
 }
 
 velk_event_queue& velk_event_queue::instance() {
     instance_mutex.lock();
-    if (!queue_instance) queue_instance = new velk_event_queue();
+    if (!queue_instance)
+        queue_instance = new velk_event_queue();
     velk_event_queue* queue = queue_instance;
     instance_mutex.unlock();
     return *queue;
@@ -68,7 +75,8 @@ velk_event_queue::~velk_event_queue() {
 }
 
 void velk_event_queue::post(velk_event_base* event, int delay_ms) {
-    if (!event) return;
+    if (!event)
+        return;
     // Without a delay the event is due at once: no clock reading, so a post that races with the
     // main thread's reading of the clock cannot be held back for a pass.
     event->due_usec = delay_ms > 0 ? get_time_usec() + static_cast<uint64_t>(delay_ms) * 1000u : 0;
@@ -148,7 +156,8 @@ void velk_event_queue::run_periodic() {
             continue;
         }
         link = &event->link_;
-        if (!event->active || event->next_usec > now) continue;
+        if (!event->active || event->next_usec > now)
+            continue;
         if (event->mode == VELK_PERIODIC_ONE_SHOT)
             event->active = false;
         else if (event->mode == VELK_PERIODIC_FIXED_DELAY)
@@ -156,14 +165,15 @@ void velk_event_queue::run_periodic() {
         else
             event->next_usec += event->period_usec;
         periodic_mutex_.unlock();
-        if (event->callback) event->callback(event, event->user);
+        if (event->callback)
+            event->callback(event, event->user);
         periodic_mutex_.lock();
     }
     periodic_mutex_.unlock();
 }
 
-velk_periodic_event* velk_event_queue::add_periodic(velk_periodic_callback callback, void* user, int period_ms,
-                                                    int mode) {
+velk_periodic_event* velk_event_queue::add_periodic(velk_periodic_callback callback, void* user,
+                                                    int period_ms, int mode) {
     velk_periodic_event* event = new velk_periodic_event();
     event->callback = callback;
     event->user = user;
@@ -178,7 +188,8 @@ velk_periodic_event* velk_event_queue::add_periodic(velk_periodic_callback callb
 }
 
 void velk_event_queue::remove_periodic(velk_periodic_event* event) {
-    if (!event) return;
+    if (!event)
+        return;
     periodic_mutex_.lock();
     event->active = false;
     event->removed_ = true;

@@ -10,7 +10,7 @@
 #include "platform/thread.h"
 
 class velk_event_base {
-public:
+  public:
     velk_event_base() = default;
     virtual ~velk_event_base() = default;
     virtual void run() = 0;
@@ -23,44 +23,44 @@ public:
 
 // Callback with a text and two integers; the event owns a copy of the text.
 class velk_event_c1_i1_i2 : public velk_event_base {
-public:
+  public:
     typedef void (*callback_type)(const char* text, int i1, int i2);
     velk_event_c1_i1_i2(callback_type callback, const char* text, int i1, int i2);
     void run() override;
 
-private:
+  private:
     callback_type callback_;
     std::string text_;
     int i1_, i2_;
 };
 
 class velk_event_i1 : public velk_event_base {
-public:
+  public:
     typedef void (*callback_type)(int i1);
     velk_event_i1(callback_type callback, int i1) : callback_(callback), i1_(i1) {}
     void run() override;
 
-private:
+  private:
     callback_type callback_;
     int i1_;
 };
 
 class velk_event_null : public velk_event_base {
-public:
+  public:
     typedef void (*callback_type)();
     explicit velk_event_null(callback_type callback) : callback_(callback) {}
     void run() override;
 
-private:
+  private:
     callback_type callback_;
 };
 
 class velk_event_function : public velk_event_base {
-public:
+  public:
     explicit velk_event_function(std::function<void()> fn) : fn_(std::move(fn)) {}
     void run() override;
 
-private:
+  private:
     std::function<void()> fn_;
 };
 
@@ -73,7 +73,7 @@ class velk_periodic_event;
 typedef void (*velk_periodic_callback)(velk_periodic_event* event, void* user);
 
 class velk_periodic_event {
-public:
+  public:
     bool active = true;
     uint64_t next_usec = 0;
     uint64_t period_usec = 0;
@@ -81,14 +81,14 @@ public:
     velk_periodic_callback callback = nullptr;
     void* user = nullptr;
 
-private:
+  private:
     friend class velk_event_queue;
     velk_periodic_event* link_ = nullptr;
     bool removed_ = false;
 };
 
 class velk_event_queue {
-public:
+  public:
     static velk_event_queue& instance();
     // Tests only: destroys every waiting event without running it and frees the periodic events.
     static void reset_for_tests();
@@ -109,7 +109,7 @@ public:
 
     ~velk_event_queue();
 
-private:
+  private:
     velk_event_queue() = default;
     void run_posted(uint64_t now);
     void run_periodic();

@@ -88,15 +88,18 @@ std::atomic<bool> notify_in_progress{false};
 
 // Steps 4 and 5 of the notify: prefix from module and flags, then the level rule.
 int print_notify(const char* text, int flags, int module) {
-    if (flags == 0) return 0;
+    if (flags == 0)
+        return 0;
     if (flags & NOTIFY_INFO) {
-        if (log_level < 3) return 0;
+        if (log_level < 3)
+            return 0;
     } else if (log_level < 1) {
         return 0;
     }
     string_buffer prefix(library_code_module_name(module));
     for (int bit = 0; bit < 10; bit++)
-        if (flags & (1 << bit)) prefix.append(flag_suffixes[bit]);
+        if (flags & (1 << bit))
+            prefix.append(flag_suffixes[bit]);
     char line[trace_buffer_size];
     snprintf(line, sizeof line, "%s %s\n", prefix.c_str(), text ? text : "(null)");
     return log_write(line);
@@ -117,7 +120,8 @@ void run_deferred_notify(const char* text, int flags, int module) {
 
 const char* library_code_module_name(int module) {
     for (const module_entry& entry : module_table)
-        if (entry.code == module) return entry.name;
+        if (entry.code == module)
+            return entry.name;
     return "velk_unknown";
 }
 
@@ -145,7 +149,9 @@ int library_code_notify(const char* text, int flags, int module) {
     return result;
 }
 
-void library_code_notify_reset_for_tests() { notify_in_progress = false; }
+void library_code_notify_reset_for_tests() {
+    notify_in_progress = false;
+}
 
 void log_vprintf(const char* fmt, va_list args) {
     char line[trace_buffer_size];
@@ -153,7 +159,8 @@ void log_vprintf(const char* fmt, va_list args) {
         log_write(nullptr);
         return;
     }
-    if (vsnprintf(line, sizeof line, fmt, args) < 0) line[0] = 0;
+    if (vsnprintf(line, sizeof line, fmt, args) < 0)
+        line[0] = 0;
     log_write(line);
 }
 
@@ -164,7 +171,9 @@ void log_printf(const char* fmt, ...) {
     va_end(args);
 }
 
-int log_write(const char* text) { return velk_log_sink().write(text ? text : "(null)"); }
+int log_write(const char* text) {
+    return velk_log_sink().write(text ? text : "(null)");
+}
 
 void log_timestamped(const char* text) {
     struct tm broken = {};

@@ -75,7 +75,7 @@ void log_timestamped(const char* text);
 // The process-wide log sink. Every write is a single OS write call; a recursion limiter and a
 // once-only failure report keep it from feeding on itself.
 class velk_signal_safe_logfile {
-public:
+  public:
     velk_signal_safe_logfile();
     ~velk_signal_safe_logfile();
     velk_signal_safe_logfile(const velk_signal_safe_logfile&) = delete;
@@ -96,7 +96,7 @@ public:
     // Tests only: forgets the current handle without writing anything, back to the initial state.
     void reset_for_tests();
 
-private:
+  private:
     bool open_handle(const char* name);
     bool open_stdout();
     void close_handle();

@@ -15,7 +15,8 @@ std::function<void(const char*)> capture_hook;
 
 log_capture::log_capture() {
     std::lock_guard<std::mutex> hold(capture_mutex);
-    if (capture_depth++ == 0) capture_text.clear();
+    if (capture_depth++ == 0)
+        capture_text.clear();
     capture_active = true;
 }
 
@@ -33,10 +34,13 @@ std::string log_capture::text() const {
     return capture_text;
 }
 
-bool log_capture::contains(std::string_view needle) const { return text().find(needle) != std::string::npos; }
+bool log_capture::contains(std::string_view needle) const {
+    return text().find(needle) != std::string::npos;
+}
 
 int log_capture::count(std::string_view needle) const {
-    if (needle.empty()) return 0;
+    if (needle.empty())
+        return 0;
     std::string all = text();
     int found = 0;
     for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + needle.size()))
@@ -55,14 +59,17 @@ void log_capture::set_on_write(std::function<void(const char* text)> hook) {
 }
 
 bool log_capture_take(const char* text, size_t size) {
-    if (!capture_active.load(std::memory_order_acquire)) return false;
+    if (!capture_active.load(std::memory_order_acquire))
+        return false;
     std::function<void(const char*)> hook;
     {
         std::lock_guard<std::mutex> hold(capture_mutex);
-        if (capture_depth == 0) return false;
+        if (capture_depth == 0)
+            return false;
         capture_text.append(text, size);
         hook = capture_hook;
     }
-    if (hook) hook(text);
+    if (hook)
+        hook(text);
     return true;
 }

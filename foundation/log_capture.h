@@ -8,7 +8,7 @@
 #include <string_view>
 
 class log_capture {
-public:
+  public:
     log_capture();
     ~log_capture();
     log_capture(const log_capture&) = delete;

@@ -13,7 +13,9 @@ constexpr int recursion_report_depth = 25;
 
 velk_signal_safe_logfile::velk_signal_safe_logfile() = default;
 
-velk_signal_safe_logfile::~velk_signal_safe_logfile() { close_handle(); }
+velk_signal_safe_logfile::~velk_signal_safe_logfile() {
+    close_handle();
+}
 
 velk_signal_safe_logfile& velk_log_sink() {
     // Never destroyed: code running during static destruction may still log.
@@ -29,7 +31,8 @@ bool velk_signal_safe_logfile::open_handle(const char* name) {
         return false;
     }
     int handle = platform_open_log(name);
-    if (handle < 0) return false;
+    if (handle < 0)
+        return false;
     is_stdout_ = false;
     handle_ = handle;
     return true;
@@ -37,7 +40,8 @@ bool velk_signal_safe_logfile::open_handle(const char* name) {
 
 bool velk_signal_safe_logfile::open_stdout() {
     int handle = platform_stdout_handle();
-    if (handle < 0) return false;
+    if (handle < 0)
+        return false;
     is_stdout_ = true;
     handle_ = handle;
     return true;
@@ -45,7 +49,8 @@ bool velk_signal_safe_logfile::open_stdout() {
 
 void velk_signal_safe_logfile::close_handle() {
     int handle = handle_.exchange(-1);
-    if (handle >= 0 && !is_stdout_) platform_close(handle);
+    if (handle >= 0 && !is_stdout_)
+        platform_close(handle);
     is_stdout_ = false;
 }
 
@@ -68,7 +73,8 @@ bool velk_signal_safe_logfile::open(const char* name) {
     }
     file_name_[0] = 0;
     bool opened = name ? open_handle(name) : open_stdout();
-    if (!opened) return false;
+    if (!opened)
+        return false;
     if (was_open && announce_) {
         if (was_stdout) {
             write("(warning - output redirected from previously opened stdout)\n");
@@ -81,7 +87,8 @@ bool velk_signal_safe_logfile::open(const char* name) {
     }
     if (name) {
         size_t n = strlen(name);
-        if (n >= sizeof file_name_) n = sizeof file_name_ - 1;
+        if (n >= sizeof file_name_)
+            n = sizeof file_name_ - 1;
         memcpy(file_name_, name, n);
         file_name_[n] = 0;
     }
@@ -90,7 +97,8 @@ bool velk_signal_safe_logfile::open(const char* name) {
 }
 
 bool velk_signal_safe_logfile::close() {
-    if (handle_ < 0) return false;
+    if (handle_ < 0)
+        return false;
     log_timestamped("Closing logfile.");
     close_handle();
     file_name_[0] = 0;
@@ -98,12 +106,16 @@ bool velk_signal_safe_logfile::close() {
 }
 
 int velk_signal_safe_logfile::write(const char* text) {
-    if (!text) text = "(null)";
+    if (!text)
+        text = "(null)";
     size_t size = strlen(text);
-    if (log_capture_take(text, size)) return 1;
+    if (log_capture_take(text, size))
+        return 1;
     if (handle_ < 0) {
-        if (!open_stdout()) return 0;
-        if (announce_) write_direct("(warning - auto open of stdout for logging)\n");
+        if (!open_stdout())
+            return 0;
+        if (announce_)
+            write_direct("(warning - auto open of stdout for logging)\n");
     }
     int depth = ++nesting_;
     if (depth == recursion_report_depth)
@@ -126,11 +138,17 @@ int velk_signal_safe_logfile::write(const char* text) {
     return result;
 }
 
-const char* velk_signal_safe_logfile::file_name() const { return file_name_[0] ? file_name_ : nullptr; }
+const char* velk_signal_safe_logfile::file_name() const {
+    return file_name_[0] ? file_name_ : nullptr;
+}
 
-bool velk_signal_safe_logfile::is_open() const { return handle_ >= 0; }
+bool velk_signal_safe_logfile::is_open() const {
+    return handle_ >= 0;
+}
 
-bool velk_signal_safe_logfile::is_stdout() const { return handle_ >= 0 && is_stdout_; }
+bool velk_signal_safe_logfile::is_stdout() const {
+    return handle_ >= 0 && is_stdout_;
+}
 
 void velk_signal_safe_logfile::reset_for_tests() {
     close_handle();

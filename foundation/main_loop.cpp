@@ -26,7 +26,8 @@ void read_clocks() {
 }
 
 void run_pass(void (*pass)()) {
-    if (pass) pass();
+    if (pass)
+        pass();
 }
 
 // A pass that comes more than a second after the previous one (or the clock went back) is logged
@@ -34,12 +35,14 @@ void run_pass(void (*pass)()) {
 void check_stall() {
     double now = static_cast<double>(loop.now_usec) / 1000000.0;
     double gap = now - loop.last_pass_seconds;
-    if (gap > 1.0 || gap < -1.0) log_printf("Main loop stall detected - %.3f seconds.\n", gap);
+    if (gap > 1.0 || gap < -1.0)
+        log_printf("Main loop stall detected - %.3f seconds.\n", gap);
     loop.last_pass_seconds = now;
 }
 
 void run_per_second() {
-    if (loop.now_seconds == loop.last_second) return;
+    if (loop.now_seconds == loop.last_second)
+        return;
     run_pass(loop.passes.per_second);
     uint64_t previous = loop.last_second;
     loop.last_second++;
@@ -54,9 +57,13 @@ void run_per_second() {
 
 }  // namespace
 
-void velk_main_loop_set_socket_passes(const velk_socket_passes& passes) { loop.passes = passes; }
+void velk_main_loop_set_socket_passes(const velk_socket_passes& passes) {
+    loop.passes = passes;
+}
 
-void velk_main_loop_set_tls_startup(bool (*tls_startup)()) { loop.tls_startup = tls_startup; }
+void velk_main_loop_set_tls_startup(bool (*tls_startup)()) {
+    loop.tls_startup = tls_startup;
+}
 
 bool server_main_startup() {
     read_clocks();
@@ -89,8 +96,14 @@ void server_main_loop_pass() {
     run_pass(loop.passes.write_all);
 }
 
-uint64_t server_now_seconds() { return loop.now_seconds; }
+uint64_t server_now_seconds() {
+    return loop.now_seconds;
+}
 
-uint64_t server_now_usec() { return loop.now_usec; }
+uint64_t server_now_usec() {
+    return loop.now_usec;
+}
 
-void server_main_loop_reset_for_tests() { loop = main_loop_state(); }
+void server_main_loop_reset_for_tests() {
+    loop = main_loop_state();
+}

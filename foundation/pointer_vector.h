@@ -2,7 +2,7 @@
 // Growable array of pointers with inline room for 26 entries; doubles when full.
 
 class pointer_vector {
-public:
+  public:
     static constexpr int inline_capacity = 26;
 
     pointer_vector() = default;
@@ -33,7 +33,7 @@ public:
     void* const* begin() const { return items_; }
     void* const* end() const { return items_ + count_; }
 
-private:
+  private:
     void grow();
 
     void* inline_items_[inline_capacity] = {};

@@ -12,7 +12,9 @@ constexpr int initial_room = 254;
 
 priority_heap::priority_heap(priority_heap_compare compare) : compare_(compare) {}
 
-priority_heap::~priority_heap() { free(items_); }
+priority_heap::~priority_heap() {
+    free(items_);
+}
 
 bool priority_heap::grow() {
     int new_room = items_ ? room_ * 2 + 2 : initial_room;
@@ -27,8 +29,10 @@ bool priority_heap::grow() {
 }
 
 void priority_heap::push(void* item) {
-    if (!item) return;
-    if (count_ >= room_ && !grow()) return;
+    if (!item)
+        return;
+    if (count_ >= room_ && !grow())
+        return;
     int at = ++count_;
     while (at > 1 && compare_(item, items_[at / 2]) < 0) {
         items_[at] = items_[at / 2];
@@ -38,18 +42,23 @@ void priority_heap::push(void* item) {
 }
 
 void* priority_heap::pop() {
-    if (count_ == 0) return nullptr;
+    if (count_ == 0)
+        return nullptr;
     void* first = items_[1];
     void* last = items_[count_--];
     int at = 1;
     for (;;) {
         int child = at * 2;
-        if (child > count_) break;
-        if (child + 1 <= count_ && compare_(items_[child + 1], items_[child]) < 0) child++;
-        if (compare_(items_[child], last) >= 0) break;
+        if (child > count_)
+            break;
+        if (child + 1 <= count_ && compare_(items_[child + 1], items_[child]) < 0)
+            child++;
+        if (compare_(items_[child], last) >= 0)
+            break;
         items_[at] = items_[child];
         at = child;
     }
-    if (count_ > 0) items_[at] = last;
+    if (count_ > 0)
+        items_[at] = last;
     return first;
 }

@@ -5,7 +5,7 @@
 typedef int (*priority_heap_compare)(const void* a, const void* b);
 
 class priority_heap {
-public:
+  public:
     explicit priority_heap(priority_heap_compare compare);
     ~priority_heap();
     priority_heap(const priority_heap&) = delete;
@@ -19,7 +19,7 @@ public:
     int count() const { return count_; }
     void clear() { count_ = 0; }
 
-private:
+  private:
     bool grow();
 
     priority_heap_compare compare_;

@@ -36,12 +36,14 @@ uint32_t Random::next() {
 }
 
 int Random::rnd(int range) {
-    if (range <= 1) return 1;
+    if (range <= 1)
+        return 1;
     if (range > (1 << 30)) {
         string_buffer report;
-        report.appendf("Error in Random::rnd(sint31 range), range %u was greater than 1<<30, probable negative "
-                       "input value.",
-                       static_cast<unsigned>(range));
+        report.appendf(
+            "Error in Random::rnd(sint31 range), range %u was greater than 1<<30, probable negative "
+            "input value.",
+            static_cast<unsigned>(range));
         library_code_notify(report.c_str(), NOTIFY_SANITY, MODULE_CORE);
     }
     if (range <= 10000) {
@@ -54,7 +56,9 @@ int Random::rnd(int range) {
     return 1 + static_cast<int>((mixed * static_cast<uint64_t>(range)) >> 32);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 1) * (1.0 / 2147483648.0); }
+double Random::uniform() {
+    return static_cast<double>(next() >> 1) * (1.0 / 2147483648.0);
+}
 
 void Random::base32_text(string_buffer& out, int n) {
     for (int i = 0; i < n; i++) {
@@ -72,8 +76,10 @@ void Random::uuid_text(string_buffer& out, int n) {
             c = static_cast<char>('0' + d);
         } else {
             c = static_cast<char>('a' + (d - 10));
-            if (c == 'h' || c == 'j' || c == 's') c++;
-            if (c == 'g' && previous == 'g') c = 'l';
+            if (c == 'h' || c == 'j' || c == 's')
+                c++;
+            if (c == 'g' && previous == 'g')
+                c = 'l';
         }
         out.append(c);
         previous = c;

@@ -7,7 +7,7 @@
 class string_buffer;
 
 class Random {
-public:
+  public:
     Random();
 
     // One generator step: the next 32-bit output.
@@ -28,7 +28,7 @@ public:
     // Seeds from get_time_usec() and then the tick counter, byte by byte.
     void seed_from_clock();
 
-private:
+  private:
     void seed_bytes(const uint8_t bytes[16]);
 
     uint32_t state_[8];

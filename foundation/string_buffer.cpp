@@ -5,7 +5,9 @@
 
 #include "foundation/log.h"
 
-string_buffer::string_buffer(const string_buffer& other) { *this = other; }
+string_buffer::string_buffer(const string_buffer& other) {
+    *this = other;
+}
 
 string_buffer& string_buffer::operator=(const string_buffer& other) {
     if (this != &other) {
@@ -35,11 +37,13 @@ string_buffer::~string_buffer() {
 }
 
 void string_buffer::append(const char* text) {
-    if (text) append(text, strlen(text));
+    if (text)
+        append(text, strlen(text));
 }
 
 void string_buffer::append(const char* text, size_t n) {
-    if (!text || n == 0) return;
+    if (!text || n == 0)
+        return;
     size_t room = static_cast<size_t>(capacity - length_);
     if (n > room) {
         n = room;
@@ -59,7 +63,9 @@ void string_buffer::append(char c) {
     text_[length_] = 0;
 }
 
-void string_buffer::append_int(long long value) { appendf("%lld", value); }
+void string_buffer::append_int(long long value) {
+    appendf("%lld", value);
+}
 
 void string_buffer::appendf(const char* fmt, ...) {
     va_list args;
@@ -69,7 +75,8 @@ void string_buffer::appendf(const char* fmt, ...) {
 }
 
 void string_buffer::vappendf(const char* fmt, va_list args) {
-    if (!fmt) return;
+    if (!fmt)
+        return;
     size_t room = static_cast<size_t>(capacity - length_) + 1;
     int wanted = vsnprintf(text_ + length_, room, fmt, args);
     if (wanted < 0) {
@@ -92,7 +99,8 @@ void string_buffer::clear() {
 }
 
 void string_buffer::truncate(int len) {
-    if (len < 0) len = 0;
+    if (len < 0)
+        len = 0;
     if (len < length_) {
         length_ = len;
         text_[length_] = 0;

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 class string_buffer {
-public:
+  public:
     static constexpr int capacity = 5999;
 
     string_buffer() = default;
@@ -31,7 +31,7 @@ public:
     // True when some appended text was cut at the capacity.
     bool overflowed() const { return overflowed_; }
 
-private:
+  private:
     char text_[capacity + 1] = {};
     int length_ = 0;
     bool overflowed_ = false;

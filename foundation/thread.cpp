@@ -8,7 +8,8 @@ bool velk_thread_start(void (*callback)(void*), void* arg) {
         return false;
     }
     if (!platform_thread_start_detached(callback, arg)) {
-        library_code_notify("Error in velk_thread_start(), thread start failed.", NOTIFY_SOFTFAIL, MODULE_CORE);
+        library_code_notify("Error in velk_thread_start(), thread start failed.", NOTIFY_SOFTFAIL,
+                            MODULE_CORE);
         return false;
     }
     return true;

@@ -41,7 +41,8 @@ tick_timer* tick_timer_create(std::function<void(tick_timer*)> callback) {
 }
 
 void tick_timer::start(int count, int period_ms, int repeat) {
-    if (deleted) return;
+    if (deleted)
+        return;
     fired = -1;
     max_count = count;
     accumulated = period = period_ms;
@@ -56,14 +57,21 @@ void tick_timer::start(int count, int period_ms, int repeat) {
     }
 }
 
-void tick_timer::start_counted(int count, int period_ms) { start(count, period_ms, 0); }
+void tick_timer::start_counted(int count, int period_ms) {
+    start(count, period_ms, 0);
+}
 
-void tick_timer::start_repeating(int period_ms) { start(0, period_ms, 1); }
+void tick_timer::start_repeating(int period_ms) {
+    start(0, period_ms, 1);
+}
 
-void tick_timer::stop() { idle = true; }
+void tick_timer::stop() {
+    idle = true;
+}
 
 void tick_timer::destroy() {
-    if (deleted) return;
+    if (deleted)
+        return;
     if (where_ == place::parked) {
         lists().parked.remove(this);
         delete this;
@@ -115,14 +123,17 @@ void tick_timers_advance(int ms) {
             timer->fired++;
             timer->accumulated -= timer->period;
             timer->fire();
-            if (timer->max_count > 0 && timer->max_count == timer->fired + 1) timer->idle = true;
+            if (timer->max_count > 0 && timer->max_count == timer->fired + 1)
+                timer->idle = true;
         }
         timer->accumulated += ms;
         link = &timer->next_;
     }
 }
 
-int tick_timers_parked_count() { return lists().parked.count(); }
+int tick_timers_parked_count() {
+    return lists().parked.count();
+}
 
 int tick_timers_running_count() {
     int count = 0;

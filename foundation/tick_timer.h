@@ -8,7 +8,7 @@ class tick_timer;
 typedef void (*tick_timer_callback)(void* user_data, tick_timer* timer);
 
 class tick_timer {
-public:
+  public:
     // Fires `count` times, every `period_ms`, then parks itself.
     void start_counted(int count, int period_ms);
     // Fires every `period_ms` until stopped.
@@ -34,7 +34,7 @@ public:
     tick_timer_callback callback = nullptr;
     std::function<void(tick_timer*)> function;  // used instead of callback when set
 
-private:
+  private:
     friend tick_timer* tick_timer_create(tick_timer_callback, void*);
     friend tick_timer* tick_timer_create(std::function<void(tick_timer*)>);
     friend void tick_timers_advance(int);

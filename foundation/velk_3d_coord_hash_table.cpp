@@ -16,13 +16,15 @@ bool velk_3d_coord_hash_table_base::store(void* value, int32_t x, int32_t y, int
         hash, [x, y, z](const slot& s) { return s.x == x && s.y == y && s.z == z; }, &index);
     if (result == velk_open_table<slot>::duplicate) {
         string_buffer report;
-        report.appendf("Error in velk_3d_coord_hash_table_base::store(), attempt to store duplicate thing at %d, "
-                       "%d, %d.",
-                       x, y, z);
+        report.appendf(
+            "Error in velk_3d_coord_hash_table_base::store(), attempt to store duplicate thing at %d, "
+            "%d, %d.",
+            x, y, z);
         library_code_notify(report.c_str(), NOTIFY_SANITY, MODULE_CORE);
         return false;
     }
-    if (result != velk_open_table<slot>::free_slot) return false;
+    if (result != velk_open_table<slot>::free_slot)
+        return false;
     table_.occupy(index, slot{value, x, y, z, hash});
     return true;
 }
@@ -30,7 +32,8 @@ bool velk_3d_coord_hash_table_base::store(void* value, int32_t x, int32_t y, int
 void* velk_3d_coord_hash_table_base::remove(int32_t x, int32_t y, int32_t z) {
     int i = table_.find_for_remove(velk_coord_hash(x, y, z),
                                    [x, y, z](const slot& s) { return s.x == x && s.y == y && s.z == z; });
-    if (i < 0) return nullptr;
+    if (i < 0)
+        return nullptr;
     void* value = table_.slot(static_cast<uint32_t>(i)).value;
     table_.vacate(static_cast<uint32_t>(i));
     return value;

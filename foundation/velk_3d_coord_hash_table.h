@@ -9,7 +9,7 @@
 class pointer_vector;
 
 class velk_3d_coord_hash_table_base {
-public:
+  public:
     velk_3d_coord_hash_table_base() : table_("velk_3d_coord_hash_table_base") {}
 
     // False (with a report) for a null value or coordinates already stored.
@@ -31,7 +31,7 @@ public:
     int count() const { return table_.count(); }
     int table_size() const { return table_.size(); }
 
-private:
+  private:
     struct slot {
         void* value;
         int32_t x, y, z;
@@ -43,7 +43,7 @@ private:
 // Typed front of the coordinate table.
 template <class T>
 class velk_3d_coord_hash_table : public velk_3d_coord_hash_table_base {
-public:
+  public:
     bool store(T* value, int32_t x, int32_t y, int32_t z) {
         return velk_3d_coord_hash_table_base::store(value, x, y, z);
     }

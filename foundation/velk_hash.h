@@ -42,7 +42,8 @@ inline uint32_t velk_text_hash(const char* text, size_t* length_out = nullptr) {
     for (; text[n]; n++) h = velk_hash_mix(h, static_cast<uint8_t>(text[n]));
     uint32_t len = static_cast<uint32_t>(n);
     for (int i = 0; i < 4; i++) h = velk_hash_mix(h, static_cast<uint8_t>(len >> (8 * i)));
-    if (length_out) *length_out = n;
+    if (length_out)
+        *length_out = n;
     return velk_hash_finish(h);
 }
 

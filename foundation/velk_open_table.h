@@ -15,7 +15,7 @@ void velk_table_report(const char* class_name, const char* method, const char* w
 
 template <class Slot>
 class velk_open_table {
-public:
+  public:
     static constexpr uint32_t initial_size = 32;
 
     explicit velk_open_table(const char* class_name) : class_name_(class_name) {
@@ -37,8 +37,10 @@ public:
         uint32_t i = hash & mask_;
         for (uint32_t n = 0; n < size_; n++) {
             const Slot& slot = table_[i];
-            if (!slot.value) return -1;
-            if (slot.hash == hash && match(slot)) return static_cast<int>(i);
+            if (!slot.value)
+                return -1;
+            if (slot.hash == hash && match(slot))
+                return static_cast<int>(i);
             i = (i + 1) & mask_;
         }
         return -1;
@@ -49,8 +51,10 @@ public:
     // Grows when needed, then finds the empty slot for a new key (`*index`), or reports why not.
     template <class Match>
     probe_result probe_for_store(uint32_t hash, Match match, uint32_t* index) {
-        if (static_cast<uint64_t>(count_) + 1 > size_ / 2) grow();
-        if (size_ == 0) return table_full;
+        if (static_cast<uint64_t>(count_) + 1 > size_ / 2)
+            grow();
+        if (size_ == 0)
+            return table_full;
         uint32_t i = hash & mask_;
         for (uint32_t n = 0; n < size_; n++) {
             Slot& slot = table_[i];
@@ -80,11 +84,14 @@ public:
         uint32_t i = hash & mask_;
         for (uint32_t n = 0; n < size_; n++) {
             const Slot& slot = table_[i];
-            if (!slot.value) return -1;
-            if (slot.hash == hash && match(slot)) return static_cast<int>(i);
+            if (!slot.value)
+                return -1;
+            if (slot.hash == hash && match(slot))
+                return static_cast<int>(i);
             i = (i + 1) & mask_;
         }
-        if (size_ > 0) velk_table_report(class_name_, "remove", "table full?", 0x4);
+        if (size_ > 0)
+            velk_table_report(class_name_, "remove", "table full?", 0x4);
         return -1;
     }
 
@@ -95,7 +102,8 @@ public:
         count_--;
         uint32_t i = (d + 1) & mask_;
         for (uint32_t n = 0; n < size_; n++) {
-            if (!table_[i].value) return;
+            if (!table_[i].value)
+                return;
             uint32_t home = table_[i].hash & mask_;
             bool move = (d < i) ? (home <= d || home > i) : (home <= d && home > i);
             if (move) {
@@ -112,7 +120,8 @@ public:
     template <class Release>
     void clear(Release release) {
         for (uint32_t i = 0; i < size_; i++) {
-            if (table_[i].value) release(table_[i]);
+            if (table_[i].value)
+                release(table_[i]);
             table_[i] = Slot{};
         }
         count_ = 0;
@@ -121,7 +130,8 @@ public:
     template <class Visit>
     void for_each(Visit visit) const {
         for (uint32_t i = 0; i < size_; i++)
-            if (table_[i].value) visit(table_[i]);
+            if (table_[i].value)
+                visit(table_[i]);
     }
 
     Slot& slot(uint32_t index) { return table_[index]; }
@@ -129,7 +139,7 @@ public:
     int count() const { return count_; }
     int size() const { return static_cast<int>(size_); }
 
-private:
+  private:
     void grow() {
         uint32_t new_size = size_ ? size_ * 2 : initial_size;
         Slot* bigger = static_cast<Slot*>(calloc(new_size, sizeof(Slot)));
@@ -139,7 +149,8 @@ private:
         }
         uint32_t new_mask = new_size - 1;
         for (uint32_t i = 0; i < size_; i++) {
-            if (!table_[i].value) continue;
+            if (!table_[i].value)
+                continue;
             uint32_t j = table_[i].hash & new_mask;
             uint32_t n = 0;
             while (bigger[j].value && n < new_size) {

@@ -7,15 +7,17 @@
 class pointer_vector;
 
 class velk_void_pointer_container {
-public:
+  public:
     velk_void_pointer_container() : table_("velk_void_pointer_container") {}
 
     // False (with a report) when the pointer is already held or is null.
     bool store(void* thing);
     // The pointer when it is held, else null.
     void* find(const void* thing) const {
-        if (!thing) return nullptr;
-        int i = table_.find_index(velk_pointer_hash(thing), [thing](const slot& s) { return s.value == thing; });
+        if (!thing)
+            return nullptr;
+        int i =
+            table_.find_index(velk_pointer_hash(thing), [thing](const slot& s) { return s.value == thing; });
         return i < 0 ? nullptr : table_.slot(i).value;
     }
     bool contains(const void* thing) const { return find(thing) != nullptr; }
@@ -32,7 +34,7 @@ public:
     int count() const { return table_.count(); }
     int table_size() const { return table_.size(); }
 
-private:
+  private:
     struct slot {
         void* value;
         uint32_t hash;

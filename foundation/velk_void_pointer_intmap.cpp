@@ -28,15 +28,17 @@ bool velk_void_pointer_intmap::store(void* value, int32_t key) {
     }
     uint32_t hash = velk_intmap_hash(key);
     uint32_t index = 0;
-    auto result = table_.probe_for_store(hash, [key](const slot& s) { return s.key == key; }, &index);
+    auto result = table_.probe_for_store(
+        hash, [key](const slot& s) { return s.key == key; }, &index);
     if (result == velk_open_table<slot>::duplicate) {
         string_buffer report;
-        report.appendf("Error in velk_void_pointer_intmap::store(), attempt to store duplicate thing at key '%d'.",
-                       key);
+        report.appendf(
+            "Error in velk_void_pointer_intmap::store(), attempt to store duplicate thing at key '%d'.", key);
         library_code_notify(report.c_str(), NOTIFY_SANITY, MODULE_CORE);
         return false;
     }
-    if (result != velk_open_table<slot>::free_slot) return false;
+    if (result != velk_open_table<slot>::free_slot)
+        return false;
     table_.occupy(index, slot{value, key, hash});
     sorted_valid_ = false;
     return true;
@@ -44,7 +46,8 @@ bool velk_void_pointer_intmap::store(void* value, int32_t key) {
 
 void* velk_void_pointer_intmap::remove(int32_t key) {
     int i = table_.find_for_remove(velk_intmap_hash(key), [key](const slot& s) { return s.key == key; });
-    if (i < 0) return nullptr;
+    if (i < 0)
+        return nullptr;
     void* value = table_.slot(static_cast<uint32_t>(i)).value;
     table_.vacate(static_cast<uint32_t>(i));
     sorted_valid_ = false;
@@ -61,7 +64,8 @@ void velk_void_pointer_intmap::list(pointer_vector& out) const {
 }
 
 const pointer_vector& velk_void_pointer_intmap::sorted_list() {
-    if (sorted_valid_) return sorted_;
+    if (sorted_valid_)
+        return sorted_;
     sorted_.clear();
     int n = table_.count();
     keyed_value* entries = new keyed_value[n > 0 ? n : 1];

@@ -9,7 +9,7 @@
 #include "foundation/velk_open_table.h"
 
 class velk_void_pointer_intmap {
-public:
+  public:
     velk_void_pointer_intmap() : table_("velk_void_pointer_intmap") {}
 
     // False (with a report) for a null value or a key already stored.
@@ -32,7 +32,7 @@ public:
     int count() const { return table_.count(); }
     int table_size() const { return table_.size(); }
 
-private:
+  private:
     struct slot {
         void* value;
         int32_t key;

@@ -6,15 +6,19 @@
 #include "foundation/pointer_vector.h"
 #include "foundation/string_buffer.h"
 
-velk_void_pointer_map::~velk_void_pointer_map() { clear(); }
+velk_void_pointer_map::~velk_void_pointer_map() {
+    clear();
+}
 
 void velk_void_pointer_map::release_key(slot& s) {
-    if (s.length >= inline_room) free(s.key.heap);
+    if (s.length >= inline_room)
+        free(s.key.heap);
 }
 
 bool velk_void_pointer_map::store(void* value, const char* key) {
     if (!key) {
-        library_code_notify("Error in velk_void_pointer_map::store(), got null key.", NOTIFY_SANITY, MODULE_CORE);
+        library_code_notify("Error in velk_void_pointer_map::store(), got null key.", NOTIFY_SANITY,
+                            MODULE_CORE);
         return false;
     }
     if (!value) {
@@ -25,18 +29,20 @@ bool velk_void_pointer_map::store(void* value, const char* key) {
     size_t length = 0;
     uint32_t hash = velk_text_hash(key, &length);
     uint32_t index = 0;
-    auto result =
-        table_.probe_for_store(hash, [key, length](const slot& s) { return s.holds(key, length); }, &index);
+    auto result = table_.probe_for_store(
+        hash, [key, length](const slot& s) { return s.holds(key, length); }, &index);
     if (result == velk_open_table<slot>::duplicate) {
         string_buffer report;
-        report.appendf("Error in velk_void_pointer_map::store(), attempt to store duplicate thing at key '%s'.",
-                       key);
+        report.appendf(
+            "Error in velk_void_pointer_map::store(), attempt to store duplicate thing at key '%s'.", key);
         library_code_notify(report.c_str(), NOTIFY_SANITY, MODULE_CORE);
         return false;
     }
-    if (result != velk_open_table<slot>::free_slot) return false;
+    if (result != velk_open_table<slot>::free_slot)
+        return false;
     if (length > 0xFFFFFFF0u) {
-        library_code_notify("Error in velk_void_pointer_map::store(), key too long.", NOTIFY_SANITY, MODULE_CORE);
+        library_code_notify("Error in velk_void_pointer_map::store(), key too long.", NOTIFY_SANITY,
+                            MODULE_CORE);
         return false;
     }
     slot entry{};
@@ -59,11 +65,13 @@ bool velk_void_pointer_map::store(void* value, const char* key) {
 }
 
 void* velk_void_pointer_map::remove(const char* key) {
-    if (!key) return nullptr;
+    if (!key)
+        return nullptr;
     size_t length = 0;
     uint32_t hash = velk_text_hash(key, &length);
     int i = table_.find_for_remove(hash, [key, length](const slot& s) { return s.holds(key, length); });
-    if (i < 0) return nullptr;
+    if (i < 0)
+        return nullptr;
     slot& found = table_.slot(static_cast<uint32_t>(i));
     void* value = found.value;
     release_key(found);

@@ -11,7 +11,7 @@
 class pointer_vector;
 
 class velk_void_pointer_map {
-public:
+  public:
     velk_void_pointer_map() : table_("velk_void_pointer_map") {}
     ~velk_void_pointer_map();
     velk_void_pointer_map(const velk_void_pointer_map&) = delete;
@@ -20,7 +20,8 @@ public:
     // False (with a report) for a null key, a null value or a key already stored.
     bool store(void* value, const char* key);
     void* find(const char* key) const {
-        if (!key) return nullptr;
+        if (!key)
+            return nullptr;
         size_t length = 0;
         uint32_t hash = velk_text_hash(key, &length);
         int i = table_.find_index(hash, [key, length](const slot& s) { return s.holds(key, length); });
@@ -41,7 +42,7 @@ public:
     int count() const { return table_.count(); }
     int table_size() const { return table_.size(); }
 
-private:
+  private:
     static constexpr uint32_t inline_room = 16;  // key characters plus terminator kept in the slot
 
     struct slot {

@@ -11,7 +11,7 @@ uint64_t platform_current_thread_id();
 
 // A plain, non-recursive operating-system mutex: wait without time-out, release.
 class platform_mutex {
-public:
+  public:
     platform_mutex();
     ~platform_mutex();
     platform_mutex(const platform_mutex&) = delete;
@@ -21,6 +21,6 @@ public:
     void unlock();
     bool try_lock();
 
-private:
+  private:
     alignas(16) unsigned char storage_[64];
 };

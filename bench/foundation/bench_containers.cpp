@@ -64,7 +64,9 @@ const key_sets& keys() {
     return *all;
 }
 
-void* value_of(int i) { return const_cast<std::array<char, 32>*>(&keys().objects[static_cast<size_t>(i)]); }
+void* value_of(int i) {
+    return const_cast<std::array<char, 32>*>(&keys().objects[static_cast<size_t>(i)]);
+}
 
 // Per container kind: how to store, find and remove key i in the velk container and in the std map.
 struct pointer_kind {
@@ -81,7 +83,9 @@ struct pointer_kind {
 struct text_kind {
     using velk = velk_void_pointer_map;
     using std_map = std::unordered_map<std::string, void*>;
-    static bool store(velk& c, int i) { return c.store(value_of(i), keys().texts[static_cast<size_t>(i)].c_str()); }
+    static bool store(velk& c, int i) {
+        return c.store(value_of(i), keys().texts[static_cast<size_t>(i)].c_str());
+    }
     static void* find(const velk& c, int i) { return c.find(keys().texts[static_cast<size_t>(i)].c_str()); }
     static void* remove(velk& c, int i) { return c.remove(keys().texts[static_cast<size_t>(i)].c_str()); }
     static void store(std_map& m, int i) { m.emplace(keys().texts[static_cast<size_t>(i)], value_of(i)); }
@@ -158,13 +162,25 @@ void bm_remove(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * entries);
 }
 
-#define CONTAINER_BENCHMARKS(kind)                                                                        \
-    BENCHMARK_TEMPLATE(bm_store, kind, kind::velk)->Name("store/" #kind "/velk")->Unit(benchmark::kMillisecond);    \
-    BENCHMARK_TEMPLATE(bm_store, kind, kind::std_map)->Name("store/" #kind "/std")->Unit(benchmark::kMillisecond);  \
-    BENCHMARK_TEMPLATE(bm_find, kind, kind::velk)->Name("find/" #kind "/velk")->Unit(benchmark::kMillisecond);      \
-    BENCHMARK_TEMPLATE(bm_find, kind, kind::std_map)->Name("find/" #kind "/std")->Unit(benchmark::kMillisecond);    \
-    BENCHMARK_TEMPLATE(bm_remove, kind, kind::velk)->Name("remove/" #kind "/velk")->Unit(benchmark::kMillisecond);  \
-    BENCHMARK_TEMPLATE(bm_remove, kind, kind::std_map)->Name("remove/" #kind "/std")->Unit(benchmark::kMillisecond)
+#define CONTAINER_BENCHMARKS(kind)                     \
+    BENCHMARK_TEMPLATE(bm_store, kind, kind::velk)     \
+        ->Name("store/" #kind "/velk")                 \
+        ->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_TEMPLATE(bm_store, kind, kind::std_map)  \
+        ->Name("store/" #kind "/std")                  \
+        ->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_TEMPLATE(bm_find, kind, kind::velk)      \
+        ->Name("find/" #kind "/velk")                  \
+        ->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_TEMPLATE(bm_find, kind, kind::std_map)   \
+        ->Name("find/" #kind "/std")                   \
+        ->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_TEMPLATE(bm_remove, kind, kind::velk)    \
+        ->Name("remove/" #kind "/velk")                \
+        ->Unit(benchmark::kMillisecond);               \
+    BENCHMARK_TEMPLATE(bm_remove, kind, kind::std_map) \
+        ->Name("remove/" #kind "/std")                 \
+        ->Unit(benchmark::kMillisecond)
 
 CONTAINER_BENCHMARKS(pointer_kind);
 CONTAINER_BENCHMARKS(text_kind);

@@ -16,7 +16,9 @@ constexpr int events_per_thread = 250000;
 
 std::atomic<long> events_run{0};
 
-void count_event(int) { events_run.fetch_add(1, std::memory_order_relaxed); }
+void count_event(int) {
+    events_run.fetch_add(1, std::memory_order_relaxed);
+}
 
 template <class Post>
 void run_round(Post post) {
@@ -43,7 +45,10 @@ void bm_post_function_events(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * posting_threads * events_per_thread);
 }
 
-BENCHMARK(bm_post_plain_events)->Name("post_4_threads/velk_event_i1")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_post_plain_events)
+    ->Name("post_4_threads/velk_event_i1")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_post_function_events)
     ->Name("post_4_threads/velk_post_event")
     ->UseRealTime()

@@ -11,9 +11,11 @@ extern char** environ;
 namespace {
 
 bool address_acceptable(const char* url) {
-    if (!url || !url[0] || url[0] == '-') return false;
+    if (!url || !url[0] || url[0] == '-')
+        return false;
     for (const char* p = url; *p; p++)
-        if (static_cast<unsigned char>(*p) < 32 || *p == 127) return false;
+        if (static_cast<unsigned char>(*p) < 32 || *p == 127)
+            return false;
     return true;
 }
 
@@ -27,12 +29,14 @@ void reap_child(void* pid_as_pointer) {
 }  // namespace
 
 bool platform_open_url(const char* url) {
-    if (!address_acceptable(url)) return false;
+    if (!address_acceptable(url))
+        return false;
     // The address is one argument vector entry: no shell ever sees it.
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(url), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
     if (!platform_thread_start_detached(reap_child, reinterpret_cast<void*>(static_cast<intptr_t>(pid)))) {
         int status = 0;
         waitpid(pid, &status, WNOHANG);

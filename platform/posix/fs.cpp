@@ -1,10 +1,10 @@
 #include "platform/fs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool platform_mkdir(const char* path, int mode) {
     return path && mkdir(path, static_cast<mode_t>(mode)) == 0;
@@ -12,16 +12,21 @@ bool platform_mkdir(const char* path, int mode) {
 
 bool platform_getcwd(std::string* out) {
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return false;
-    if (out) *out = buffer;
+    if (!getcwd(buffer, sizeof buffer))
+        return false;
+    if (out)
+        *out = buffer;
     return true;
 }
 
-bool platform_chdir(const char* path) { return path && chdir(path) == 0; }
+bool platform_chdir(const char* path) {
+    return path && chdir(path) == 0;
+}
 
 bool platform_stat(const char* path, platform_file_stat* out) {
     struct stat info;
-    if (!path || stat(path, &info) != 0) return false;
+    if (!path || stat(path, &info) != 0)
+        return false;
     if (out) {
         out->is_dir = S_ISDIR(info.st_mode);
         out->is_file = S_ISREG(info.st_mode);
@@ -36,11 +41,14 @@ bool platform_rename_replace(const char* from, const char* to) {
 }
 
 bool platform_fsync_file(FILE* file) {
-    if (!file || fflush(file) != 0) return false;
+    if (!file || fflush(file) != 0)
+        return false;
     return fsync(fileno(file)) == 0;
 }
 
-bool platform_remove(const char* path) { return path && remove(path) == 0; }
+bool platform_remove(const char* path) {
+    return path && remove(path) == 0;
+}
 
 std::string platform_error_text() {
     int error = errno;

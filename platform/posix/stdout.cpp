@@ -1,9 +1,9 @@
 #include "platform/stdout.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 int platform_stdout_handle() {
     // A process started without standard output has nothing open at descriptor 1.
@@ -11,14 +11,17 @@ int platform_stdout_handle() {
 }
 
 int platform_open_log(const char* name) {
-    if (!name) return -1;
+    if (!name)
+        return -1;
     int handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     return handle < 0 ? -1 : handle;
 }
 
 bool platform_write(int handle, const void* data, size_t size) {
-    if (handle < 0) return false;
-    if (size == 0) return true;
+    if (handle < 0)
+        return false;
+    if (size == 0)
+        return true;
     ssize_t written;
     do {
         written = write(handle, data, size);
@@ -27,5 +30,6 @@ bool platform_write(int handle, const void* data, size_t size) {
 }
 
 void platform_close(int handle) {
-    if (handle >= 0 && handle != STDOUT_FILENO && handle != STDERR_FILENO) close(handle);
+    if (handle >= 0 && handle != STDOUT_FILENO && handle != STDERR_FILENO)
+        close(handle);
 }

@@ -1,8 +1,8 @@
 #include "platform/time.h"
 
+#include <time.h>
 #include <cerrno>
 #include <cstring>
-#include <time.h>
 
 uint32_t platform_tick_ms() {
     struct timespec now;
@@ -11,10 +11,13 @@ uint32_t platform_tick_ms() {
     return static_cast<uint32_t>(ms);
 }
 
-int64_t platform_wall_seconds() { return static_cast<int64_t>(time(nullptr)); }
+int64_t platform_wall_seconds() {
+    return static_cast<int64_t>(time(nullptr));
+}
 
 void platform_sleep_ms(int ms) {
-    if (ms <= 0) return;
+    if (ms <= 0)
+        return;
     struct timespec wanted;
     wanted.tv_sec = ms / 1000;
     wanted.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
@@ -28,12 +31,16 @@ bool platform_local_time(int64_t seconds, struct tm* out) {
 }
 
 bool platform_ctime_text(int64_t seconds, char* buffer, size_t size) {
-    if (!buffer || size < 26) return false;
+    if (!buffer || size < 26)
+        return false;
     struct tm broken;
-    if (!platform_local_time(seconds, &broken)) return false;
+    if (!platform_local_time(seconds, &broken))
+        return false;
     char text[64];
-    if (!asctime_r(&broken, text)) return false;
-    if (strlen(text) + 1 > size) return false;
+    if (!asctime_r(&broken, text))
+        return false;
+    if (strlen(text) + 1 > size)
+        return false;
     strcpy(buffer, text);
     return true;
 }

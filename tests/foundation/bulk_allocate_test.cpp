@@ -46,9 +46,10 @@ TEST_F(bulk_allocate_test, allocation_is_announced_through_the_deferred_notify) 
     velk_pool_get(&pool);
     EXPECT_EQ(capture.text(), "");
     velk_event_queue::instance().run_due();
-    EXPECT_EQ(capture.text(),
-              "velk_bulk_allocate.info Allocating    512 objects of size      8 (     4096 bytes), type 'class "
-              "velk_textctrl_chunk'\n");
+    EXPECT_EQ(
+        capture.text(),
+        "velk_bulk_allocate.info Allocating    512 objects of size      8 (     4096 bytes), type 'class "
+        "velk_textctrl_chunk'\n");
     velk_bulk_pool_release(&pool);
 }
 

@@ -22,7 +22,9 @@ class containers_test : public foundation_fixture {};
 namespace {
 
 // Distinct non-null values to store.
-void* value_of(int i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(i) * 16 + 16); }
+void* value_of(int i) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(i) * 16 + 16);
+}
 
 }  // namespace
 
@@ -63,8 +65,10 @@ TEST_F(containers_test, removal_from_the_middle_of_a_cluster_keeps_the_rest_find
     std::vector<int32_t> same_home, next_home;
     for (int32_t k = 0; same_home.size() < 5 || next_home.size() < 3; k++) {
         uint32_t home = velk_intmap_hash(k) & 31;
-        if (home == 31 && same_home.size() < 5) same_home.push_back(k);
-        if (home == 0 && next_home.size() < 3) next_home.push_back(k);
+        if (home == 31 && same_home.size() < 5)
+            same_home.push_back(k);
+        if (home == 0 && next_home.size() < 3)
+            next_home.push_back(k);
     }
     velk_void_pointer_intmap map;
     std::vector<int32_t> keys;
@@ -90,22 +94,24 @@ TEST_F(containers_test, text_map_follows_a_reference_map_through_random_operatio
     std::mt19937 random(7);
     for (int step = 0; step < 60000; step++) {
         // Short keys live in the slot, long ones on the heap: both kinds are mixed.
-        std::string key = std::string(random() % 2 ? "k" : "a-key-longer-than-the-slot-") +
-                          std::to_string(random() % 1500);
+        std::string key =
+            std::string(random() % 2 ? "k" : "a-key-longer-than-the-slot-") + std::to_string(random() % 1500);
         switch (random() % 3) {
             case 0: {
                 void* value = value_of(step + 1);
                 bool fresh = reference.find(key) == reference.end();
                 log_capture quiet;
                 ASSERT_EQ(map.store(value, key.c_str()), fresh) << key;
-                if (fresh) reference[key] = value;
+                if (fresh)
+                    reference[key] = value;
                 break;
             }
             case 1: {
                 auto it = reference.find(key);
                 void* expected = it == reference.end() ? nullptr : it->second;
                 ASSERT_EQ(map.remove(key.c_str()), expected) << key;
-                if (expected) reference.erase(it);
+                if (expected)
+                    reference.erase(it);
                 break;
             }
             default: {
@@ -131,12 +137,14 @@ TEST_F(containers_test, coordinate_table_follows_a_reference_through_random_oper
             bool fresh = reference.find(key) == reference.end();
             log_capture quiet;
             ASSERT_EQ(table.store(value_of(step + 1), x, y, z), fresh);
-            if (fresh) reference[key] = value_of(step + 1);
+            if (fresh)
+                reference[key] = value_of(step + 1);
         } else {
             auto it = reference.find(key);
             void* expected = it == reference.end() ? nullptr : it->second;
             ASSERT_EQ(table.remove(x, y, z), expected);
-            if (expected) reference.erase(it);
+            if (expected)
+                reference.erase(it);
         }
     }
     EXPECT_EQ(table.count(), static_cast<int>(reference.size()));
@@ -153,10 +161,11 @@ TEST_F(containers_test, duplicate_stores_fail_with_their_reports_and_keep_the_co
     EXPECT_FALSE(set.store(&thing));
     EXPECT_EQ(set.count(), 1);
     char expected[200];
-    snprintf(expected, sizeof expected,
-             "velk_core.sanity Error in velk_void_pointer_container::store(), attempt to store duplicate thing "
-             "%p.\n",
-             static_cast<void*>(&thing));
+    snprintf(
+        expected, sizeof expected,
+        "velk_core.sanity Error in velk_void_pointer_container::store(), attempt to store duplicate thing "
+        "%p.\n",
+        static_cast<void*>(&thing));
     EXPECT_EQ(capture.text(), expected);
 
     capture.clear();
@@ -171,14 +180,15 @@ TEST_F(containers_test, duplicate_stores_fail_with_their_reports_and_keep_the_co
     EXPECT_TRUE(coords.store(&thing, 1, -2, 3));
     EXPECT_FALSE(coords.store(&thing, 1, -2, 3));
     EXPECT_EQ(map.count() + intmap.count() + coords.count(), 3);
-    EXPECT_EQ(capture.text(),
-              "velk_core.sanity Error in velk_void_pointer_map::store(), attempt to store duplicate thing at key "
-              "'alpha'.\n"
-              "velk_core.sanity Error in velk_void_pointer_map::store(), got null key.\n"
-              "velk_core.sanity Error in velk_void_pointer_intmap::store(), attempt to store duplicate thing at "
-              "key '-3'.\n"
-              "velk_core.sanity Error in velk_3d_coord_hash_table_base::store(), attempt to store duplicate "
-              "thing at 1, -2, 3.\n");
+    EXPECT_EQ(
+        capture.text(),
+        "velk_core.sanity Error in velk_void_pointer_map::store(), attempt to store duplicate thing at key "
+        "'alpha'.\n"
+        "velk_core.sanity Error in velk_void_pointer_map::store(), got null key.\n"
+        "velk_core.sanity Error in velk_void_pointer_intmap::store(), attempt to store duplicate thing at "
+        "key '-3'.\n"
+        "velk_core.sanity Error in velk_3d_coord_hash_table_base::store(), attempt to store duplicate "
+        "thing at 1, -2, 3.\n");
 }
 
 TEST_F(containers_test, map_keeps_its_own_copy_of_the_key) {

@@ -10,7 +10,7 @@
 #include "tests/foundation/foundation_fixture.h"
 
 class event_queue_test : public foundation_fixture {
-protected:
+  protected:
     void SetUp() override {
         foundation_fixture::SetUp();
         velk_test_clock_set_ms(1000000);
@@ -57,8 +57,12 @@ void take_text(const char* text, int a, int b) {
     received_a = a;
     received_b = b;
 }
-void take_int(int i) { received_i = i; }
-void take_nothing() { null_runs++; }
+void take_int(int i) {
+    received_i = i;
+}
+void take_nothing() {
+    null_runs++;
+}
 
 struct counted_event : velk_event_base {
     explicit counted_event(int* destroyed) : destroyed_(destroyed) {}

@@ -14,7 +14,7 @@
 #include "tests/foundation/foundation_fixture.h"
 
 class files_test : public foundation_fixture {
-protected:
+  protected:
     void SetUp() override {
         foundation_fixture::SetUp();
         char pattern[] = "/tmp/qv_files_XXXXXX";

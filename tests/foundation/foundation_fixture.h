@@ -10,7 +10,7 @@
 #include "foundation/tick_timer.h"
 
 class foundation_fixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_all(); }
     void TearDown() override { reset_all(); }
 

@@ -28,7 +28,7 @@ void write_file(const std::string& path, const std::string& content) {
 }  // namespace
 
 class log_sink_test : public foundation_fixture {
-protected:
+  protected:
     void SetUp() override {
         foundation_fixture::SetUp();
         velk_log_sink().reset_for_tests();
@@ -75,8 +75,8 @@ TEST_F(log_sink_test, switching_files_writes_both_redirection_notes) {
     ASSERT_TRUE(sink.open(b.c_str()));
     EXPECT_EQ(read_file(a), stamp() + ": Opening logfile.\n(warning - opening new logfile '" + b +
                                 "', automatically closing this one)\n");
-    EXPECT_EQ(read_file(b),
-              "(warning - output redirected from previous logfile '" + a + "')\n" + stamp() + ": Opening logfile.\n");
+    EXPECT_EQ(read_file(b), "(warning - output redirected from previous logfile '" + a + "')\n" + stamp() +
+                                ": Opening logfile.\n");
     EXPECT_STREQ(sink.file_name(), b.c_str());
 
     EXPECT_TRUE(sink.close());
@@ -96,7 +96,7 @@ TEST_F(log_sink_test, failed_open_leaves_the_sink_closed) {
 
 // Standard output is replaced by a file for the length of one test.
 class stdout_redirect {
-public:
+  public:
     explicit stdout_redirect(const std::string& file) {
         fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
@@ -111,7 +111,7 @@ public:
         close(saved_);
     }
 
-private:
+  private:
     int saved_;
 };
 
@@ -138,13 +138,14 @@ TEST_F(log_sink_test, leaving_stdout_for_a_file_says_so_in_the_file) {
     }
     EXPECT_EQ(read_file(out), stamp() + ": Opening logfile.\n(warning - opening new logfile '" + file +
                                   "', automatically closing this one)\n");
-    EXPECT_EQ(read_file(file),
-              "(warning - output redirected from previously opened stdout)\n" + stamp() + ": Opening logfile.\n");
+    EXPECT_EQ(read_file(file), "(warning - output redirected from previously opened stdout)\n" + stamp() +
+                                   ": Opening logfile.\n");
 }
 
 TEST_F(log_sink_test, failing_writes_return_zero_without_recursing) {
     velk_signal_safe_logfile& sink = velk_log_sink();
-    if (!sink.open("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!sink.open("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(sink.write("lost\n"), 0);
     EXPECT_EQ(sink.write("lost again\n"), 0);
     library_code_notify("still alive", 0x2, 100);

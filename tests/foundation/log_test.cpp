@@ -26,7 +26,7 @@ std::string stamp_now() {
 }  // namespace
 
 class log_test : public foundation_fixture {
-protected:
+  protected:
     void SetUp() override {
         foundation_fixture::SetUp();
         velk_test_clock_set_ms(1700000000123ull);
@@ -74,13 +74,15 @@ TEST_F(log_test, module_names_from_the_table) {
 TEST_F(log_test, notify_during_notify_gives_only_the_two_reentry_lines) {
     log_capture capture;
     capture.set_on_write([](const char* text) {
-        if (std::string(text).find("outer") != std::string::npos) library_code_notify("inner", 0x2, 100);
+        if (std::string(text).find("outer") != std::string::npos)
+            library_code_notify("inner", 0x2, 100);
     });
     library_code_notify("outer", 0x2, 100);
     std::string stamp = stamp_now();
-    EXPECT_EQ(capture.text(), "velk_core.softfail outer\n" + stamp +
-                                  ": Warning in library_code_notify(), reentry lock violated.  String was:  \n" +
-                                  stamp + ": inner\n");
+    EXPECT_EQ(capture.text(),
+              "velk_core.softfail outer\n" + stamp +
+                  ": Warning in library_code_notify(), reentry lock violated.  String was:  \n" + stamp +
+                  ": inner\n");
     // The lock is free again afterwards.
     capture.set_on_write(nullptr);
     capture.clear();
@@ -122,7 +124,8 @@ TEST_F(log_test, trace_write_is_cut_at_10239_characters_and_adds_nothing) {
 TEST_F(log_test, timestamped_line_uses_local_time_of_the_clock) {
     std::string old_tz;
     const char* tz = getenv("TZ");
-    if (tz) old_tz = tz;
+    if (tz)
+        old_tz = tz;
     setenv("TZ", "UTC0", 1);
     tzset();
     {

@@ -13,16 +13,26 @@ namespace {
 std::string steps;
 bool tls_result = true;
 
-void read_all() { steps += "r"; }
-void process_all() { steps += "p"; }
-void per_second() { steps += "s"; }
-void write_all() { steps += "w"; }
-bool tls_startup() { return tls_result; }
+void read_all() {
+    steps += "r";
+}
+void process_all() {
+    steps += "p";
+}
+void per_second() {
+    steps += "s";
+}
+void write_all() {
+    steps += "w";
+}
+bool tls_startup() {
+    return tls_result;
+}
 
 }  // namespace
 
 class main_loop_test : public foundation_fixture {
-protected:
+  protected:
     void SetUp() override {
         foundation_fixture::SetUp();
         steps.clear();

@@ -13,7 +13,9 @@ class pointer_vector_test : public foundation_fixture {};
 
 namespace {
 
-void* item(intptr_t i) { return reinterpret_cast<void*>(i * 8 + 8); }
+void* item(intptr_t i) {
+    return reinterpret_cast<void*>(i * 8 + 8);
+}
 
 int compare_numbers(const void* a, const void* b) {
     intptr_t x = reinterpret_cast<intptr_t>(a), y = reinterpret_cast<intptr_t>(b);

@@ -32,7 +32,7 @@ TEST_F(string_buffer_test, appends_text_characters_and_formats) {
 TEST_F(string_buffer_test, overflow_keeps_first_5999_and_reports_on_destruction_then_marks_dead) {
     log_capture capture;
     std::string text(7000, 'x');
-    text[0] = '\n';   // control bytes are shown as "."
+    text[0] = '\n';  // control bytes are shown as "."
     text[5] = '\x7f';
     for (int i = 100; i < 7000; i++) text[i] = 'y';  // only the first 100 characters are reported
 

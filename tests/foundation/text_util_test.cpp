@@ -21,16 +21,16 @@ TEST_F(text_util_test, abbrev_match_cases) {
     } cases[] = {
         {"conn", "connect", 3, 4},
         {"CoNnEcT now", "connect", 3, 7},
-        {"co", "connect", 3, 0},           // shorter than the minimum
-        {"go", "go", 5, 2},                // the whole keyword is always enough
-        {"connects", "connect", 3, 0},     // longer than the keyword
+        {"co", "connect", 3, 0},        // shorter than the minimum
+        {"go", "go", 5, 2},             // the whole keyword is always enough
+        {"connects", "connect", 3, 0},  // longer than the keyword
         {"cx", "connect", 1, 0},
         {"", "connect", 0, 0},
-        {" conn", "connect", 1, 0},        // a leading blank is an empty first word
+        {" conn", "connect", 1, 0},  // a leading blank is an empty first word
         {"con\tx", "connect", 3, 3},
         {"con\nx", "connect", 3, 3},
         {"Z", "z", 1, 1},
-        {"[", "{", 1, 0},                  // only A-Z fold
+        {"[", "{", 1, 0},  // only A-Z fold
     };
     for (const auto& c : cases)
         EXPECT_EQ(abbrev_match(c.line, c.keyword, c.minimum), c.expected) << c.line << " / " << c.keyword;
@@ -54,8 +54,8 @@ TEST_F(text_util_test, word_list_and_equality_cases) {
         const char* keyword;
         bool expected;
     } equal_cases[] = {
-        {"Ping", "ping", true},         {"ping extra", "PING other", true}, {"pin", "ping", false},
-        {"pings", "ping", false},       {"ping\tx", "ping", true},         {"", "", true},
+        {"Ping", "ping", true},   {"ping extra", "PING other", true}, {"pin", "ping", false},
+        {"pings", "ping", false}, {"ping\tx", "ping", true},          {"", "", true},
         {"a", "", false},
     };
     for (const auto& c : equal_cases)
@@ -76,9 +76,9 @@ TEST_F(text_util_test, is_number_cases) {
         bool expected;
         int value;
     } cases[] = {
-        {"12", true, 12}, {"-5x", true, -5}, {"+7", true, 7}, {"x1", false, 0},
-        {"-", false, 0},  {"+-1", false, 0}, {"", false, 0},  {" 1", false, 0},
-        {"99999999999", true, 2147483647},
+        {"12", true, 12}, {"-5x", true, -5}, {"+7", true, 7},
+        {"x1", false, 0}, {"-", false, 0},   {"+-1", false, 0},
+        {"", false, 0},   {" 1", false, 0},  {"99999999999", true, 2147483647},
     };
     for (const auto& c : cases) {
         int value = 0;
@@ -121,8 +121,9 @@ TEST_F(text_util_test, safe_strcpy_fits_cuts_and_refuses) {
 
     EXPECT_FALSE(safe_strcpy(dest, "0123456789", 10));
     EXPECT_STREQ(dest, "012345678");
-    EXPECT_EQ(capture.text(),
-              "velk_core.sanity Error in safe_strcpy(), overflow of dest, size 10. String was: ->0123456789<-\n");
+    EXPECT_EQ(
+        capture.text(),
+        "velk_core.sanity Error in safe_strcpy(), overflow of dest, size 10. String was: ->0123456789<-\n");
 
     capture.clear();
     strcpy(dest, "old");
@@ -147,7 +148,8 @@ std::vector<std::string> read_lines(const std::string& content, int size, std::v
     for (;;) {
         int result = fget_line(file, buffer.data(), size);
         results->push_back(result);
-        if (result == 0) break;
+        if (result == 0)
+            break;
         lines.emplace_back(buffer.data());
         EXPECT_EQ(result, static_cast<int>(strlen(buffer.data())) + 1);
     }

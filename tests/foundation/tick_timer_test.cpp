@@ -16,7 +16,8 @@ std::vector<int> ticks_that_fired(int ticks, const int& fired) {
     for (int t = 1; t <= ticks; t++) {
         int before = fired;
         tick_timers_advance(20);
-        if (fired != before) result.push_back(t);
+        if (fired != before)
+            result.push_back(t);
     }
     return result;
 }

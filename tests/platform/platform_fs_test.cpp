@@ -11,7 +11,7 @@
 #include "platform/stdout.h"
 
 class platform_fs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/qv_platform_XXXXXX";
         dir_ = mkdtemp(pattern);
