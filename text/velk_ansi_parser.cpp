@@ -1,5 +1,8 @@
 #include "text/velk_ansi_parser.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "foundation/log.h"
 
 namespace {
@@ -30,18 +33,35 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
             escape_byte(*p++);
             continue;
         }
-        // Plain text is copied in runs; only the bytes that need a decision leave the loop.
-        while (p < end && ansi_classes.of[*p] == keep) {
-            size_t room = buffer_size - used_;
-            size_t n = 0;
-            while (n < room && p + n < end && ansi_classes.of[p[n]] == keep) ++n;
-            for (size_t i = 0; i < n; ++i) buffer_[used_ + i] = char(p[i]);
-            used_ += n;
-            p += n;
-            if (used_ == buffer_size) flush();
+        // A run of plain text up to the buffer's room, with the newline that ends it.
+        size_t room = buffer_size - used_;
+        const unsigned char* limit = p + std::min(room, size_t(end - p));
+        const unsigned char* q = p;
+        while (q < limit && ansi_classes.of[*q] == keep) ++q;
+        bool newline = q < limit && *q == '\n';
+        if (newline) ++q;
+        size_t n = size_t(q - p);
+        bool flush_after = newline || n == room || q == end || ansi_classes.of[*q] == escape;
+        if (n > 0 && used_ == 0 && flush_after) {
+            // The run is exactly what the buffer would hold when flushed: hand it over uncopied.
+            executor_.display_text(reinterpret_cast<const char*>(p), n);
+            p = q;
+            if (newline) executor_.reapply_colors();
+            continue;
         }
-        if (p == end) break;
-        normal_ansi_byte(*p++);
+        memcpy(buffer_ + used_, p, n);
+        used_ += n;
+        p = q;
+        if (newline) {
+            flush();
+            executor_.reapply_colors();
+            continue;
+        }
+        if (used_ == buffer_size) {
+            flush();
+            continue;
+        }
+        if (p < end) normal_ansi_byte(*p++);
     }
     flush();
 }

@@ -148,28 +148,40 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
     int x = x0;
     int64_t offset = 0;
     if (y_begin >= y_end) return 0;
+    // Glyphs are gathered first, then written pixel row by pixel row.
+    pending_.clear();
+    int pairs = 0;
+    auto blit = [&]() {
+        for (int yy = y_begin; yy < y_end; ++yy) {
+            uint32_t* line = bitmap.row(yy);
+            const int gy = yy - y;
+            for (const pending_glyph& g : pending_) {
+                const int cx0 = std::max(0, -g.x), cx1 = std::min(g.width, width - g.x);
+                uint32_t* dst = line + g.x;
+                if (gy < g.height) {
+                    const uint32_t* src = g.pixels + size_t(gy) * size_t(g.width);
+                    for (int cx = cx0; cx < cx1; ++cx) dst[cx] = src[cx] | 0xff000000u;
+                } else {
+                    for (int cx = cx0; cx < cx1; ++cx) dst[cx] = g.background;
+                }
+            }
+        }
+        pending_.clear();
+        pairs = 0;
+    };
     auto draw_piece = [&](const char* p, size_t n, velk_color text, velk_color bg) {
+        if (n == 0) return;
+        // Tiles of earlier pairs stay valid only while the font's tile cache keeps them.
+        if (++pairs > velk_glyph_set::tile_cache_pairs / 2) blit();
         const velk_glyph_tiles& tiles = font.tiles(text, bg);
+        const uint32_t* pixels = tiles.pixels.data();
         const uint32_t bg_pixel = bg.to_pixel();
         for (size_t i = 0; i < n; ++i) {
             int code = uint8_t(p[i]) & 0x7f;
             int gw = glyph_width_[code];
             if (gw <= 0 || tiles.offset[code] < 0) continue;
-            int gh = glyph_height_[code];
-            if (x < width && x + gw > 0) {
-                int cx0 = std::max(0, -x), cx1 = std::min(gw, width - x);
-                const uint32_t* src = tiles.pixels.data() + tiles.offset[code];
-                for (int yy = y_begin; yy < y_end; ++yy) {
-                    uint32_t* dst = bitmap.row(yy) + x;
-                    int gy = yy - y;
-                    if (gy < gh) {
-                        const uint32_t* s = src + size_t(gy) * size_t(gw);
-                        for (int cx = cx0; cx < cx1; ++cx) dst[cx] = s[cx] | 0xff000000u;
-                    } else {
-                        for (int cx = cx0; cx < cx1; ++cx) dst[cx] = bg_pixel;
-                    }
-                }
-            }
+            if (x < width && x + gw > 0)
+                pending_.push_back(pending_glyph{pixels + tiles.offset[code], x, gw, glyph_height_[code], bg_pixel});
             x += gw;
         }
     };
@@ -187,6 +199,7 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
         }
         offset += int64_t(n);
     });
+    blit();
     return std::max(0, x - x0);
 }
 

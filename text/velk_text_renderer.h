@@ -43,6 +43,13 @@ private:
     void draw_border(velk_bitmap& bitmap, const velk_textctrl_model& m, const geometry& g);
     void erase_slot(velk_bitmap& bitmap, const geometry& g, int j, velk_color background);
 
+    struct pending_glyph {
+        const uint32_t* pixels;
+        int x, width, height;
+        uint32_t background;
+    };
+
+    std::vector<pending_glyph> pending_;
     bool valid_ = false;
     geometry last_;
     int64_t last_anchor_ = 0;

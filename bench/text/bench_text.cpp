@@ -1,0 +1,229 @@
+// Speed and memory of the scrollback: ingest through the ANSI parser with wrapping, relayout of a
+// long scrollback, full repaint and one-row scroll of a large window, memory per scrollback line.
+// Each figure sits beside a baseline that does the least possible work on the same data.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "foundation/log.h"
+#include "text/velk_ansi_model.h"
+#include "text/velk_text_renderer.h"
+#include "widgets/core/velk_glyph_set.h"
+
+namespace {
+
+constexpr int glyph_w = 8;
+constexpr int glyph_h = 16;
+
+void fixed_widths(int* widths) {
+    for (int c = 0; c < 256; ++c) {
+        int code = c & 0x7f;
+        widths[c] = (code >= 32 && code <= 126) ? glyph_w : 0;
+    }
+}
+
+// Lines of 40 to 120 characters of words, with an ANSI colour change every few words.
+const std::string& game_text() {
+    static const std::string text = [] {
+        std::mt19937 rng(1);
+        const char* colours[] = {"\x1b[0m", "\x1b[31m", "\x1b[1m", "\x1b[32m", "\x1b[33m", "\x1b[36m", "\x1b[37m"};
+        std::string out;
+        out.reserve((100u << 20) + 4096);
+        while (out.size() < (100u << 20)) {
+            size_t length = 40 + rng() % 81;
+            size_t line = 0;
+            int until_colour = 2 + int(rng() % 4);
+            while (line < length) {
+                if (--until_colour == 0) {
+                    out += colours[rng() % 7];
+                    until_colour = 2 + int(rng() % 4);
+                }
+                size_t word = 2 + rng() % 8;
+                for (size_t i = 0; i < word && line < length; ++i, ++line) out += char('a' + rng() % 26);
+                if (line < length) {
+                    out += ' ';
+                    ++line;
+                }
+            }
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+struct display {
+    velk_textctrl_model control;
+    velk_ansi_model ansi{control};
+    display(int width, int height) {
+        int widths[256];
+        fixed_widths(widths);
+        control.set_font_metrics(widths, glyph_h);
+        control.set_client_size(width, height);
+    }
+};
+
+void feed(display& d, const std::string& text) {
+    const size_t packet = 4096;
+    for (size_t pos = 0; pos < text.size(); pos += packet)
+        d.ansi.xdisplay_ansi_text(text.data() + pos, std::min(packet, text.size() - pos));
+}
+
+void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
+    log_level = 0;
+    const std::string& text = game_text();   // made before timing starts
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<display>(800, 600);
+        state.ResumeTiming();
+        feed(*d, text);
+        benchmark::DoNotOptimize(d->control.last_row());
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_baseline_memchr_newlines(benchmark::State& state) {
+    const std::string& text = game_text();
+    for (auto _ : state) {
+        size_t lines = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while ((p = static_cast<const char*>(memchr(p, '\n', size_t(end - p)))) != nullptr) {
+            ++lines;
+            ++p;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// 1,000,000 scrollback lines of 80 characters in a few colours.
+std::unique_ptr<display> million_lines(int width, int height) {
+    auto d = std::make_unique<display>(width, height);
+    std::string chunk;
+    const char* colours[] = {"\x1b[31m", "\x1b[0m", "\x1b[32m", "\x1b[1m"};
+    for (int i = 0; i < 1000; ++i) {
+        std::string line;
+        int c = 0;
+        while (line.size() < 80) {
+            if (line.size() % 20 == 0) chunk += colours[(i + c++) % 4];
+            char word[16];
+            snprintf(word, sizeof word, "word%04d ", (i * 7 + int(line.size())) % 10000);
+            size_t n = std::min(strlen(word), 80 - line.size());
+            line.append(word, n);
+            chunk.append(word, n);
+        }
+        chunk += '\n';
+    }
+    for (int i = 0; i < 1000; ++i) d->ansi.xdisplay_ansi_text(chunk.data(), chunk.size());
+    return d;
+}
+
+void BM_relayout_1M_lines_after_width_change(benchmark::State& state) {
+    log_level = 0;
+    auto d = million_lines(800, 600);
+    int width = 800;
+    for (auto _ : state) {
+        width = width == 800 ? 640 : 800;
+        d->control.set_client_size(width, 600);
+    }
+    state.counters["rows"] = double(d->control.last_row());
+}
+
+void BM_memory_per_80_char_line_1M_lines(benchmark::State& state) {
+    log_level = 0;
+    double per_line = 0, ratio = 0;
+    for (auto _ : state) {
+        auto d = million_lines(800, 600);
+        size_t held = d->control.store().bytes_held() + d->ansi.render_list().bytes_held();
+        per_line = double(held) / 1e6;
+        ratio = per_line / 81.0;   // 80 characters and the line end
+    }
+    state.counters["bytes_per_line"] = per_line;
+    state.counters["text_bytes_per_line"] = 81;
+    state.counters["ratio"] = ratio;
+}
+
+void block_font(velk_glyph_set& font) {
+    for (int code = 32; code <= 126; ++code) {
+        velk_bitmap glyph(glyph_w, glyph_h);
+        glyph.Clear(velk_color(0, 0, 0));
+        if (code != ' ') {
+            for (int y = 2; y < glyph_h - 3; ++y)
+                for (int x = 1; x < glyph_w - 1; ++x)
+                    if ((x * 3 + y * 5 + code) % 4 != 0) glyph.set_pixel(x, y, velk_color(200, 200, 200));
+        }
+        font.set_glyph(code, glyph);
+    }
+}
+
+struct window_fixture {
+    velk_glyph_set font;
+    std::unique_ptr<display> d;
+    velk_text_renderer renderer;
+    velk_bitmap bitmap{1920, 1080};
+    window_fixture() {
+        log_level = 0;
+        block_font(font);
+        d = std::make_unique<display>(1920, 1080);
+        std::mt19937 rng(3);
+        const char* colours[] = {"\x1b[31m", "\x1b[0m", "\x1b[32m", "\x1b[1m", "\x1b[36m", "\x1b[33m"};
+        std::string text;
+        for (int line = 0; line < 400; ++line) {
+            while (true) {
+                text += colours[rng() % 6];
+                for (int w = 0; w < 4; ++w) text += "coloured ";
+                if (rng() % 8 == 0) break;
+            }
+            text += '\n';
+        }
+        d->ansi.xdisplay_ansi_text(text.data(), text.size());
+        renderer.paint(d->control, font, bitmap, 0);
+    }
+};
+
+void BM_full_repaint_1920x1080(benchmark::State& state) {
+    window_fixture f;
+    for (auto _ : state) {
+        f.d->control.request_full_redraw();
+        f.renderer.paint(f.d->control, f.font, f.bitmap, 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows_drawn"] = f.renderer.rows_drawn();
+}
+
+void BM_scroll_one_row_1920x1080(benchmark::State& state) {
+    window_fixture f;
+    int direction = -1;
+    for (auto _ : state) {
+        f.d->control.scroll_by_lines(direction);
+        direction = -direction;
+        f.renderer.paint(f.d->control, f.font, f.bitmap, 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows_drawn"] = f.renderer.rows_drawn();
+}
+
+void BM_baseline_clear_1920x1080(benchmark::State& state) {
+    velk_bitmap bitmap(1920, 1080);
+    for (auto _ : state) {
+        bitmap.Clear(velk_color(0, 0, 0));
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_relayout_1M_lines_after_width_change)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_memory_per_80_char_line_1M_lines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_full_repaint_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scroll_one_row_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_baseline_clear_1920x1080)->Unit(benchmark::kMicrosecond);
