@@ -11,6 +11,12 @@ std::string esc(const std::string& code) { return "\x1b[" + code + "m"; }
 void feed_gallery_sample(const std::function<void(const std::string&)>& ansi,
                          const std::function<void(int mode)>& set_palette) {
     const char* const palette_names[] = {"default", "bright", "ZMud-style", "GMud-style"};
+    // Older traffic first, so that scrolling back a few rows still shows everything below.
+    for (int i = 1; i <= 14; ++i) {
+        const std::string code = std::to_string(31 + i % 7);
+        ansi(esc(code) + "Log entry " + std::to_string(i) + esc("0") + ": routine traffic on channel " +
+             std::to_string(100 + i * 7) + ", nothing to report.\n");
+    }
     ansi(esc("1") + esc("33") + "Quorvane widget gallery - scrollback sample" + esc("0") + "\n");
     for (int mode = 0; mode < 4; ++mode) {
         set_palette(mode);
@@ -31,11 +37,6 @@ void feed_gallery_sample(const std::function<void(const std::string&)>& ansi,
     ansi(esc("32") + "Scanner:" + esc("0") + "\tsector 12\tflux 0.44\tbodies 7\n");
     ansi(esc("31") + "ALERT" + esc("0") + " hull integrity " + esc("1") + esc("31") + "62%" + esc("0") +
          ", shields " + esc("34") + "holding" + esc("0") + ".\n");
-    for (int i = 1; i <= 8; ++i) {
-        const std::string code = std::to_string(31 + i % 7);
-        ansi(esc(code) + "Log entry " + std::to_string(i) + esc("0") + ": routine traffic on channel " +
-             std::to_string(100 + i * 7) + ", nothing to report.\n");
-    }
     ansi(esc("7") + "Reverse video turns the whole background grey" + esc("0") + " until it ends.\n");
     ansi(esc("1") + esc("37") + "End of sample." + esc("0") + "\n");
 }

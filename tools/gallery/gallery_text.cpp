@@ -72,7 +72,7 @@ void stage_gallery_text(const gallery_text_windows& windows) {
         return;
     }
     velk_textctrl_model& model = scrollback->model();
-    // Drag a selection along one row, then scroll back a little: the view freezes and the border
+    // Drag a selection over two rows, then scroll back a little: the view freezes and the border
     // turns red.
     const int line = std::max(1, model.line_height());
     auto mouse = [&](velk_mouse_input::kind_t kind, int x, int y, bool held) {
@@ -83,10 +83,9 @@ void stage_gallery_text(const gallery_text_windows& windows) {
         in.left_held = held;
         model.mouse_event(in);
     };
-    const int rows = model.visible_rows();
-    mouse(velk_mouse_input::left_down, 60, line * (rows - 9) + 2, true);
-    mouse(velk_mouse_input::move, 220, line * (rows - 9) + 2, true);
-    mouse(velk_mouse_input::left_up, 220, line * (rows - 9) + 2, false);
-    model.scroll_by_lines(-2);
+    mouse(velk_mouse_input::left_down, 60, line * 3 + 2, true);
+    mouse(velk_mouse_input::move, 220, line * 4 + 2, true);
+    mouse(velk_mouse_input::left_up, 220, line * 4 + 2, false);
+    model.scroll_by_lines(-3);
     scrollback->Refresh(false);
 }
