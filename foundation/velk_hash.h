@@ -4,17 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// h += h << 10 is h * 1025 and h += h << 15 is h * 32769 (mod 2^32); the multiplications are fewer
+// instructions, which lets more independent look-ups overlap their cache misses.
 inline uint32_t velk_hash_mix(uint32_t h, uint8_t b) {
     h += b;
-    h += h << 10;
+    h *= 1025u;
     h ^= h >> 6;
     return h;
 }
 
 inline uint32_t velk_hash_finish(uint32_t h) {
-    h += h << 3;
+    h *= 9u;
     h ^= h >> 11;
-    h += h << 15;
+    h *= 32769u;
     return h;
 }
 
