@@ -552,9 +552,10 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
                 if (gy >= item.height) {
                     continue;
                 }
-                const uint32_t* src = item.tile + size_t(gy) * size_t(item.width);
-                uint32_t* dst = dst_row + item.x;
-                for (int gx = item.first_column; gx < item.end_column; ++gx) {
+                const uint32_t* __restrict src = item.tile + size_t(gy) * size_t(item.width) + item.first_column;
+                uint32_t* __restrict dst = dst_row + item.x + item.first_column;
+                const int count_columns = item.end_column - item.first_column;
+                for (int gx = 0; gx < count_columns; ++gx) {
                     dst[gx] = (dst[gx] & alpha_mask) | src[gx];
                 }
             }
