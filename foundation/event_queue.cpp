@@ -1,11 +1,18 @@
 #include "foundation/event_queue.h"
 
+#include <atomic>
+
 #include "foundation/clock.h"
 
 namespace {
 
-velk_event_queue* queue_instance = nullptr;
-platform_mutex instance_mutex;
+std::atomic<velk_event_queue*> queue_instance{nullptr};
+
+// Created on first use, so that posting from another file's static initialiser is safe.
+platform_mutex& instance_mutex() {
+    static platform_mutex* mutex = new platform_mutex();
+    return *mutex;
+}
 
 void destroy_list(velk_event_base* event) {
     while (event) {
@@ -46,19 +53,19 @@ void velk_event_function::run() {
 }
 
 velk_event_queue& velk_event_queue::instance() {
-    instance_mutex.lock();
+    instance_mutex().lock();
     if (!queue_instance)
         queue_instance = new velk_event_queue();
     velk_event_queue* queue = queue_instance;
-    instance_mutex.unlock();
+    instance_mutex().unlock();
     return *queue;
 }
 
 void velk_event_queue::reset_for_tests() {
-    instance_mutex.lock();
+    instance_mutex().lock();
     velk_event_queue* old = queue_instance;
     queue_instance = nullptr;
-    instance_mutex.unlock();
+    instance_mutex().unlock();
     delete old;
 }
 
