@@ -67,6 +67,9 @@ uint64_t velk_socket_now_seconds() {
 
 velk_server_socket::velk_server_socket(uint32_t flags) : type_flags(flags) {
     velk_network_socket::check_socket_stack_startup();
+    // A registered socket is only served once the main loop runs the passes; plugging them in here
+    // (it is cheap and idempotent) means no program can forget it.
+    install_main_loop_passes();
     // TCP_NODELAY is set on the real handle once there is one (connect or accept).
     next = registry_first;
     registry_first = this;

@@ -38,7 +38,8 @@ class velk_server_socket {
     static void tick_sockets();
     static void write_sockets();
 
-    // Plugs the four passes and the TLS start-up into the server main loop.
+    // Plugs the four passes and the TLS start-up into the server main loop. Boot calls it before
+    // server_main_startup; every socket constructor repeats it.
     static void install_main_loop_passes();
 
     static velk_server_socket* registry_head();
