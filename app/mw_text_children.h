@@ -44,6 +44,9 @@ public:
     // Simulates a typed line in the input line followed by Enter (tests and the demo script).
     virtual void type_line(const std::string& line) = 0;
     virtual std::string input_text() = 0;
+    // A channel tab's text, plain ("" when the tab does not exist).
+    virtual std::string channel_plain_text(const std::string& channel) = 0;
+    virtual bool channel_window_shown() = 0;
 };
 
 std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks);

@@ -143,6 +143,7 @@ void velk_mw_core::connection_status(int code) {
         ports_.display->append_text("Please check your network connection.\n");
         ports_.display->refresh();
     } else if (code == CONNECT_STATUS_AUTHENTICATED) {
+        ports_.input->select_history("connected");
         ports_.display->refresh();
         ports_.window->set_status_text("connected");
     }
@@ -162,6 +163,10 @@ void velk_mw_core::disconnected_report(const char* message) {
     ports_.window->set_status_text("disconnected");
     login_state_ = LOGIN_STATE_NONE;
     ports_.window->set_title("Quorvane");
+    // Logged out: the history that starts with "connect", no push-through, no password mode.
+    ports_.input->select_history("disconnected");
+    ports_.input->set_pushthrough(false);
+    ports_.input->clear_masked();
     white("\n");
     white("\n");
     white(message);

@@ -159,3 +159,17 @@ TEST(server_events, a_large_burst_arrives_whole) {
     text(shell, burst);
     EXPECT_EQ(shell.display.game_text, burst);
 }
+
+TEST(server_events, histories_follow_the_connection) {
+    shell_fixture shell;
+    shell.go_online(LOGIN_STATE_NONE);
+    shell.core.connection_status(CONNECT_STATUS_AUTHENTICATED);
+    EXPECT_EQ(shell.input.history_name, "connected");
+    text(shell, "Password: \xff\xfe\x01");
+    EXPECT_TRUE(shell.input.masked_flag);
+    shell.link.connected_flag = false;
+    shell.core.connection_closed("Connection to server closed.\n");
+    EXPECT_EQ(shell.input.history_name, "disconnected");
+    // A connection lost at the password prompt does not leave the input line hiding what is typed.
+    EXPECT_FALSE(shell.input.masked_flag);
+}
