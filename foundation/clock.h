@@ -11,6 +11,7 @@ uint64_t get_time_ms();
 uint64_t get_time_seconds();  // get_time_ms() / 1000
 uint64_t get_time_usec();     // get_time_ms() * 1000
 
+// Real sleeps, also while the test clock is set.
 void velk_sleep_ms(int ms);
 void velk_sleep_seconds(int seconds);
 

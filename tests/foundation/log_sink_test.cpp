@@ -126,6 +126,16 @@ TEST_F(log_sink_test, a_write_with_nothing_open_goes_to_stdout_with_one_note) {
     EXPECT_EQ(read_file(out), "(warning - auto open of stdout for logging)\none\ntwo\n");
 }
 
+TEST_F(log_sink_test, without_any_standard_output_writes_are_dropped) {
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    close(STDOUT_FILENO);
+    EXPECT_EQ(log_write("nowhere\n"), 0);
+    EXPECT_FALSE(velk_log_sink().is_open());
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
 TEST_F(log_sink_test, leaving_stdout_for_a_file_says_so_in_the_file) {
     std::string out = path("stdout.txt");
     std::string file = path("log.txt");
