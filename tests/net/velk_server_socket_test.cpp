@@ -3,6 +3,7 @@
 #include "net/velk_server_socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include "foundation/clock.h"
 #include "foundation/log_capture.h"
@@ -81,6 +82,18 @@ TEST_F(registry_test, FailureInTheWritePassIsDestroyedAtTheNextReadPass) {
     velk_server_socket::read_sockets();
     EXPECT_TRUE(client_record->destroyed);
     EXPECT_TRUE(server_record->destroyed);
+}
+
+TEST_F(registry_test, SocketInTheExceptionSetIsNotReadAndFailsInTheWritePass) {
+    auto [client, server] = connected_pair();
+    ASSERT_NE(nullptr, server);
+    auto server_record = server->record;
+    // Urgent (out-of-band) data is what puts a TCP socket in the exception set of select.
+    ASSERT_EQ(1, ::send(client->net.handle, "!", 1, MSG_OOB));
+    ASSERT_TRUE(pump_until([&] { return !server_record->closes.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"failed:write select exception"}, server_record->closes);
+    EXPECT_TRUE(server_record->received.empty());
+    ASSERT_TRUE(pump_until([&] { return server_record->destroyed; }));
 }
 
 TEST_F(registry_test, ClosingSocketIsNotReadAndGoesOnceItsOutputHasDrained) {

@@ -3,11 +3,13 @@
 #include "net/velk_socket_buffer.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <cstring>
 
 #include "foundation/log_capture.h"
 #include "net/velk_network_socket.h"
+#include "net/velk_ssl.h"
 #include "tests/net/net_test_support.h"
 
 namespace {
@@ -107,6 +109,19 @@ TEST(socket_buffer_test, BlockedWriteIsKeptAndResumesWhereItStopped) {
     received += raw_receive(pair.reader, expected.size() - received.size());
     EXPECT_TRUE(received == expected);
     velk_socket_buffer::release(held);
+}
+
+TEST(socket_buffer_test, FailedTlsWriteIsKeptNotFailed) {
+    // The connection's failure paths end a broken TLS stream; the buffer only waits.
+    ASSERT_EQ(1, init_ssl());
+    socket_pair pair;
+    SSL* tls = SSL_new(velk_ssl_client_context());
+    ASSERT_NE(nullptr, tls);  // no handle attached: every write fails
+    velk_socket_buffer* buffer = filled_buffer("payload");
+    EXPECT_EQ(1, buffer->try_write(tls, pair.writer));
+    EXPECT_EQ(0, buffer->written);
+    velk_socket_buffer::release(buffer);
+    SSL_free(tls);
 }
 
 TEST(socket_buffer_test, WriteToAClosedPeerFails) {
