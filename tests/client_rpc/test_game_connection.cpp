@@ -165,8 +165,10 @@ TEST_F(game_connection_test, commands_reach_the_server_with_a_line_feed) {
 
 TEST_F(game_connection_test, server_packets_reach_the_events) {
     connect_and_authenticate();
+    static const char raw_text[] = "Hello \xff\xfe\x01 world\x00!";
+    const std::string game_text(raw_text, sizeof raw_text - 1);
     velk_client_rpc::text_block text;
-    text.set_text(std::string("Hello \xff\xfe\x01 world\x00!", 19));
+    text.set_text(game_text);
     server_send("text_block", text);
     velk_client_rpc::text_block output;
     output.set_text("scan result");
@@ -193,7 +195,7 @@ TEST_F(game_connection_test, server_packets_reach_the_events) {
     velk_client_rpc::text_block unknown;
     server_send("no_such_packet", unknown);
     ASSERT_TRUE(pump_until([&] { return events_.channels.size() == 1; }));
-    EXPECT_EQ(events_.text, std::string("Hello \xff\xfe\x01 world\x00!", 19));
+    EXPECT_EQ(events_.text, game_text);
     EXPECT_EQ(events_.command_outputs, (std::vector<std::string>{"tab7:scan result"}));
     EXPECT_EQ(events_.kv, (std::vector<std::string>{"login=Vela/-5", "event=(none)/0"}));
     EXPECT_EQ(events_.sounds, (std::vector<std::string>{"door_open"}));
