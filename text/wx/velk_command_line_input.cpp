@@ -1,0 +1,198 @@
+#include "text/wx/velk_command_line_input.h"
+
+#include <algorithm>
+
+#include "foundation/log.h"
+#include "widgets/core/velk_clipboard.h"
+
+namespace {
+// Byte offset in the UTF-8 form of the first `chars` characters of `text`.
+size_t byte_offset(const wxString& text, long chars) {
+    if (chars <= 0) return 0;
+    return std::string(text.Left(size_t(chars)).utf8_str()).size();
+}
+long char_offset(const std::string& utf8, size_t bytes) {
+    return long(wxString::FromUTF8(utf8.substr(0, std::min(bytes, utf8.size())).c_str()).length());
+}
+}  // namespace
+
+// The native entry seen through the interface the history logic works on.
+class velk_command_line_input::edit_target : public velk_line_edit_target {
+public:
+    explicit edit_target(velk_command_line_input& input) : input_(input) {}
+    std::string text() const override { return input_.line_text(); }
+    void set_text(const std::string& text) override {
+        input_.ChangeValue(wxString::FromUTF8(text.c_str()));
+        input_.apply_colors();
+    }
+    size_t cursor() const override { return byte_offset(input_.GetValue(), input_.GetInsertionPoint()); }
+    void set_cursor(size_t position) override { input_.SetInsertionPoint(char_offset(text(), position)); }
+    void select_all() override { input_.SetSelection(-1, -1); }
+
+private:
+    velk_command_line_input& input_;
+};
+
+velk_command_line_input::velk_command_line_input(wxWindow* parent, wxWindowID id, int history_capacity)
+    : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                 wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE),
+      history_(history_capacity) {
+    Bind(wxEVT_KEY_DOWN, &velk_command_line_input::on_key_down, this);
+    Bind(wxEVT_KEY_UP, &velk_command_line_input::on_key_up, this);
+    Bind(wxEVT_MOUSEWHEEL, &velk_command_line_input::on_wheel, this);
+    Bind(wxEVT_TEXT_PASTE, &velk_command_line_input::on_paste, this);
+    apply_colors();
+}
+
+std::string velk_command_line_input::line_text() const { return std::string(GetValue().utf8_str()); }
+
+void velk_command_line_input::apply_colors() {
+    wxColour background(0, 0, 0);
+    wxColour text = masked_ ? background : wxColour(255, 255, 255);
+    SetBackgroundColour(background);
+    SetForegroundColour(text);
+    SetDefaultStyle(wxTextAttr(text, background));
+    long end = GetLastPosition();
+    if (end > 0) SetStyle(0, end, wxTextAttr(text, background));
+}
+
+void velk_command_line_input::set_masked() {
+    masked_ = true;
+    apply_colors();
+}
+
+void velk_command_line_input::clear_masked() {
+    masked_ = false;
+    apply_colors();
+}
+
+void velk_command_line_input::set_font(const wxFont& font) {
+    SetFont(font);
+    apply_colors();
+}
+
+bool velk_command_line_input::selection_is_empty() const {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    return from == to;
+}
+
+void velk_command_line_input::clear_line() {
+    ChangeValue(wxEmptyString);
+    apply_colors();
+}
+
+bool velk_command_line_input::whole_text_selected() const {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    return GetLastPosition() > 0 && from == 0 && to == GetLastPosition();
+}
+
+void velk_command_line_input::manual_clipboard_paste() {
+    if (log_level > 1) log_printf("velk_command_line_input::manual_clipboard_paste()\n");
+    std::string text;
+    if (!get_clipboard_text_utf8(&text)) return;
+    WriteText(wxString::FromUTF8(text.c_str()));
+    apply_colors();
+}
+
+void velk_command_line_input::on_paste(wxClipboardTextEvent&) {
+    if (log_level > 1) log_printf("velk_command_line_input::pasteEvent()\n");
+    manual_clipboard_paste();
+}
+
+void velk_command_line_input::on_key_up(wxKeyEvent& event) {
+    last_key_pending_ = false;
+    event.Skip();
+}
+
+void velk_command_line_input::on_wheel(wxMouseEvent& event) {
+    wheel_accumulator_ += event.GetWheelRotation();
+    int delta = std::max(1, event.GetWheelDelta());
+    int notches = wheel_accumulator_ / delta;
+    wheel_accumulator_ %= delta;
+    // Negative when rolled away from the player.
+    if (notches != 0 && wheel_scroll(-notches)) return;
+    event.Skip();
+}
+
+int velk_command_line_input::keypad_direction(int key_code) {
+    switch (key_code) {
+        case WXK_NUMPAD7: case WXK_NUMPAD_HOME: return 1;
+        case WXK_NUMPAD8: case WXK_NUMPAD_UP: return 2;
+        case WXK_NUMPAD9: case WXK_NUMPAD_PAGEUP: return 3;
+        case WXK_NUMPAD4: case WXK_NUMPAD_LEFT: return 4;
+        case WXK_NUMPAD6: case WXK_NUMPAD_RIGHT: return 5;
+        case WXK_NUMPAD1: case WXK_NUMPAD_END: return 6;
+        case WXK_NUMPAD2: case WXK_NUMPAD_DOWN: return 7;
+        case WXK_NUMPAD3: case WXK_NUMPAD_PAGEDOWN: return 8;
+        case WXK_NUMPAD5: case WXK_NUMPAD_BEGIN: case WXK_CLEAR: return 9;
+        case WXK_NUMPAD_SUBTRACT: return 10;
+        case WXK_NUMPAD_ADD: return 11;
+        default: return 0;
+    }
+}
+
+void velk_command_line_input::on_key_down(wxKeyEvent& event) { handle_key_down(event); }
+
+void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool ctrl = event.ControlDown() || event.MetaDown();
+    const bool shift = event.ShiftDown();
+    const bool alt = event.AltDown();
+    const bool repeating = last_key_pending_ && last_key_ == key;
+    last_key_pending_ = true;
+    last_key_ = key;
+    last_key_ctrl_ = ctrl;
+    edit_target target(*this);
+
+    if (keypad_walking_ && !ctrl && !shift) {
+        int direction = keypad_direction(key);
+        if (direction && keypad_walk(direction, repeating)) return;
+    }
+    const long position = GetInsertionPoint();
+    const long last = GetLastPosition();
+    if (whole_text_selected()) {
+        if (push_through_ && (key == WXK_HOME || key == WXK_LEFT || key == WXK_NUMPAD_HOME)) {
+            SetInsertionPoint(0);
+            return;
+        }
+        if (key == WXK_UP && !ctrl) {
+            SetInsertionPointEnd();
+            history_.history_up(target);
+            if (!shift) history_.history_up(target);
+            return;
+        }
+    }
+    if (key == WXK_BACK && position == 0 && selection_is_empty()) return;
+    if ((key == WXK_END || key == WXK_RIGHT || key == WXK_NUMPAD_END) && position >= last) return;
+    if ((key == WXK_HOME || key == WXK_LEFT || key == WXK_NUMPAD_HOME) && position == 0) return;
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !ctrl) {
+        submit();
+        return;
+    }
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && ctrl) {
+        WriteText("\n");
+        return;
+    }
+    if (key == WXK_UP && !ctrl) {
+        history_.history_up(target);
+        return;
+    }
+    if (key == WXK_DOWN && !ctrl) {
+        history_.history_down(target);
+        return;
+    }
+    if (ctrl && repeating && key != WXK_BACK && key != WXK_UP && key != WXK_DOWN && key != WXK_PAGEUP &&
+        key != WXK_PAGEDOWN)
+        return;
+    if (special_key(key, ctrl, alt, shift)) return;
+    event.Skip();
+}
+
+void velk_command_line_input::submit() {
+    edit_target target(*this);
+    std::string text = history_.submit(target, push_through_, masked_);
+    command_entered(text);
+    apply_colors();
+}

@@ -1,0 +1,62 @@
+// The command input line: a native multi-line rich text entry with the client's key handling,
+// named history lists (text/velk_command_history.h), clipboard paste and a masked password mode.
+// The owner's reactions (submitting, walking, special keys, wheel) are the four virtuals.
+#pragma once
+
+#include <string>
+
+#include <wx/textctrl.h>
+
+#include "text/velk_command_history.h"
+
+class velk_command_line_input : public wxTextCtrl {
+public:
+    velk_command_line_input(wxWindow* parent, wxWindowID id, int history_capacity = 100);
+    ~velk_command_line_input() override = default;
+
+    void select_history(const std::string& name) { history_.select_history(name); }
+    velk_history_list& get_history(const std::string& name) { return history_.get_history(name); }
+    velk_command_history& history() { return history_; }
+
+    void set_masked();
+    void clear_masked();
+    bool masked() const { return masked_; }
+    void set_push_through(bool on) { push_through_ = on; }
+    bool push_through() const { return push_through_; }
+    void set_keypad_walking(bool on) { keypad_walking_ = on; }
+    void manual_clipboard_paste();
+    bool selection_is_empty() const;
+    void clear_line();
+    void set_font(const wxFont& font);
+    // The UTF-8 text of the line.
+    std::string line_text() const;
+
+    // The key handling of one key-down (public so that tests can send keys without a keyboard).
+    void handle_key_down(wxKeyEvent& event);
+
+    // Each returns nonzero when it handled the event; the base versions do nothing.
+    virtual int wheel_scroll(int notches) { return 0; }
+    virtual int command_entered(const std::string& text) { return 0; }
+    virtual int keypad_walk(int direction, bool repeating) { return 0; }
+    virtual int special_key(int key_code, bool ctrl, bool alt, bool shift) { return 0; }
+
+private:
+    class edit_target;
+    void on_key_down(wxKeyEvent& event);
+    void on_key_up(wxKeyEvent& event);
+    void on_wheel(wxMouseEvent& event);
+    void on_paste(wxClipboardTextEvent& event);
+    void apply_colors();
+    void submit();
+    bool whole_text_selected() const;
+    static int keypad_direction(int key_code);
+
+    velk_command_history history_;
+    bool masked_ = false;
+    bool push_through_ = false;
+    bool keypad_walking_ = false;
+    bool last_key_pending_ = false;
+    int last_key_ = 0;
+    bool last_key_ctrl_ = false;
+    int wheel_accumulator_ = 0;
+};
