@@ -74,6 +74,13 @@ private:
     // Login and character creation (session_login.cpp).
     void send_welcome();
     void login_line(const std::string& line);
+    void login_name(const std::string& line);
+    void login_confirm_name(const std::string& line);
+    void login_new_password(const std::string& raw);
+    void login_repeat_password(const std::string& raw);
+    void login_ship_name(const std::string& line);
+    void login_captain_name(const std::string& line);
+    void login_password(const std::string& raw);
     void ask_for_name();
     void ask_password(const char* text);
     void echo_on();

@@ -1,6 +1,7 @@
 // qvload: a load client for qvserver. Opens many client connections at once from one process (loopback
 // only), logs each in (creating the company on first use), sends each the same number of "command"
 // packets with distinct tab ids, and checks that every command got its "command_output" answer.
+#include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "server/game_client_link.h"
@@ -42,6 +43,67 @@ struct load_client {
     std::string failure;
 };
 
+void start_client(load_client& c, int index, int port)
+{
+    c.index = index;
+    c.link = std::make_unique<game_client_link>();
+    game_client_link::callbacks callbacks;
+    callbacks.text = [&c](const std::string& t) { c.text += t; };
+    callbacks.command_output = [&c](const std::string&, const std::string& tab) { c.answered.insert(tab); };
+    callbacks.kv = [&c](const std::string& key, const std::string&, int) {
+        if (key == "login") c.logged_in = true;
+    };
+    callbacks.closed = [&c](const std::string& reason) {
+        if (!c.failed) c.failure = "closed: " + reason;
+        c.failed = true;
+    };
+    c.link->set_callbacks(callbacks);
+    if (!c.link->connect("127.0.0.1", port, nullptr, nullptr, "DFLT-load")) {
+        c.failed = true;
+        c.failure = "connect failed";
+    }
+}
+
+// Answers the login prompts: a new company on the first run, the password on later ones.
+void drive_login(load_client& c)
+{
+    if (!c.asked_name && c.text.find("known? ") != std::string::npos) {
+        c.asked_name = true;
+        c.link->send_line(company_name(c.index));
+    }
+    if (!c.asked_name || c.logged_in) return;
+    if (c.text.find("(y/n) ") != std::string::npos) {
+        c.text.clear();
+        for (const char* line : {"y", "loadpass", "loadpass", "Hauler", "Lo Ader"}) c.link->send_line(line);
+    } else if (c.text.find("Password: ") != std::string::npos) {
+        c.text.clear();
+        c.link->send_line("loadpass");
+    }
+}
+
+int report(std::vector<load_client>& clients, int command_count, double login_done, double all_done,
+           double elapsed)
+{
+    long answers = 0;
+    int complete = 0, listed = 0;
+    for (load_client& c : clients) {
+        answers += static_cast<long>(c.answered.size());
+        if (static_cast<int>(c.answered.size()) == command_count) {
+            ++complete;
+        } else if (listed++ < 5) {
+            std::fprintf(stderr, "client %d (%s): %zu of %d answers%s%s\n", c.index, company_name(c.index).c_str(),
+                         c.answered.size(), command_count, c.failure.empty() ? "" : ", ", c.failure.c_str());
+        }
+    }
+    int client_count = static_cast<int>(clients.size());
+    std::printf("clients %d, commands each %d\n", client_count, command_count);
+    std::printf("all logged in after %.2f s\n", login_done);
+    std::printf("answers %ld of %ld; clients with every answer %d of %d\n", answers,
+                static_cast<long>(client_count) * command_count, complete, client_count);
+    std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : elapsed, all_done > 0 ? "" : " (time limit reached)");
+    return complete == client_count ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,33 +117,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Framework log lines go to standard error, so standard output carries only the figures.
+    velk_log_sink().open("/dev/stderr");
     velk_server_socket::install_main_loop_passes();
     if (!server_main_startup()) return 1;
 
     auto start = std::chrono::steady_clock::now();
     std::vector<load_client> clients(static_cast<size_t>(client_count));
-    for (int i = 0; i < client_count; ++i) {
-        load_client& c = clients[static_cast<size_t>(i)];
-        c.index = i;
-        c.link = std::make_unique<game_client_link>();
-        game_client_link::callbacks callbacks;
-        callbacks.text = [&c](const std::string& t) { c.text += t; };
-        callbacks.command_output = [&c](const std::string&, const std::string& tab) { c.answered.insert(tab); };
-        callbacks.kv = [&c](const std::string& key, const std::string&, int) {
-            if (key == "login") c.logged_in = true;
-        };
-        callbacks.closed = [&c](const std::string& reason) {
-            if (!c.failed) c.failure = "closed: " + reason;
-            c.failed = true;
-        };
-        c.link->set_callbacks(callbacks);
-        if (!c.link->connect("127.0.0.1", port, nullptr, nullptr, "DFLT-load")) {
-            c.failed = true;
-            c.failure = "connect failed";
-        }
-    }
+    for (int i = 0; i < client_count; ++i) start_client(clients[static_cast<size_t>(i)], i, port);
     double login_done = 0, all_done = 0;
-    for (;;) {
+    while (seconds_since(start) <= limit_seconds) {
         client_loop_step(2);
         int ready = 0, finished = 0, failed = 0;
         for (load_client& c : clients) {
@@ -89,17 +134,7 @@ int main(int argc, char** argv)
                 ++failed;
                 continue;
             }
-            if (!c.asked_name && c.text.find("known? ") != std::string::npos) {
-                c.asked_name = true;
-                c.link->send_line(company_name(c.index));
-            }
-            if (c.asked_name && !c.logged_in && c.text.find("(y/n) ") != std::string::npos) {
-                c.text.clear();
-                for (const char* line : {"y", "loadpass", "loadpass", "Hauler", "Lo Ader"}) c.link->send_line(line);
-            } else if (c.asked_name && !c.logged_in && c.text.find("Password: ") != std::string::npos) {
-                c.text.clear();
-                c.link->send_line("loadpass");
-            }
+            drive_login(c);
             if (c.logged_in) ++ready;
             if (c.logged_in && !c.sent_commands && login_done > 0) {
                 c.sent_commands = true;
@@ -113,24 +148,9 @@ int main(int argc, char** argv)
             all_done = seconds_since(start);
             break;
         }
-        if (seconds_since(start) > limit_seconds) break;
     }
-    long answers = 0;
-    int complete = 0;
-    for (load_client& c : clients) {
-        answers += static_cast<long>(c.answered.size());
-        if (static_cast<int>(c.answered.size()) == command_count) ++complete;
-        else if (complete + 5 > c.index)
-            std::fprintf(stderr, "client %d (%s): %zu of %d answers%s%s\n", c.index, company_name(c.index).c_str(),
-                         c.answered.size(), command_count, c.failure.empty() ? "" : ", ", c.failure.c_str());
-    }
-    std::printf("clients %d, commands each %d\n", client_count, command_count);
-    std::printf("all logged in after %.2f s\n", login_done);
-    std::printf("answers %ld of %ld; clients with every answer %d of %d\n", answers,
-                static_cast<long>(client_count) * command_count, complete, client_count);
-    std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : seconds_since(start),
-                all_done > 0 ? "" : " (time limit reached)");
+    int status = report(clients, command_count, login_done, all_done, seconds_since(start));
     for (load_client& c : clients) c.link->close("load finished");
     for (int i = 0; i < 100; ++i) client_loop_step(2);
-    return complete == client_count ? 0 : 1;
+    return status;
 }

@@ -108,113 +108,120 @@ void game_session::echo_on()
 
 void game_session::login_line(const std::string& raw)
 {
+    // Passwords are taken as typed; every other answer without surrounding blanks.
     std::string line = trimmed(raw);
     switch (stage_) {
-    case stage::ask_name: {
-        std::string lower = account_store::normalise_name(line);
-        if (lower.empty()) {
-            say("Names are 3 to 16 letters, nothing else.\n");
-            ask_for_name();
-            return;
-        }
-        name_ = lower;
-        if (hub_.accounts().exists(lower)) {
-            stage_ = stage::ask_password;
-            ask_password("Password: ");
-        } else {
-            stage_ = stage::confirm_new_name;
-            say("A new company, " + display_character_name(lower) + "? (y/n) ");
-            flush_reply();
-        }
-        return;
+    case stage::ask_name: return login_name(line);
+    case stage::confirm_new_name: return login_confirm_name(line);
+    case stage::new_password: return login_new_password(raw);
+    case stage::repeat_password: return login_repeat_password(raw);
+    case stage::ship_name: return login_ship_name(line);
+    case stage::captain_name: return login_captain_name(line);
+    case stage::ask_password: return login_password(raw);
+    default: return;
     }
-    case stage::confirm_new_name:
-        if (!line.empty() && (line[0] == 'y' || line[0] == 'Y')) {
-            if (hub_.accounts().exists(name_)) {
-                say("Someone has just taken that name.\n");
-                ask_for_name();
-                return;
-            }
-            output_.send_kv("event", "newcreate", 0);
-            say("\x1b[1;32mCharacter creation\x1b[0m\n");
-            stage_ = stage::new_password;
-            ask_password("Choose a password (at least 6 characters): ");
-        } else {
-            ask_for_name();
-        }
-        return;
-    case stage::new_password:
-        echo_on();
-        if (raw.size() < 6 || raw.size() > 128) {
-            ask_password("Passwords are 6 to 128 characters. Choose a password: ");
-            return;
-        }
-        pending_password_ = raw;
-        stage_ = stage::repeat_password;
-        ask_password("Repeat the password: ");
-        return;
-    case stage::repeat_password:
-        echo_on();
-        if (raw != pending_password_) {
-            pending_password_.clear();
-            stage_ = stage::new_password;
-            ask_password("The passwords differ. Choose a password: ");
-            return;
-        }
-        stage_ = stage::ship_name;
-        say("Name your first ship: ");
-        flush_reply();
-        return;
-    case stage::ship_name:
-        if (!printable_name(line, 30)) {
-            say("Ship names are 1 to 30 plain characters. Name your first ship: ");
-            flush_reply();
-            return;
-        }
-        pending_ship_name_ = line;
-        stage_ = stage::captain_name;
-        say("Your captain's first and last name: ");
-        flush_reply();
-        return;
-    case stage::captain_name:
-        if (!printable_name(line, 40) || line.find(' ') == std::string::npos) {
-            say("Give a first and a last name, for example 'Ada Varn': ");
-            flush_reply();
-            return;
-        }
-        captain_first_ = line.substr(0, line.find(' '));
-        captain_last_ = trimmed(line.substr(line.find(' ')));
-        finish_creation();
-        return;
-    case stage::ask_password: {
-        echo_on();
-        account_record account;
-        if (hub_.accounts().load(name_, &account) && check_password(raw, account.password)) {
-            if (hub_.playing_session(name_)) {
-                say("That company is already being played.\n");
-                ask_for_name();
-                return;
-            }
-            server_log_event("%s logged in as '%s'", peer_.c_str(), name_.c_str());
-            company_ = make_starting_company(hub_.world(), account);
-            enter_game();
-            return;
-        }
-        server_log_event("%s wrong password for '%s'", peer_.c_str(), name_.c_str());
-        if (++password_failures_ >= 3) {
-            say("Wrong password. Goodbye.\n");
-            flush_reply();
-            stage_ = stage::closed;
-            output_.close_after_send("too many wrong passwords");
-            return;
-        }
-        say("Wrong password.\n");
+}
+
+void game_session::login_name(const std::string& line)
+{
+    std::string lower = account_store::normalise_name(line);
+    if (lower.empty()) {
+        say("Names are 3 to 16 letters, nothing else.\n");
         ask_for_name();
         return;
     }
-    default:
+    name_ = lower;
+    if (hub_.accounts().exists(lower)) {
+        stage_ = stage::ask_password;
+        ask_password("Password: ");
         return;
     }
+    stage_ = stage::confirm_new_name;
+    say("A new company, " + display_character_name(lower) + "? (y/n) ");
+    flush_reply();
+}
+
+void game_session::login_confirm_name(const std::string& line)
+{
+    if (line.empty() || (line[0] != 'y' && line[0] != 'Y')) return ask_for_name();
+    if (hub_.accounts().exists(name_)) {
+        say("Someone has just taken that name.\n");
+        return ask_for_name();
+    }
+    output_.send_kv("event", "newcreate", 0);
+    say("\x1b[1;32mCharacter creation\x1b[0m\n");
+    stage_ = stage::new_password;
+    ask_password("Choose a password (at least 6 characters): ");
+}
+
+void game_session::login_new_password(const std::string& raw)
+{
+    echo_on();
+    if (raw.size() < 6 || raw.size() > 128) return ask_password("Passwords are 6 to 128 characters. Choose a password: ");
+    pending_password_ = raw;
+    stage_ = stage::repeat_password;
+    ask_password("Repeat the password: ");
+}
+
+void game_session::login_repeat_password(const std::string& raw)
+{
+    echo_on();
+    if (raw != pending_password_) {
+        pending_password_.clear();
+        stage_ = stage::new_password;
+        return ask_password("The passwords differ. Choose a password: ");
+    }
+    stage_ = stage::ship_name;
+    say("Name your first ship: ");
+    flush_reply();
+}
+
+void game_session::login_ship_name(const std::string& line)
+{
+    if (!printable_name(line, 30)) {
+        say("Ship names are 1 to 30 plain characters. Name your first ship: ");
+        return flush_reply();
+    }
+    pending_ship_name_ = line;
+    stage_ = stage::captain_name;
+    say("Your captain's first and last name: ");
+    flush_reply();
+}
+
+void game_session::login_captain_name(const std::string& line)
+{
+    if (!printable_name(line, 40) || line.find(' ') == std::string::npos) {
+        say("Give a first and a last name, for example 'Ada Varn': ");
+        return flush_reply();
+    }
+    captain_first_ = line.substr(0, line.find(' '));
+    captain_last_ = trimmed(line.substr(line.find(' ')));
+    finish_creation();
+}
+
+void game_session::login_password(const std::string& raw)
+{
+    echo_on();
+    account_record account;
+    if (hub_.accounts().load(name_, &account) && check_password(raw, account.password)) {
+        if (hub_.playing_session(name_)) {
+            say("That company is already being played.\n");
+            return ask_for_name();
+        }
+        server_log_event("%s logged in as '%s'", peer_.c_str(), name_.c_str());
+        company_ = make_starting_company(hub_.world(), account);
+        return enter_game();
+    }
+    server_log_event("%s wrong password for '%s'", peer_.c_str(), name_.c_str());
+    if (++password_failures_ >= 3) {
+        say("Wrong password. Goodbye.\n");
+        flush_reply();
+        stage_ = stage::closed;
+        output_.close_after_send("too many wrong passwords");
+        return;
+    }
+    say("Wrong password.\n");
+    ask_for_name();
 }
 
 void game_session::finish_creation()

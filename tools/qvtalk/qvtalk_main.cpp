@@ -1,5 +1,6 @@
 // qvtalk: talk to a game server from a terminal. Prints the game text with its colours, sends each typed
 // (or scripted) line as a command, and with --verbose lists every other packet it receives.
+#include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "server/game_client_link.h"
@@ -130,6 +131,178 @@ void send_input_line(game_client_link& link, const std::string& line)
     link.send_line(line);
 }
 
+// One run of qvtalk: the connection, the terminal, and the lines to send.
+class talk_app {
+public:
+    explicit talk_app(const talk_options& options) : options_(options), terminal_(0), runner_({}) {}
+
+    // Reads the root key and the script; false (after a message) when either is unusable.
+    bool load_inputs();
+    // Runs until the connection ends or the input is done; returns the exit status.
+    int run(const std::string& ip);
+
+private:
+    void install_callbacks();
+    bool finish_after_close();
+    void feed_script();
+    void read_terminal();
+
+    const talk_options& options_;
+    terminal_text terminal_;
+    script_runner runner_;
+    vrk root_key_;
+    game_client_link link_;
+    bool logged_off_ = false, ever_ready_ = false;
+    int exit_status_ = 0;
+    std::string recent_text_, pending_input_, close_reason_;
+    uint64_t closed_at_ms_ = 0, input_ended_ms_ = 0;
+};
+
+bool talk_app::load_inputs()
+{
+    if (!options_.root_key_file.empty()) {
+        std::string text;
+        if (!velk_read_key_text_file(options_.root_key_file.c_str(), &text) || !root_key_.ipkt(text.c_str())) {
+            std::fprintf(stderr, "qvtalk: %s does not hold a public key text\n", options_.root_key_file.c_str());
+            return false;
+        }
+    }
+    if (!options_.script_file.empty()) {
+        std::ifstream in(options_.script_file);
+        if (!in) {
+            std::fprintf(stderr, "qvtalk: cannot read script %s\n", options_.script_file.c_str());
+            return false;
+        }
+        std::vector<std::string> script;
+        for (std::string line; std::getline(in, line);) script.push_back(line);
+        runner_ = script_runner(std::move(script));
+    }
+    return true;
+}
+
+void talk_app::install_callbacks()
+{
+    game_client_link::callbacks callbacks;
+    callbacks.text = [this](const std::string& text) {
+        write_out(terminal_.feed(text));
+        recent_text_ += text;
+        if (recent_text_.size() > 8000) recent_text_.erase(0, recent_text_.size() - 4000);
+        runner_.heard();
+    };
+    callbacks.command_output = [this](const std::string& text, const std::string& tab) {
+        write_out("[tab " + tab + "] " + terminal_.feed(text));
+        recent_text_ += text;
+        runner_.heard();
+    };
+    callbacks.channel = [this](const std::string& channel, const std::string& line) {
+        write_out("\n[" + channel + "] " + line + "\n");
+        runner_.heard();
+    };
+    callbacks.kv = [this](const std::string& key, const std::string& value, int) {
+        if (key == "event" && value == "logoff") logged_off_ = true;
+    };
+    callbacks.packet = [this](const std::string& name, const std::string& text) {
+        if (options_.verbose && name != "text_block" && name != "command_output")
+            std::fprintf(stderr, "\x1b[2m<< %s: %s\x1b[0m\n", name.c_str(), text.c_str());
+    };
+    callbacks.ready = [this]() {
+        ever_ready_ = true;
+        if (options_.verbose) std::fprintf(stderr, "qvtalk: authenticated, server '%s'\n", link_.peer_name().c_str());
+    };
+    // Packets read just before the close are still being processed: decide a moment later.
+    callbacks.closed = [this](const std::string& reason) {
+        close_reason_ = reason;
+        closed_at_ms_ = now_ms();
+    };
+    link_.set_callbacks(callbacks);
+}
+
+bool talk_app::finish_after_close()
+{
+    if (closed_at_ms_ == 0 || now_ms() - closed_at_ms_ < 300) return false;
+    if (!ever_ready_) {
+        std::fprintf(stderr, "\nqvtalk: cannot connect to %s:%d: %s\n", options_.host.c_str(), options_.port,
+                     close_reason_.c_str());
+        exit_status_ = 1;
+    } else if (logged_off_) {
+        std::fprintf(stderr, "\nqvtalk: logged off; connection closed.\n");
+    } else {
+        std::fprintf(stderr, "\nqvtalk: connection closed by the server: %s\n", close_reason_.c_str());
+        exit_status_ = 1;
+    }
+    return true;
+}
+
+void talk_app::feed_script()
+{
+    std::string line;
+    if (runner_.next(&line, recent_text_)) {
+        recent_text_.clear();
+        write_out(terminal_.echo_is_off() ? "********\n" : line + "\n");
+        send_input_line(link_, line);
+    }
+    if (runner_.finished() && input_ended_ms_ == 0) input_ended_ms_ = now_ms();
+}
+
+void talk_app::read_terminal()
+{
+    pollfd input{0, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) return;
+    char buffer[4096];
+    ssize_t n = read(0, buffer, sizeof buffer);
+    if (n <= 0) {
+        input_ended_ms_ = now_ms();
+        return;
+    }
+    pending_input_.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending_input_.find('\n')) != std::string::npos;) {
+        std::string line = pending_input_.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pending_input_.erase(0, end + 1);
+        send_input_line(link_, line);
+    }
+}
+
+int talk_app::run(const std::string& ip)
+{
+    install_callbacks();
+    if (!link_.connect(ip.c_str(), options_.port, nullptr, options_.root_key_file.empty() ? nullptr : &root_key_,
+                       "DFLT-qvtalk")) {
+        std::fprintf(stderr, "qvtalk: cannot connect to %s:%d\n", options_.host.c_str(), options_.port);
+        return 1;
+    }
+    uint64_t started = now_ms();
+    bool closed = false;
+    while (!interrupted) {
+        client_loop_step(10);
+        if (closed_at_ms_ != 0) {
+            if ((closed = finish_after_close())) break;
+            continue;
+        }
+        if (!ever_ready_) {
+            if (now_ms() - started > 20000) {
+                std::fprintf(stderr, "qvtalk: cannot connect to %s:%d: timed out\n", options_.host.c_str(),
+                             options_.port);
+                return 1;
+            }
+            continue;
+        }
+        if (!options_.script_file.empty())
+            feed_script();
+        else if (input_ended_ms_ == 0)
+            read_terminal();
+        // After the last input line, give the answers two seconds to arrive.
+        if (input_ended_ms_ != 0 && now_ms() - input_ended_ms_ > 2000) break;
+    }
+    terminal_.restore();
+    if (interrupted) std::fprintf(stderr, "\nqvtalk: interrupted\n");
+    if (!closed) {
+        link_.close("qvtalk finished");
+        for (int i = 0; i < 20; ++i) client_loop_step(10);
+    }
+    return exit_status_;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -142,139 +315,19 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
-
-    vrk root_key;
-    if (!options.root_key_file.empty()) {
-        std::string text;
-        if (!velk_read_key_text_file(options.root_key_file.c_str(), &text) || !root_key.ipkt(text.c_str())) {
-            std::fprintf(stderr, "qvtalk: %s does not hold a public key text\n", options.root_key_file.c_str());
-            return 2;
-        }
-    }
-    std::vector<std::string> script;
-    if (!options.script_file.empty()) {
-        std::ifstream in(options.script_file);
-        if (!in) {
-            std::fprintf(stderr, "qvtalk: cannot read script %s\n", options.script_file.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(in, line);) script.push_back(line);
-    }
+    talk_app app(options);
+    if (!app.load_inputs()) return 2;
     std::string ip;
     if (!resolve_ipv4(options.host, &ip)) {
         std::fprintf(stderr, "qvtalk: cannot resolve host %s\n", options.host.c_str());
         return 1;
     }
-
+    // Framework log lines go to standard error, so standard output carries only the game text.
+    velk_log_sink().open("/dev/stderr");
     velk_server_socket::install_main_loop_passes();
     if (!server_main_startup()) {
         std::fprintf(stderr, "qvtalk: TLS start-up failed\n");
         return 1;
     }
-    terminal_text terminal(0);
-    script_runner runner(script);
-    bool scripted = !options.script_file.empty();
-    bool logged_off = false, done = false, ever_ready = false;
-    int exit_status = 0;
-    std::string recent_text, pending_input;
-
-    game_client_link link;
-    game_client_link::callbacks callbacks;
-    callbacks.text = [&](const std::string& text) {
-        write_out(terminal.feed(text));
-        recent_text = (recent_text + text).substr(recent_text.size() + text.size() > 4000 ? recent_text.size() + text.size() - 4000 : 0);
-        runner.heard();
-    };
-    callbacks.command_output = [&](const std::string& text, const std::string& tab) {
-        write_out("[tab " + tab + "] " + terminal.feed(text));
-        recent_text += text;
-        runner.heard();
-    };
-    callbacks.channel = [&](const std::string& channel, const std::string& line) {
-        write_out("\n[" + channel + "] " + line + "\n");
-        runner.heard();
-    };
-    callbacks.kv = [&](const std::string& key, const std::string& value, int) {
-        if (key == "event" && value == "logoff") logged_off = true;
-    };
-    callbacks.packet = [&](const std::string& name, const std::string& text) {
-        if (options.verbose && name != "text_block" && name != "command_output")
-            std::fprintf(stderr, "\x1b[2m<< %s: %s\x1b[0m\n", name.c_str(), text.c_str());
-    };
-    callbacks.ready = [&]() {
-        ever_ready = true;
-        if (options.verbose) std::fprintf(stderr, "qvtalk: authenticated, server '%s'\n", link.peer_name().c_str());
-    };
-    // Packets read just before the close are still being processed: decide a moment later.
-    std::string close_reason;
-    uint64_t closed_at_ms = 0;
-    callbacks.closed = [&](const std::string& reason) {
-        close_reason = reason;
-        closed_at_ms = now_ms();
-    };
-    link.set_callbacks(callbacks);
-    if (!link.connect(ip.c_str(), options.port, nullptr, options.root_key_file.empty() ? nullptr : &root_key,
-                      "DFLT-qvtalk")) {
-        std::fprintf(stderr, "qvtalk: cannot connect to %s:%d\n", options.host.c_str(), options.port);
-        return 1;
-    }
-    uint64_t started = now_ms(), input_ended_ms = 0;
-    while (!done && !interrupted) {
-        client_loop_step(10);
-        if (closed_at_ms != 0) {
-            if (now_ms() - closed_at_ms < 300) continue;
-            done = true;
-            if (!ever_ready) {
-                std::fprintf(stderr, "\nqvtalk: cannot connect to %s:%d: %s\n", options.host.c_str(), options.port,
-                             close_reason.c_str());
-                exit_status = 1;
-            } else if (logged_off) {
-                std::fprintf(stderr, "\nqvtalk: logged off; connection closed.\n");
-            } else {
-                std::fprintf(stderr, "\nqvtalk: connection closed by the server: %s\n", close_reason.c_str());
-                exit_status = 1;
-            }
-            break;
-        }
-        if (!ever_ready) {
-            if (now_ms() - started > 20000) {
-                std::fprintf(stderr, "qvtalk: cannot connect to %s:%d: timed out\n", options.host.c_str(), options.port);
-                return 1;
-            }
-            continue;
-        }
-        if (scripted) {
-            std::string line;
-            if (runner.next(&line, recent_text)) {
-                recent_text.clear();
-                write_out(terminal.echo_is_off() ? "********\n" : line + "\n");
-                send_input_line(link, line);
-            }
-            if (runner.finished() && input_ended_ms == 0) input_ended_ms = now_ms();
-        } else if (input_ended_ms == 0) {
-            pollfd input{0, POLLIN, 0};
-            if (poll(&input, 1, 0) > 0) {
-                char buffer[4096];
-                ssize_t n = read(0, buffer, sizeof buffer);
-                if (n <= 0) {
-                    input_ended_ms = now_ms();
-                } else {
-                    pending_input.append(buffer, static_cast<size_t>(n));
-                    for (size_t end; (end = pending_input.find('\n')) != std::string::npos;) {
-                        std::string line = pending_input.substr(0, end);
-                        if (!line.empty() && line.back() == '\r') line.pop_back();
-                        pending_input.erase(0, end + 1);
-                        send_input_line(link, line);
-                    }
-                }
-            }
-        }
-        // After the last input line, give the answers two seconds to arrive.
-        if (input_ended_ms != 0 && now_ms() - input_ended_ms > 2000) break;
-    }
-    terminal.restore();
-    if (interrupted) std::fprintf(stderr, "\nqvtalk: interrupted\n");
-    if (!done) link.close("qvtalk finished");
-    for (int i = 0; i < 20 && !done; ++i) client_loop_step(10);
-    return exit_status;
+    return app.run(ip);
 }
