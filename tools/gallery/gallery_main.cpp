@@ -9,19 +9,21 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include "tools/gallery/gallery_gl.h"
 #include "tools/gallery/gallery_text.h"
 #include "tools/gallery/gallery_widgets.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_wx_bitmap.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -47,15 +49,21 @@ public:
 
 private:
     void build() {
-        text_ = create_gallery_text(this);
-        place_gallery_text(text_, 8, 8, 600, 420);
-        sections_.push_back({"scrollback.png", wxRect(8, 8, 600, 470)});
+        text_ = create_gallery_text(this, 8, 8, 600, 490);
+        sections_.push_back({"text.png", wxRect(8, 8, 600, 490)});
 
         auto* primitives = new gallery_primitives(this);
-        primitives->set_position_and_size(8, 486, 600, 130);
-        sections_.push_back({"primitives.png", wxRect(8, 486, 600, 130)});
+        primitives->set_position_and_size(8, 502, 600, 120);
+        sections_.push_back({"primitives.png", wxRect(8, 502, 600, 120)});
 
         build_buttons(620, 8);
+
+        auto* title = new gallery_label(this, "OpenGL window base: lit spheres, default camera moved back",
+                                        velk_color(255, 255, 0));
+        title->set_position_and_size(620, 318, 420, 18);
+        auto* scene = new gallery_gl_scene(this);
+        scene->set_position_and_size(620, 338, 420, 284);
+        sections_.push_back({"opengl.png", wxRect(620, 338, 420, 284)});
         build_backgrounds(8, 630);
     }
 
@@ -112,7 +120,7 @@ private:
         const tile tiles[] = {{background_none, 90, "None"},  {background_solid, 1, "Solid (blue)"},
                               {background_maze1, 0, "Maze1 (yellow)"}, {background_maze2, 60, "Maze2 (green)"},
                               {background_maze3, 80, "Maze3 (purple)"}, {background_bubbles, 70, "Bubbles (cyan)"}};
-        constexpr int w = 208, h = 240;
+        constexpr int w = 208, h = 242;
         for (int i = 0; i < 6; ++i) {
             auto* b = new gallery_background(this, tiles[i].theme, tiles[i].style, tiles[i].caption);
             b->set_position_and_size(x0 + i * (w + 6), y0, w, h);
@@ -120,29 +128,49 @@ private:
         sections_.push_back({"backgrounds.png", wxRect(x0, y0, 6 * (w + 6), h)});
     }
 
-    // Everything the gallery's owner-drawn windows show, composed from their own bitmaps.
+    // Everything the gallery's owner-drawn windows show, composed from their own bitmaps (native
+    // children such as the input line's editor are missing here; the screen shot has them).
+    void compose_children(wxWindow* parent, wxPoint offset, velk_bitmap& canvas) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel()) {
+                continue;
+            }
+            const wxPoint at = offset + child->GetPosition();
+            if (auto* window = dynamic_cast<velk_embedded_window*>(child)) {
+                canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
+            }
+            compose_children(child, at, canvas);
+        }
+    }
     wxImage compose() {
         velk_bitmap canvas(frame_width, frame_height);
         canvas.Clear(velk_color(0, 0, 0));
-        for (wxWindow* child : GetChildren()) {
-            auto* window = dynamic_cast<velk_embedded_window*>(child);
-            if (!window || !window->IsShown()) {
-                continue;
-            }
-            const wxPoint at = window->GetPosition();
-            canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
-        }
+        compose_children(this, wxPoint(0, 0), canvas);
         return velk_bitmap_to_image(canvas);
     }
 
+    // What the X server shows now in the frame's client area. (A blit from the toolkit's screen
+    // device context can return an old picture under GTK 3, so the pixels are read with Xlib.)
     wxImage grab_screen() {
-        wxScreenDC screen;
-        wxBitmap shot(frame_width, frame_height, 24);
-        wxMemoryDC memory(shot);
+        Display* display = static_cast<Display*>(wxGetX11Display());
         const wxPoint origin = ClientToScreen(wxPoint(0, 0));
-        memory.Blit(0, 0, frame_width, frame_height, &screen, origin.x, origin.y);
-        memory.SelectObject(wxNullBitmap);
-        return shot.ConvertToImage();
+        XSync(display, False);
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, frame_width, frame_height,
+                                 AllPlanes, ZPixmap);
+        wxImage image(frame_width, frame_height);
+        if (!shot) {
+            return image;
+        }
+        for (int y = 0; y < frame_height; ++y) {
+            for (int x = 0; x < frame_width; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, static_cast<unsigned char>((pixel & shot->red_mask) >> 16),
+                             static_cast<unsigned char>((pixel & shot->green_mask) >> 8),
+                             static_cast<unsigned char>(pixel & shot->blue_mask));
+            }
+        }
+        XDestroyImage(shot);
+        return image;
     }
 
     void write(const wxImage& image, const wxString& name) {
@@ -160,12 +188,22 @@ private:
             timer_.StartOnce(400);
             return;
         }
-        Update();
-        const wxImage composed = compose();
-        write(composed, "gallery.png");
-        write(grab_screen(), "gallery_screen.png");
-        for (const section& s : sections_) {
-            write(composed.GetSubImage(s.area), s.file);
+        if (step_ == 2) {
+            Update();
+            const wxImage composed = compose();
+            const wxImage screen = grab_screen();
+            write(composed, "gallery_composed.png");
+            write(screen, "gallery.png");
+            for (const section& s : sections_) {
+                write(screen.GetSubImage(s.area), s.file);
+            }
+            if (flip_gallery_channel_page(text_)) {
+                timer_.StartOnce(400);
+                return;
+            }
+        } else {
+            Update();
+            write(grab_screen().GetSubImage(wxRect(8, 8, 600, 160)), "channels_page2.png");
         }
         std::printf("%s\n", static_cast<const char*>(folder_.utf8_str()));
         std::fflush(stdout);
@@ -186,6 +224,8 @@ class gallery_app : public wxApp {
 public:
     bool OnInit() override {
         wxInitAllImageHandlers();
+        // The client picks its attributes at boot; the gallery asks for what its scene needs.
+        velk_gl_set_attributes({WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, 0});
         wxString folder = "gallery_shots";
         bool stay = false;
         for (int i = 1; i < argc; ++i) {

@@ -3,15 +3,15 @@
 
 #include <wx/window.h>
 
-// Creates the scrollback sample (and, where the text windows exist, the input line and a channel
-// window) as children of `parent`; returns the windows made so the gallery can place them.
+// Creates the text windows (a channel window above a scrollback above an input line, as in the
+// main window; where the text windows are not built, only a scrollback) as children of `parent`,
+// and places them in the given rectangle.
 struct gallery_text_windows {
     wxWindow* scrollback = nullptr;
-    wxWindow* input = nullptr;
-    wxWindow* channels = nullptr;   // may stay null
+    void* channels = nullptr;   // the channel window, when there is one
 };
-gallery_text_windows create_gallery_text(wxWindow* parent);
-// Places them: scrollback at the given rectangle, the input line below it.
-void place_gallery_text(const gallery_text_windows& windows, int x, int y, int width, int height);
+gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int width, int height);
 // After layout: select text, freeze the view, so that the shot shows them.
 void stage_gallery_text(const gallery_text_windows& windows);
+// Shows the channel window's other page of tabs; false when there is none.
+bool flip_gallery_channel_page(const gallery_text_windows& windows);

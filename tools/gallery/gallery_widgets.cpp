@@ -100,7 +100,7 @@ void gallery_primitives::draw(velk_bitmap& bitmap) {
     left_only.Clear(velk_color(0, 40, 0));
     left_only.draw_frame(velk_bitmap::frame_left | velk_bitmap::frame_top);
     bitmap.DrawBitmapIgnoreAlpha(left_only, 164, 70);
-    bitmap.draw_text(*get_text_font(), "Opaque text: The quick brown fox 0123456789", 4, 106, velk_color(255, 255, 85),
+    bitmap.draw_text(*get_text_font(), "Opaque text: The quick brown fox 0123456789", 4, 102, velk_color(255, 255, 85),
                      velk_color(0, 0, 136));
     bitmap.DrawGradientRectangle(244, 70, 470, 100, velk_color(0, 0, 0), velk_color(0, 96, 160), velk_color(96, 0, 0),
                                  velk_color(160, 160, 0));

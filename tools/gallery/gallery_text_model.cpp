@@ -51,8 +51,9 @@ private:
 
 }  // namespace
 
-gallery_text_windows create_gallery_text(wxWindow* parent) {
+gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int width, int height) {
     auto* scrollback = new model_scrollback(parent);
+    scrollback->set_position_and_size(x, y, width, height);
     feed_gallery_sample([&](const std::string& text) { scrollback->ansi().xdisplay_ansi_text(text.c_str()); },
                         [](int mode) { velk_ansi_model::set_color_display_mode(mode); });
     gallery_text_windows windows;
@@ -60,11 +61,7 @@ gallery_text_windows create_gallery_text(wxWindow* parent) {
     return windows;
 }
 
-void place_gallery_text(const gallery_text_windows& windows, int x, int y, int width, int height) {
-    if (auto* scrollback = dynamic_cast<velk_embedded_window*>(windows.scrollback)) {
-        scrollback->set_position_and_size(x, y, width, height);
-    }
-}
+bool flip_gallery_channel_page(const gallery_text_windows&) { return false; }
 
 void stage_gallery_text(const gallery_text_windows& windows) {
     auto* scrollback = dynamic_cast<model_scrollback*>(windows.scrollback);
