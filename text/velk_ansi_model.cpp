@@ -30,6 +30,8 @@ velk_ansi_model::velk_ansi_model(velk_textctrl_model& control)
 void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
     if (!data || length == 0) return;
     new_text_ = true;
+    // One lock for the whole packet instead of one per colour run.
+    std::lock_guard<std::recursive_mutex> lock(control_.mutex());
     parser_.parse_ansi(data, length);
 }
 
@@ -40,6 +42,7 @@ void velk_ansi_model::xdisplay_ansi_text(const char* text) {
 void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
     if (!data || length == 0) return;
     new_text_ = true;
+    std::lock_guard<std::recursive_mutex> lock(control_.mutex());
     parser_.parse_tilde(data, length);
 }
 

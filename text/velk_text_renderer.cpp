@@ -31,7 +31,7 @@ void velk_text_renderer::erase_slot(velk_bitmap& bitmap, const geometry& g, int 
 
 void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& font, velk_bitmap& bitmap,
                                int scrollbar_width) {
-    std::lock_guard<std::mutex> lock(m.mutex());
+    std::lock_guard<std::recursive_mutex> lock(m.mutex());
     if (glyph_widths_from_ != &font || glyph_generation_ != font.generation()) {
         for (int c = 0; c < 128; ++c) font.glyph_size(c, &glyph_width_[c], &glyph_height_[c]);
         glyph_widths_from_ = &font;
@@ -56,7 +56,7 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     redraw_.assign(size_t(slots), 0);
 
     if (full) {
-        bitmap.Clear(background);
+        // Rows write their whole band (glyph tiles carry the background); the rest is filled after.
         extents_.assign(size_t(slots), 0);
         std::fill(redraw_.begin(), redraw_.end(), 1);
     } else {
@@ -114,9 +114,24 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     for (int j = 0; j < slots; ++j) {
         if (!redraw_[size_t(j)]) continue;
         int64_t row = row_at_slot(m, j);
-        if (row < 0 || row > last_row) continue;
-        extents_[size_t(j)] = draw_row(bitmap, m, font, row, g.border, row_y(g, j), g.line_height, background);
-        ++rows_drawn_;
+        int y = row_y(g, j);
+        int extent = 0;
+        if (row >= 0 && row <= last_row) {
+            extent = draw_row(bitmap, m, font, row, g.border, y, g.line_height, background);
+            extents_[size_t(j)] = extent;
+            ++rows_drawn_;
+        }
+        if (full) {
+            if (g.border > 0) bitmap.DrawFilledRectangle(0, y, g.border - 1, y + g.line_height - 1, background);
+            bitmap.DrawFilledRectangle(g.border + extent, y, g.width - 1, y + g.line_height - 1, background);
+        }
+    }
+    if (full) {
+        int covered_top = slots > 0 ? std::min(row_y(g, 0), row_y(g, slots - 1)) : g.height;
+        int covered_bottom = slots > 0 ? std::max(row_y(g, 0), row_y(g, slots - 1)) + g.line_height - 1 : -1;
+        if (covered_top > 0) bitmap.DrawFilledRectangle(0, 0, g.width - 1, covered_top - 1, background);
+        if (covered_bottom < g.height - 1)
+            bitmap.DrawFilledRectangle(0, covered_bottom + 1, g.width - 1, g.height - 1, background);
     }
     if (border_visible) draw_border(bitmap, m, g);
 

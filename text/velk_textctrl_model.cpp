@@ -56,7 +56,7 @@ void velk_textctrl_model::add_text(const char* text) {
 
 void velk_textctrl_model::add_text(const char* text, size_t length) {
     if (!text || length == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     store_.add_text(text, length);
     follow_new_rows();
 }
@@ -66,7 +66,7 @@ void velk_textctrl_model::follow_new_rows() {
 }
 
 void velk_textctrl_model::set_colors(velk_color text_color, velk_color background) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     text_color_ = text_color;
     store_.set_color(text_color.to_rgb());
     background_ = background;
@@ -76,7 +76,7 @@ void velk_textctrl_model::set_colors(velk_color text_color, velk_color backgroun
 
 void velk_textctrl_model::clear_text() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         store_.clear();
         anchor_row_ = 0;
         selection_active_ = false;
@@ -88,7 +88,7 @@ void velk_textctrl_model::clear_text() {
 }
 
 void velk_textctrl_model::set_font_metrics(const int* char_widths, int line_height) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     memcpy(char_widths_, char_widths, sizeof(char_widths_));
     line_height_ = std::max(1, line_height);
     store_.set_char_widths(char_widths_);
@@ -101,7 +101,7 @@ void velk_textctrl_model::set_font_metrics(const int* char_widths, int line_heig
 
 void velk_textctrl_model::set_client_size(int width, int height) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         client_width_ = std::max(0, width);
         client_height_ = std::max(0, height);
         if (client_width_ != layout_width_) {

@@ -138,7 +138,8 @@ public:
     // Painting support.
     bool take_full_redraw() { bool f = full_redraw_; full_redraw_ = false; return f; }
     void request_full_redraw() { full_redraw_ = true; }
-    std::mutex& mutex() const { return mutex_; }
+    // Recursive: a display holds it across a whole packet, and the text calls inside take it again.
+    std::recursive_mutex& mutex() const { return mutex_; }
     const velk_text_store& store() const { return store_; }
 
     static void set_url_hotlinking(bool on);
@@ -156,7 +157,7 @@ private:
     void border_flash_tick(tick_timer* timer);
     bool row_exists(int64_t row) const { return row >= 0 && row <= last_row(); }
 
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     velk_text_store store_;
     velk_textctrl_host no_host_;
     velk_textctrl_host* host_ = &no_host_;
