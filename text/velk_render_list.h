@@ -58,7 +58,7 @@ private:
     void visit(uint64_t from, uint64_t to, F&& f) const;
 
     const velk_text_store& store_;
-    velk_paged_array<entry, 14> entries_;
+    velk_paged_array<entry, 12> entries_;
     uint64_t generation_ = 0;
     uint64_t list_begin_ = 0;     // arena offset where the log starts
     uint64_t pending_begin_ = 0;  // start of the run not yet closed

@@ -28,7 +28,7 @@ struct velk_text_row {
 
 class velk_text_store {
 public:
-    static constexpr int page_bits = 20;
+    static constexpr int page_bits = 16;   // 64 KB pages: small displays stay small
     static constexpr uint64_t page_size = uint64_t(1) << page_bits;
     static constexpr uint32_t hard_break_bit = 1u << 24;
     static constexpr int staging_capacity = 5999;   // bytes kept per segment of one add_text call
@@ -116,7 +116,7 @@ private:
     uint64_t end_ = 0;
     uint32_t tail_color_ = 0xffffff;
     uint32_t base_color_ = 0xffffff;  // colour in force at arena offset 0
-    velk_paged_array<velk_text_row, 16> rows_;
+    velk_paged_array<velk_text_row, 12> rows_;
     layout_state layout_;
     int widths_[256] = {};
     int64_t stop_widths_[256] = {};   // widths_, with a sentinel on the bytes the layout stops at
