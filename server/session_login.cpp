@@ -213,6 +213,7 @@ void game_session::login_password(const std::string& raw)
         return enter_game();
     }
     server_log_event("%s wrong password for '%s'", peer_.c_str(), name_.c_str());
+    output_.send_sound(server_sounds::error);
     if (++password_failures_ >= 3) {
         say("Wrong password. Goodbye.\n");
         flush_reply();
