@@ -303,4 +303,13 @@ TEST(velk_bitmap, primitives_mark_only_the_bands_they_touch) {
     EXPECT_TRUE(b.band_dirty(1));
     EXPECT_TRUE(b.band_dirty(2));
     EXPECT_FALSE(b.band_dirty(3));
+    // Pixels written straight through row() count too.
+    b.clear_dirty();
+    b.row(150)[3] = 0xff123456;
+    EXPECT_TRUE(b.band_dirty(150 / velk_bitmap::band_rows));
+    EXPECT_FALSE(b.band_dirty(0));
+    const velk_bitmap& reader = b;
+    b.clear_dirty();
+    EXPECT_EQ(reader.row(150)[3], 0xff123456u);
+    EXPECT_FALSE(b.any_dirty());
 }

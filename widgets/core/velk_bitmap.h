@@ -43,8 +43,15 @@ public:
     int height() const { return height_; }
     void get_size(int* width, int* height) const;
 
-    // Direct pixel access. Rows are contiguous within themselves; use row() for each y.
-    uint32_t* row(int y) { return pixels_.data() + physical_row(y) * size_t(width_); }
+    // Direct pixel access. Rows are contiguous within themselves; use row() for each y. Taking a
+    // row for writing marks its band dirty, so pixels written through it reach the screen.
+    uint32_t* row(int y) {
+        const size_t p = physical_row(y);
+        if (p < size_t(height_)) {
+            dirty_[p / band_rows] = 1;
+        }
+        return pixels_.data() + p * size_t(width_);
+    }
     const uint32_t* row(int y) const { return pixels_.data() + physical_row(y) * size_t(width_); }
     uint32_t get_pixel(int x, int y) const;   // 0 outside the bitmap
     velk_color get_color(int x, int y) const { return velk_color::from_pixel(get_pixel(x, y)); }
