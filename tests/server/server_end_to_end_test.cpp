@@ -233,3 +233,15 @@ TEST_F(ServerEndToEnd, ChatReachesEveryPlayer)
     ASSERT_TRUE(bob.wait_text("Alice"));
     ASSERT_TRUE(bob.wait_text("Bob"));
 }
+
+TEST_F(ServerEndToEnd, MoreClientsThanOneSelectSetHolds)
+{
+    // The registry's passes select over 64 handles; the server serves the rest itself.
+    std::vector<std::unique_ptr<test_client>> clients;
+    for (int i = 0; i < 70; ++i) clients.push_back(std::make_unique<test_client>(server.port()));
+    for (auto& client : clients) ASSERT_TRUE(client->wait_text("known? ", 60));
+    for (auto& client : clients) client->link.send_line("ab");
+    for (auto& client : clients) ASSERT_TRUE(client->wait_text("3 to 16 letters", 60));
+    test_client late(server.port());
+    ASSERT_TRUE(late.wait_text("known? ", 60));
+}
