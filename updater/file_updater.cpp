@@ -43,6 +43,12 @@ bool directory_writable(const std::string& directory) {
     return true;
 }
 
+// The updater's own files live in the destination folder; a list entry must never replace them.
+bool reserved_name(const std::string& name) {
+    return name == "download.lck" || name == "update_manifest.lst" || name == "update_exclude.lst" ||
+           name == "tmp" || name.compare(0, 4, "tmp/") == 0;
+}
+
 std::string format(const char* fmt, double a, double b) {
     string_buffer text;
     text.appendf(fmt, a, b);
@@ -127,6 +133,11 @@ int file_updater::update(const std::string& host, const std::string& root_path, 
     }
     std::set<std::string> wanted;
     for (const mzu_manifest_entry& entry : remote.entries()) {
+        if (reserved_name(entry.name)) {
+            report("Refusing file '" + entry.name + "' - the name is reserved for the updater.");
+            ++skipped_;
+            continue;
+        }
         if (ignore_.count(entry.name) != 0) {
             report("Skipping file '" + entry.name + "'.");
             ++skipped_;

@@ -95,7 +95,19 @@ bool velk_soundpack_updater::start() {
     return true;
 }
 
-void velk_soundpack_updater::request_destruct() { destruct_requested_ = true; }
+void velk_soundpack_updater::set_listener(soundpack_update_listener listener) {
+    velk_mutex_lock guard(listener_mutex_);
+    listener_ = std::move(listener);
+}
+
+void velk_soundpack_updater::request_destruct() {
+    {
+        velk_mutex_lock guard(listener_mutex_);
+        listener_ = nullptr;
+        listener_alive_->store(false);
+    }
+    destruct_requested_ = true;
+}
 
 void velk_soundpack_updater::thread_main(void* self) { static_cast<velk_soundpack_updater*>(self)->thread_loop(); }
 

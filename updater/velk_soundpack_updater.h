@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/thread.h"
@@ -29,13 +30,15 @@ class velk_soundpack_updater {
     void set_verbose(bool verbose) { verbose_ = verbose; }
     // The player-visible progress and outcome; called on the user-interface thread (posted through
     // the event queue). Set before start.
-    void set_listener(soundpack_update_listener listener) { listener_ = std::move(listener); }
+    void set_listener(soundpack_update_listener listener);
     // Tests: shorter waits than the production 5 s / 600 s / 21600 s.
     void set_delays(int initial_delay_ms, int retry_delay_s, int success_delay_s);
 
     // Starts the thread ("soundpack updater"); false when already running or the thread cannot start.
     bool start();
     // Ends the thread at its next look (around every sleep); the thread then frees this object.
+    // From this call on the listener is never called again, not even by notifications already
+    // posted, so its owner may go away right after. User-interface thread.
     void request_destruct();
 
     // One update run on the calling thread: directory, lock file, update, lock release. True on
@@ -72,6 +75,9 @@ class velk_soundpack_updater {
     std::string root_path_;
     std::string manifest_name_;
     soundpack_update_listener listener_;
+    velk_mutex listener_mutex_;
+    // Cleared by request_destruct; posted notifications check it on the user-interface thread.
+    std::shared_ptr<std::atomic<bool>> listener_alive_ = std::make_shared<std::atomic<bool>>(true);
 
     friend class velk_soundpack_updater_test_access;
 };

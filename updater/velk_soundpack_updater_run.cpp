@@ -25,11 +25,20 @@ bool temporary_file_creatable(const std::string& path) {
 }  // namespace
 
 void velk_soundpack_updater::post_status(const soundpack_update_status& status) {
-    if (!listener_) {
+    soundpack_update_listener listener;
+    {
+        velk_mutex_lock guard(listener_mutex_);
+        listener = listener_;
+    }
+    if (!listener) {
         return;
     }
-    soundpack_update_listener listener = listener_;
-    velk_post_event([listener, status]() { listener(status); });
+    std::shared_ptr<std::atomic<bool>> alive = listener_alive_;
+    velk_post_event([listener, status, alive]() {
+        if (alive->load()) {
+            listener(status);
+        }
+    });
 }
 
 void velk_soundpack_updater::report_overall_progress(double received, double total) {

@@ -162,6 +162,33 @@ TEST_F(updater_with_nginx, UnsavableManifestFailsTheRunButKeepsTheClientAndFiles
     EXPECT_EQ(statuses_.back().reason, "cannot save the local manifest");
 }
 
+TEST_F(updater_with_nginx, ReservedNamesNeverReplaceTheUpdatersFiles) {
+    std::string folder = served_.path() + "/soundpack";
+    write_file(folder + "/update_manifest.lst", "not a manifest");
+    write_file(folder + "/tmp/update.tmp", "x");
+    ASSERT_EQ(std::system(("cd " + folder + " && (zcat file_manifest_audio.txt.gz; "
+                           "echo 'abcdef0123456789abcdef 14 update_manifest.lst'; "
+                           "echo 'abcdef0123456789abcdef 1 tmp/update.tmp') | gzip -n > list.gz && "
+                           "mv list.gz file_manifest_audio.txt.gz")
+                              .c_str()),
+              0);
+    int fetched = 0;
+    ASSERT_TRUE(run(&fetched)) << last_log_;
+    EXPECT_NE(last_log_.find("Refusing file 'update_manifest.lst'"), std::string::npos);
+    mzu_file_manifest manifest;
+    EXPECT_GT(manifest.load_file((local_ + "/update_manifest.lst").c_str()), 10);
+    EXPECT_EQ(manifest.find("update_manifest.lst"), nullptr);
+}
+
+TEST_F(updater_with_nginx, NoNotificationAfterTheOwnerLetGo) {
+    auto* updater = make_updater();
+    ASSERT_TRUE(updater->run_once());
+    updater->request_destruct();  // the window goes away before the main loop delivers anything
+    delete updater;
+    velk_event_queue::instance().run_due();
+    EXPECT_TRUE(statuses_.empty());
+}
+
 TEST_F(updater_with_nginx, MissingListFailsTheRun) {
     std::unique_ptr<velk_soundpack_updater> updater(make_updater());
     updater->set_remote_host_parameters(nginx_->host().c_str(), "/nowhere", "file_manifest_audio.txt.gz");
