@@ -2,20 +2,19 @@
 
 #include "server/server_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-bool make_folder(const std::string& path)
-{
+bool make_folder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat info;
         return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -24,8 +23,7 @@ bool make_folder(const std::string& path)
 }
 
 // Text fields are single lines; anything that could break the line format is replaced.
-std::string one_line(const std::string& text)
-{
+std::string one_line(const std::string& text) {
     std::string result;
     for (char c : text) result += (c == '\n' || c == '\r' || c == '\0') ? ' ' : c;
     return result;
@@ -35,8 +33,7 @@ std::string one_line(const std::string& text)
 
 account_store::account_store(std::string folder) : data_folder(std::move(folder)) {}
 
-bool account_store::open()
-{
+bool account_store::open() {
     if (!make_folder(data_folder) || !make_folder(data_folder + "/accounts")) {
         server_log_error("Error in account_store::open() - cannot create data folder '%s': %s",
                          data_folder.c_str(), std::strerror(errno));
@@ -45,50 +42,59 @@ bool account_store::open()
     return true;
 }
 
-std::string account_store::normalise_name(const std::string& name)
-{
-    if (name.size() < 3 || name.size() > 16) return {};
+std::string account_store::normalise_name(const std::string& name) {
+    if (name.size() < 3 || name.size() > 16)
+        return {};
     std::string lower;
     for (char c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c < 'a' || c > 'z') return {};
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c < 'a' || c > 'z')
+            return {};
         lower += c;
     }
     return lower;
 }
 
-std::string account_store::path_of(const std::string& name) const
-{
+std::string account_store::path_of(const std::string& name) const {
     return data_folder + "/accounts/" + name + ".account";
 }
 
-bool account_store::exists(const std::string& name) const
-{
+bool account_store::exists(const std::string& name) const {
     std::string lower = normalise_name(name);
     struct stat info;
     return !lower.empty() && stat(path_of(lower).c_str(), &info) == 0;
 }
 
-bool account_store::load(const std::string& name, account_record* record) const
-{
+bool account_store::load(const std::string& name, account_record* record) const {
     std::string lower = normalise_name(name);
-    if (lower.empty()) return false;
+    if (lower.empty())
+        return false;
     std::ifstream in(path_of(lower));
-    if (!in) return false;
+    if (!in)
+        return false;
     *record = account_record{};
     std::string line;
     while (std::getline(in, line)) {
         size_t blank = line.find(' ');
         std::string key = line.substr(0, blank);
         std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
-        if (key == "name") record->name = value;
-        else if (key == "salt") record->password.salt_hex = value;
-        else if (key == "iterations") record->password.iterations = std::atoi(value.c_str());
-        else if (key == "hash") record->password.hash_hex = value;
-        else if (key == "ship") record->ship_name = value;
-        else if (key == "first") record->first_name = value;
-        else if (key == "last") record->last_name = value;
-        else if (key == "created") record->created = std::atoll(value.c_str());
+        if (key == "name")
+            record->name = value;
+        else if (key == "salt")
+            record->password.salt_hex = value;
+        else if (key == "iterations")
+            record->password.iterations = std::atoi(value.c_str());
+        else if (key == "hash")
+            record->password.hash_hex = value;
+        else if (key == "ship")
+            record->ship_name = value;
+        else if (key == "first")
+            record->first_name = value;
+        else if (key == "last")
+            record->last_name = value;
+        else if (key == "created")
+            record->created = std::atoll(value.c_str());
     }
     if (record->name != lower || record->password.hash_hex.empty()) {
         server_log_error("Error in account_store::load() - account file of '%s' is damaged.", lower.c_str());
@@ -97,10 +103,10 @@ bool account_store::load(const std::string& name, account_record* record) const
     return true;
 }
 
-bool account_store::save(const account_record& record) const
-{
+bool account_store::save(const account_record& record) const {
     std::string lower = normalise_name(record.name);
-    if (lower.empty()) return false;
+    if (lower.empty())
+        return false;
     std::ostringstream text;
     text << "name " << lower << "\nsalt " << record.password.salt_hex << "\niterations "
          << record.password.iterations << "\nhash " << record.password.hash_hex << "\nship "
@@ -110,10 +116,11 @@ bool account_store::save(const account_record& record) const
     std::string final_path = path_of(lower);
     std::string temporary = final_path + ".tmp" + std::to_string(getpid());
     int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool written = handle >= 0 && write(handle, content.data(), content.size()) ==
-                                      static_cast<ssize_t>(content.size());
+    bool written =
+        handle >= 0 && write(handle, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     written = written && fsync(handle) == 0;
-    if (handle >= 0) close(handle);
+    if (handle >= 0)
+        close(handle);
     if (!written || std::rename(temporary.c_str(), final_path.c_str()) != 0) {
         server_log_error("Error in account_store::save() - cannot write account '%s': %s", lower.c_str(),
                          std::strerror(errno));

@@ -7,15 +7,15 @@
 #include <string>
 
 struct account_record {
-    std::string name;       // lower case; also the file name
+    std::string name;  // lower case; also the file name
     password_record password;
-    std::string ship_name;  // chosen at character creation
+    std::string ship_name;              // chosen at character creation
     std::string first_name, last_name;  // the captain
     long long created = 0;
 };
 
 class account_store {
-public:
+  public:
     explicit account_store(std::string data_folder);
 
     // Creates the data folder and its accounts folder; false with a logged reason when it cannot.
@@ -27,7 +27,7 @@ public:
     bool save(const account_record& record) const;
     const std::string& folder() const { return data_folder; }
 
-private:
+  private:
     std::string path_of(const std::string& name) const;
 
     std::string data_folder;

@@ -5,48 +5,46 @@
 #include "server/game_world.h"
 
 namespace {
-std::string capitalised(std::string name)
-{
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+std::string capitalised(std::string name) {
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return name;
 }
 }  // namespace
 
-std::string crew_state::display_name() const
-{
+std::string crew_state::display_name() const {
     return capitalised(first_name) + " " + capitalised(last_name);
 }
 
-ship_state* company::ship(int id)
-{
+ship_state* company::ship(int id) {
     for (ship_state& s : ships)
-        if (s.id == id && id != 0) return &s;
+        if (s.id == id && id != 0)
+            return &s;
     return nullptr;
 }
 
-crew_state* company::crew_member(int id)
-{
+crew_state* company::crew_member(int id) {
     for (crew_state& c : crew)
-        if (c.id == id && id != 0) return &c;
+        if (c.id == id && id != 0)
+            return &c;
     return nullptr;
 }
 
-crew_state* company::first_crew_aboard(int ship_id)
-{
+crew_state* company::first_crew_aboard(int ship_id) {
     for (crew_state& c : crew)
-        if (c.aboard_ship == ship_id && ship_id != 0) return &c;
+        if (c.aboard_ship == ship_id && ship_id != 0)
+            return &c;
     return nullptr;
 }
 
-bool company::anything_travelling() const
-{
+bool company::anything_travelling() const {
     for (const ship_state& s : ships)
-        if (s.travelling()) return true;
+        if (s.travelling())
+            return true;
     return false;
 }
 
-void company::fill_ship(const ship_state& s, qvclient_rpc::ship_data* message) const
-{
+void company::fill_ship(const ship_state& s, qvclient_rpc::ship_data* message) const {
     message->set_ship_id(s.id);
     message->set_ship_insult(s.name);
     message->set_is_controlled(s.id == controlled_ship ? 1 : 0);
@@ -67,13 +65,11 @@ void company::fill_ship(const ship_state& s, qvclient_rpc::ship_data* message) c
     message->set_fuel(s.fuel);
 }
 
-void company::fill_ship_list(qvclient_rpc::ship_data_list* message) const
-{
+void company::fill_ship_list(qvclient_rpc::ship_data_list* message) const {
     for (const ship_state& s : ships) fill_ship(s, message->add_ships());
 }
 
-void company::fill_crew(const crew_state& member, qvclient_rpc::crewmember_data* message) const
-{
+void company::fill_crew(const crew_state& member, qvclient_rpc::crewmember_data* message) const {
     message->set_crewmember_id(member.id);
     message->set_is_controlled(member.id == controlled_crew ? 1 : 0);
     message->set_first_name(member.first_name);
@@ -84,19 +80,16 @@ void company::fill_crew(const crew_state& member, qvclient_rpc::crewmember_data*
     message->set_room(member.room);
 }
 
-void company::fill_crew_list(qvclient_rpc::crewmember_data_list* message) const
-{
+void company::fill_crew_list(qvclient_rpc::crewmember_data_list* message) const {
     for (const crew_state& member : crew) fill_crew(member, message->add_crewmembers());
 }
 
-void company::fill_control(qvclient_rpc::control_context_data* message) const
-{
+void company::fill_control(qvclient_rpc::control_context_data* message) const {
     message->set_ship_index(controlled_ship);
     message->set_crew_index(controlled_crew);
 }
 
-company make_starting_company(game_world& world, const account_record& account)
-{
+company make_starting_company(game_world& world, const account_record& account) {
     company result;
     const map_cell home = universe_map::home_system;
     const star_system* system = world.system_at(home.universe, home.x, home.y);

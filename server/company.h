@@ -66,7 +66,7 @@ struct crew_state {
 inline constexpr int full_fuel = 5000;
 
 class company {
-public:
+  public:
     std::vector<ship_state> ships;
     std::vector<crew_state> crew;
     int controlled_ship = 0;

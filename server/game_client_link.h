@@ -14,7 +14,7 @@ class vrk;
 class game_client_socket;
 
 class game_client_link {
-public:
+  public:
     enum class state { idle, connecting, ready, closed };
 
     struct callbacks {
@@ -43,9 +43,10 @@ public:
 
     void set_callbacks(callbacks value) { callbacks_ = std::move(value); }
     // root_key and own_key null: the client's built-in keys. ip_text is a dotted IPv4 address.
-    bool connect(const char* ip_text, int port, const vrk* own_key, const vrk* root_key, const std::string& uuid);
-    void send_line(const std::string& line);                                   // "text_block"
-    void send_command(const std::string& text, const std::string& tab_id);     // "command"
+    bool connect(const char* ip_text, int port, const vrk* own_key, const vrk* root_key,
+                 const std::string& uuid);
+    void send_line(const std::string& line);                                // "text_block"
+    void send_command(const std::string& text, const std::string& tab_id);  // "command"
     void send_packet(const char* name, const google::protobuf::MessageLite& message);
     void close(const char* reason);
     state current_state() const { return state_; }
@@ -56,7 +57,7 @@ public:
     void socket_status(const char* peer, const char* fail_text);
     void socket_gone(const char* reason);
 
-private:
+  private:
     void register_handlers();
 
     callbacks callbacks_;

@@ -11,7 +11,7 @@
 class game_session;
 
 class game_hub {
-public:
+  public:
     game_hub(uint64_t seed, const std::string& data_folder);
 
     game_world& world() { return world_; }
@@ -31,7 +31,7 @@ public:
     void advance_to(uint64_t now_ms);
     size_t session_count() const { return sessions.size(); }
 
-private:
+  private:
     void npc_chatter();
 
     game_world world_;

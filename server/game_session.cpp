@@ -16,23 +16,19 @@ constexpr size_t longest_line = 2000;
 }
 
 game_session::game_session(game_hub& hub, session_output& output, std::string peer)
-    : hub_(hub), output_(output), peer_(std::move(peer))
-{
+    : hub_(hub), output_(output), peer_(std::move(peer)) {
     hub_.add_session(this);
 }
 
-game_session::~game_session()
-{
+game_session::~game_session() {
     hub_.remove_session(this);
 }
 
-void game_session::say(const std::string& text)
-{
+void game_session::say(const std::string& text) {
     reply_ += text;
 }
 
-void game_session::sayf(const char* fmt, ...)
-{
+void game_session::sayf(const char* fmt, ...) {
     char text[2048];
     va_list args;
     va_start(args, fmt);
@@ -41,9 +37,9 @@ void game_session::sayf(const char* fmt, ...)
     reply_ += text;
 }
 
-void game_session::flush_reply()
-{
-    if (reply_.empty()) return;
+void game_session::flush_reply() {
+    if (reply_.empty())
+        return;
     if (reply_to_tab_)
         output_.send_command_output(reply_, reply_tab_);
     else
@@ -51,9 +47,9 @@ void game_session::flush_reply()
     reply_.clear();
 }
 
-void game_session::on_text_block(const std::string& text)
-{
-    if (stage_ == stage::closed) return;
+void game_session::on_text_block(const std::string& text) {
+    if (stage_ == stage::closed)
+        return;
     if (stage_ == stage::awaiting_version) {
         server_log_event("%s sent text before versioninfo; ignored", peer_.c_str());
         return;
@@ -61,24 +57,29 @@ void game_session::on_text_block(const std::string& text)
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > longest_line) line.resize(longest_line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > longest_line)
+            line.resize(longest_line);
         reply_to_tab_ = false;
         handle_line(line);
         flush_reply();
-        if (stage_ == stage::closed) return;
+        if (stage_ == stage::closed)
+            return;
         start = end + 1;
     }
 }
 
-void game_session::on_command(const std::string& text, const std::string& tab_id)
-{
-    if (stage_ == stage::closed) return;
+void game_session::on_command(const std::string& text, const std::string& tab_id) {
+    if (stage_ == stage::closed)
+        return;
     std::string line = text;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.size() > longest_line) line.resize(longest_line);
+    if (line.size() > longest_line)
+        line.resize(longest_line);
     reply_to_tab_ = true;
     reply_tab_ = tab_id;
     if (stage_ != stage::playing)
@@ -89,8 +90,7 @@ void game_session::on_command(const std::string& text, const std::string& tab_id
     reply_to_tab_ = false;
 }
 
-void game_session::handle_line(const std::string& line)
-{
+void game_session::handle_line(const std::string& line) {
     if (line.find('\x03') != std::string::npos) {
         cmd_break();
         return;
@@ -101,48 +101,53 @@ void game_session::handle_line(const std::string& line)
         login_line(line);
 }
 
-void game_session::on_disconnect()
-{
-    if (stage_ == stage::playing) server_log_event("%s ('%s') left the game", peer_.c_str(), name_.c_str());
+void game_session::on_disconnect() {
+    if (stage_ == stage::playing)
+        server_log_event("%s ('%s') left the game", peer_.c_str(), name_.c_str());
     stage_ = stage::closed;
 }
 
-void game_session::deliver_channel(const std::string& channel, const std::string& line)
-{
-    if (stage_ == stage::playing) output_.send_channel(channel, line);
+void game_session::deliver_channel(const std::string& channel, const std::string& line) {
+    if (stage_ == stage::playing)
+        output_.send_channel(channel, line);
 }
 
-void game_session::tick(uint64_t now_ms)
-{
-    if (stage_ != stage::playing) return;
+void game_session::tick(uint64_t now_ms) {
+    if (stage_ != stage::playing)
+        return;
     for (ship_state& ship : company_.ships)
-        if (ship.travelling()) advance_travel(ship, now_ms);
+        if (ship.travelling())
+            advance_travel(ship, now_ms);
     reply_to_tab_ = false;
     flush_reply();
     timed_events(now_ms);
 }
 
-void game_session::timed_events(uint64_t now_ms)
-{
-    if (now_ms < next_event_ms_) return;
+void game_session::timed_events(uint64_t now_ms) {
+    if (now_ms < next_event_ms_)
+        return;
     next_event_ms_ = now_ms + 45000 + static_cast<uint64_t>(event_counter_ % 4) * 10000;
     switch (event_counter_++ % 4) {
-    case 0: output_.send_sound(server_sounds::hum); break;
-    case 1:
-        output_.send_kv("event", "colorflash 000000 203060 8 000000 6", 0);
-        output_.send_text("\n\x1b[1;35mA gravity ripple passes through the hull.\x1b[0m\n");
-        break;
-    case 2:
-        output_.send_kv("config", "main_window flash", 0);
-        output_.send_sound(server_sounds::beep);
-        output_.send_text("\n\x1b[1;33mIncoming message: your accountant wants to talk about fuel bills.\x1b[0m\n");
-        break;
-    default: output_.send_sound(server_sounds::station); break;
+        case 0:
+            output_.send_sound(server_sounds::hum);
+            break;
+        case 1:
+            output_.send_kv("event", "colorflash 000000 203060 8 000000 6", 0);
+            output_.send_text("\n\x1b[1;35mA gravity ripple passes through the hull.\x1b[0m\n");
+            break;
+        case 2:
+            output_.send_kv("config", "main_window flash", 0);
+            output_.send_sound(server_sounds::beep);
+            output_.send_text(
+                "\n\x1b[1;33mIncoming message: your accountant wants to talk about fuel bills.\x1b[0m\n");
+            break;
+        default:
+            output_.send_sound(server_sounds::station);
+            break;
     }
 }
 
-void game_session::send_roster()
-{
+void game_session::send_roster() {
     qvclient_rpc::ship_data_list ships;
     company_.fill_ship_list(&ships);
     output_.send_game_packet("ship_list", ships);
@@ -151,15 +156,13 @@ void game_session::send_roster()
     output_.send_game_packet("crew_list", crew);
 }
 
-void game_session::send_control()
-{
+void game_session::send_control() {
     qvclient_rpc::control_context_data control;
     company_.fill_control(&control);
     output_.send_game_packet("control_change", control);
 }
 
-void game_session::send_ship_position(const ship_state& ship)
-{
+void game_session::send_ship_position(const ship_state& ship) {
     qvclient_rpc::ship_data message;
     company_.fill_ship(ship, &message);
     output_.send_game_packet("ship_pos", message);

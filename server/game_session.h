@@ -22,7 +22,7 @@ class control_context_data;
 }  // namespace qvclient_rpc
 
 class game_session {
-public:
+  public:
     enum class stage {
         awaiting_version,
         ask_name,
@@ -63,7 +63,7 @@ public:
     const std::string& peer() const { return peer_; }
     company& player_company() { return company_; }
 
-private:
+  private:
     // Output of the command being handled, sent as one packet when it ends.
     void say(const std::string& text);
     void sayf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -134,7 +134,7 @@ private:
     session_output& output_;
     std::string peer_;
     stage stage_ = stage::awaiting_version;
-    std::string name_;         // lower case once known
+    std::string name_;  // lower case once known
     std::string pending_password_;
     std::string pending_ship_name_;
     std::string captain_first_, captain_last_;

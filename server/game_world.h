@@ -14,7 +14,7 @@
 #include <tuple>
 
 class game_world {
-public:
+  public:
     static constexpr uint64_t default_seed = 4103;
 
     explicit game_world(uint64_t seed);
@@ -31,7 +31,7 @@ public:
     // The claim with this number; null when there is none.
     const mining_claim* claim(int vnum);
 
-private:
+  private:
     uint64_t seed_;
     universe_map map_;
     globe_mesh mesh_;

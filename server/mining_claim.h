@@ -10,7 +10,7 @@ class mining_surface_block_data;
 }
 
 class mining_claim {
-public:
+  public:
     static constexpr int side = 32;
     static constexpr int depth = 16;
     static constexpr int block = 4;
@@ -26,7 +26,7 @@ public:
     // Counts of each material in the claim, mineral values only.
     std::vector<std::pair<int, int>> mineral_counts() const;
 
-private:
+  private:
     int vnum_;
     std::vector<uint8_t> cubes;
 };

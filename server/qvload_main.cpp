@@ -17,14 +17,12 @@
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
+double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Company names are letters only: "load" followed by the index written in letters.
-std::string company_name(int index)
-{
+std::string company_name(int index) {
     std::string name = "load";
     name += static_cast<char>('a' + index / 676 % 26);
     name += static_cast<char>('a' + index / 26 % 26);
@@ -32,7 +30,8 @@ std::string company_name(int index)
     return name;
 }
 
-const char* const commands[] = {"look", "score", "who", "help", "scan", "version -server", "help me", "xyzzy"};
+const char* const commands[] = {"look", "score",           "who",     "help",
+                                "scan", "version -server", "help me", "xyzzy"};
 
 struct load_client {
     int index = 0;
@@ -43,18 +42,19 @@ struct load_client {
     std::string failure;
 };
 
-void start_client(load_client& c, int index, int port)
-{
+void start_client(load_client& c, int index, int port) {
     c.index = index;
     c.link = std::make_unique<game_client_link>();
     game_client_link::callbacks callbacks;
     callbacks.text = [&c](const std::string& t) { c.text += t; };
     callbacks.command_output = [&c](const std::string&, const std::string& tab) { c.answered.insert(tab); };
     callbacks.kv = [&c](const std::string& key, const std::string&, int) {
-        if (key == "login") c.logged_in = true;
+        if (key == "login")
+            c.logged_in = true;
     };
     callbacks.closed = [&c](const std::string& reason) {
-        if (!c.failed) c.failure = "closed: " + reason;
+        if (!c.failed)
+            c.failure = "closed: " + reason;
         c.failed = true;
     };
     c.link->set_callbacks(callbacks);
@@ -65,13 +65,13 @@ void start_client(load_client& c, int index, int port)
 }
 
 // Answers the login prompts: a new company on the first run, the password on later ones.
-void drive_login(load_client& c)
-{
+void drive_login(load_client& c) {
     if (!c.asked_name && c.text.find("known? ") != std::string::npos) {
         c.asked_name = true;
         c.link->send_line(company_name(c.index));
     }
-    if (!c.asked_name || c.logged_in) return;
+    if (!c.asked_name || c.logged_in)
+        return;
     if (c.text.find("(y/n) ") != std::string::npos) {
         c.text.clear();
         for (const char* line : {"y", "loadpass", "loadpass", "Hauler", "Lo Ader"}) c.link->send_line(line);
@@ -82,8 +82,7 @@ void drive_login(load_client& c)
 }
 
 int report(std::vector<load_client>& clients, int command_count, double login_done, double all_done,
-           double elapsed)
-{
+           double elapsed) {
     long answers = 0;
     int complete = 0, listed = 0;
     for (load_client& c : clients) {
@@ -91,8 +90,9 @@ int report(std::vector<load_client>& clients, int command_count, double login_do
         if (static_cast<int>(c.answered.size()) == command_count) {
             ++complete;
         } else if (listed++ < 5) {
-            std::fprintf(stderr, "client %d (%s): %zu of %d answers%s%s\n", c.index, company_name(c.index).c_str(),
-                         c.answered.size(), command_count, c.failure.empty() ? "" : ", ", c.failure.c_str());
+            std::fprintf(stderr, "client %d (%s): %zu of %d answers%s%s\n", c.index,
+                         company_name(c.index).c_str(), c.answered.size(), command_count,
+                         c.failure.empty() ? "" : ", ", c.failure.c_str());
         }
     }
     int client_count = static_cast<int>(clients.size());
@@ -100,14 +100,14 @@ int report(std::vector<load_client>& clients, int command_count, double login_do
     std::printf("all logged in after %.2f s\n", login_done);
     std::printf("answers %ld of %ld; clients with every answer %d of %d\n", answers,
                 static_cast<long>(client_count) * command_count, complete, client_count);
-    std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : elapsed, all_done > 0 ? "" : " (time limit reached)");
+    std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : elapsed,
+                all_done > 0 ? "" : " (time limit reached)");
     return complete == client_count ? 0 : 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int client_count = argc > 1 ? std::atoi(argv[1]) : 100;
     int command_count = argc > 2 ? std::atoi(argv[2]) : 100;
     int port = argc > 3 ? std::atoi(argv[3]) : 4103;
@@ -120,7 +120,8 @@ int main(int argc, char** argv)
     // Framework log lines go to standard error, so standard output carries only the figures.
     velk_log_sink().open("/dev/stderr");
     velk_server_socket::install_main_loop_passes();
-    if (!server_main_startup()) return 1;
+    if (!server_main_startup())
+        return 1;
 
     auto start = std::chrono::steady_clock::now();
     std::vector<load_client> clients(static_cast<size_t>(client_count));
@@ -135,15 +136,18 @@ int main(int argc, char** argv)
                 continue;
             }
             drive_login(c);
-            if (c.logged_in) ++ready;
+            if (c.logged_in)
+                ++ready;
             if (c.logged_in && !c.sent_commands && login_done > 0) {
                 c.sent_commands = true;
                 for (int n = 0; n < command_count; ++n)
                     c.link->send_command(commands[n % std::size(commands)], "t" + std::to_string(n));
             }
-            if (static_cast<int>(c.answered.size()) == command_count) ++finished;
+            if (static_cast<int>(c.answered.size()) == command_count)
+                ++finished;
         }
-        if (login_done == 0 && ready + failed == client_count) login_done = seconds_since(start);
+        if (login_done == 0 && ready + failed == client_count)
+            login_done = seconds_since(start);
         if (finished + failed == client_count) {
             all_done = seconds_since(start);
             break;

@@ -28,8 +28,7 @@ namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
 
-void on_stop_signal(int)
-{
+void on_stop_signal(int) {
     stop_requested = 1;
 }
 
@@ -43,26 +42,26 @@ struct server_options {
     std::string tls_cert, tls_key;
 };
 
-void usage()
-{
+void usage() {
     std::fprintf(stderr,
                  "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
                  "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
                  "  --port 0 picks a free port and prints it.\n");
 }
 
-bool parse_options(int argc, char** argv, server_options* options)
-{
+bool parse_options(int argc, char** argv, server_options* options) {
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h") return false;
+        if (flag == "--help" || flag == "-h")
+            return false;
         if (i + 1 >= argc) {
             std::fprintf(stderr, "qvserver: %s needs a value\n", flag.c_str());
             return false;
         }
         std::string value = argv[++i];
         char* end = nullptr;
-        if (flag == "--bind") options->bind = value;
+        if (flag == "--bind")
+            options->bind = value;
         else if (flag == "--port") {
             long port = std::strtol(value.c_str(), &end, 10);
             if (*end || port < 0 || port > 65535) {
@@ -70,17 +69,22 @@ bool parse_options(int argc, char** argv, server_options* options)
                 return false;
             }
             options->port = static_cast<int>(port);
-        } else if (flag == "--data") options->data = value;
+        } else if (flag == "--data")
+            options->data = value;
         else if (flag == "--seed") {
             options->seed = std::strtoull(value.c_str(), &end, 10);
             if (*end || value.empty()) {
                 std::fprintf(stderr, "qvserver: bad seed '%s'\n", value.c_str());
                 return false;
             }
-        } else if (flag == "--server-key") options->server_key = value;
-        else if (flag == "--root-key") options->root_key = value;
-        else if (flag == "--tls-cert") options->tls_cert = value;
-        else if (flag == "--tls-key") options->tls_key = value;
+        } else if (flag == "--server-key")
+            options->server_key = value;
+        else if (flag == "--root-key")
+            options->root_key = value;
+        else if (flag == "--tls-cert")
+            options->tls_cert = value;
+        else if (flag == "--tls-key")
+            options->tls_key = value;
         else {
             std::fprintf(stderr, "qvserver: unknown option %s\n", flag.c_str());
             return false;
@@ -93,22 +97,21 @@ bool parse_options(int argc, char** argv, server_options* options)
     return true;
 }
 
-bool load_key(const std::string& file, bool is_private, vrk* key)
-{
+bool load_key(const std::string& file, bool is_private, vrk* key) {
     std::string text;
     if (!velk_read_key_text_file(file.c_str(), &text)) {
         std::fprintf(stderr, "qvserver: cannot read key file %s\n", file.c_str());
         return false;
     }
     bool imported = is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str());
-    if (!imported) std::fprintf(stderr, "qvserver: %s does not hold a usable key\n", file.c_str());
+    if (!imported)
+        std::fprintf(stderr, "qvserver: %s does not hold a usable key\n", file.c_str());
     return imported;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     server_options options;
     if (!parse_options(argc, argv, &options)) {
         usage();
@@ -121,7 +124,8 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
 
     vrk server_key, root_key;
-    if (!load_key(options.server_key, true, &server_key) || !load_key(options.root_key, false, &root_key)) return 1;
+    if (!load_key(options.server_key, true, &server_key) || !load_key(options.root_key, false, &root_key))
+        return 1;
     if (!server_key.vpks(root_key)) {
         std::fprintf(stderr, "qvserver: %s is not certified by the root key %s\n", options.server_key.c_str(),
                      options.root_key.c_str());
@@ -140,8 +144,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvserver: TLS start-up failed\n");
         return 1;
     }
-    auto* listener = new velk_server_socket_listener(
-        true, [&]() -> velk_server_socket_writeable* { return new rpc_session_socket(hub, &server_key, &root_key); });
+    auto* listener = new velk_server_socket_listener(true, [&]() -> velk_server_socket_writeable* {
+        return new rpc_session_socket(hub, &server_key, &root_key);
+    });
     if (!listener->listen_on(options.bind.c_str(), options.port)) {
         std::fprintf(stderr, "qvserver: cannot listen on %s:%d\n", options.bind.c_str(), options.port);
         listener->close_time = 1;

@@ -17,49 +17,45 @@ namespace {
 int live_connections = 0;
 
 template <typename M, typename F>
-void add_handler(velk_server_rpc_socket* socket, const char* name, F function)
-{
+void add_handler(velk_server_rpc_socket* socket, const char* name, F function) {
     auto* handler = new velk_rpc_packet_callback_handler<M>(
-        name, [function](velk_rpc_channel_interface*, const velk_frame_header&, M& message) { function(message); });
-    if (!socket->register_packet_handler(handler)) delete handler;
+        name,
+        [function](velk_rpc_channel_interface*, const velk_frame_header&, M& message) { function(message); });
+    if (!socket->register_packet_handler(handler))
+        delete handler;
 }
 
 }  // namespace
 
 rpc_session_socket::rpc_session_socket(game_hub& hub, const vrk* own_key, const vrk* root_key)
-    : velk_server_rpc_socket(0, own_key, velk_rpc_channel_base::role_server, nullptr, root_key), hub_(hub),
-      created_seconds_(velk_socket_now_seconds())
-{
+    : velk_server_rpc_socket(0, own_key, velk_rpc_channel_base::role_server, nullptr, root_key),
+      hub_(hub),
+      created_seconds_(velk_socket_now_seconds()) {
     ++live_connections;
     set_status_callback([this](velk_server_rpc_socket*, const char* peer, const char* fail_text) {
         on_status(peer, fail_text);
     });
 }
 
-rpc_session_socket::~rpc_session_socket()
-{
+rpc_session_socket::~rpc_session_socket() {
     connection_ended("socket destroyed");
     session_.reset();
     --live_connections;
 }
 
-int rpc_session_socket::open_connections()
-{
+int rpc_session_socket::open_connections() {
     return live_connections;
 }
 
-std::string rpc_session_socket::describe() const
-{
+std::string rpc_session_socket::describe() const {
     return std::string(peer_ip[0] ? peer_ip : "?") + ":" + std::to_string(ntohs(peer_addr.port_be));
 }
 
-void rpc_session_socket::report_connection_accepted()
-{
+void rpc_session_socket::report_connection_accepted() {
     server_log_event("connection from %s (%d open)", describe().c_str(), live_connections);
 }
 
-void rpc_session_socket::on_status(const char* peer, const char* fail_text)
-{
+void rpc_session_socket::on_status(const char* peer, const char* fail_text) {
     if (fail_text) {
         server_log_event("authentication failed for %s: %s", describe().c_str(), fail_text);
         transport_failed(fail_text);
@@ -70,34 +66,34 @@ void rpc_session_socket::on_status(const char* peer, const char* fail_text)
     register_game_handlers();
 }
 
-void rpc_session_socket::register_game_handlers()
-{
+void rpc_session_socket::register_game_handlers() {
     game_session* s = session_.get();
     add_handler<velk_client_rpc::version_info>(this, "versioninfo", [s](velk_client_rpc::version_info& m) {
         s->on_version_info(m.client_version(), m.client_uuid(), m.client_protocol());
     });
-    add_handler<velk_client_rpc::text_block>(this, "text_block",
-                                              [s](velk_client_rpc::text_block& m) { s->on_text_block(m.text()); });
+    add_handler<velk_client_rpc::text_block>(
+        this, "text_block", [s](velk_client_rpc::text_block& m) { s->on_text_block(m.text()); });
     add_handler<velk_client_rpc::text_block>(
         this, "command", [s](velk_client_rpc::text_block& m) { s->on_command(m.text(), m.extra_info()); });
     add_handler<qvclient_rpc::interstellar_scanner_data>(
         this, "int_scan_req", [s](qvclient_rpc::interstellar_scanner_data& m) { s->on_int_scan_req(m); });
-    add_handler<qvclient_rpc::body_data_request>(this, "surface_req",
-                                                 [s](qvclient_rpc::body_data_request& m) { s->on_surface_req(m); });
+    add_handler<qvclient_rpc::body_data_request>(
+        this, "surface_req", [s](qvclient_rpc::body_data_request& m) { s->on_surface_req(m); });
     add_handler<qvclient_rpc::mining_surface_request>(
         this, "msurf_req", [s](qvclient_rpc::mining_surface_request& m) { s->on_msurf_req(m); });
-    add_handler<qvclient_rpc::ship_data>(this, "set_interstellar_course",
-                                         [s](qvclient_rpc::ship_data& m) { s->on_set_interstellar_course(m); });
+    add_handler<qvclient_rpc::ship_data>(this, "set_interstellar_course", [s](qvclient_rpc::ship_data& m) {
+        s->on_set_interstellar_course(m);
+    });
     add_handler<qvclient_rpc::ship_data>(this, "set_insystem_course",
                                          [s](qvclient_rpc::ship_data& m) { s->on_set_insystem_course(m); });
     add_handler<qvclient_rpc::control_context_data>(
         this, "control_change", [s](qvclient_rpc::control_context_data& m) { s->on_control_change(m); });
 }
 
-void rpc_session_socket::tick()
-{
+void rpc_session_socket::tick() {
     velk_server_rpc_socket::tick();
-    if (close_time || closing_) return;
+    if (close_time || closing_)
+        return;
     if (!is_authenticated() && velk_socket_now_seconds() > created_seconds_ + login_deadline_seconds) {
         server_log_event("%s did not authenticate in time", describe().c_str());
         transport_failed("authentication deadline");
@@ -110,50 +106,46 @@ void rpc_session_socket::tick()
     }
 }
 
-void rpc_session_socket::connection_ended(const char* reason)
-{
-    if (ended_) return;
+void rpc_session_socket::connection_ended(const char* reason) {
+    if (ended_)
+        return;
     ended_ = true;
-    if (session_) session_->on_disconnect();
+    if (session_)
+        session_->on_disconnect();
     server_log_event("closed %s (%s)", describe().c_str(), reason ? reason : "no reason");
 }
 
-void rpc_session_socket::do_delayed_close(const char* reason)
-{
+void rpc_session_socket::do_delayed_close(const char* reason) {
     connection_ended(reason);
     velk_server_rpc_socket::do_delayed_close(reason);
 }
 
-void rpc_session_socket::do_transport_failed_close(const char* reason)
-{
+void rpc_session_socket::do_transport_failed_close(const char* reason) {
     connection_ended(reason);
     velk_server_rpc_socket::do_transport_failed_close(reason);
 }
 
-void rpc_session_socket::send(const char* name, const google::protobuf::MessageLite& message)
-{
-    if (ended_ || closing_) return;
+void rpc_session_socket::send(const char* name, const google::protobuf::MessageLite& message) {
+    if (ended_ || closing_)
+        return;
     queued_bytes_ += static_cast<uint32_t>(message.ByteSizeLong());
     send_packet(name, message);
 }
 
-void rpc_session_socket::send_text(const std::string& text)
-{
+void rpc_session_socket::send_text(const std::string& text) {
     velk_client_rpc::text_block message;
     message.set_text(text);
     send("text_block", message);
 }
 
-void rpc_session_socket::send_command_output(const std::string& text, const std::string& tab_id)
-{
+void rpc_session_socket::send_command_output(const std::string& text, const std::string& tab_id) {
     velk_client_rpc::text_block message;
     message.set_text(text);
     message.set_extra_info(tab_id);
     send("command_output", message);
 }
 
-void rpc_session_socket::send_kv(const std::string& key, const std::string& value, int value_int)
-{
+void rpc_session_socket::send_kv(const std::string& key, const std::string& value, int value_int) {
     velk_client_rpc::generic_kv_event message;
     message.set_key(key);
     message.set_kvalue(value);
@@ -161,34 +153,31 @@ void rpc_session_socket::send_kv(const std::string& key, const std::string& valu
     send("kvp", message);
 }
 
-void rpc_session_socket::send_sound(const std::string& name)
-{
+void rpc_session_socket::send_sound(const std::string& name) {
     velk_client_rpc::audio_playout_data message;
     message.set_short_clip_filename(name);
     send("sound", message);
 }
 
-void rpc_session_socket::send_channel(const std::string& channel, const std::string& line)
-{
+void rpc_session_socket::send_channel(const std::string& channel, const std::string& line) {
     velk_client_rpc::channel_send_data message;
     message.set_channel_name(channel);
     message.set_sent_message(line);
     send("channelsend", message);
 }
 
-void rpc_session_socket::send_game_packet(const char* packet_name, const google::protobuf::MessageLite& message)
-{
+void rpc_session_socket::send_game_packet(const char* packet_name,
+                                          const google::protobuf::MessageLite& message) {
     send(packet_name, message);
 }
 
-void rpc_session_socket::close_after_send(const char* reason)
-{
+void rpc_session_socket::close_after_send(const char* reason) {
     // Closed at the end of this process pass, once the queued packets are in the stream.
-    if (close_reason_.empty()) close_reason_ = reason ? reason : "session ended";
+    if (close_reason_.empty())
+        close_reason_ = reason ? reason : "session ended";
 }
 
-void rpc_session_socket::process()
-{
+void rpc_session_socket::process() {
     velk_server_rpc_socket::process();
     if (!close_reason_.empty() && !closing_ && !close_time) {
         closing_ = true;

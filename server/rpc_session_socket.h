@@ -13,7 +13,7 @@ class game_session;
 class vrk;
 
 class rpc_session_socket : public velk_server_rpc_socket, public session_output {
-public:
+  public:
     // Unauthenticated connections are dropped after this many seconds.
     static constexpr int login_deadline_seconds = 30;
     // A client that leaves this much of our output unread is dropped.
@@ -40,7 +40,7 @@ public:
     // Process-wide count of live connections, for the log.
     static int open_connections();
 
-private:
+  private:
     void on_status(const char* peer, const char* fail_text);
     void register_game_handlers();
     void send(const char* name, const google::protobuf::MessageLite& message);

@@ -9,14 +9,13 @@ namespace {
 bool quiet_events = false;
 }
 
-void server_log_set_quiet(bool quiet)
-{
+void server_log_set_quiet(bool quiet) {
     quiet_events = quiet;
 }
 
-void server_log_event(const char* fmt, ...)
-{
-    if (quiet_events) return;
+void server_log_event(const char* fmt, ...) {
+    if (quiet_events)
+        return;
     char text[1024];
     va_list args;
     va_start(args, fmt);
@@ -31,8 +30,7 @@ void server_log_event(const char* fmt, ...)
     std::fflush(stdout);
 }
 
-void server_log_error(const char* fmt, ...)
-{
+void server_log_error(const char* fmt, ...) {
     char text[1024];
     va_list args;
     va_start(args, fmt);

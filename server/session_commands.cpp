@@ -11,91 +11,119 @@
 
 namespace {
 
-std::string lower_case(std::string text)
-{
+std::string lower_case(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-const char* const location_names[] = {"somewhere unknown", "in interstellar space", "travelling in a system",
-                                      "in close orbit",    "docked",                "landed",
+const char* const location_names[] = {"somewhere unknown",
+                                      "in interstellar space",
+                                      "travelling in a system",
+                                      "in close orbit",
+                                      "docked",
+                                      "landed",
                                       "mining"};
 
-const char* location_name(int type)
-{
+const char* location_name(int type) {
     return type >= 1 && type <= 6 ? location_names[type] : location_names[0];
 }
 
 }  // namespace
 
-void game_session::game_command(const std::string& line)
-{
+void game_session::game_command(const std::string& line) {
     size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return;
+    if (first == std::string::npos)
+        return;
     size_t blank = line.find_first_of(" \t", first);
-    std::string word = lower_case(line.substr(first, blank == std::string::npos ? std::string::npos : blank - first));
+    std::string word =
+        lower_case(line.substr(first, blank == std::string::npos ? std::string::npos : blank - first));
     std::string argument;
     if (blank != std::string::npos) {
         size_t rest = line.find_first_not_of(" \t", blank);
-        if (rest != std::string::npos) argument = line.substr(rest);
+        if (rest != std::string::npos)
+            argument = line.substr(rest);
         while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\t')) argument.pop_back();
     }
     std::string lower_argument = lower_case(argument);
 
     int slot = direction_slot(word);
-    if (slot >= 0 && argument.empty()) return walk(slot);
-    if (word == "look" || word == "l") return cmd_look();
-    if (word == "score") return cmd_score();
-    if (word == "who") return cmd_who();
-    if (word == "say") return cmd_say(argument);
-    if (word == "help") return cmd_help(lower_argument);
+    if (slot >= 0 && argument.empty())
+        return walk(slot);
+    if (word == "look" || word == "l")
+        return cmd_look();
+    if (word == "score")
+        return cmd_score();
+    if (word == "who")
+        return cmd_who();
+    if (word == "say")
+        return cmd_say(argument);
+    if (word == "help")
+        return cmd_help(lower_argument);
     if (word == "version") {
-        if (lower_argument == "-server") return sayf("qvserver 1.0, world seed %llu.\n",
-                                                   static_cast<unsigned long long>(hub_.world().seed()));
+        if (lower_argument == "-server")
+            return sayf("qvserver 1.0, world seed %llu.\n",
+                        static_cast<unsigned long long>(hub_.world().seed()));
         return say("Use 'version -server' for the server's version.\n");
     }
-    if (word == "quit") return cmd_quit(lower_argument);
-    if (word == "recall") return cmd_recall();
-    if (word == "undock") return cmd_undock();
-    if (word == "dock") return cmd_dock();
-    if (word == "disembark") return cmd_disembark();
-    if (word == "return") return cmd_return();
-    if (word == "land") return cmd_land();
-    if (word == "launch") return cmd_launch();
-    if (word == "deploy") return cmd_deploy();
-    if (word == "stop") return cmd_stop();
-    if (word == "course") return cmd_course(lower_argument);
+    if (word == "quit")
+        return cmd_quit(lower_argument);
+    if (word == "recall")
+        return cmd_recall();
+    if (word == "undock")
+        return cmd_undock();
+    if (word == "dock")
+        return cmd_dock();
+    if (word == "disembark")
+        return cmd_disembark();
+    if (word == "return")
+        return cmd_return();
+    if (word == "land")
+        return cmd_land();
+    if (word == "launch")
+        return cmd_launch();
+    if (word == "deploy")
+        return cmd_deploy();
+    if (word == "stop")
+        return cmd_stop();
+    if (word == "course")
+        return cmd_course(lower_argument);
     if (word == "scan") {
-        if (lower_argument == "mining") return cmd_scan_mining();
+        if (lower_argument == "mining")
+            return cmd_scan_mining();
         return cmd_scan(lower_argument);
     }
-    if (word == "claim" && lower_argument == "show") return cmd_claim_show();
-    if (word == "up") return move_spider(0, 0, -1);
-    if (word == "down") return move_spider(0, 0, 1);
+    if (word == "claim" && lower_argument == "show")
+        return cmd_claim_show();
+    if (word == "up")
+        return move_spider(0, 0, -1);
+    if (word == "down")
+        return move_spider(0, 0, 1);
     say("Huh? Type 'help' for the commands.\n");
 }
 
-void game_session::cmd_look()
-{
+void game_session::cmd_look() {
     if (crew_state* member = company_.controlled_crew_state()) {
-        if (member->aboard_ship == 0) return describe_room(*member);
+        if (member->aboard_ship == 0)
+            return describe_room(*member);
     }
     ship_state* ship = company_.controlled_ship_state();
-    if (!ship) return say("You control nothing at the moment.\n");
+    if (!ship)
+        return say("You control nothing at the moment.\n");
     sayf("\x1b[1;37m%s\x1b[0m is %s", ship->name.c_str(), location_name(ship->location_type));
     if (ship->location_type == ship_location::interstellar)
         sayf(" at %.2f, %.2f (universe %d)", ship->interstellar_x, ship->interstellar_y, ship->universe);
     else if (!ship->system_center.empty()) {
         const system_body* body = nullptr;
         hub_.world().system_of(ship->system_center, &body);
-        if (body) sayf(" near %s [%s]", body->name.c_str(), body->location.c_str());
+        if (body)
+            sayf(" near %s [%s]", body->name.c_str(), body->location.c_str());
     }
     sayf(". Fuel %d.%02d.\n", ship->fuel / 100, ship->fuel % 100);
-    if (ship->travelling()) say("The engines are running.\n");
+    if (ship->travelling())
+        say("The engines are running.\n");
 }
 
-void game_session::describe_room(const crew_state& member)
-{
+void game_session::describe_room(const crew_state& member) {
     const starport_layout* port = hub_.world().starport_at(member.starport);
     if (!port || member.room < 0 || member.room >= static_cast<int>(port->rooms.size()))
         return say("You are nowhere in particular.\n");
@@ -111,12 +139,12 @@ void game_session::describe_room(const crew_state& member)
         }
     say(any ? "\x1b[0m\n" : " none\x1b[0m\n");
     for (const ship_state& ship : company_.ships)
-        if (member.room == 0 && ship.location_type == ship_location::docked && ship.system_center == member.starport)
+        if (member.room == 0 && ship.location_type == ship_location::docked &&
+            ship.system_center == member.starport)
             sayf("Your ship %s lies in its clamps here.\n", ship.name.c_str());
 }
 
-void game_session::walk(int slot)
-{
+void game_session::walk(int slot) {
     if (stage_ == stage::playing && company_.controlled_ship_state() &&
         company_.controlled_ship_state()->location_type == ship_location::mining) {
         static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -124,12 +152,14 @@ void game_session::walk(int slot)
         return move_spider(dx[slot], dy[slot], 0);
     }
     crew_state* member = company_.controlled_crew_state();
-    if (!member || member->aboard_ship != 0) return say("You are not walking anywhere; you are aboard a ship.\n");
+    if (!member || member->aboard_ship != 0)
+        return say("You are not walking anywhere; you are aboard a ship.\n");
     const starport_layout* port = hub_.world().starport_at(member->starport);
     if (!port || member->room < 0 || member->room >= static_cast<int>(port->rooms.size()))
         return say("You cannot walk here.\n");
     int next = port->rooms[member->room].exits[slot];
-    if (next < 0) return sayf("You cannot go %s from here.\n", direction_name(slot));
+    if (next < 0)
+        return sayf("You cannot go %s from here.\n", direction_name(slot));
     member->room = next;
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
@@ -139,12 +169,12 @@ void game_session::walk(int slot)
     describe_room(*member);
 }
 
-void game_session::cmd_score()
-{
+void game_session::cmd_score() {
     sayf("\x1b[1;33mCompany %s\x1b[0m\n", display_character_name(name_).c_str());
     for (const ship_state& ship : company_.ships)
-        sayf("  Ship %d  %-20s %-18s fuel %3d.%02d%s\n", ship.id, ship.name.c_str(), location_name(ship.location_type),
-             ship.fuel / 100, ship.fuel % 100, ship.id == company_.controlled_ship ? "  (controlled)" : "");
+        sayf("  Ship %d  %-20s %-18s fuel %3d.%02d%s\n", ship.id, ship.name.c_str(),
+             location_name(ship.location_type), ship.fuel / 100, ship.fuel % 100,
+             ship.id == company_.controlled_ship ? "  (controlled)" : "");
     for (const crew_state& member : company_.crew) {
         const ship_state* aboard = company_.ship(member.aboard_ship);
         sayf("  Crew %d  %-20s %s%s\n", member.id, member.display_name().c_str(),
@@ -153,16 +183,15 @@ void game_session::cmd_score()
     }
 }
 
-void game_session::cmd_who()
-{
+void game_session::cmd_who() {
     std::vector<std::string> names = hub_.playing_names();
     sayf("\x1b[1;37m%zu compan%s in the game:\x1b[0m\n", names.size(), names.size() == 1 ? "y" : "ies");
     for (const std::string& name : names) sayf("  %s\n", display_character_name(name).c_str());
 }
 
-void game_session::cmd_say(const std::string& text)
-{
-    if (text.empty()) return say("Say what?\n");
+void game_session::cmd_say(const std::string& text) {
+    if (text.empty())
+        return say("Say what?\n");
     std::string clean;
     for (char c : text) clean += (c >= 32 && c != 127) ? c : ' ';
     hub_.broadcast_chat("chat", display_character_name(name_) + " says, '" + clean + "'");
@@ -170,27 +199,36 @@ void game_session::cmd_say(const std::string& text)
     say("You say, '" + clean + "'\n");
 }
 
-void game_session::cmd_help(const std::string& topic)
-{
+void game_session::cmd_help(const std::string& topic) {
     if (topic == "me") {
         say("\x1b[1;37mWhat you can do right now:\x1b[0m\n");
         if (crew_state* member = company_.controlled_crew_state(); member && member->aboard_ship == 0)
-            return say("  walk with n ne e se s sw w nw, 'look', 'return' to board a docked ship, 'recall'.\n");
+            return say(
+                "  walk with n ne e se s sw w nw, 'look', 'return' to board a docked ship, 'recall'.\n");
         ship_state* ship = company_.controlled_ship_state();
-        if (!ship) return say("  Take control of a ship or crew member with the buttons on the left.\n");
+        if (!ship)
+            return say("  Take control of a ship or crew member with the buttons on the left.\n");
         switch (ship->location_type) {
-        case ship_location::interstellar: return say("  'course X Y' to fly to a cell, 'scan', 'stop'.\n");
-        case ship_location::insystem:
-            return say("  'course 0' for the centre, 'course N' for orbit N, 'course leave', 'scan', 'stop'.\n");
-        case ship_location::close_orbit:
-            return say("  'dock', 'land', 'scan', 'scan N', 'scan mining', 'claim show', 'course leave'.\n");
-        case ship_location::docked: return say("  'undock', 'disembark'.\n");
-        case ship_location::landed: return say("  'deploy', 'scan mining', 'claim show', 'launch'.\n");
-        case ship_location::mining: return say("  move the spider with the directions, 'up', 'down', 'return'.\n");
-        default: return say("  Nothing much.\n");
+            case ship_location::interstellar:
+                return say("  'course X Y' to fly to a cell, 'scan', 'stop'.\n");
+            case ship_location::insystem:
+                return say(
+                    "  'course 0' for the centre, 'course N' for orbit N, 'course leave', 'scan', 'stop'.\n");
+            case ship_location::close_orbit:
+                return say(
+                    "  'dock', 'land', 'scan', 'scan N', 'scan mining', 'claim show', 'course leave'.\n");
+            case ship_location::docked:
+                return say("  'undock', 'disembark'.\n");
+            case ship_location::landed:
+                return say("  'deploy', 'scan mining', 'claim show', 'launch'.\n");
+            case ship_location::mining:
+                return say("  move the spider with the directions, 'up', 'down', 'return'.\n");
+            default:
+                return say("  Nothing much.\n");
         }
     }
-    if (!topic.empty()) return sayf("There is no help on '%s'. Try 'help' or 'help me'.\n", topic.c_str());
+    if (!topic.empty())
+        return sayf("There is no help on '%s'. Try 'help' or 'help me'.\n", topic.c_str());
     say("\x1b[1;37mCommands\x1b[0m\n"
         "  look, score, who, say <text>, help, help me, version -server\n"
         "  undock, dock, disembark, return, land, launch, deploy, stop\n"
@@ -200,8 +238,7 @@ void game_session::cmd_help(const std::string& topic)
         "  recall, quit, quit -f, quit -check\n");
 }
 
-void game_session::cmd_recall()
-{
+void game_session::cmd_recall() {
     crew_state* member = company_.controlled_crew_state();
     if (member && member->aboard_ship == 0) {
         member->room = 0;
@@ -214,11 +251,11 @@ void game_session::cmd_recall()
     say("There is nothing to recall.\n");
 }
 
-void game_session::cmd_break()
-{
+void game_session::cmd_break() {
     if (stage_ != stage::playing) {
         say("\n** Break **\n");
-        if (stage_ == stage::new_password || stage_ == stage::repeat_password || stage_ == stage::ask_password)
+        if (stage_ == stage::new_password || stage_ == stage::repeat_password ||
+            stage_ == stage::ask_password)
             echo_on();
         pending_password_.clear();
         ask_for_name();
@@ -234,14 +271,15 @@ void game_session::cmd_break()
     say(stopped ? "** Break ** All engines stopped.\n" : "** Break **\n");
 }
 
-void game_session::cmd_quit(const std::string& argument)
-{
+void game_session::cmd_quit(const std::string& argument) {
     bool force = argument == "-f";
     if (argument == "-check") {
-        if (company_.anything_travelling()) return say("Some of your ships are still travelling.\n");
+        if (company_.anything_travelling())
+            return say("Some of your ships are still travelling.\n");
         return say("You may log off safely.\n");
     }
-    if (!argument.empty() && !force) return say("Use 'quit', 'quit -f' or 'quit -check'.\n");
+    if (!argument.empty() && !force)
+        return say("Use 'quit', 'quit -f' or 'quit -check'.\n");
     if (company_.anything_travelling() && !force)
         return say("Some of your ships are still travelling. Use 'quit -f' to leave anyway.\n");
     server_log_event("%s ('%s') quit", peer_.c_str(), name_.c_str());

@@ -18,10 +18,10 @@ namespace {
 const char echo_off_bytes[] = {'\xff', '\xfe', '\x01', '\0'};
 const char echo_on_bytes[] = {'\xff', '\xfd', '\x01', '\0'};
 
-std::string new_uuid()
-{
+std::string new_uuid() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     char text[40];
@@ -31,34 +31,35 @@ std::string new_uuid()
     return text;
 }
 
-std::string trimmed(const std::string& text)
-{
+std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
 // Ship and captain names: printable ASCII only, so nothing odd reaches the account file or other players.
-bool printable_name(const std::string& text, size_t longest)
-{
-    if (text.empty() || text.size() > longest) return false;
+bool printable_name(const std::string& text, size_t longest) {
+    if (text.empty() || text.size() > longest)
+        return false;
     for (char c : text)
-        if (c < 32 || c > 126 || c == '~') return false;
+        if (c < 32 || c > 126 || c == '~')
+            return false;
     return true;
 }
 
 }  // namespace
 
-std::string display_character_name(const std::string& name)
-{
+std::string display_character_name(const std::string& name) {
     std::string shown = name;
-    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+        shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
     return shown;
 }
 
-void game_session::on_version_info(const std::string& version, const std::string& uuid, const std::string& protocol)
-{
+void game_session::on_version_info(const std::string& version, const std::string& uuid,
+                                   const std::string& protocol) {
     if (stage_ != stage::awaiting_version) {
         server_log_event("%s sent versioninfo again; ignored", peer_.c_str());
         return;
@@ -73,8 +74,7 @@ void game_session::on_version_info(const std::string& version, const std::string
     send_welcome();
 }
 
-void game_session::send_welcome()
-{
+void game_session::send_welcome() {
     say("\x1b[1;36m"
         "   ___                                   \n"
         "  / _ \\ _  _ ___ _ ___ ____ _ _ _  ___   \n"
@@ -86,44 +86,47 @@ void game_session::send_welcome()
     ask_for_name();
 }
 
-void game_session::ask_for_name()
-{
+void game_session::ask_for_name() {
     stage_ = stage::ask_name;
     say("By what name shall your company be known? ");
     flush_reply();
 }
 
-void game_session::ask_password(const char* text)
-{
+void game_session::ask_password(const char* text) {
     say(text);
     say(echo_off_bytes);
     flush_reply();
 }
 
-void game_session::echo_on()
-{
+void game_session::echo_on() {
     say(echo_on_bytes);
     say("\n");
 }
 
-void game_session::login_line(const std::string& raw)
-{
+void game_session::login_line(const std::string& raw) {
     // Passwords are taken as typed; every other answer without surrounding blanks.
     std::string line = trimmed(raw);
     switch (stage_) {
-    case stage::ask_name: return login_name(line);
-    case stage::confirm_new_name: return login_confirm_name(line);
-    case stage::new_password: return login_new_password(raw);
-    case stage::repeat_password: return login_repeat_password(raw);
-    case stage::ship_name: return login_ship_name(line);
-    case stage::captain_name: return login_captain_name(line);
-    case stage::ask_password: return login_password(raw);
-    default: return;
+        case stage::ask_name:
+            return login_name(line);
+        case stage::confirm_new_name:
+            return login_confirm_name(line);
+        case stage::new_password:
+            return login_new_password(raw);
+        case stage::repeat_password:
+            return login_repeat_password(raw);
+        case stage::ship_name:
+            return login_ship_name(line);
+        case stage::captain_name:
+            return login_captain_name(line);
+        case stage::ask_password:
+            return login_password(raw);
+        default:
+            return;
     }
 }
 
-void game_session::login_name(const std::string& line)
-{
+void game_session::login_name(const std::string& line) {
     std::string lower = account_store::normalise_name(line);
     if (lower.empty()) {
         say("Names are 3 to 16 letters, nothing else.\n");
@@ -141,9 +144,9 @@ void game_session::login_name(const std::string& line)
     flush_reply();
 }
 
-void game_session::login_confirm_name(const std::string& line)
-{
-    if (line.empty() || (line[0] != 'y' && line[0] != 'Y')) return ask_for_name();
+void game_session::login_confirm_name(const std::string& line) {
+    if (line.empty() || (line[0] != 'y' && line[0] != 'Y'))
+        return ask_for_name();
     if (hub_.accounts().exists(name_)) {
         say("Someone has just taken that name.\n");
         return ask_for_name();
@@ -154,17 +157,16 @@ void game_session::login_confirm_name(const std::string& line)
     ask_password("Choose a password (at least 6 characters): ");
 }
 
-void game_session::login_new_password(const std::string& raw)
-{
+void game_session::login_new_password(const std::string& raw) {
     echo_on();
-    if (raw.size() < 6 || raw.size() > 128) return ask_password("Passwords are 6 to 128 characters. Choose a password: ");
+    if (raw.size() < 6 || raw.size() > 128)
+        return ask_password("Passwords are 6 to 128 characters. Choose a password: ");
     pending_password_ = raw;
     stage_ = stage::repeat_password;
     ask_password("Repeat the password: ");
 }
 
-void game_session::login_repeat_password(const std::string& raw)
-{
+void game_session::login_repeat_password(const std::string& raw) {
     echo_on();
     if (raw != pending_password_) {
         pending_password_.clear();
@@ -176,8 +178,7 @@ void game_session::login_repeat_password(const std::string& raw)
     flush_reply();
 }
 
-void game_session::login_ship_name(const std::string& line)
-{
+void game_session::login_ship_name(const std::string& line) {
     if (!printable_name(line, 30)) {
         say("Ship names are 1 to 30 plain characters. Name your first ship: ");
         return flush_reply();
@@ -188,8 +189,7 @@ void game_session::login_ship_name(const std::string& line)
     flush_reply();
 }
 
-void game_session::login_captain_name(const std::string& line)
-{
+void game_session::login_captain_name(const std::string& line) {
     if (!printable_name(line, 40) || line.find(' ') == std::string::npos) {
         say("Give a first and a last name, for example 'Ada Varn': ");
         return flush_reply();
@@ -199,8 +199,7 @@ void game_session::login_captain_name(const std::string& line)
     finish_creation();
 }
 
-void game_session::login_password(const std::string& raw)
-{
+void game_session::login_password(const std::string& raw) {
     echo_on();
     account_record account;
     if (hub_.accounts().load(name_, &account) && check_password(raw, account.password)) {
@@ -225,8 +224,7 @@ void game_session::login_password(const std::string& raw)
     ask_for_name();
 }
 
-void game_session::finish_creation()
-{
+void game_session::finish_creation() {
     account_record account;
     account.name = name_;
     account.ship_name = pending_ship_name_;
@@ -250,8 +248,7 @@ void game_session::finish_creation()
     enter_game();
 }
 
-void game_session::enter_game()
-{
+void game_session::enter_game() {
     stage_ = stage::playing;
     output_.send_kv("login", name_, 0);
     qvclient_rpc::gl_mesh mesh;
@@ -259,7 +256,8 @@ void game_session::enter_game()
     output_.send_game_packet("planet_gl_mesh", mesh);
     for (const ship_state& ship : company_.ships) send_system_for(ship);
     for (const crew_state& member : company_.crew)
-        if (!member.starport.empty()) send_starport(member.starport);
+        if (!member.starport.empty())
+            send_starport(member.starport);
     send_roster();
     send_control();
     output_.send_sound(server_sounds::login);

@@ -7,7 +7,7 @@ class MessageLite;
 }
 
 class session_output {
-public:
+  public:
     virtual ~session_output() = default;
     // "text_block": game text with ANSI colours and in-band control bytes.
     virtual void send_text(const std::string& text) = 0;

@@ -15,27 +15,28 @@
 namespace {
 constexpr int most_per_request = 256;
 
-bool same_flux(const flux_link& a, const flux_link& b)
-{
+bool same_flux(const flux_link& a, const flux_link& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.z1 == b.z1 && a.x2 == b.x2 && a.y2 == b.y2 && a.z2 == b.z2;
 }
 }  // namespace
 
-void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data& request)
-{
-    if (!is_playing()) return server_log_event("%s int_scan_req before login; ignored", peer_.c_str());
+void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data& request) {
+    if (!is_playing())
+        return server_log_event("%s int_scan_req before login; ignored", peer_.c_str());
     const universe_map& map = hub_.world().map();
     qvclient_rpc::interstellar_scanner_data answer;
     std::vector<flux_link> fluxes;
     int count = 0;
     for (const auto& sector : request.sectors()) {
         if (++count > most_per_request) {
-            server_log_event("%s int_scan_req with more than %d sectors; rest ignored", peer_.c_str(), most_per_request);
+            server_log_event("%s int_scan_req with more than %d sectors; rest ignored", peer_.c_str(),
+                             most_per_request);
             break;
         }
         std::vector<uint32_t> cells;
         if (!map.sector_cells(sector.z(), sector.x(), sector.y(), &cells)) {
-            server_log_event("%s asked for unknown sector %d %d %d", peer_.c_str(), sector.x(), sector.y(), sector.z());
+            server_log_event("%s asked for unknown sector %d %d %d", peer_.c_str(), sector.x(), sector.y(),
+                             sector.z());
             continue;
         }
         auto* out = answer.add_sectors();
@@ -44,12 +45,15 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
         out->set_y(sector.y());
         for (uint32_t word : cells) out->add_cells(word);
         for (const flux_link& link : map.fluxes_touching_sector(sector.z(), sector.x(), sector.y()))
-            if (std::none_of(fluxes.begin(), fluxes.end(), [&](const flux_link& f) { return same_flux(f, link); }))
+            if (std::none_of(fluxes.begin(), fluxes.end(),
+                             [&](const flux_link& f) { return same_flux(f, link); }))
                 fluxes.push_back(link);
     }
-    if (answer.sectors_size() == 0) return;
+    if (answer.sectors_size() == 0)
+        return;
     output_.send_game_packet("int_scan_data", answer);
-    if (fluxes.empty()) return;
+    if (fluxes.empty())
+        return;
     qvclient_rpc::interstellar_flux_data flux_answer;
     for (const flux_link& link : fluxes) {
         auto* out = flux_answer.add_fluxes();
@@ -63,9 +67,9 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
     output_.send_game_packet("flux_data", flux_answer);
 }
 
-void game_session::on_surface_req(const qvclient_rpc::body_data_request& request)
-{
-    if (!is_playing()) return server_log_event("%s surface_req before login; ignored", peer_.c_str());
+void game_session::on_surface_req(const qvclient_rpc::body_data_request& request) {
+    if (!is_playing())
+        return server_log_event("%s surface_req before login; ignored", peer_.c_str());
     const system_body* body = nullptr;
     hub_.world().system_of(request.body_locator_string(), &body);
     if (!body)
@@ -76,13 +80,14 @@ void game_session::on_surface_req(const qvclient_rpc::body_data_request& request
     output_.send_game_packet("planet_surface_data", answer);
 }
 
-void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& request)
-{
-    if (!is_playing()) return server_log_event("%s msurf_req before login; ignored", peer_.c_str());
+void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& request) {
+    if (!is_playing())
+        return server_log_event("%s msurf_req before login; ignored", peer_.c_str());
     qvclient_rpc::mining_surface_data answer;
     int count = 0, unknown = 0;
     for (const auto& block : request.blocks()) {
-        if (++count > most_per_request) break;
+        if (++count > most_per_request)
+            break;
         const mining_claim* claim = hub_.world().claim(block.claim_vnum());
         qvclient_rpc::mining_surface_block_data data;
         if (!claim || !claim->fill_block(block.x(), block.y(), block.z(), &data)) {
@@ -91,13 +96,15 @@ void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& requ
         }
         *answer.add_blocks() = std::move(data);
     }
-    if (unknown > 0) server_log_event("%s asked for %d unknown mining blocks", peer_.c_str(), unknown);
-    if (answer.blocks_size() > 0) output_.send_game_packet("mblock_data", answer);
+    if (unknown > 0)
+        server_log_event("%s asked for %d unknown mining blocks", peer_.c_str(), unknown);
+    if (answer.blocks_size() > 0)
+        output_.send_game_packet("mblock_data", answer);
 }
 
-void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& request)
-{
-    if (!is_playing()) return;
+void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& request) {
+    if (!is_playing())
+        return;
     ship_state* ship = company_.ship(request.ship_id());
     if (!ship || ship->location_type != ship_location::interstellar)
         return server_log_event("%s set_interstellar_course for ship %d that cannot take it", peer_.c_str(),
@@ -107,9 +114,9 @@ void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& req
     flush_reply();
 }
 
-void game_session::on_set_insystem_course(const qvclient_rpc::ship_data& request)
-{
-    if (!is_playing()) return;
+void game_session::on_set_insystem_course(const qvclient_rpc::ship_data& request) {
+    if (!is_playing())
+        return;
     ship_state* ship = company_.ship(request.ship_id());
     const system_body* centre = nullptr;
     const star_system* system = ship ? system_of_ship(*ship, &centre) : nullptr;
@@ -123,9 +130,9 @@ void game_session::on_set_insystem_course(const qvclient_rpc::ship_data& request
     flush_reply();
 }
 
-void game_session::on_control_change(const qvclient_rpc::control_context_data& request)
-{
-    if (!is_playing()) return;
+void game_session::on_control_change(const qvclient_rpc::control_context_data& request) {
+    if (!is_playing())
+        return;
     reply_to_tab_ = false;
     if (request.ship_index() != 0) {
         ship_state* ship = company_.ship(request.ship_index());
@@ -142,7 +149,8 @@ void game_session::on_control_change(const qvclient_rpc::control_context_data& r
     } else if (request.crew_index() != 0) {
         crew_state* member = company_.crew_member(request.crew_index());
         if (!member)
-            server_log_event("%s control_change to unknown crew member %d", peer_.c_str(), request.crew_index());
+            server_log_event("%s control_change to unknown crew member %d", peer_.c_str(),
+                             request.crew_index());
         else if (member->aboard_ship != 0)
             say(member->display_name() + " is aboard a ship; take command of the ship instead.\n");
         else {

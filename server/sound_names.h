@@ -17,6 +17,6 @@ inline constexpr const char* footstep = "crew/footstep.ogg";
 inline constexpr const char* hum = "ambient/hum.ogg";
 inline constexpr const char* station = "ambient/station.ogg";
 
-inline constexpr const char* all[] = {beep,  login, error, chat,    engine,    dock, undock,
-                                      arrive, scan, flux_jump, land, footstep, hum,  station};
+inline constexpr const char* all[] = {beep,   login, error,     chat, engine,   dock, undock,
+                                      arrive, scan,  flux_jump, land, footstep, hum,  station};
 }  // namespace server_sounds

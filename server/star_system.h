@@ -18,14 +18,14 @@ struct system_body {
     std::vector<int> orbit_path;  // 1-based orbit indices from the centre outwards; empty for the star
     int kind = body_kind_planet;
     int star_type = 0;
-    int parent = -1;               // index in the system's body list
-    std::vector<int> children;     // in orbit order
+    int parent = -1;            // index in the system's body list
+    std::vector<int> children;  // in orbit order
     double pos_x = 0, pos_y = 0, orbit_radius = 0;
     double mass = 0, radius = 0, rotation_period = 0, influence_radius = 0, axial_tilt = 0;
     double luminosity = 0, solid_radius = 0, temperature = 0, temperature_swing = 0;
     double surface_pressure = 0, ocean_depth = 0;
     bool has_starport = false;
-    int claim_vnum = 0;            // 0 when the body has no mining claim
+    int claim_vnum = 0;  // 0 when the body has no mining claim
     std::string name;
 };
 
@@ -35,7 +35,7 @@ std::string format_location(int universe, int x, int y, const std::vector<int>& 
 bool parse_location(const std::string& text, int* universe, int* x, int* y, std::vector<int>* orbit_path);
 
 class star_system {
-public:
+  public:
     // An empty system (no bodies) when the cell holds no star.
     star_system(uint64_t seed, int universe, int x, int y, int star_type);
 
@@ -54,7 +54,7 @@ public:
     void fill_message(qvclient_rpc::system_scanner_body_data* message) const;
     static void fill_body(const system_body& body, qvclient_rpc::system_scanner_single_body_data* out);
 
-private:
+  private:
     void make_star(uint64_t seed, int star_type);
     void make_planets(uint64_t seed, bool is_home);
     void make_moons(uint64_t seed, int parent_index, int depth);

@@ -34,31 +34,42 @@ const char* const slot_names[8] = {"north", "northeast", "east", "southeast",
 
 // Grid steps per slot for square rooms (all eight directions) and for flat-topped hexagons, whose columns
 // are offset by half a room: the neighbour step then depends on whether the column is odd.
-std::pair<int, int> square_step(int slot)
-{
+std::pair<int, int> square_step(int slot) {
     static const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static const int dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     return {dx[slot], dy[slot]};
 }
 
-bool hex_step(int slot, int column, std::pair<int, int>* step)
-{
+bool hex_step(int slot, int column, std::pair<int, int>* step) {
     bool odd = (column & 1) != 0;
     switch (slot) {
-    case 0: *step = {0, 1}; return true;
-    case 4: *step = {0, -1}; return true;
-    case 1: *step = {1, odd ? 1 : 0}; return true;
-    case 3: *step = {1, odd ? 0 : -1}; return true;
-    case 5: *step = {-1, odd ? 0 : -1}; return true;
-    case 7: *step = {-1, odd ? 1 : 0}; return true;
-    default: return false;
+        case 0:
+            *step = {0, 1};
+            return true;
+        case 4:
+            *step = {0, -1};
+            return true;
+        case 1:
+            *step = {1, odd ? 1 : 0};
+            return true;
+        case 3:
+            *step = {1, odd ? 0 : -1};
+            return true;
+        case 5:
+            *step = {-1, odd ? 0 : -1};
+            return true;
+        case 7:
+            *step = {-1, odd ? 1 : 0};
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-starport_layout make_starport_layout(uint64_t seed, const std::string& location, const std::string& body_name)
-{
+starport_layout make_starport_layout(uint64_t seed, const std::string& location,
+                                     const std::string& body_name) {
     world_rng rng(world_hash(seed, 5000, static_cast<int64_t>(world_hash_text(location.c_str()))));
     starport_layout layout;
     layout.location = location;
@@ -71,7 +82,8 @@ starport_layout make_starport_layout(uint64_t seed, const std::string& location,
     for (int column = 0; column < columns; ++column) {
         for (int row = 0; row < rows; ++row) {
             // The dock (first room) is always there; other places are sometimes left empty.
-            if (!index_of.empty() && rng.below(6) == 0) continue;
+            if (!index_of.empty() && rng.below(6) == 0)
+                continue;
             starport_room_record room;
             if (index_of.empty()) {
                 room.room_type = 5;
@@ -103,14 +115,17 @@ starport_layout make_starport_layout(uint64_t seed, const std::string& location,
         for (int slot = 0; slot < 8; ++slot) {
             std::pair<int, int> step;
             if (layout.hex_layout) {
-                if (!hex_step(slot, place.first, &step)) continue;
+                if (!hex_step(slot, place.first, &step))
+                    continue;
             } else {
                 step = square_step(slot);
                 // Diagonal doors only now and then, so square starports are mostly corridors and rooms.
-                if ((slot & 1) && world_hash(seed, 5100, index, slot) % 3 != 0) continue;
+                if ((slot & 1) && world_hash(seed, 5100, index, slot) % 3 != 0)
+                    continue;
             }
             auto neighbour = index_of.find({place.first + step.first, place.second + step.second});
-            if (neighbour == index_of.end()) continue;
+            if (neighbour == index_of.end())
+                continue;
             layout.rooms[index].exits[slot] = neighbour->second;
         }
     }
@@ -118,13 +133,13 @@ starport_layout make_starport_layout(uint64_t seed, const std::string& location,
     for (size_t index = 0; index < layout.rooms.size(); ++index)
         for (int slot = 0; slot < 8; ++slot) {
             int other = layout.rooms[index].exits[slot];
-            if (other >= 0) layout.rooms[other].exits[(slot + 4) % 8] = static_cast<int>(index);
+            if (other >= 0)
+                layout.rooms[other].exits[(slot + 4) % 8] = static_cast<int>(index);
         }
     return layout;
 }
 
-void starport_layout::fill_message(qvclient_rpc::starport_data* message) const
-{
+void starport_layout::fill_message(qvclient_rpc::starport_data* message) const {
     message->set_starport_location(location);
     message->set_printable_name(printable_name);
     message->set_long_desc("A busy orbital station.");
@@ -141,17 +156,16 @@ void starport_layout::fill_message(qvclient_rpc::starport_data* message) const
     }
 }
 
-int direction_slot(const std::string& word)
-{
+int direction_slot(const std::string& word) {
     static const char* const short_names[8] = {"n", "ne", "e", "se", "s", "sw", "w", "nw"};
     std::string lower;
     for (char c : word) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (int slot = 0; slot < 8; ++slot)
-        if (lower == short_names[slot] || lower == slot_names[slot]) return slot;
+        if (lower == short_names[slot] || lower == slot_names[slot])
+            return slot;
     return -1;
 }
 
-const char* direction_name(int slot)
-{
+const char* direction_name(int slot) {
     return slot >= 0 && slot < 8 ? slot_names[slot] : "nowhere";
 }

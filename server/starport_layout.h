@@ -27,7 +27,8 @@ struct starport_layout {
     void fill_message(qvclient_rpc::starport_data* message) const;
 };
 
-starport_layout make_starport_layout(uint64_t seed, const std::string& location, const std::string& body_name);
+starport_layout make_starport_layout(uint64_t seed, const std::string& location,
+                                     const std::string& body_name);
 // Direction slot of a walking word ("n", "northeast", "sw", ...), or -1.
 int direction_slot(const std::string& word);
 const char* direction_name(int slot);

@@ -29,7 +29,7 @@ struct map_cell {
 };
 
 class universe_map {
-public:
+  public:
     static constexpr int first_universe = 1;
     static constexpr int universe_count = 2;
     static constexpr int cells_per_side = 64;
@@ -52,7 +52,7 @@ public:
     const flux_link* flux_at(int universe, int x, int y) const;
     const std::vector<flux_link>& all_fluxes() const { return fluxes; }
 
-private:
+  private:
     uint32_t& word(int universe, int x, int y);
     void generate_cells(uint64_t seed);
     void generate_fluxes(uint64_t seed);

@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dirent.h>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
 
 class AccountStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         char pattern[] = "/tmp/qvaccounts_XXXXXX";
         folder = mkdtemp(pattern);
         server_log_set_quiet(true);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::string command = "rm -rf '" + folder + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
@@ -28,18 +26,17 @@ protected:
 
 }  // namespace
 
-TEST_F(AccountStoreTest, NamesAreLettersOnly)
-{
+TEST_F(AccountStoreTest, NamesAreLettersOnly) {
     struct row {
         const char* name;
         const char* expected;
-    } rows[] = {{"Alice", "alice"}, {"bob", "bob"}, {"ab", ""}, {"../../etc", ""}, {"a b c", ""},
-                {"seventeenletters", "seventeenletters"}, {"seventeenletterss", ""}, {"caf\xc3\xa9", ""}};
+    } rows[] = {{"Alice", "alice"},        {"bob", "bob"},     {"ab", ""},
+                {"../../etc", ""},         {"a b c", ""},      {"seventeenletters", "seventeenletters"},
+                {"seventeenletterss", ""}, {"caf\xc3\xa9", ""}};
     for (const row& r : rows) EXPECT_EQ(account_store::normalise_name(r.name), r.expected) << r.name;
 }
 
-TEST_F(AccountStoreTest, SaveLoadAndCheckPassword)
-{
+TEST_F(AccountStoreTest, SaveLoadAndCheckPassword) {
     account_store store(folder + "/data");
     ASSERT_TRUE(store.open());
     account_record record;
@@ -72,8 +69,7 @@ TEST_F(AccountStoreTest, SaveLoadAndCheckPassword)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(AccountStoreTest, SameSaltNeverRepeatsAndDamagedFilesAreRefused)
-{
+TEST_F(AccountStoreTest, SameSaltNeverRepeatsAndDamagedFilesAreRefused) {
     password_record a, b;
     ASSERT_TRUE(make_password_record("pw", 1000, &a));
     ASSERT_TRUE(make_password_record("pw", 1000, &b));

@@ -11,8 +11,7 @@ using namespace qvclient_rpc;
 namespace {
 
 template <typename Message>
-Message round_trip(const Message& original)
-{
+Message round_trip(const Message& original) {
     std::string bytes;
     EXPECT_TRUE(original.SerializeToString(&bytes));
     Message parsed;
@@ -23,8 +22,7 @@ Message round_trip(const Message& original)
 
 }  // namespace
 
-TEST(GameMessages, ShipDataKeepsEveryField)
-{
+TEST(GameMessages, ShipDataKeepsEveryField) {
     ship_data ship;
     ship.set_ship_id(7);
     ship.set_ship_insult("Perseverance");
@@ -60,8 +58,7 @@ TEST(GameMessages, ShipDataKeepsEveryField)
     EXPECT_EQ(ship_data().GetTypeName(), "qvclient_rpc.ship_data");
 }
 
-TEST(GameMessages, CrewAndControlRoundTrip)
-{
+TEST(GameMessages, CrewAndControlRoundTrip) {
     crewmember_data_list list;
     auto* member = list.add_crewmembers();
     member->set_crewmember_id(3);
@@ -84,8 +81,7 @@ TEST(GameMessages, CrewAndControlRoundTrip)
     EXPECT_EQ(round_trip(control).ship_index(), 0);
 }
 
-TEST(GameMessages, NegativeExitsAreTenBytesEachInThePackedRecord)
-{
+TEST(GameMessages, NegativeExitsAreTenBytesEachInThePackedRecord) {
     starport_room room;
     for (int exit : {-1, 2, -1, -1, 5, -1, -1, -1}) room.add_exits(exit);
     std::string bytes = room.SerializeAsString();
@@ -104,8 +100,7 @@ TEST(GameMessages, NegativeExitsAreTenBytesEachInThePackedRecord)
     EXPECT_EQ(parsed.rooms(0).exits(4), 5);
 }
 
-TEST(GameMessages, UnpackedRepeatedIntsAreAccepted)
-{
+TEST(GameMessages, UnpackedRepeatedIntsAreAccepted) {
     // Field 8 written twice as plain varints (wire type 0) instead of one packed record.
     std::string bytes = {static_cast<char>(8 << 3), 3, static_cast<char>(8 << 3), 4};
     starport_room room;
@@ -114,8 +109,7 @@ TEST(GameMessages, UnpackedRepeatedIntsAreAccepted)
     EXPECT_EQ(room.exits(1), 4);
 }
 
-TEST(GameMessages, CubesAboveByteRangeTravelWhole)
-{
+TEST(GameMessages, CubesAboveByteRangeTravelWhole) {
     mining_surface_data data;
     auto* block = data.add_blocks();
     block->set_x(4);
@@ -139,8 +133,7 @@ TEST(GameMessages, CubesAboveByteRangeTravelWhole)
     EXPECT_EQ(round_trip(reset).claim_vnum(), 42);
 }
 
-TEST(GameMessages, AbsentDoublesReadAsZero)
-{
+TEST(GameMessages, AbsentDoublesReadAsZero) {
     system_scanner_single_body_data body;
     body.set_body_locator_string("u1 8 8");
     body.set_body_kind(1);
@@ -155,8 +148,7 @@ TEST(GameMessages, AbsentDoublesReadAsZero)
     EXPECT_EQ(parsed.ocean_depth(), 0.0);
 }
 
-TEST(GameMessages, BodyDataKeepsEveryFigure)
-{
+TEST(GameMessages, BodyDataKeepsEveryFigure) {
     system_scanner_body_data system;
     auto* body = system.add_bodies();
     body->set_body_locator_string("u1 8 8 3 1 2");
@@ -204,8 +196,7 @@ TEST(GameMessages, BodyDataKeepsEveryFigure)
     EXPECT_EQ(round_trip(request).body_locator_string(), "u1 8 8 3");
 }
 
-TEST(GameMessages, ScannerRequestsWithoutCellsAndAnswersWithCells)
-{
+TEST(GameMessages, ScannerRequestsWithoutCellsAndAnswersWithCells) {
     interstellar_scanner_data request;
     auto* sector = request.add_sectors();
     sector->set_z(1);
@@ -234,8 +225,7 @@ TEST(GameMessages, ScannerRequestsWithoutCellsAndAnswersWithCells)
     EXPECT_EQ(parsed_fluxes.fluxes(0).z2(), 2);
 }
 
-TEST(GameMessages, MeshAndSurfaceRoundTrip)
-{
+TEST(GameMessages, MeshAndSurfaceRoundTrip) {
     gl_mesh mesh;
     mesh.set_point_count(3);
     for (float v : {0.0f, 1.0f, -0.5f}) {
@@ -266,8 +256,7 @@ TEST(GameMessages, MeshAndSurfaceRoundTrip)
     EXPECT_EQ(parsed_surface.colors(2), 0x0000ff);
 }
 
-TEST(GameMessages, UnknownFieldsArePreserved)
-{
+TEST(GameMessages, UnknownFieldsArePreserved) {
     control_context_data control;
     control.set_ship_index(2);
     std::string bytes = control.SerializeAsString();
@@ -278,8 +267,7 @@ TEST(GameMessages, UnknownFieldsArePreserved)
     EXPECT_EQ(parsed.SerializeAsString(), bytes);
 }
 
-TEST(GameMessages, InvalidUtf8StringDoesNotParse)
-{
+TEST(GameMessages, InvalidUtf8StringDoesNotParse) {
     // Field 2 (ship_insult) holding the byte 0xff.
     std::string bytes = {8, 1, static_cast<char>((2 << 3) | 2), 1, static_cast<char>(0xff)};
     ship_data ship;

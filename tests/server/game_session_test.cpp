@@ -1,6 +1,6 @@
 // A session driven without sockets: login and creation, the first packets, commands, travel and requests.
-#include "server/game_hub.h"
 #include "server/game_session.h"
+#include "server/game_hub.h"
 #include "server/server_log.h"
 
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
@@ -10,17 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
 class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         char pattern[] = "/tmp/qvserver_test_XXXXXX";
         folder = mkdtemp(pattern);
         server_log_set_quiet(true);
@@ -28,16 +27,14 @@ protected:
         hub->set_password_iterations(1000);
         ASSERT_TRUE(hub->accounts().open());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         hub.reset();
         std::string command = "rm -rf '" + folder + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     // Creates "alice" with password "secret1" and leaves the session playing.
-    std::unique_ptr<game_session> create_alice(recording_output& out)
-    {
+    std::unique_ptr<game_session> create_alice(recording_output& out) {
         auto session = std::make_unique<game_session>(*hub, out, "test");
         session->on_version_info("1.100-w32-rc4", "DFLT-0000", "qvClient");
         for (const char* line : {"alice\n", "y\n", "secret1\n", "secret1\n", "Starling\n", "Ada Varn\n"})
@@ -46,8 +43,7 @@ protected:
     }
 
     template <typename Message>
-    static Message last_message(const recording_output& out, const std::string& name)
-    {
+    static Message last_message(const recording_output& out, const std::string& name) {
         Message message;
         const recorded_packet* packet = out.last(name);
         EXPECT_NE(packet, nullptr) << name;
@@ -63,8 +59,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SessionTest, WelcomeNamePromptAndUuid)
-{
+TEST_F(SessionTest, WelcomeNamePromptAndUuid) {
     recording_output out;
     game_session session(*hub, out, "test");
     session.on_text_block("early\n");
@@ -84,8 +79,7 @@ TEST_F(SessionTest, WelcomeNamePromptAndUuid)
     EXPECT_EQ(kept.count("kvp"), 0u);
 }
 
-TEST_F(SessionTest, CreationSendsEchoBytesEventsAndTheFirstPackets)
-{
+TEST_F(SessionTest, CreationSendsEchoBytesEventsAndTheFirstPackets) {
     recording_output out;
     auto session = create_alice(out);
     ASSERT_TRUE(session->is_playing());
@@ -124,8 +118,7 @@ TEST_F(SessionTest, CreationSendsEchoBytesEventsAndTheFirstPackets)
     EXPECT_NE(stored.str().find("salt "), std::string::npos);
 }
 
-TEST_F(SessionTest, KnownNameLogsInAndWrongPasswordsEndTheConnection)
-{
+TEST_F(SessionTest, KnownNameLogsInAndWrongPasswordsEndTheConnection) {
     {
         recording_output first;
         auto session = create_alice(first);
@@ -152,8 +145,7 @@ TEST_F(SessionTest, KnownNameLogsInAndWrongPasswordsEndTheConnection)
     EXPECT_FALSE(bad.has_kv("login", "alice"));
 }
 
-TEST_F(SessionTest, BadNamesAndMismatchedPasswords)
-{
+TEST_F(SessionTest, BadNamesAndMismatchedPasswords) {
     recording_output out;
     game_session session(*hub, out, "test");
     session.on_version_info("v", "u", "p");
@@ -168,8 +160,7 @@ TEST_F(SessionTest, BadNamesAndMismatchedPasswords)
     EXPECT_FALSE(hub->accounts().exists("bob"));
 }
 
-TEST_F(SessionTest, UndockLeaveOrbitAndTravelToAPlanet)
-{
+TEST_F(SessionTest, UndockLeaveOrbitAndTravelToAPlanet) {
     recording_output out;
     auto session = create_alice(out);
     out.clear();
@@ -200,8 +191,7 @@ TEST_F(SessionTest, UndockLeaveOrbitAndTravelToAPlanet)
     EXPECT_EQ(out.count("text_block"), 0u);
 }
 
-TEST_F(SessionTest, InterstellarCourseUsesFuelAndFluxesJump)
-{
+TEST_F(SessionTest, InterstellarCourseUsesFuelAndFluxesJump) {
     recording_output out;
     auto session = create_alice(out);
     qvclient_rpc::control_context_data take_scout;
@@ -231,8 +221,7 @@ TEST_F(SessionTest, InterstellarCourseUsesFuelAndFluxesJump)
     EXPECT_NE(out.all_text().find("Usage: course X Y"), std::string::npos);
 }
 
-TEST_F(SessionTest, ScannerSectorsFluxesSurfacesAndBlocks)
-{
+TEST_F(SessionTest, ScannerSectorsFluxesSurfacesAndBlocks) {
     recording_output out;
     auto session = create_alice(out);
     out.clear();
@@ -276,8 +265,7 @@ TEST_F(SessionTest, ScannerSectorsFluxesSurfacesAndBlocks)
     EXPECT_EQ(answer.blocks_size(), 2);
 }
 
-TEST_F(SessionTest, DisembarkWalkAndReturn)
-{
+TEST_F(SessionTest, DisembarkWalkAndReturn) {
     recording_output out;
     auto session = create_alice(out);
     out.clear();
@@ -300,8 +288,7 @@ TEST_F(SessionTest, DisembarkWalkAndReturn)
     EXPECT_EQ(last_message<qvclient_rpc::crewmember_data>(out, "crew_pos").aboard_ship_id(), 1);
 }
 
-TEST_F(SessionTest, LandDeployMineAndLaunch)
-{
+TEST_F(SessionTest, LandDeployMineAndLaunch) {
     recording_output out;
     auto session = create_alice(out);
     session->on_text_block("undock\nland\n");
@@ -319,8 +306,7 @@ TEST_F(SessionTest, LandDeployMineAndLaunch)
     EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 4);
 }
 
-TEST_F(SessionTest, TalkingHelpAndEverythingElse)
-{
+TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
     recording_output alice_out, bob_out;
     auto alice = create_alice(alice_out);
     game_session bob(*hub, bob_out, "bob");
@@ -339,10 +325,18 @@ TEST_F(SessionTest, TalkingHelpAndEverythingElse)
         const char* command;
         const char* expected;
     } rows[] = {
-        {"who", "Alice"},           {"who", "Bob"},        {"help", "course X Y"},
-        {"help me", "undock"},      {"version -server", "qvserver"}, {"score", "Starling"},
-        {"look", "Starling"},       {"xyzzy", "Huh?"},     {"quit -check", "safely"},
-        {"recall", "nothing to recall"}, {"dock", "already docked"}, {"stop", "not moving"},
+        {"who", "Alice"},
+        {"who", "Bob"},
+        {"help", "course X Y"},
+        {"help me", "undock"},
+        {"version -server", "qvserver"},
+        {"score", "Starling"},
+        {"look", "Starling"},
+        {"xyzzy", "Huh?"},
+        {"quit -check", "safely"},
+        {"recall", "nothing to recall"},
+        {"dock", "already docked"},
+        {"stop", "not moving"},
     };
     for (const case_row& row : rows) {
         alice_out.clear();
@@ -355,8 +349,7 @@ TEST_F(SessionTest, TalkingHelpAndEverythingElse)
     EXPECT_GE(alice_out.count("sound"), 1u);
 }
 
-TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless)
-{
+TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless) {
     recording_output out;
     auto session = create_alice(out);
     std::string garbage(100000, '\xff');

@@ -23,15 +23,16 @@ namespace {
 
 // One client connection that keeps what it receives.
 class test_client {
-public:
-    explicit test_client(int port)
-    {
+  public:
+    explicit test_client(int port) {
         game_client_link::callbacks callbacks;
         callbacks.text = [this](const std::string& t) { text += t; };
         callbacks.command_output = [this](const std::string& t, const std::string& tab) {
             command_output.push_back({tab, t});
         };
-        callbacks.kv = [this](const std::string& key, const std::string& value, int) { kv.push_back(key + "=" + value); };
+        callbacks.kv = [this](const std::string& key, const std::string& value, int) {
+            kv.push_back(key + "=" + value);
+        };
         callbacks.channel = [this](const std::string& channel, const std::string& line) {
             channel_lines.push_back(channel + ":" + line);
         };
@@ -44,28 +45,26 @@ public:
         connected = link.connect("127.0.0.1", port, nullptr, nullptr, "DFLT-test");
     }
 
-    bool wait_for(const std::function<bool()>& done, int seconds = 20)
-    {
+    bool wait_for(const std::function<bool()>& done, int seconds = 20) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
+            if (done())
+                return true;
             client_loop_step(5);
         }
         return done();
     }
-    bool wait_text(const std::string& wanted, int seconds = 20)
-    {
+    bool wait_text(const std::string& wanted, int seconds = 20) {
         return wait_for([&] { return text.find(wanted) != std::string::npos; }, seconds);
     }
-    bool has_kv(const std::string& entry) const
-    {
+    bool has_kv(const std::string& entry) const {
         for (const std::string& e : kv)
-            if (e == entry) return true;
+            if (e == entry)
+                return true;
         return false;
     }
     template <typename M>
-    M last(const std::string& name)
-    {
+    M last(const std::string& name) {
         M message;
         message.ParseFromString(last_payload[name]);
         return message;
@@ -82,35 +81,32 @@ public:
 };
 
 class ServerEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         velk_server_socket::install_main_loop_passes();
         ASSERT_TRUE(server_main_startup());
     }
     void SetUp() override { ASSERT_TRUE(server.start(QVSERVER_EXECUTABLE)) << server.output(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         // Let closing sockets finish before the next test.
         for (int i = 0; i < 50; ++i) client_loop_step(2);
         EXPECT_EQ(server.stop(), 0) << server.output();
     }
 
     // Creates the named company and waits for the login.
-    void create(test_client& client, const std::string& name)
-    {
-        ASSERT_TRUE(client.wait_for([&] { return client.link.current_state() == game_client_link::state::ready; }));
+    void create(test_client& client, const std::string& name) {
+        ASSERT_TRUE(
+            client.wait_for([&] { return client.link.current_state() == game_client_link::state::ready; }));
         ASSERT_TRUE(client.wait_text("known? "));
-        for (const std::string& line :
-             {name, std::string("y"), std::string("secret1"), std::string("secret1"), std::string("Starling")})
+        for (const std::string& line : {name, std::string("y"), std::string("secret1"),
+                                        std::string("secret1"), std::string("Starling")})
             client.link.send_line(line);
         client.link.send_line("Ada Varn");
         ASSERT_TRUE(client.wait_for([&] { return client.has_kv("login=" + name); })) << client.text;
         ASSERT_TRUE(client.wait_for([&] { return client.packet_counts["control_change"] > 0; }));
     }
 
-    int raw_connection()
-    {
+    int raw_connection() {
         int handle = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -125,8 +121,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ServerEndToEnd, CreateLogInAgainTravelScanAndAskForSectors)
-{
+TEST_F(ServerEndToEnd, CreateLogInAgainTravelScanAndAskForSectors) {
     {
         test_client first(server.port());
         ASSERT_TRUE(first.connected);
@@ -185,8 +180,7 @@ TEST_F(ServerEndToEnd, CreateLogInAgainTravelScanAndAskForSectors)
     EXPECT_NE(server.output().find("logged in as 'alice'"), std::string::npos);
 }
 
-TEST_F(ServerEndToEnd, MisbehavingClientsLoseOnlyTheirOwnConnection)
-{
+TEST_F(ServerEndToEnd, MisbehavingClientsLoseOnlyTheirOwnConnection) {
     // Garbage instead of TLS, a connection that stalls in the middle of a record, one that leaves at once.
     int garbage = raw_connection();
     std::string junk(3000, '\x16');
@@ -221,8 +215,7 @@ TEST_F(ServerEndToEnd, MisbehavingClientsLoseOnlyTheirOwnConnection)
     EXPECT_TRUE(server.running());
 }
 
-TEST_F(ServerEndToEnd, ChatReachesEveryPlayer)
-{
+TEST_F(ServerEndToEnd, ChatReachesEveryPlayer) {
     test_client alice(server.port()), bob(server.port());
     create(alice, "alice");
     create(bob, "bob");
@@ -234,8 +227,7 @@ TEST_F(ServerEndToEnd, ChatReachesEveryPlayer)
     ASSERT_TRUE(bob.wait_text("Bob"));
 }
 
-TEST_F(ServerEndToEnd, MoreClientsThanOneSelectSetHolds)
-{
+TEST_F(ServerEndToEnd, MoreClientsThanOneSelectSetHolds) {
     // The registry's passes select over 64 handles; the server serves the rest itself.
     std::vector<std::unique_ptr<test_client>> clients;
     for (int i = 0; i < 70; ++i) clients.push_back(std::make_unique<test_client>(server.port()));

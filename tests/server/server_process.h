@@ -1,10 +1,10 @@
 #pragma once
 // Runs qvserver as a child process on an ephemeral loopback port for the end-to-end tests.
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 class server_process {
-public:
+  public:
     server_process() = default;
     ~server_process();
     server_process(const server_process&) = delete;
@@ -19,7 +19,7 @@ public:
     // Everything the server wrote to standard output so far.
     std::string output();
 
-private:
+  private:
     pid_t pid_ = -1;
     int output_handle_ = -1;
     int port_ = 0;

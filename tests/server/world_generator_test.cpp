@@ -13,12 +13,12 @@
 namespace {
 
 // Everything the world would ever send, as bytes.
-std::string world_bytes(uint64_t seed)
-{
+std::string world_bytes(uint64_t seed) {
     game_world world(seed);
     std::string bytes;
     const universe_map& map = world.map();
-    for (int u = universe_map::first_universe; u < universe_map::first_universe + universe_map::universe_count; ++u)
+    for (int u = universe_map::first_universe;
+         u < universe_map::first_universe + universe_map::universe_count; ++u)
         for (int y = 0; y < universe_map::cells_per_side; ++y)
             for (int x = 0; x < universe_map::cells_per_side; ++x) {
                 uint32_t word = map.cell_word(u, x, y);
@@ -44,7 +44,8 @@ std::string world_bytes(uint64_t seed)
                     bytes += surface.SerializeAsString();
                 }
             }
-    for (const flux_link& f : map.all_fluxes()) bytes += std::to_string(f.x1 + f.y1 * 100 + f.z2 * 10000) + ",";
+    for (const flux_link& f : map.all_fluxes())
+        bytes += std::to_string(f.x1 + f.y1 * 100 + f.z2 * 10000) + ",";
     qvclient_rpc::gl_mesh mesh;
     fill_mesh_message(world.template_mesh(), &mesh);
     return bytes + mesh.SerializeAsString();
@@ -52,15 +53,13 @@ std::string world_bytes(uint64_t seed)
 
 }  // namespace
 
-TEST(WorldGenerator, SameSeedSameBytesOtherSeedOtherBytes)
-{
+TEST(WorldGenerator, SameSeedSameBytesOtherSeedOtherBytes) {
     std::string first = world_bytes(4103);
     EXPECT_EQ(first, world_bytes(4103));
     EXPECT_NE(first, world_bytes(4104));
 }
 
-TEST(WorldGenerator, CellWordsUseTheStarMapLayout)
-{
+TEST(WorldGenerator, CellWordsUseTheStarMapLayout) {
     game_world world(4103);
     const universe_map& map = world.map();
     std::set<uint32_t> contents, scan_states;
@@ -76,7 +75,8 @@ TEST(WorldGenerator, CellWordsUseTheStarMapLayout)
                 scan_states.insert((word >> 24) & 3);
                 nebulae += (word & 0x3F00) != 0;
             }
-    for (uint32_t type = 1; type <= 9; ++type) EXPECT_TRUE(contents.count(type)) << "no star of type " << type;
+    for (uint32_t type = 1; type <= 9; ++type)
+        EXPECT_TRUE(contents.count(type)) << "no star of type " << type;
     EXPECT_TRUE(contents.count(14));
     EXPECT_TRUE(contents.count(15));
     EXPECT_EQ(scan_states.size(), 4u);
@@ -86,17 +86,16 @@ TEST(WorldGenerator, CellWordsUseTheStarMapLayout)
     EXPECT_EQ(map.cell_word(1, -1, 8), 0u);
 }
 
-TEST(WorldGenerator, SectorsAndFluxes)
-{
+TEST(WorldGenerator, SectorsAndFluxes) {
     game_world world(4103);
     const universe_map& map = world.map();
     std::vector<uint32_t> cells;
     ASSERT_TRUE(map.sector_cells(1, 0, 0, &cells));
     ASSERT_EQ(cells.size(), 256u);
-    EXPECT_EQ(cells[8 * 16 + 8] & 0xF, 5u);  // index y*16 + x
-    EXPECT_FALSE(map.sector_cells(1, 8, 0, &cells));   // not a sector origin
-    EXPECT_FALSE(map.sector_cells(1, -16, 0, &cells)); // outside the map
-    EXPECT_FALSE(map.sector_cells(3, 0, 0, &cells));   // no such universe
+    EXPECT_EQ(cells[8 * 16 + 8] & 0xF, 5u);             // index y*16 + x
+    EXPECT_FALSE(map.sector_cells(1, 8, 0, &cells));    // not a sector origin
+    EXPECT_FALSE(map.sector_cells(1, -16, 0, &cells));  // outside the map
+    EXPECT_FALSE(map.sector_cells(3, 0, 0, &cells));    // no such universe
 
     bool crosses = false;
     for (const flux_link& f : map.all_fluxes()) {
@@ -110,8 +109,7 @@ TEST(WorldGenerator, SectorsAndFluxes)
     EXPECT_FALSE(map.fluxes_touching_sector(1, 0, 0).empty());  // the one next to home
 }
 
-TEST(WorldGenerator, SystemsHaveStarPlanetsAndMoonsThreeDeep)
-{
+TEST(WorldGenerator, SystemsHaveStarPlanetsAndMoonsThreeDeep) {
     game_world world(4103);
     const star_system* home = world.system_at(1, 8, 8);
     ASSERT_NE(home, nullptr);
@@ -142,8 +140,7 @@ TEST(WorldGenerator, SystemsHaveStarPlanetsAndMoonsThreeDeep)
     EXPECT_EQ(world.system_at(1, 0, 0) == nullptr, world.map().star_type_at(1, 0, 0) == 0);
 }
 
-TEST(WorldGenerator, LocationTexts)
-{
+TEST(WorldGenerator, LocationTexts) {
     int u = 0, x = 0, y = 0;
     std::vector<int> path;
     EXPECT_EQ(format_location(1, -3, 8, {2, 1}), "u1 -3 8 2 1");
@@ -154,8 +151,7 @@ TEST(WorldGenerator, LocationTexts)
         EXPECT_FALSE(parse_location(bad, &u, &x, &y, &path)) << bad;
 }
 
-TEST(WorldGenerator, MeshAndSurfacesMatch)
-{
+TEST(WorldGenerator, MeshAndSurfacesMatch) {
     game_world world(4103);
     qvclient_rpc::gl_mesh mesh;
     fill_mesh_message(world.template_mesh(), &mesh);
@@ -179,8 +175,7 @@ TEST(WorldGenerator, MeshAndSurfacesMatch)
     EXPECT_EQ(surface.body_location_string(), body->location);
 }
 
-TEST(WorldGenerator, StarportsHaveBothLayoutsAndTwoWayExits)
-{
+TEST(WorldGenerator, StarportsHaveBothLayoutsAndTwoWayExits) {
     game_world world(4103);
     std::set<bool> layouts;
     for (int x = 0; x < 64; ++x)
@@ -195,7 +190,8 @@ TEST(WorldGenerator, StarportsHaveBothLayoutsAndTwoWayExits)
                     for (size_t i = 0; i < port->rooms.size(); ++i)
                         for (int slot = 0; slot < 8; ++slot) {
                             int other = port->rooms[i].exits[slot];
-                            if (other < 0) continue;
+                            if (other < 0)
+                                continue;
                             ASSERT_LT(other, static_cast<int>(port->rooms.size()));
                             EXPECT_EQ(port->rooms[other].exits[(slot + 4) % 8], static_cast<int>(i));
                             if (port->hex_layout) {
@@ -208,8 +204,7 @@ TEST(WorldGenerator, StarportsHaveBothLayoutsAndTwoWayExits)
     EXPECT_EQ(world.starport_at("garbage"), nullptr);
 }
 
-TEST(WorldGenerator, MiningClaimsServeFourByFourBlocks)
-{
+TEST(WorldGenerator, MiningClaimsServeFourByFourBlocks) {
     game_world world(4103);
     const system_body* body = world.system_at(1, 8, 8)->starport_body();
     ASSERT_NE(body->claim_vnum, 0);

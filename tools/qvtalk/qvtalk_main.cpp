@@ -22,8 +22,7 @@
 namespace {
 
 // Pacing uses the steady clock: the framework clock is steered towards the wall clock and may pause.
-uint64_t now_ms()
-{
+uint64_t now_ms() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
@@ -39,61 +38,66 @@ struct talk_options {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int)
-{
+void on_interrupt(int) {
     interrupted = 1;
 }
 
-bool parse_options(int argc, char** argv, talk_options* options)
-{
+bool parse_options(int argc, char** argv, talk_options* options) {
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
         if (flag == "--verbose") {
             options->verbose = true;
             continue;
         }
-        if (i + 1 >= argc) return false;
+        if (i + 1 >= argc)
+            return false;
         std::string value = argv[++i];
-        if (flag == "--host") options->host = value;
-        else if (flag == "--port") options->port = std::atoi(value.c_str());
-        else if (flag == "--root-key") options->root_key_file = value;
-        else if (flag == "--script") options->script_file = value;
-        else return false;
+        if (flag == "--host")
+            options->host = value;
+        else if (flag == "--port")
+            options->port = std::atoi(value.c_str());
+        else if (flag == "--root-key")
+            options->root_key_file = value;
+        else if (flag == "--script")
+            options->script_file = value;
+        else
+            return false;
     }
     return options->port > 0 && options->port <= 65535;
 }
 
-void write_out(const std::string& text)
-{
+void write_out(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(1, text.data() + done, text.size() - done);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         done += static_cast<size_t>(n);
     }
 }
 
 // Feeds script lines: each waits until the previous one's answer has arrived and gone quiet.
 class script_runner {
-public:
+  public:
     explicit script_runner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
     bool finished() const { return next_ >= lines_.size(); }
-    void heard()
-    {
+    void heard() {
         last_heard_ms_ = now_ms();
         heard_since_send_ = true;
     }
     // The next line to send now, if any.
-    bool next(std::string* line, const std::string& recent_text)
-    {
+    bool next(std::string* line, const std::string& recent_text) {
         uint64_t now = now_ms();
-        if (finished() || now < wake_ms_) return false;
+        if (finished() || now < wake_ms_)
+            return false;
         if (!wait_for_.empty()) {
-            if (recent_text.find(wait_for_) == std::string::npos && now < wait_deadline_ms_) return false;
+            if (recent_text.find(wait_for_) == std::string::npos && now < wait_deadline_ms_)
+                return false;
             wait_for_.clear();
         }
         bool quiet = heard_since_send_ && now - last_heard_ms_ > 300;
-        if (sent_ms_ != 0 && !quiet && now - sent_ms_ < 5000) return false;
+        if (sent_ms_ != 0 && !quiet && now - sent_ms_ < 5000)
+            return false;
         const std::string& candidate = lines_[next_++];
         if (candidate.rfind("#sleep ", 0) == 0) {
             wake_ms_ = now + static_cast<uint64_t>(std::atof(candidate.c_str() + 7) * 1000);
@@ -104,14 +108,15 @@ public:
             wait_deadline_ms_ = now + 20000;
             return false;
         }
-        if (!candidate.empty() && candidate[0] == '#') return false;
+        if (!candidate.empty() && candidate[0] == '#')
+            return false;
         *line = candidate;
         sent_ms_ = now;
         heard_since_send_ = false;
         return true;
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     size_t next_ = 0;
     uint64_t sent_ms_ = 0, last_heard_ms_ = 0, wake_ms_ = 0, wait_deadline_ms_ = 0;
@@ -120,12 +125,12 @@ private:
 };
 
 // "//command TAB TEXT" sends a "command" packet instead of a typed line.
-void send_input_line(game_client_link& link, const std::string& line)
-{
+void send_input_line(game_client_link& link, const std::string& line) {
     if (line.rfind("//command ", 0) == 0) {
         std::string rest = line.substr(10);
         size_t blank = rest.find(' ');
-        link.send_command(blank == std::string::npos ? std::string() : rest.substr(blank + 1), rest.substr(0, blank));
+        link.send_command(blank == std::string::npos ? std::string() : rest.substr(blank + 1),
+                          rest.substr(0, blank));
         return;
     }
     link.send_line(line);
@@ -133,7 +138,7 @@ void send_input_line(game_client_link& link, const std::string& line)
 
 // One run of qvtalk: the connection, the terminal, and the lines to send.
 class talk_app {
-public:
+  public:
     explicit talk_app(const talk_options& options) : options_(options), terminal_(0), runner_({}) {}
 
     // Reads the root key and the script; false (after a message) when either is unusable.
@@ -141,7 +146,7 @@ public:
     // Runs until the connection ends or the input is done; returns the exit status.
     int run(const std::string& ip);
 
-private:
+  private:
     void install_callbacks();
     bool finish_after_close();
     void feed_script();
@@ -158,12 +163,13 @@ private:
     uint64_t closed_at_ms_ = 0, input_ended_ms_ = 0;
 };
 
-bool talk_app::load_inputs()
-{
+bool talk_app::load_inputs() {
     if (!options_.root_key_file.empty()) {
         std::string text;
-        if (!velk_read_key_text_file(options_.root_key_file.c_str(), &text) || !root_key_.ipkt(text.c_str())) {
-            std::fprintf(stderr, "qvtalk: %s does not hold a public key text\n", options_.root_key_file.c_str());
+        if (!velk_read_key_text_file(options_.root_key_file.c_str(), &text) ||
+            !root_key_.ipkt(text.c_str())) {
+            std::fprintf(stderr, "qvtalk: %s does not hold a public key text\n",
+                         options_.root_key_file.c_str());
             return false;
         }
     }
@@ -180,13 +186,13 @@ bool talk_app::load_inputs()
     return true;
 }
 
-void talk_app::install_callbacks()
-{
+void talk_app::install_callbacks() {
     game_client_link::callbacks callbacks;
     callbacks.text = [this](const std::string& text) {
         write_out(terminal_.feed(text));
         recent_text_ += text;
-        if (recent_text_.size() > 8000) recent_text_.erase(0, recent_text_.size() - 4000);
+        if (recent_text_.size() > 8000)
+            recent_text_.erase(0, recent_text_.size() - 4000);
         runner_.heard();
     };
     callbacks.command_output = [this](const std::string& text, const std::string& tab) {
@@ -199,7 +205,8 @@ void talk_app::install_callbacks()
         runner_.heard();
     };
     callbacks.kv = [this](const std::string& key, const std::string& value, int) {
-        if (key == "event" && value == "logoff") logged_off_ = true;
+        if (key == "event" && value == "logoff")
+            logged_off_ = true;
     };
     callbacks.packet = [this](const std::string& name, const std::string& text) {
         if (options_.verbose && name != "text_block" && name != "command_output")
@@ -207,7 +214,8 @@ void talk_app::install_callbacks()
     };
     callbacks.ready = [this]() {
         ever_ready_ = true;
-        if (options_.verbose) std::fprintf(stderr, "qvtalk: authenticated, server '%s'\n", link_.peer_name().c_str());
+        if (options_.verbose)
+            std::fprintf(stderr, "qvtalk: authenticated, server '%s'\n", link_.peer_name().c_str());
     };
     // Packets read just before the close are still being processed: decide a moment later.
     callbacks.closed = [this](const std::string& reason) {
@@ -217,9 +225,9 @@ void talk_app::install_callbacks()
     link_.set_callbacks(callbacks);
 }
 
-bool talk_app::finish_after_close()
-{
-    if (closed_at_ms_ == 0 || now_ms() - closed_at_ms_ < 300) return false;
+bool talk_app::finish_after_close() {
+    if (closed_at_ms_ == 0 || now_ms() - closed_at_ms_ < 300)
+        return false;
     if (!ever_ready_) {
         std::fprintf(stderr, "\nqvtalk: cannot connect to %s:%d: %s\n", options_.host.c_str(), options_.port,
                      close_reason_.c_str());
@@ -233,21 +241,21 @@ bool talk_app::finish_after_close()
     return true;
 }
 
-void talk_app::feed_script()
-{
+void talk_app::feed_script() {
     std::string line;
     if (runner_.next(&line, recent_text_)) {
         recent_text_.clear();
         write_out(terminal_.echo_is_off() ? "********\n" : line + "\n");
         send_input_line(link_, line);
     }
-    if (runner_.finished() && input_ended_ms_ == 0) input_ended_ms_ = now_ms();
+    if (runner_.finished() && input_ended_ms_ == 0)
+        input_ended_ms_ = now_ms();
 }
 
-void talk_app::read_terminal()
-{
+void talk_app::read_terminal() {
     pollfd input{0, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) return;
+    if (poll(&input, 1, 0) <= 0)
+        return;
     char buffer[4096];
     ssize_t n = read(0, buffer, sizeof buffer);
     if (n <= 0) {
@@ -257,17 +265,17 @@ void talk_app::read_terminal()
     pending_input_.append(buffer, static_cast<size_t>(n));
     for (size_t end; (end = pending_input_.find('\n')) != std::string::npos;) {
         std::string line = pending_input_.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         pending_input_.erase(0, end + 1);
         send_input_line(link_, line);
     }
 }
 
-int talk_app::run(const std::string& ip)
-{
+int talk_app::run(const std::string& ip) {
     install_callbacks();
-    if (!link_.connect(ip.c_str(), options_.port, nullptr, options_.root_key_file.empty() ? nullptr : &root_key_,
-                       "DFLT-qvtalk")) {
+    if (!link_.connect(ip.c_str(), options_.port, nullptr,
+                       options_.root_key_file.empty() ? nullptr : &root_key_, "DFLT-qvtalk")) {
         std::fprintf(stderr, "qvtalk: cannot connect to %s:%d\n", options_.host.c_str(), options_.port);
         return 1;
     }
@@ -276,7 +284,8 @@ int talk_app::run(const std::string& ip)
     while (!interrupted) {
         client_loop_step(10);
         if (closed_at_ms_ != 0) {
-            if ((closed = finish_after_close())) break;
+            if ((closed = finish_after_close()))
+                break;
             continue;
         }
         if (!ever_ready_) {
@@ -292,10 +301,12 @@ int talk_app::run(const std::string& ip)
         else if (input_ended_ms_ == 0)
             read_terminal();
         // After the last input line, give the answers two seconds to arrive.
-        if (input_ended_ms_ != 0 && now_ms() - input_ended_ms_ > 2000) break;
+        if (input_ended_ms_ != 0 && now_ms() - input_ended_ms_ > 2000)
+            break;
     }
     terminal_.restore();
-    if (interrupted) std::fprintf(stderr, "\nqvtalk: interrupted\n");
+    if (interrupted)
+        std::fprintf(stderr, "\nqvtalk: interrupted\n");
     if (!closed) {
         link_.close("qvtalk finished");
         for (int i = 0; i < 20; ++i) client_loop_step(10);
@@ -305,18 +316,19 @@ int talk_app::run(const std::string& ip)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     talk_options options;
     if (!parse_options(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose]\n");
+        std::fprintf(stderr,
+                     "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
     talk_app app(options);
-    if (!app.load_inputs()) return 2;
+    if (!app.load_inputs())
+        return 2;
     std::string ip;
     if (!resolve_ipv4(options.host, &ip)) {
         std::fprintf(stderr, "qvtalk: cannot resolve host %s\n", options.host.c_str());

@@ -5,7 +5,7 @@
 #include <string>
 
 class terminal_text {
-public:
+  public:
     explicit terminal_text(int input_handle);
     ~terminal_text();
     terminal_text(const terminal_text&) = delete;
@@ -17,7 +17,7 @@ public:
     // Puts the terminal back as it was (also done by the destructor).
     void restore();
 
-private:
+  private:
     void set_echo(bool on);
 
     int input_handle_;
