@@ -13,9 +13,10 @@ namespace {
 constexpr int iface_module = MODULE_RPC_CHANNEL_INTERFACE;
 uint32_t last_transaction_id = 0;
 
+// Never destroyed: records stay reachable for the life of the process, like the socket buffers.
 std::vector<velk_rpc_tx_entry*>& entry_pool() {
-    static std::vector<velk_rpc_tx_entry*> pool;
-    return pool;
+    static auto* pool = new std::vector<velk_rpc_tx_entry*>();
+    return *pool;
 }
 }  // namespace
 
