@@ -12,7 +12,9 @@ velk_audio_buffer* velk_audio_buffer::create(int sample_rate, int channels, int6
     return buffer;
 }
 
-velk_audio_buffer::~velk_audio_buffer() { delete[] samples_; }
+velk_audio_buffer::~velk_audio_buffer() {
+    delete[] samples_;
+}
 
 void velk_audio_buffer::add_ref() {
     velk_mutex_lock guard(ref_mutex_);

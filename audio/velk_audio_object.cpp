@@ -8,7 +8,9 @@ velk_audio_playout_from_buffer::velk_audio_playout_from_buffer(velk_audio_buffer
     velk_audio_mixer::instance().queue(this);
 }
 
-velk_audio_playout_from_buffer::~velk_audio_playout_from_buffer() { buffer_->release(); }
+velk_audio_playout_from_buffer::~velk_audio_playout_from_buffer() {
+    buffer_->release();
+}
 
 int velk_audio_playout_from_buffer::next_frame(int* left, int* right) {
     if (position_ >= buffer_->frames()) {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int decode_block_bytes = 4096;
 
-void notify_oggdec(const char* text, int flags) { library_code_notify(text, flags, MODULE_OGGDEC); }
+void notify_oggdec(const char* text, int flags) {
+    library_code_notify(text, flags, MODULE_OGGDEC);
+}
 
 }  // namespace
 
@@ -42,8 +44,9 @@ struct velk_oggdec_buffer::source {
         if (input->file != nullptr) {
             return std::fseek(input->file, static_cast<long>(offset), whence);
         }
-        int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(input->offset)
-                                                                    : static_cast<int64_t>(input->size);
+        int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(input->offset)
+                                            : static_cast<int64_t>(input->size);
         int64_t target = base + offset;
         if (target < 0 || target > static_cast<int64_t>(input->size)) {
             return -1;
@@ -72,7 +75,8 @@ velk_audio_buffer* velk_oggdec_buffer::take_buffer() {
 
 int velk_oggdec_buffer::decode_from_file(const char* path, int64_t max_bytes) {
     if (max_bytes < 1024) {
-        notify_oggdec("velk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.", NOTIFY_SOFTFAIL);
+        notify_oggdec("velk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.",
+                      NOTIFY_SOFTFAIL);
         return DECODE_TOO_LARGE;
     }
     source input;
@@ -91,7 +95,8 @@ int velk_oggdec_buffer::decode_from_file(const char* path, int64_t max_bytes) {
 
 int velk_oggdec_buffer::decode_from_memory(const void* data, size_t size, int64_t max_bytes) {
     if (max_bytes < 1024) {
-        notify_oggdec("velk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.", NOTIFY_SOFTFAIL);
+        notify_oggdec("velk_oggdec_buffer::decode_from_file() - max size smaller than 1024 bytes.",
+                      NOTIFY_SOFTFAIL);
         return DECODE_TOO_LARGE;
     }
     source input;
@@ -104,24 +109,28 @@ int velk_oggdec_buffer::decode(source& input, int64_t max_bytes) {
     OggVorbis_File vorbis;
     ov_callbacks callbacks = {source::read, source::seek, nullptr, source::tell};
     if (ov_open_callbacks(&input, &vorbis, nullptr, 0, callbacks) < 0) {
-        notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - not an Ogg bitstream?", NOTIFY_PERR);
+        notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - not an Ogg bitstream?",
+                      NOTIFY_PERR);
         return DECODE_BAD_STREAM;
     }
     vorbis_info* info = ov_info(&vorbis, -1);
     ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
     if (info == nullptr || info->channels <= 0 || frames < 0) {
-        notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - unable to fetch vfile info.", NOTIFY_PERR);
+        notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - unable to fetch vfile info.",
+                      NOTIFY_PERR);
         ov_clear(&vorbis);
         return DECODE_BAD_STREAM;
     }
     // Computed before any sample is decoded, so an oversized stream costs nothing.
     int64_t expected = 0;
-    if (__builtin_mul_overflow(static_cast<int64_t>(frames), static_cast<int64_t>(info->channels) * 2, &expected) ||
+    if (__builtin_mul_overflow(static_cast<int64_t>(frames), static_cast<int64_t>(info->channels) * 2,
+                               &expected) ||
         expected > max_bytes) {
         string_buffer message;
-        message.appendf("Warning in velk_oggdec_buffer::decode_from_file() - file is too large for constraint, "
-                        "estimated size %ld.",
-                        static_cast<long>(expected));
+        message.appendf(
+            "Warning in velk_oggdec_buffer::decode_from_file() - file is too large for constraint, "
+            "estimated size %ld.",
+            static_cast<long>(expected));
         notify_oggdec(message.c_str(), NOTIFY_PERR);
         ov_clear(&vorbis);
         return DECODE_TOO_LARGE;
@@ -139,16 +148,18 @@ int velk_oggdec_buffer::decode(source& input, int64_t max_bytes) {
             break;
         }
         if (got < 0) {
-            notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - error in ogg bitstream.", NOTIFY_PERR);
+            notify_oggdec("Warning in velk_oggdec_buffer::decode_from_file() - error in ogg bitstream.",
+                          NOTIFY_PERR);
             delete[] samples;
             ov_clear(&vorbis);
             return DECODE_BAD_STREAM;
         }
         if (total + got > expected) {
             string_buffer message;
-            message.appendf("Warning in velk_oggdec_buffer::decode_from_file() - read data past end of buffer?  "
-                            "Got %ld, expected %ld.",
-                            static_cast<long>(total + got), static_cast<long>(expected));
+            message.appendf(
+                "Warning in velk_oggdec_buffer::decode_from_file() - read data past end of buffer?  "
+                "Got %ld, expected %ld.",
+                static_cast<long>(total + got), static_cast<long>(expected));
             notify_oggdec(message.c_str(), NOTIFY_PWARN);
             got = static_cast<long>(expected - total);
         }
@@ -158,9 +169,10 @@ int velk_oggdec_buffer::decode(source& input, int64_t max_bytes) {
     ov_clear(&vorbis);
     if (total != expected) {
         string_buffer message;
-        message.appendf("Warning in velk_oggdec_buffer::decode_from_file() - done reading, total size %ld, "
-                        "expected %ld.",
-                        static_cast<long>(total), static_cast<long>(expected));
+        message.appendf(
+            "Warning in velk_oggdec_buffer::decode_from_file() - done reading, total size %ld, "
+            "expected %ld.",
+            static_cast<long>(total), static_cast<long>(expected));
         notify_oggdec(message.c_str(), NOTIFY_PWARN);
     }
     int64_t sample_count = total / 2;

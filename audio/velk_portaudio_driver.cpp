@@ -20,7 +20,9 @@ std::atomic<bool> audio_enabled{false};
 std::atomic<bool> first_callback_pending{false};
 PaStream* stream = nullptr;
 
-void notify_audio(const char* text, int flags) { library_code_notify(text, flags, MODULE_CLIENT_AUDIO_PLAYOUT); }
+void notify_audio(const char* text, int flags) {
+    library_code_notify(text, flags, MODULE_CLIENT_AUDIO_PLAYOUT);
+}
 
 // Every driver message ends the PortAudio use it reports, so initialisations and terminations pair up.
 void report_error(const char* routine, const char* text, PaError code) {
@@ -79,8 +81,8 @@ bool open_default_stream() {
     parameters.suggestedLatency = info->defaultLowOutputLatency;
     parameters.hostApiSpecificStreamInfo = nullptr;
     line.clear();
-    line.appendf("Requested output latency = %.4f seconds, %d frames per buffer.", parameters.suggestedLatency,
-                 frames_per_buffer);
+    line.appendf("Requested output latency = %.4f seconds, %d frames per buffer.",
+                 parameters.suggestedLatency, frames_per_buffer);
     notify_audio(line.c_str(), NOTIFY_INFO);
     error = Pa_OpenStream(&stream, nullptr, &parameters, output_sample_rate, frames_per_buffer,
                           paClipOff | paDitherOff, stream_callback, nullptr);
@@ -101,7 +103,9 @@ bool open_default_stream() {
 
 }  // namespace
 
-bool velk_audio_output_enabled() { return audio_enabled.load(); }
+bool velk_audio_output_enabled() {
+    return audio_enabled.load();
+}
 
 int velk_audio_output_callback(short* out, unsigned long frames) {
     if (!audio_enabled) {

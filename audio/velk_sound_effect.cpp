@@ -26,13 +26,17 @@ bool velk_sound_effect::load_from_ogg_file(const char* path) {
             if (result == velk_oggdec_buffer::DECODE_CANNOT_OPEN) {
                 log_printf("Error in velk_sound_effect::load_from_ogg_file() - cannot open '%s'.\n", path);
             } else if (result == velk_oggdec_buffer::DECODE_BAD_STREAM) {
-                log_printf("Error in velk_sound_effect::load_from_ogg_file() - bad file format for '%s'.\n", path);
-            } else if (result == velk_oggdec_buffer::DECODE_TOO_LARGE) {
-                log_printf("Error in velk_sound_effect::load_from_ogg_file() - file '%s' exceeds available decode "
-                           "space.\n",
+                log_printf("Error in velk_sound_effect::load_from_ogg_file() - bad file format for '%s'.\n",
                            path);
+            } else if (result == velk_oggdec_buffer::DECODE_TOO_LARGE) {
+                log_printf(
+                    "Error in velk_sound_effect::load_from_ogg_file() - file '%s' exceeds available decode "
+                    "space.\n",
+                    path);
             } else {
-                log_printf("Error in velk_sound_effect::load_from_ogg_file() - decode failed for file '%s'.\n", path);
+                log_printf(
+                    "Error in velk_sound_effect::load_from_ogg_file() - decode failed for file '%s'.\n",
+                    path);
             }
         }
         // A file that vanished between the probe and the decoder counts as not opened.
@@ -45,16 +49,19 @@ bool velk_sound_effect::load_from_ogg_file(const char* path) {
     velk_audio_buffer* decoded = decoder.buffer();
     if (decoded->sample_rate() != 44100) {
         if (trace) {
-            log_printf("Error in velk_sound_effect::load_from_ogg_file() - file '%s' had unusable sample rate %d.\n",
-                       path, decoded->sample_rate());
+            log_printf(
+                "Error in velk_sound_effect::load_from_ogg_file() - file '%s' had unusable sample rate %d.\n",
+                path, decoded->sample_rate());
         }
         load_state_ = FAILED;
         return true;
     }
     if (decoded->channels() != 1 && decoded->channels() != 2) {
         if (trace) {
-            log_printf("Error in velk_sound_effect::load_from_ogg_file() - file '%s' had unusable channel count %d.\n",
-                       path, decoded->channels());
+            log_printf(
+                "Error in velk_sound_effect::load_from_ogg_file() - file '%s' had unusable channel count "
+                "%d.\n",
+                path, decoded->channels());
         }
         load_state_ = FAILED;
         return true;

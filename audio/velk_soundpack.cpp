@@ -55,7 +55,8 @@ bool velk_soundpack::start_updater(bool verbose, const char* host, const char* r
     return updater_->start();
 }
 
-bool velk_soundpack::file_load_to_memory(velk_sound_effect* effect, const std::string& path, const char* kind) {
+bool velk_soundpack::file_load_to_memory(velk_sound_effect* effect, const std::string& path,
+                                         const char* kind) {
     bool opened = effect->load_from_ogg_file(path.c_str());
     if (effect->load_state() == velk_sound_effect::LOADED && effect->path() == path) {
         if (log_level > 2) {
@@ -65,8 +66,8 @@ bool velk_soundpack::file_load_to_memory(velk_sound_effect* effect, const std::s
     }
     if (opened) {
         if (log_level > 0) {
-            log_printf("velk_soundpack::file_load_to_memory() - failed to decode %s soundpack file '%s'.\n", kind,
-                       path.c_str());
+            log_printf("velk_soundpack::file_load_to_memory() - failed to decode %s soundpack file '%s'.\n",
+                       kind, path.c_str());
         }
     } else if (log_level >= 3) {
         log_printf("velk_soundpack::file_load_to_memory() - unable to open %s soundpack file '%s'.\n", kind,
@@ -119,8 +120,8 @@ bool velk_soundpack::try_play_sound(const char* text) {
     }
     string_buffer name;
     int length = 0;
-    while (length < string_buffer::capacity && text[length] != '\0' && text[length] != '\t' && text[length] != '\n' &&
-           text[length] != ' ') {
+    while (length < string_buffer::capacity && text[length] != '\0' && text[length] != '\t' &&
+           text[length] != '\n' && text[length] != ' ') {
         ++length;
     }
     name.append(text, static_cast<size_t>(length));
@@ -131,14 +132,16 @@ bool velk_soundpack::try_play_sound(const char* text) {
     velk_audio_buffer* buffer = effect->buffer();
     if (buffer->ref_count() < max_simultaneous_playouts + 1) {
         if (log_level > 2) {
-            log_printf("velk_soundpack::try_play_sound() - queueing %d channel, %d samples audio buffer for '%s'\n",
-                       buffer->channels(), static_cast<int>(buffer->frames()), name.c_str());
+            log_printf(
+                "velk_soundpack::try_play_sound() - queueing %d channel, %d samples audio buffer for '%s'\n",
+                buffer->channels(), static_cast<int>(buffer->frames()), name.c_str());
         }
         new velk_audio_playout_from_buffer(buffer);  // owned by the mixer from here on
         return true;
     }
     if (log_level >= 3) {
-        log_printf("velk_soundpack::try_play_sound() - too many simultaneous playouts of '%s'\n", name.c_str());
+        log_printf("velk_soundpack::try_play_sound() - too many simultaneous playouts of '%s'\n",
+                   name.c_str());
     }
     return false;
 }

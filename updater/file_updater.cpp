@@ -102,13 +102,14 @@ int file_updater::load_ignore_list(const std::string& path) {
     }
     std::fclose(file);
     if (verbose_) {
-        report("Loaded " + std::to_string(ignore_.size()) + " entries from current exclude manifest file '" + path +
-               "'.");
+        report("Loaded " + std::to_string(ignore_.size()) + " entries from current exclude manifest file '" +
+               path + "'.");
     }
     return static_cast<int>(ignore_.size());
 }
 
-int file_updater::update(const std::string& host, const std::string& root_path, const std::string& list_name) {
+int file_updater::update(const std::string& host, const std::string& root_path,
+                         const std::string& list_name) {
     if (manifest_path_.empty()) {
         report("No manifest filename set.");
         return UPDATE_NO_MANIFEST;

@@ -10,7 +10,9 @@
 
 namespace {
 
-void notify_updater(const std::string& text, int flags) { library_code_notify(text.c_str(), flags, MODULE_UPDATER); }
+void notify_updater(const std::string& text, int flags) {
+    library_code_notify(text.c_str(), flags, MODULE_UPDATER);
+}
 
 int syntax_error(const char* label, const char* what, const char* line, size_t length) {
     notify_updater(std::string("Syntax error in ") + label + " - " + what + " for line:", NOTIFY_FERR);
@@ -18,12 +20,17 @@ int syntax_error(const char* label, const char* what, const char* line, size_t l
     return mzu_file_manifest::LINE_ERROR;
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
-int mzu_file_manifest::parse_line(const char* line, size_t length, const char* label, mzu_manifest_entry* out) {
+int mzu_file_manifest::parse_line(const char* line, size_t length, const char* label,
+                                  mzu_manifest_entry* out) {
     size_t i = 0;
     while (i < length && is_blank(line[i])) {
         ++i;
@@ -68,8 +75,9 @@ int mzu_file_manifest::parse_line(const char* line, size_t length, const char* l
     }
     const char* why = nullptr;
     if (!velk_safe_relative_name(line + i, name_end - i, &why)) {
-        notify_updater(std::string("Syntax error in ") + label + " - unsafe file name (" + why + ") for line:",
-                       NOTIFY_FERR);
+        notify_updater(
+            std::string("Syntax error in ") + label + " - unsafe file name (" + why + ") for line:",
+            NOTIFY_FERR);
         notify_updater(std::string(line, strnlen(line, length)), NOTIFY_FERR);
         return LINE_ERROR;
     }
@@ -163,28 +171,31 @@ bool mzu_file_manifest::save_file(const char* path) const {
     velk_safe_file_save saver(path);
     FILE* file = saver.open();
     if (file == nullptr) {
-        notify_updater(std::string("Error in mzu_file_manifest::save_file() - unable to save file '") + path + "'.",
-                       NOTIFY_FERR);
+        notify_updater(
+            std::string("Error in mzu_file_manifest::save_file() - unable to save file '") + path + "'.",
+            NOTIFY_FERR);
         return false;
     }
-    std::fputs("# This is an automatically generated file - do not modify\n"
-               "# It contains a list of the files currently managed by the\n"
-               "# updater.  Changing or deleting it may cause your next\n"
-               "# update to download far more things than it needs.\n"
-               "\n",
-               file);
+    std::fputs(
+        "# This is an automatically generated file - do not modify\n"
+        "# It contains a list of the files currently managed by the\n"
+        "# updater.  Changing or deleting it may cause your next\n"
+        "# update to download far more things than it needs.\n"
+        "\n",
+        file);
     for (const mzu_manifest_entry& entry : entries_) {
         if (entry.hash.size() < 20) {
-            notify_updater("Error in mzu_file_manifest::save_file(), file '" + entry.name + "' had short hash len of " +
-                               std::to_string(entry.hash.size()) + ".\n",
+            notify_updater("Error in mzu_file_manifest::save_file(), file '" + entry.name +
+                               "' had short hash len of " + std::to_string(entry.hash.size()) + ".\n",
                            NOTIFY_FWARN);
         }
         std::fprintf(file, "%s %10lld %s\n", entry.hash.c_str(), static_cast<long long>(entry.size),
                      entry.name.c_str());
     }
     if (!saver.commit()) {
-        notify_updater(std::string("Error in mzu_file_manifest::save_file() - unable to save file '") + path + "'.",
-                       NOTIFY_FERR);
+        notify_updater(
+            std::string("Error in mzu_file_manifest::save_file() - unable to save file '") + path + "'.",
+            NOTIFY_FERR);
         return false;
     }
     return true;

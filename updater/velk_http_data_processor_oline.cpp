@@ -15,10 +15,13 @@ void notify_http(const std::string& text, int flags = NOTIFY_SOFTFAIL) {
 
 const std::string header_warning = "Warning in velk_http_data_processor_oline::header_line_parse(), ";
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Splits on blanks (and on the given extra separators) into lower-cased words.
-void for_each_word(std::string_view text, const char* separators, bool (*visit)(std::string_view, void*), void* user) {
+void for_each_word(std::string_view text, const char* separators, bool (*visit)(std::string_view, void*),
+                   void* user) {
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (is_blank(text[i]) || std::strchr(separators, text[i]) != nullptr)) {
@@ -98,7 +101,8 @@ int classify_content_type(std::string_view media) {
 bool velk_http_data_processor_oline::start_http_GET(const char* host, const char* path) {
     if (request_open_ || state_ == HEADERS || state_ == BODY) {
         notify_http(
-            "Error in velk_http_data_processor_oline, attempt to 'start_http_GET' without completing previous "
+            "Error in velk_http_data_processor_oline, attempt to 'start_http_GET' without completing "
+            "previous "
             "message.");
         return false;
     }
@@ -108,8 +112,9 @@ bool velk_http_data_processor_oline::start_http_GET(const char* host, const char
     }
     for (const char* c = host; *c != '\0'; ++c) {
         if (static_cast<unsigned char>(*c) < 33 || static_cast<unsigned char>(*c) > 126) {
-            notify_http("Error in velk_http_data_processor_oline::start_http_GET(), host name with blanks or "
-                        "control bytes.");
+            notify_http(
+                "Error in velk_http_data_processor_oline::start_http_GET(), host name with blanks or "
+                "control bytes.");
             return false;
         }
     }
@@ -143,7 +148,9 @@ bool velk_http_data_processor_oline::start_http_GET(const char* host, const char
     return true;
 }
 
-int velk_http_data_processor_oline::take_output(char* buffer, int max) { return output_.read_block(buffer, max); }
+int velk_http_data_processor_oline::take_output(char* buffer, int max) {
+    return output_.read_block(buffer, max);
+}
 
 void velk_http_data_processor_oline::reset_message() {
     line_.clear();
@@ -208,8 +215,9 @@ int velk_http_data_processor_oline::feed_input(const char* data, int length) {
         }
         ++i;
         if (state_ != BODY && ++header_bytes_ > max_header_bytes) {
-            notify_http("Warning in velk_http_data_processor_oline::feed_input(), header section longer than 65536 "
-                        "bytes.");
+            notify_http(
+                "Warning in velk_http_data_processor_oline::feed_input(), header section longer than 65536 "
+                "bytes.");
             return fail();
         }
         if (!take_line_byte(c)) {
@@ -238,8 +246,9 @@ int velk_http_data_processor_oline::process_line() {
                 return chunk_size_line_parse();
             }
             if (!line_.empty()) {
-                notify_http("Warning in velk_http_data_processor_oline::feed_input(), chunk data not followed by a "
-                            "line end.");
+                notify_http(
+                    "Warning in velk_http_data_processor_oline::feed_input(), chunk data not followed by a "
+                    "line end.");
                 return fail();
             }
             chunk_state_ = CHUNK_SIZE_LINE;
@@ -261,18 +270,24 @@ int velk_http_data_processor_oline::status_line_parse() {
     } else {
         http_version_ = 20;
         if (!is_http) {
-            notify_http("Warning in velk_http_data_processor_oline::try_extract_http_version_number(), got bad http "
-                        "version '" + std::string(version) + "'.");
+            notify_http(
+                "Warning in velk_http_data_processor_oline::try_extract_http_version_number(), got bad http "
+                "version '" +
+                std::string(version) + "'.");
         }
     }
     std::string_view rest = blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank));
     size_t code_end = rest.find_first_of(" \t");
     int64_t code = 0;
-    std::string_view reason = code_end == std::string_view::npos ? std::string_view() : trim(rest.substr(code_end));
+    std::string_view reason =
+        code_end == std::string_view::npos ? std::string_view() : trim(rest.substr(code_end));
     // A first line that is no HTTP status line at all is garbage, whatever its later words say.
-    if (!is_http || !parse_decimal(rest.substr(0, code_end), &code) || code <= 0 || code > 999 || reason.empty()) {
-        notify_http("Warning in velk_http_data_processor_oline::header_line_parse(), failed to parse response line '" +
-                    line_ + "'.");
+    if (!is_http || !parse_decimal(rest.substr(0, code_end), &code) || code <= 0 || code > 999 ||
+        reason.empty()) {
+        notify_http(
+            "Warning in velk_http_data_processor_oline::header_line_parse(), failed to parse response line "
+            "'" +
+            line_ + "'.");
         return fail();
     }
     status_code_ = static_cast<int>(code);
@@ -304,16 +319,19 @@ int velk_http_data_processor_oline::header_line_parse() {
         struct result {
             bool any = false, close = false, questionable = false;
         } seen;
-        for_each_word(value, ",;", [](std::string_view word, void* user) {
-            auto* r = static_cast<result*>(user);
-            r->any = true;
-            if (equal_no_case(word, "close")) {
-                r->close = true;
-            } else if (!equal_no_case(word, "te") && !equal_no_case(word, "keep-alive")) {
-                r->questionable = true;
-            }
-            return true;
-        }, &seen);
+        for_each_word(
+            value, ",;",
+            [](std::string_view word, void* user) {
+                auto* r = static_cast<result*>(user);
+                r->any = true;
+                if (equal_no_case(word, "close")) {
+                    r->close = true;
+                } else if (!equal_no_case(word, "te") && !equal_no_case(word, "keep-alive")) {
+                    r->questionable = true;
+                }
+                return true;
+            },
+            &seen);
         close_after_message_ = close_after_message_ || seen.close;
         if (!seen.any) {
             notify_http(header_warning + "got bad 'Connection' line: " + line_);
@@ -331,13 +349,16 @@ int velk_http_data_processor_oline::header_line_parse() {
             notify_http(header_warning + "got bad transfer encoding line: " + line_);
         } else {
             transfer_encoding_ = kept;
-            for_each_word(kept, "", [](std::string_view word, void* user) {
-                if (equal_no_case(word, "chunked")) {
-                    *static_cast<bool*>(user) = true;
-                    return false;
-                }
-                return true;
-            }, &chunked_);
+            for_each_word(
+                kept, "",
+                [](std::string_view word, void* user) {
+                    if (equal_no_case(word, "chunked")) {
+                        *static_cast<bool*>(user) = true;
+                        return false;
+                    }
+                    return true;
+                },
+                &chunked_);
         }
     }
     return 1;
@@ -354,13 +375,16 @@ int velk_http_data_processor_oline::headers_complete() {
         has_body = content_length_ != 0;
     } else {
         bool coded = false;
-        for_each_word(transfer_encoding_, "", [](std::string_view word, void* user) {
-            if (!equal_no_case(word, "identity")) {
-                *static_cast<bool*>(user) = true;
-                return false;
-            }
-            return true;
-        }, &coded);
+        for_each_word(
+            transfer_encoding_, "",
+            [](std::string_view word, void* user) {
+                if (!equal_no_case(word, "identity")) {
+                    *static_cast<bool*>(user) = true;
+                    return false;
+                }
+                return true;
+            },
+            &coded);
         has_body = coded || content_length_ != 0;
     }
     if (has_body) {
@@ -380,7 +404,10 @@ int velk_http_data_processor_oline::chunk_size_line_parse() {
     int64_t size = 0;
     while (digits < line.size()) {
         char c = line[digits];
-        int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int value = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (value < 0) {
             break;
         }
@@ -392,7 +419,8 @@ int velk_http_data_processor_oline::chunk_size_line_parse() {
     }
     std::string_view after = trim(line.substr(digits == 0 ? 0 : digits));
     if (digits == 0 || (!after.empty() && after.front() != ';')) {
-        notify_http("Warning in velk_http_data_processor_oline::feed_input(), bad chunk size line '" + line_ + "'.");
+        notify_http("Warning in velk_http_data_processor_oline::feed_input(), bad chunk size line '" + line_ +
+                    "'.");
         return fail();
     }
     if (size == 0) {

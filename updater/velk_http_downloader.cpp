@@ -44,13 +44,15 @@ int velk_http_downloader::download(const char* host, const char* path, const cha
         return 0;
     }
     if (destination_file == nullptr) {
-        notify_download("Error in velk_http_downloader::download(), NULL destination file name.", NOTIFY_SANITY);
+        notify_download("Error in velk_http_downloader::download(), NULL destination file name.",
+                        NOTIFY_SANITY);
         return 0;
     }
     if (data_callback_ != nullptr) {
-        notify_download("Error in velk_http_downloader::download(), attempt to do file based download after setting "
-                        "data callback.",
-                        NOTIFY_SANITY);
+        notify_download(
+            "Error in velk_http_downloader::download(), attempt to do file based download after setting "
+            "data callback.",
+            NOTIFY_SANITY);
         return 0;
     }
     destination_file_ = destination_file;
@@ -65,9 +67,10 @@ int velk_http_downloader::download(const char* host, const char* path) {
         return 0;
     }
     if (data_callback_ == nullptr) {
-        notify_download("Error in velk_http_downloader::download(), NULL destination file name and NULL download "
-                        "data callback.",
-                        NOTIFY_SANITY);
+        notify_download(
+            "Error in velk_http_downloader::download(), NULL destination file name and NULL download "
+            "data callback.",
+            NOTIFY_SANITY);
         return 0;
     }
     destination_file_.clear();
@@ -160,8 +163,9 @@ int velk_http_downloader::read_response(velk_http_data_processor_oline& processo
                 if (processor.connection_ended()) {
                     return 1;
                 }
-                notify_download("Error in velk_http_downloader::download(), connection closed before the response "
-                                "was complete.");
+                notify_download(
+                    "Error in velk_http_downloader::download(), connection closed before the response "
+                    "was complete.");
                 return fail_read(true);
             }
             return fail_read(false);
@@ -183,14 +187,16 @@ int velk_http_downloader::fail_read(bool cut_short) {
     bool complete = !cut_short && received_length_ == expected_length_;
     if (!cut_short) {
         if (destination_file_.empty()) {
-            notify_download(complete
-                                ? "Error in velk_http_downloader::download(), blocking read failed but all data received."
-                                : "Error in velk_http_downloader::download(), blocking read failed, not all bytes read.");
+            notify_download(
+                complete
+                    ? "Error in velk_http_downloader::download(), blocking read failed but all data received."
+                    : "Error in velk_http_downloader::download(), blocking read failed, not all bytes read.");
         } else {
-            notify_download(complete ? "Error in velk_http_downloader::download(), blocking read failed but file seems "
-                                       "ok.  Keeping file."
-                                     : "Error in velk_http_downloader::download(), blocking read failed, unknown file "
-                                       "state.  Deleting file.");
+            notify_download(
+                complete ? "Error in velk_http_downloader::download(), blocking read failed but file seems "
+                           "ok.  Keeping file."
+                         : "Error in velk_http_downloader::download(), blocking read failed, unknown file "
+                           "state.  Deleting file.");
         }
     }
     close_output_file();
@@ -223,35 +229,40 @@ int velk_http_downloader::on_message_received(const velk_http_data_processor_oli
     }
     if (max_body_bytes_ >= 0 && expected_length_ > max_body_bytes_) {
         string_buffer text;
-        text.appendf("Warning in velk_http_downloader::callback_message_received(), response of %lld bytes is longer "
-                     "than the %lld expected.",
-                     static_cast<long long>(expected_length_), static_cast<long long>(max_body_bytes_));
+        text.appendf(
+            "Warning in velk_http_downloader::callback_message_received(), response of %lld bytes is longer "
+            "than the %lld expected.",
+            static_cast<long long>(expected_length_), static_cast<long long>(max_body_bytes_));
         notify_download(text.c_str());
         return 0;
     }
     if (destination_file_.empty()) {
         if (data_callback_ == nullptr) {
-            notify_download("Error in velk_http_downloader::callback_message_received(), NULL destination file name "
-                            "and NULL download data callback.",
-                            NOTIFY_SANITY);
+            notify_download(
+                "Error in velk_http_downloader::callback_message_received(), NULL destination file name "
+                "and NULL download data callback.",
+                NOTIFY_SANITY);
             return 0;
         }
         if (status_code_ != 200) {
             notify_download(
-                "Warning in velk_http_downloader::callback_message_received(), download failed in callback mode.");
+                "Warning in velk_http_downloader::callback_message_received(), download failed in callback "
+                "mode.");
             return 0;
         }
         return 1;
     }
     if (status_code_ != 200) {
-        notify_download("Warning in velk_http_downloader::callback_message_received(), download failed for file '" +
-                        destination_file_ + "'.  Aborting download.");
+        notify_download(
+            "Warning in velk_http_downloader::callback_message_received(), download failed for file '" +
+            destination_file_ + "'.  Aborting download.");
         return 0;
     }
     output_file_ = std::fopen(destination_file_.c_str(), "wb");
     if (output_file_ == nullptr) {
-        notify_download("Warning in velk_http_downloader::callback_message_received(), unable to open output file '" +
-                        destination_file_ + "'.  Aborting download.");
+        notify_download(
+            "Warning in velk_http_downloader::callback_message_received(), unable to open output file '" +
+            destination_file_ + "'.  Aborting download.");
         return 0;
     }
     file_created_ = true;
@@ -264,9 +275,10 @@ int velk_http_downloader::on_content_data(const char* data, int length) {
     }
     if (max_body_bytes_ >= 0 && received_length_ + length > max_body_bytes_) {
         string_buffer text;
-        text.appendf("Warning in velk_http_downloader::callback_content_data_received(), more than the %lld bytes "
-                     "expected.  Bailing.",
-                     static_cast<long long>(max_body_bytes_));
+        text.appendf(
+            "Warning in velk_http_downloader::callback_content_data_received(), more than the %lld bytes "
+            "expected.  Bailing.",
+            static_cast<long long>(max_body_bytes_));
         notify_download(text.c_str());
         return 0;
     }
@@ -279,13 +291,15 @@ int velk_http_downloader::on_content_data(const char* data, int length) {
         }
     } else if (output_file_ != nullptr) {
         if (std::fwrite(data, 1, static_cast<size_t>(length), output_file_) != static_cast<size_t>(length)) {
-            notify_download("Warning in velk_http_downloader::callback_content_data_received(), unable to write all "
-                            "data to disk.  Bailing.");
+            notify_download(
+                "Warning in velk_http_downloader::callback_content_data_received(), unable to write all "
+                "data to disk.  Bailing.");
             return 0;
         }
     } else {
-        notify_download("Warning in velk_http_downloader::callback_content_data_received(), attempt to download data "
-                        "via callback, only no callback set.");
+        notify_download(
+            "Warning in velk_http_downloader::callback_content_data_received(), attempt to download data "
+            "via callback, only no callback set.");
         return 0;
     }
     received_length_ += length;
@@ -295,7 +309,9 @@ int velk_http_downloader::on_content_data(const char* data, int length) {
     return 1;
 }
 
-void velk_http_downloader::on_message_complete() { close_output_file(); }
+void velk_http_downloader::on_message_complete() {
+    close_output_file();
+}
 
 void velk_http_downloader::on_connection_close() {
     if (socket_ != nullptr) {

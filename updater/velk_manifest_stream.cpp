@@ -7,7 +7,9 @@
 
 namespace {
 
-void notify_updater(const char* text, int flags) { library_code_notify(text, flags, MODULE_UPDATER); }
+void notify_updater(const char* text, int flags) {
+    library_code_notify(text, flags, MODULE_UPDATER);
+}
 
 }  // namespace
 
@@ -41,8 +43,9 @@ bool velk_manifest_stream::feed(const void* data, size_t length) {
             break;  // no progress possible until more input arrives
         }
         if (result != Z_OK && result != Z_STREAM_END) {
-            notify_updater("Error in http_fetch_remote_manifest_data::download_data_callback(), ZLip inflate failed?",
-                           NOTIFY_SOFTFAIL);
+            notify_updater(
+                "Error in http_fetch_remote_manifest_data::download_data_callback(), ZLip inflate failed?",
+                NOTIFY_SOFTFAIL);
             failed_ = true;
             target_->clear();
             return false;
@@ -59,9 +62,10 @@ bool velk_manifest_stream::feed(const void* data, size_t length) {
 bool velk_manifest_stream::take_output(const char* data, size_t length) {
     inflated_ += static_cast<int64_t>(length);
     if (inflated_ > max_inflated_bytes) {
-        notify_updater("Error in http_fetch_remote_manifest_data::download_data_callback(), file list inflates to "
-                       "more than 64 MiB, refused.",
-                       NOTIFY_SOFTFAIL);
+        notify_updater(
+            "Error in http_fetch_remote_manifest_data::download_data_callback(), file list inflates to "
+            "more than 64 MiB, refused.",
+            NOTIFY_SOFTFAIL);
         failed_ = true;
         target_->clear();
         return false;
@@ -98,9 +102,10 @@ bool velk_manifest_stream::finish() {
         return false;
     }
     if (!stream_end_) {
-        notify_updater("Error in http_fetch_remote_manifest_data::download_data_callback(), compressed file list "
-                       "ended early.",
-                       NOTIFY_SOFTFAIL);
+        notify_updater(
+            "Error in http_fetch_remote_manifest_data::download_data_callback(), compressed file list "
+            "ended early.",
+            NOTIFY_SOFTFAIL);
         failed_ = true;
         target_->clear();
         return false;
@@ -119,7 +124,8 @@ int manifest_data_callback(void* user, const char* data, int length) {
 
 }  // namespace
 
-int http_fetch_remote_manifest_data(const char* host, int port, const char* path, mzu_file_manifest* manifest) {
+int http_fetch_remote_manifest_data(const char* host, int port, const char* path,
+                                    mzu_file_manifest* manifest) {
     velk_manifest_stream stream(manifest);
     velk_http_downloader downloader;
     if (!downloader.set_connection(host, port, false)) {

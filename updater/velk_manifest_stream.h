@@ -44,4 +44,5 @@ class velk_manifest_stream {
 };
 
 // Fetches path from host:port and fills `manifest` (emptied first); the entry count or -1 on failure.
-int http_fetch_remote_manifest_data(const char* host, int port, const char* path, mzu_file_manifest* manifest);
+int http_fetch_remote_manifest_data(const char* host, int port, const char* path,
+                                    mzu_file_manifest* manifest);

@@ -11,7 +11,9 @@ bool refuse(const char** why, const char* reason) {
     return false;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ bool velk_safe_relative_name(const char* name, size_t length, const char** why) 
             return refuse(why, "backslash");
         }
         if (i == length || name[i] == '/') {
-            if (i - component_start == 2 && name[component_start] == '.' && name[component_start + 1] == '.') {
+            if (i - component_start == 2 && name[component_start] == '.' &&
+                name[component_start + 1] == '.') {
                 return refuse(why, "'..' component");
             }
             component_start = i + 1;

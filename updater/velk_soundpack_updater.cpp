@@ -1,8 +1,8 @@
 #include "updater/velk_soundpack_updater.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include "foundation/clock.h"
 #include "foundation/event_queue.h"
@@ -12,8 +12,6 @@
 #include "updater/file_updater.h"
 
 namespace {
-
-
 
 // Exclusive creation: only one holder at a time, across processes.
 bool take_lock_file(const std::string& path) {
@@ -29,8 +27,9 @@ bool take_lock_file(const std::string& path) {
 
 bool velk_soundpack_updater::set_local_soundpack_path(const char* path) {
     if (running()) {
-        log_printf("Error in velk_soundpack_updater::set_local_soundpack_path(), cannot change config while updater "
-                   "is running.\n");
+        log_printf(
+            "Error in velk_soundpack_updater::set_local_soundpack_path(), cannot change config while updater "
+            "is running.\n");
         return false;
     }
     if (path == nullptr) {
@@ -47,12 +46,15 @@ bool velk_soundpack_updater::set_local_soundpack_path(const char* path) {
 bool velk_soundpack_updater::set_remote_host_parameters(const char* host, const char* root_path,
                                                         const char* manifest_name) {
     if (running()) {
-        log_printf("Error in velk_soundpack_updater::set_remote_host_parameters(), cannot change config while "
-                   "updater is running.\n");
+        log_printf(
+            "Error in velk_soundpack_updater::set_remote_host_parameters(), cannot change config while "
+            "updater is running.\n");
         return false;
     }
-    const char* missing = host == nullptr ? "hostname" : root_path == nullptr ? "path"
-                                                     : manifest_name == nullptr ? "manifest filename" : nullptr;
+    const char* missing = host == nullptr            ? "hostname"
+                          : root_path == nullptr     ? "path"
+                          : manifest_name == nullptr ? "manifest filename"
+                                                     : nullptr;
     if (missing != nullptr) {
         log_printf("Error in velk_soundpack_updater::set_remote_host_parameters(), null %s.\n", missing);
         return false;
@@ -109,7 +111,9 @@ void velk_soundpack_updater::request_destruct() {
     destruct_requested_ = true;
 }
 
-void velk_soundpack_updater::thread_main(void* self) { static_cast<velk_soundpack_updater*>(self)->thread_loop(); }
+void velk_soundpack_updater::thread_main(void* self) {
+    static_cast<velk_soundpack_updater*>(self)->thread_loop();
+}
 
 bool velk_soundpack_updater::sleep_unless_destructed(int64_t ms) {
     while (ms > 0 && !destruct_requested_) {
@@ -147,7 +151,8 @@ bool velk_soundpack_updater::run_once(bool* locked_out) {
         if (log_level > 0) {
             log_printf("Unable to create soundpack directory '%s'.\n", directory.c_str());
         }
-        post_status({soundpack_update_status::FINISHED, 0, 0, 0, 0, 0, false, "cannot create the soundpack folder"});
+        post_status(
+            {soundpack_update_status::FINISHED, 0, 0, 0, 0, 0, false, "cannot create the soundpack folder"});
         return false;
     }
     std::string lock = local_path_ + "download.lck";

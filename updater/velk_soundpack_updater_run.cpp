@@ -67,25 +67,29 @@ bool velk_soundpack_updater::run_update() {
     std::string temporary = local_path_ + "tmp/update.tmp";
     bool trace = log_level > 2;
     if (verbose_ && trace) {
-        log_printf("Filesystem updater -------\nServer name:       %s\nRoot path:         %s\n"
-                   "Remote file list:  %s\nDestination path:  %s\nLocal manifest:    %s\n"
-                   "Local ignore list: %s\nTemporary file:    %s\n",
-                   host_.c_str(), root_path_.c_str(), manifest_name_.c_str(), destination.c_str(), manifest.c_str(),
-                   ignore.c_str(), temporary.c_str());
+        log_printf(
+            "Filesystem updater -------\nServer name:       %s\nRoot path:         %s\n"
+            "Remote file list:  %s\nDestination path:  %s\nLocal manifest:    %s\n"
+            "Local ignore list: %s\nTemporary file:    %s\n",
+            host_.c_str(), root_path_.c_str(), manifest_name_.c_str(), destination.c_str(), manifest.c_str(),
+            ignore.c_str(), temporary.c_str());
     }
     soundpack_update_status outcome;
     outcome.kind = soundpack_update_status::FINISHED;
     if (!velk_recursive_mkdir(destination.c_str(), 0700, nullptr)) {
         if (trace) {
-            log_printf("Unable to access destination directory '%s', aborting update.\n", destination.c_str());
+            log_printf("Unable to access destination directory '%s', aborting update.\n",
+                       destination.c_str());
         }
         outcome.reason = "cannot write the soundpack folder";
         post_status(outcome);
         return false;
     }
-    if (!velk_recursive_mkdir((local_path_ + "tmp").c_str(), 0700, nullptr) || !temporary_file_creatable(temporary)) {
+    if (!velk_recursive_mkdir((local_path_ + "tmp").c_str(), 0700, nullptr) ||
+        !temporary_file_creatable(temporary)) {
         if (trace) {
-            log_printf("Unable to access temporary download file '%s', aborting update.\n", temporary.c_str());
+            log_printf("Unable to access temporary download file '%s', aborting update.\n",
+                       temporary.c_str());
         }
         outcome.reason = "cannot write the temporary file";
         post_status(outcome);
@@ -108,7 +112,9 @@ bool velk_soundpack_updater::run_update() {
             log_write(received >= expected && expected >= 0 ? ".\n" : ".");
         }
     };
-    callbacks.overall_progress = [this](double received, double total) { report_overall_progress(received, total); };
+    callbacks.overall_progress = [this](double received, double total) {
+        report_overall_progress(received, total);
+    };
     callbacks.download_list_ready = [this](int files, double bytes) {
         if (files > 0) {
             soundpack_update_status status;
@@ -130,9 +136,10 @@ bool velk_soundpack_updater::run_update() {
     outcome.files_failed = updater.failed_downloads() + updater.other_failures();
     outcome.percent = 100;
     if (result != file_updater::UPDATE_OK) {
-        outcome.reason = result == file_updater::UPDATE_FETCH_FAILED           ? "cannot fetch the file list"
-                         : result == file_updater::UPDATE_MANIFEST_SAVE_FAILED ? "cannot save the local manifest"
-                                                                               : "cannot write the soundpack folder";
+        outcome.reason = result == file_updater::UPDATE_FETCH_FAILED ? "cannot fetch the file list"
+                         : result == file_updater::UPDATE_MANIFEST_SAVE_FAILED
+                             ? "cannot save the local manifest"
+                             : "cannot write the soundpack folder";
         post_status(outcome);
         return false;
     }

@@ -19,9 +19,21 @@ velk_audio_buffer* make_buffer(int channels, std::vector<int16_t> samples, int r
 TEST(limiter, FollowsTheTableAndNeverClips) {
     struct {
         int sum, out;
-    } cases[] = {{0, 0},           {16383, 16383},   {16384, 16384},   {32767, 20479},   {32768, 20480},
-                 {65534, 24575},   {65535, 24575},   {65536, 24576},   {131071, 28671},  {131072, 28672},
-                 {262143, 32767},  {262144, 32767},  {-300000, -32767}, {-16384, -16384}, {2147483647, 32767},
+    } cases[] = {{0, 0},
+                 {16383, 16383},
+                 {16384, 16384},
+                 {32767, 20479},
+                 {32768, 20480},
+                 {65534, 24575},
+                 {65535, 24575},
+                 {65536, 24576},
+                 {131071, 28671},
+                 {131072, 28672},
+                 {262143, 32767},
+                 {262144, 32767},
+                 {-300000, -32767},
+                 {-16384, -16384},
+                 {2147483647, 32767},
                  {-2147483647 - 1, -32767}};
     for (const auto& test : cases) {
         EXPECT_EQ(velk_audio_mixer::limit(test.sum), test.out) << test.sum;
@@ -47,9 +59,9 @@ TEST(fades, FiveMillisecondsIs220Frames) {
     EXPECT_EQ(s[1], 0);
     EXPECT_EQ(s[2 * 110], 5000);
     EXPECT_EQ(s[2 * 220], 10000);
-    EXPECT_EQ(s[2 * 999], 0);                      // the last frame is silent
-    EXPECT_EQ(s[2 * (1000 - 220)], 9955);          // frame n-1 from the end keeps (n-1)/n, rounded
-    EXPECT_EQ(s[2 * (1000 - 220) - 2], 10000);     // before the fade
+    EXPECT_EQ(s[2 * 999], 0);                   // the last frame is silent
+    EXPECT_EQ(s[2 * (1000 - 220)], 9955);       // frame n-1 from the end keeps (n-1)/n, rounded
+    EXPECT_EQ(s[2 * (1000 - 220) - 2], 10000);  // before the fade
     buffer->release();
 
     velk_audio_buffer* tiny = make_buffer(1, {1000, 1000, 1000});

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string sound(const char* name) { return std::string(QV_TEST_SOUNDS) + "/" + name + ".ogg"; }
+std::string sound(const char* name) {
+    return std::string(QV_TEST_SOUNDS) + "/" + name + ".ogg";
+}
 
 TEST(oggdec, DecodesMonoAndStereo) {
     struct {

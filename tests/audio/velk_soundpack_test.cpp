@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sound(const char* name) { return std::string(QV_TEST_SOUNDS) + "/" + name + ".ogg"; }
+std::string sound(const char* name) {
+    return std::string(QV_TEST_SOUNDS) + "/" + name + ".ogg";
+}
 
 class soundpack_test : public ::testing::Test {
   protected:
@@ -87,7 +89,8 @@ TEST_F(soundpack_test, NamesThatAreNoPlainRelativePathsAreRefused) {
     velk_soundpack pack;
     pack.set_paths(home_.c_str(), nullptr);
     log_capture capture;
-    for (const char* name : {"../outside", "/etc/passwd", "C:/x", "ship\\..\\..\\outside", "ship/../../outside"}) {
+    for (const char* name :
+         {"../outside", "/etc/passwd", "C:/x", "ship\\..\\..\\outside", "ship/../../outside"}) {
         EXPECT_FALSE(pack.try_play_sound(name)) << name;
     }
     EXPECT_EQ(capture.count("refused sound name"), 5);

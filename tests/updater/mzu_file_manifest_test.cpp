@@ -130,7 +130,8 @@ TEST(manifest_stream, RefusesAListInflatingPast64MiB) {
     bool ok = stream.feed(packed.data(), packed.size()) && stream.finish();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(capture.contains("more than 64 MiB"));
-    EXPECT_LE(stream.inflated_bytes(), velk_manifest_stream::max_inflated_bytes + velk_manifest_stream::inflate_piece);
+    EXPECT_LE(stream.inflated_bytes(),
+              velk_manifest_stream::max_inflated_bytes + velk_manifest_stream::inflate_piece);
 }
 
 }  // namespace

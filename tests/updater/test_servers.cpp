@@ -41,8 +41,12 @@ void write_file(const std::string& path, const std::string& data) {
     out << data;
 }
 
-std::string generated_soundpack_folder() { return QV_GENERATED_SOUNDPACK; }
-std::string nginx_template_path() { return QV_NGINX_TEMPLATE; }
+std::string generated_soundpack_folder() {
+    return QV_GENERATED_SOUNDPACK;
+}
+std::string nginx_template_path() {
+    return QV_NGINX_TEMPLATE;
+}
 
 int free_loopback_port() {
     int handle = socket(AF_INET, SOCK_STREAM, 0);
@@ -184,4 +188,6 @@ nginx_server::~nginx_server() {
     }
 }
 
-std::string nginx_server::error_log() const { return read_file(prefix_.path() + "/error.log"); }
+std::string nginx_server::error_log() const {
+    return read_file(prefix_.path() + "/error.log");
+}

@@ -52,13 +52,14 @@ TEST(http_processor, ResponsesDeliverExactlyTheirBodies) {
     const response_case cases[] = {
         {"five-byte chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 1,
          "hello"},
-        {"chunks with extension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3;x=y\r\nabc\r\n"
-                                  "A\r\n0123456789\r\n0\r\n\r\n",
+        {"chunks with extension",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3;x=y\r\nabc\r\n"
+         "A\r\n0123456789\r\n0\r\n\r\n",
          3, "abc0123456789"},
         {"lower-case content length", "HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\nbodyEXTRA", 100, "body"},
         {"lone line feeds", "\n\nHTTP/1.1 200 OK\ncontent-length: 2\n\nhi", 1, "hi"},
-        {"interim response first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", 7,
-         "z"},
+        {"interim response first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", 7, "z"},
         {"no body for 204", "HTTP/1.1 204 No Content\r\n\r\n", 5, ""},
     };
     for (const response_case& test : cases) {

@@ -38,9 +38,9 @@ class downloader_with_nginx : public ::testing::Test {
     temp_folder out_;
     std::string body_ = std::string(100000, 'q') + "end";
     // Declares 1000 bytes, sends 500 and closes; nginx passes the cut on.
-    scripted_server upstream_{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
-                                  std::string(500, 'x'),
-                              false};
+    scripted_server upstream_{
+        "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(500, 'x'),
+        false};
     std::unique_ptr<nginx_server> nginx_;
 };
 
@@ -96,7 +96,8 @@ TEST(downloader_scripted, BadResponsesFail) {
         {"content length longer than the body", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort",
          "connection closed before the response was complete"},
         {"bad content length", "HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n", "got bad content length"},
-        {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+        {"chunk size not hex",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
          "bad chunk size line"},
         {"header section over 64 KiB", "HTTP/1.1 200 OK\r\n" + std::string(70000, 'h') + "\r\n\r\n",
          "header section longer than 65536 bytes"},

@@ -48,7 +48,8 @@ class updater_with_nginx : public ::testing::Test {
     velk_soundpack_updater* make_updater() {
         auto* updater = new velk_soundpack_updater();
         updater->set_local_soundpack_path(local_.c_str());
-        updater->set_remote_host_parameters(nginx_->host().c_str(), "soundpack", "file_manifest_audio.txt.gz");
+        updater->set_remote_host_parameters(nginx_->host().c_str(), "soundpack",
+                                            "file_manifest_audio.txt.gz");
         updater->set_listener([this](const soundpack_update_status& status) { statuses_.push_back(status); });
         return updater;
     }
@@ -88,7 +89,8 @@ TEST_F(updater_with_nginx, FirstRunFetchesAllThenNothingThenOnlyChanges) {
     ASSERT_TRUE(run(&fetched)) << last_log_;
     EXPECT_EQ(fetched, static_cast<int>(names.size()));
     for (const std::string& name : names) {
-        EXPECT_TRUE(read_file(local_ + "/" + name) == read_file(served_.path() + "/soundpack/" + name)) << name;
+        EXPECT_TRUE(read_file(local_ + "/" + name) == read_file(served_.path() + "/soundpack/" + name))
+            << name;
     }
     EXPECT_FALSE(fs::exists(local_ + "/download.lck"));
 
@@ -101,9 +103,10 @@ TEST_F(updater_with_nginx, FirstRunFetchesAllThenNothingThenOnlyChanges) {
     fs::remove(local_ + "/" + deleted);
     std::string new_data = read_file(served_.path() + "/soundpack/" + changed) + "tail";
     write_file(served_.path() + "/soundpack/" + changed, new_data);
-    ASSERT_EQ(std::system(("cd " + served_.path() + "/soundpack && zcat file_manifest_audio.txt.gz | sed 's#^[0-9a-f]* [0-9]* " +
-                           changed + "$#fedcba9876543210fedcba9876 " + std::to_string(new_data.size()) + " " + changed +
-                           "#' | gzip -n > list.gz && mv list.gz file_manifest_audio.txt.gz")
+    ASSERT_EQ(std::system(("cd " + served_.path() +
+                           "/soundpack && zcat file_manifest_audio.txt.gz | sed 's#^[0-9a-f]* [0-9]* " +
+                           changed + "$#fedcba9876543210fedcba9876 " + std::to_string(new_data.size()) + " " +
+                           changed + "#' | gzip -n > list.gz && mv list.gz file_manifest_audio.txt.gz")
                               .c_str()),
               0);
     ASSERT_TRUE(run(&fetched)) << last_log_;
@@ -166,7 +169,8 @@ TEST_F(updater_with_nginx, ReservedNamesNeverReplaceTheUpdatersFiles) {
     std::string folder = served_.path() + "/soundpack";
     write_file(folder + "/update_manifest.lst", "not a manifest");
     write_file(folder + "/tmp/update.tmp", "x");
-    ASSERT_EQ(std::system(("cd " + folder + " && (zcat file_manifest_audio.txt.gz; "
+    ASSERT_EQ(std::system(("cd " + folder +
+                           " && (zcat file_manifest_audio.txt.gz; "
                            "echo 'abcdef0123456789abcdef 14 update_manifest.lst'; "
                            "echo 'abcdef0123456789abcdef 1 tmp/update.tmp') | gzip -n > list.gz && "
                            "mv list.gz file_manifest_audio.txt.gz")
@@ -194,7 +198,8 @@ TEST_F(updater_with_nginx, MissingListFailsTheRun) {
     updater->set_remote_host_parameters(nginx_->host().c_str(), "/nowhere", "file_manifest_audio.txt.gz");
     log_capture capture;
     EXPECT_FALSE(updater->run_once());
-    EXPECT_TRUE(capture.contains("Error fetching update file 'file_manifest_audio.txt.gz' from remote server"));
+    EXPECT_TRUE(
+        capture.contains("Error fetching update file 'file_manifest_audio.txt.gz' from remote server"));
 }
 
 TEST(soundpack_updater, SettersAndThreadLifecycle) {
@@ -211,7 +216,8 @@ TEST(soundpack_updater, SettersAndThreadLifecycle) {
     EXPECT_TRUE(updater.set_remote_host_parameters("web.example", "/sp", "list.gz"));
     EXPECT_EQ(updater.port(), 80);
     EXPECT_FALSE(updater.set_remote_host_parameters("h", nullptr, "x"));
-    EXPECT_TRUE(capture.contains("Error in velk_soundpack_updater::set_remote_host_parameters(), null path.\n"));
+    EXPECT_TRUE(
+        capture.contains("Error in velk_soundpack_updater::set_remote_host_parameters(), null path.\n"));
 }
 
 TEST(soundpack_updater, ThreadEndsAndFreesItselfOnRequest) {
