@@ -221,6 +221,12 @@ int velk_http_data_processor_oline::feed_input(const char* data, int length) {
             return fail();
         }
         if (!take_line_byte(c)) {
+            // Inside a body only short chunk lines are legal; an endless one must not run forever.
+            if (state_ == BODY && static_cast<int>(line_.size()) >= max_line_length) {
+                notify_http(
+                    "Warning in velk_http_data_processor_oline::feed_input(), chunk size line too long.");
+                return fail();
+            }
             continue;
         }
         int result = process_line();

@@ -132,6 +132,8 @@ int http_fetch_remote_manifest_data(const char* host, int port, const char* path
         return -1;
     }
     downloader.set_data_callback(manifest_data_callback, &stream);
+    // The compressed list is never larger than what it may inflate to.
+    downloader.set_max_body_bytes(velk_manifest_stream::max_inflated_bytes);
     if (downloader.download(host, path) != 1 || !stream.finish()) {
         manifest->clear();
         return -1;

@@ -99,6 +99,9 @@ TEST(downloader_scripted, BadResponsesFail) {
         {"chunk size not hex",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
          "bad chunk size line"},
+        {"endless chunk size line",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(7000, '1'),
+         "chunk size line too long"},
         {"header section over 64 KiB", "HTTP/1.1 200 OK\r\n" + std::string(70000, 'h') + "\r\n\r\n",
          "header section longer than 65536 bytes"},
     };
