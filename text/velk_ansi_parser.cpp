@@ -101,7 +101,7 @@ void velk_ansi_parser::escape_byte(unsigned char c) {
     if (state_ == in_bracket) {
         if (c >= '0' && c <= '9') {
             // The digits are read as hexadecimal: "31" is 0x31, the character '1'.
-            value_ = value_ >= value_limit ? value_limit : value_ * 16 + (c - '0');
+            value_ = value_ >= value_limit / 16 ? value_limit : value_ * 16 + (c - '0');
             return;
         }
         state_ = normal;
