@@ -16,7 +16,7 @@ constexpr size_t longest_line = 2000;
 }
 
 game_session::game_session(game_hub& hub, session_output& output, std::string peer)
-    : hub_(hub), output_(output), peer_(std::move(peer)) {
+    : hub_(hub), output_(output), peer_(std::move(peer)), started_ms_(hub.now_ms()) {
     hub_.add_session(this);
 }
 
@@ -113,8 +113,19 @@ void game_session::deliver_channel(const std::string& channel, const std::string
 }
 
 void game_session::tick(uint64_t now_ms) {
-    if (stage_ != stage::playing)
+    if (stage_ == stage::closed)
         return;
+    if (stage_ != stage::playing) {
+        // Keepalive answers would hold a connection that never logs in open for ever.
+        if (now_ms > started_ms_ + login_time_limit_ms) {
+            server_log_event("%s did not log in in time", peer_.c_str());
+            if (stage_ != stage::awaiting_version)
+                output_.send_text("\nLogin timed out.\n");
+            stage_ = stage::closed;
+            output_.close_after_send("login timed out");
+        }
+        return;
+    }
     for (ship_state& ship : company_.ships)
         if (ship.travelling())
             advance_travel(ship, now_ms);

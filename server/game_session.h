@@ -36,6 +36,9 @@ class game_session {
         closed
     };
 
+    // A connection that has not logged in after this long is closed.
+    static constexpr uint64_t login_time_limit_ms = 300000;
+
     game_session(game_hub& hub, session_output& output, std::string peer);
     ~game_session();
     game_session(const game_session&) = delete;
@@ -148,7 +151,7 @@ class game_session {
     std::vector<std::string> starports_sent_;
     uint64_t next_event_ms_ = 0;
     int event_counter_ = 0;
-    uint64_t last_position_ms_ = 0;
+    uint64_t started_ms_ = 0;
 };
 
 // The name as shown to players: first letter upper case.

@@ -243,7 +243,9 @@ void game_session::cmd_stop() {
 }
 
 bool game_session::start_interstellar_travel(ship_state& ship, double x, double y) {
-    if (!hub_.world().map().contains(ship.universe, static_cast<int>(std::floor(x)),
+    // Coordinates come from the client's packets too: refuse what cannot be a map cell before converting.
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6 ||
+        !hub_.world().map().contains(ship.universe, static_cast<int>(std::floor(x)),
                                      static_cast<int>(std::floor(y)))) {
         say("That is beyond the charted universe.\n");
         return false;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -215,6 +217,15 @@ TEST_F(SessionTest, InterstellarCourseUsesFuelAndFluxesJump) {
     hub->advance_to(hub->now_ms() + 20000);
     EXPECT_DOUBLE_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").interstellar_x(), stopped_at);
 
+    // Courses from the star map's packets with coordinates that are no cell.
+    for (double bad : {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+        qvclient_rpc::ship_data course;
+        course.set_ship_id(2);
+        course.set_interstellar_x(bad);
+        course.set_interstellar_y(3);
+        session->on_set_interstellar_course(course);
+    }
+    EXPECT_NE(out.all_text().find("beyond the charted universe"), std::string::npos);
     out.clear();
     session->on_text_block("course 999 3\ncourse banana\n");
     EXPECT_NE(out.all_text().find("beyond the charted universe"), std::string::npos);
@@ -362,4 +373,17 @@ TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless) {
     nobody.set_ship_index(99);
     session->on_control_change(nobody);
     EXPECT_EQ(last_message<qvclient_rpc::control_context_data>(out, "control_change").ship_index(), 1);
+}
+
+TEST_F(SessionTest, LoginThatNeverFinishesIsClosed) {
+    recording_output out;
+    game_session session(*hub, out, "slow");
+    session.on_version_info("v", "u", "p");
+    session.on_text_block("zed\n");
+    hub->advance_to(hub->now_ms() + game_session::login_time_limit_ms - 1);
+    EXPECT_FALSE(out.closed);
+    hub->advance_to(hub->now_ms() + 2);
+    EXPECT_TRUE(out.closed);
+    EXPECT_NE(out.all_text().find("Login timed out"), std::string::npos);
+    EXPECT_EQ(session.current_stage(), game_session::stage::closed);
 }
