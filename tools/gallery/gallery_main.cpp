@@ -44,6 +44,11 @@ public:
         SetBackgroundColour(*wxBLACK);
         build();
         timer_.Bind(wxEVT_TIMER, &gallery_frame::on_timer, this);
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            timer_.Stop();
+            destroy_gallery_text(text_);
+            event.Skip();
+        });
         timer_.StartOnce(400);
     }
 

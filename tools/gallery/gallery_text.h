@@ -13,5 +13,8 @@ struct gallery_text_windows {
 gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int width, int height);
 // After layout: select text, freeze the view, so that the shot shows them.
 void stage_gallery_text(const gallery_text_windows& windows);
+// Deletes what the toolkit does not delete with the parent (the channel window); call before the
+// parent window is destroyed.
+void destroy_gallery_text(gallery_text_windows& windows);
 // Shows the channel window's other page of tabs; false when there is none.
 bool flip_gallery_channel_page(const gallery_text_windows& windows);

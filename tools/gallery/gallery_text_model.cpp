@@ -86,3 +86,5 @@ void stage_gallery_text(const gallery_text_windows& windows) {
     model.scroll_by_lines(-3);
     scrollback->Refresh(false);
 }
+
+void destroy_gallery_text(gallery_text_windows&) {}
