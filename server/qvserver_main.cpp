@@ -13,6 +13,7 @@
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,9 +28,15 @@
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t reading_paused = 0;
 
 void on_stop_signal(int) {
     stop_requested = 1;
+}
+
+// Test hooks: SIGUSR1 stops reading from clients (so their pings go unanswered), SIGUSR2 resumes.
+void on_pause_signal(int number) {
+    reading_paused = number == SIGUSR1 ? 1 : 0;
 }
 
 struct server_options {
@@ -40,13 +47,17 @@ struct server_options {
     std::string server_key = QV_DEFAULT_KEY_DIR "/dev_server.key";
     std::string root_key = QV_DEFAULT_KEY_DIR "/dev_root.pub";
     std::string tls_cert, tls_key;
+    bool test_hooks = false;
 };
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
-                 "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
-                 "  --port 0 picks a free port and prints it.\n");
+    std::fprintf(
+        stderr,
+        "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
+        "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
+        "                [--test-hooks]\n"
+        "  --port 0 picks a free port and prints it.\n"
+        "  --test-hooks: SIGUSR1 stops reading from clients (pings go unanswered), SIGUSR2 resumes.\n");
 }
 
 bool parse_options(int argc, char** argv, server_options* options) {
@@ -54,6 +65,10 @@ bool parse_options(int argc, char** argv, server_options* options) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h")
             return false;
+        if (flag == "--test-hooks") {
+            options->test_hooks = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "qvserver: %s needs a value\n", flag.c_str());
             return false;
@@ -122,6 +137,12 @@ int main(int argc, char** argv) {
     action.sa_handler = on_stop_signal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (options.test_hooks) {
+        struct sigaction pause_action {};
+        pause_action.sa_handler = on_pause_signal;
+        sigaction(SIGUSR1, &pause_action, nullptr);
+        sigaction(SIGUSR2, &pause_action, nullptr);
+    }
 
     vrk server_key, root_key;
     if (!load_key(options.server_key, true, &server_key) || !load_key(options.root_key, false, &root_key))
@@ -160,8 +181,11 @@ int main(int argc, char** argv) {
         hub.advance_to(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now().time_since_epoch())
                                                  .count()));
+        rpc_session_socket::set_reading_paused(reading_paused != 0);
         server_main_loop_pass();
         registry_overflow_pass(10);
+        if (reading_paused)
+            usleep(10000);  // unread input keeps every handle readable
     }
     server_log_event("stopping on signal; %d connection(s) open", rpc_session_socket::open_connections());
     velk_server_socket::destroy_all_for_tests();

@@ -15,6 +15,7 @@
 namespace {
 
 int live_connections = 0;
+bool reading_paused = false;
 
 template <typename M, typename F>
 void add_handler(velk_server_rpc_socket* socket, const char* name, F function) {
@@ -45,6 +46,15 @@ rpc_session_socket::~rpc_session_socket() {
 
 int rpc_session_socket::open_connections() {
     return live_connections;
+}
+
+void rpc_session_socket::set_reading_paused(bool paused) {
+    reading_paused = paused;
+}
+
+void rpc_session_socket::read_connected() {
+    if (!reading_paused)
+        velk_server_rpc_socket::read_connected();
 }
 
 std::string rpc_session_socket::describe() const {

@@ -39,6 +39,9 @@ class rpc_session_socket : public velk_server_rpc_socket, public session_output 
 
     // Process-wide count of live connections, for the log.
     static int open_connections();
+    // Test hook of qvserver: while paused, no client input is read.
+    static void set_reading_paused(bool paused);
+    void read_connected() override;
 
   private:
     void on_status(const char* peer, const char* fail_text);

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <functional>
@@ -86,7 +87,9 @@ class ServerEndToEnd : public ::testing::Test {
         velk_server_socket::install_main_loop_passes();
         ASSERT_TRUE(server_main_startup());
     }
-    void SetUp() override { ASSERT_TRUE(server.start(QVSERVER_EXECUTABLE)) << server.output(); }
+    void SetUp() override {
+        ASSERT_TRUE(server.start(QVSERVER_EXECUTABLE, "--test-hooks")) << server.output();
+    }
     void TearDown() override {
         // Let closing sockets finish before the next test.
         for (int i = 0; i < 50; ++i) client_loop_step(2);
@@ -236,4 +239,16 @@ TEST_F(ServerEndToEnd, MoreClientsThanOneSelectSetHolds) {
     for (auto& client : clients) ASSERT_TRUE(client->wait_text("3 to 16 letters", 60));
     test_client late(server.port());
     ASSERT_TRUE(late.wait_text("known? ", 60));
+}
+
+TEST_F(ServerEndToEnd, TestHookPausesReadingFromClients) {
+    test_client client(server.port());
+    create(client, "frank");
+    ASSERT_TRUE(server.signal(SIGUSR1));
+    // The signal is taken at the server's next loop pass; give it a moment before asking.
+    client.wait_for([] { return false; }, 1);
+    client.link.send_line("version -server");
+    EXPECT_FALSE(client.wait_text("qvserver 1.0", 1));
+    ASSERT_TRUE(server.signal(SIGUSR2));
+    EXPECT_TRUE(client.wait_text("qvserver 1.0"));
 }

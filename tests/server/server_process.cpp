@@ -21,7 +21,7 @@ server_process::~server_process() {
     }
 }
 
-bool server_process::start(const std::string& executable) {
+bool server_process::start(const std::string& executable, const char* extra_option) {
     char pattern[] = "/tmp/qvserver_e2e_XXXXXX";
     if (!mkdtemp(pattern))
         return false;
@@ -38,7 +38,7 @@ bool server_process::start(const std::string& executable) {
         close(pipe_handles[1]);
         std::string data = folder_ + "/data";
         execl(executable.c_str(), executable.c_str(), "--port", "0", "--data", data.c_str(), "--seed", "4103",
-              static_cast<char*>(nullptr));
+              extra_option, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipe_handles[1]);
@@ -55,6 +55,10 @@ bool server_process::start(const std::string& executable) {
             return false;
     }
     return false;
+}
+
+bool server_process::signal(int number) const {
+    return pid_ > 0 && kill(pid_, number) == 0;
 }
 
 bool server_process::running() const {

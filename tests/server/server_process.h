@@ -11,7 +11,8 @@ class server_process {
     server_process& operator=(const server_process&) = delete;
 
     // Starts the server with a fresh data folder; false when it does not come up within the deadline.
-    bool start(const std::string& executable);
+    bool start(const std::string& executable, const char* extra_option = nullptr);
+    bool signal(int number) const;
     int port() const { return port_; }
     bool running() const;
     // SIGTERM and wait; the exit status (-1 when it did not end normally).
