@@ -85,7 +85,8 @@ void velk_textctrl::style_changed() {
 
 void velk_textctrl::scrollbar_changed(int range, int thumb, int position) {
     if (!scroll_bar_) return;
-    scroll_bar_->SetScrollbar(std::max(0, position), std::max(1, thumb), std::max(1, range + 1), std::max(1, thumb));
+    // The toolkit's range is the whole extent: the thumb at its end shows anchor_row == last_row.
+    scroll_bar_->SetScrollbar(std::max(0, position), std::max(1, thumb), std::max(1, range), std::max(1, thumb));
 }
 
 void velk_textctrl::capture_mouse() {
