@@ -21,7 +21,9 @@ class mw_text_children {
 public:
     virtual ~mw_text_children() = default;
     virtual wxWindow* main_display_window() = 0;
-    virtual wxWindow* channel_window() = 0;
+    // The channel window is a rectangle of the main window (its tabs and displays are children of it).
+    virtual void place_channel_window(int x, int y, int width, int height) = 0;
+    virtual void show_channel_window(bool shown) = 0;
     virtual wxWindow* input_window() = 0;
     virtual mw_display_port& display() = 0;
     virtual mw_channel_port& channels() = 0;
@@ -29,6 +31,7 @@ public:
 
     // Window chores of the main window's tick.
     virtual void give_input_focus() = 0;
+    virtual void paste_into_command_line() = 0;
     // True while the main display holds an unfinished line (a prompt).
     virtual bool has_partial_line() = 0;
     virtual void flush_partial_line() = 0;
@@ -47,6 +50,7 @@ public:
     // A channel tab's text, plain ("" when the tab does not exist).
     virtual std::string channel_plain_text(const std::string& channel) = 0;
     virtual bool channel_window_shown() = 0;
+
 };
 
 std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks);

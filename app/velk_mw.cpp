@@ -8,6 +8,7 @@
 #include "app/exit_dialogs.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
+#include "app/placeholder_window.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
@@ -79,8 +80,9 @@ void velk_mw::build_children() {
     core_ = std::make_unique<velk_mw_core>(ports);
     // The control-change column and the scanner tabs come with the game displays; their places are
     // kept by empty embedded windows of the same size.
-    control_change_window_ = new velk_embedded_window(this, wxID_ANY, "control change window");
-    scanner_tabs_ = new velk_embedded_window(this, wxID_ANY, "");
+    auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
+    control_change_window_ = new placeholder_window(this, "control change window", backdrop);
+    scanner_tabs_ = new placeholder_window(this, "", backdrop);
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
         dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
@@ -228,6 +230,7 @@ void velk_mw::notify_of_resize() {
 
 void velk_mw::layout_children() {
     redraw_background();
+    compose_backdrop();
     wxSize size = GetClientSize();
     const character_config& settings = ZConfig::instance().current();
     main_layout_input in;
@@ -244,11 +247,9 @@ void velk_mw::layout_children() {
     scanner_tabs_->Show();
     text_->input_window()->SetSize(out.input.x, out.input.y, out.input.width, out.input.height);
     if (out.channel_shown) {
-        text_->channel_window()->SetSize(out.channel.x, out.channel.y, out.channel.width, out.channel.height);
-        text_->channel_window()->Show();
-    } else {
-        text_->channel_window()->Hide();
+        text_->place_channel_window(out.channel.x, out.channel.y, out.channel.width, out.channel.height);
     }
+    text_->show_channel_window(out.channel_shown);
     text_->main_display_window()->SetSize(out.main_display.x, out.main_display.y, out.main_display.width,
                                           out.main_display.height);
     text_->display().jump_to_bottom();

@@ -17,7 +17,7 @@
 
 class exit_dialog;
 class game_connection;
-class velk_embedded_window;
+class placeholder_window;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -94,6 +94,7 @@ private:
     void on_focus(wxFocusEvent& event);
     void on_menu(wxCommandEvent& event);
     void notify_of_resize();
+    void compose_backdrop();
     void run_preferences_command(int menu_id);
     void run_themes_command(int menu_id);
     void change_font_size(int delta);
@@ -103,8 +104,8 @@ private:
     std::unique_ptr<velk_mw_core> core_;
     std::unique_ptr<mw_text_children> text_;
     std::unique_ptr<game_connection> connection_;
-    velk_embedded_window* control_change_window_ = nullptr;
-    velk_embedded_window* scanner_tabs_ = nullptr;
+    placeholder_window* control_change_window_ = nullptr;
+    placeholder_window* scanner_tabs_ = nullptr;
     exit_dialog* dialogs_[5] = {};
     wxTimer window_timer_;
     wxTimer save_timer_;
@@ -117,6 +118,7 @@ private:
     int last_client_width_ = 0;
     int last_client_height_ = 0;
     velk_bitmap background_{1, 1};
+    velk_bitmap backdrop_{1, 1};  // the background with the logo, as painted
     bool background_drawn_ = false;
     int background_style_ = -1;
     int background_color_ = -1;

@@ -6,10 +6,13 @@
 #include <wx/font.h>
 
 #include "app/logo_bitmap.h"
+#include "app/logo_image.h"
+#include "app/placeholder_window.h"
 #include "app/velk_mw.h"
 #include "config/zconfig.h"
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 
 namespace {
@@ -44,6 +47,34 @@ void velk_mw::redraw_background() {
     background_color_ = color;
 }
 
+void velk_mw::compose_backdrop() {
+    wxSize size = GetClientSize();
+    if (!background_drawn_ || size.x <= 0 || size.y <= 0) {
+        return;
+    }
+    if (backdrop_.width() != size.x || backdrop_.height() != size.y) {
+        backdrop_.create(size.x, size.y);
+    }
+    backdrop_.DrawBitmapIgnoreAlpha(background_, 0, 0);
+    // The logo and the game's web host under it, centred in one column at the right edge.
+    static velk_font host_font(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
+    static velk_bitmap logo = velk_logo_bitmap().IsOk() ? velk_bitmap_from_wx(velk_logo_bitmap()) : velk_bitmap();
+    int text_width = 0, text_height = 0;
+    velk_bitmap::measure_text(host_font, endpoints_.web_host, &text_width, &text_height);
+    int logo_width = logo.is_ok() ? logo.width() : LOGO_WIDTH;
+    int logo_height = logo.is_ok() ? logo.height() : LOGO_HEIGHT;
+    int column = std::max(logo_width, text_width);
+    int left = size.x - column;
+    if (logo.is_ok()) {
+        backdrop_.DrawBitmapIgnoreAlpha(logo, left + (column - logo_width) / 2, 0);
+    }
+    backdrop_.draw_text(host_font, endpoints_.web_host, left + (column - text_width) / 2, logo_height - 5,
+                        velk_color{255, 255, 255}, velk_color{0, 0, 0});
+    logo_area_ = wxRect(left, 0, column, text_height + logo_height - 5);
+    control_change_window_->refresh();
+    scanner_tabs_->refresh();
+}
+
 void velk_mw::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!background_drawn_) {
@@ -52,25 +83,8 @@ void velk_mw::on_paint(wxPaintEvent&) {
         }
         return;
     }
-    dc.DrawBitmap(velk_bitmap_to_wx(background_), 0, 0);
-    static wxFont host_font(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true);
-    dc.SetFont(host_font);
-    dc.SetTextForeground(*wxWHITE);
-    dc.SetTextBackground(*wxBLACK);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-    wxString host = wxString::FromUTF8(endpoints_.web_host);
-    wxSize text_size = dc.GetTextExtent(host);
-    const wxBitmap& logo = velk_logo_bitmap();
-    int logo_width = logo.IsOk() ? logo.GetWidth() : 172;
-    int logo_height = logo.IsOk() ? logo.GetHeight() : 43;
-    int column = std::max(logo_width, text_size.x);
-    int client_width = GetClientSize().x;
-    int left = client_width - column;
-    if (logo.IsOk()) {
-        dc.DrawBitmap(logo, left + (column - logo_width) / 2, 0);
-    }
-    dc.DrawText(host, left + (column - text_size.x) / 2, logo_height - 5);
-    logo_area_ = wxRect(left, 0, column, text_size.y + logo_height - 5);
+    compose_backdrop();
+    dc.DrawBitmap(velk_bitmap_to_wx(backdrop_), 0, 0);
 }
 
 void velk_mw::on_mouse(wxMouseEvent& event) {

@@ -1,0 +1,183 @@
+// The main window's text children with the text library's windows: the main ANSI display, the
+// tabbed channel window and the input line, each behind the shell's port.
+#include <cstring>
+#include <ctime>
+
+#include <wx/clipbrd.h>
+#include <wx/uiaction.h>
+
+#include "app/mw_text_children.h"
+#include "app/velk_mw.h"
+#include "app/zclient_ansi_window.h"
+#include "app/zclient_command_line_editor.h"
+#include "text/wx/velk_channel_window.h"
+#include "text/wx/velk_input_window.h"
+
+namespace {
+class display_port : public mw_display_port {
+public:
+    explicit display_port(velk_main_ansi_display* display) : display_(display) {}
+    void jump_to_bottom() override { display_->jump_to_bottom(); }
+    void reset_colors() override { display_->reset_colors(); }
+    void set_ansi_codes(int attribute, int color) override { display_->set_ansi_codes(attribute, color); }
+    void append_text(const char* text) override { display_->display_text(text); }
+    void append_game_bytes(const char* bytes, size_t length) override { display_->xdisplay_ansi_text(bytes, length); }
+    void refresh() override { display_->refresh(); }
+    void clear() override { display_->clear_display(); }
+    void fill_test_pattern() override { display_->debug_fill(); }
+    void parse_colorflash(const char* arguments) override { display_->parse_colorflash(arguments); }
+    void flash() override { display_->flash(); }
+    bool following() const override { return display_->get_scroll_lock_state() != 0; }
+    void clear_new_text_mark() override { display_->clear_new_text_mark(); }
+    bool received_new_text() const override { return display_->new_text(); }
+
+private:
+    velk_main_ansi_display* display_;
+};
+
+class channel_port : public mw_channel_port {
+public:
+    explicit channel_port(velk_channel_window* window) : window_(window) {}
+    void channel_text(const char* channel, const char* text) override {
+        window_->display_tilde_text(channel, text, std::strlen(text));
+    }
+    void clear_tabs() override { window_->clear_tabs(); }
+    void clear_new_text_marks() override { window_->clear_new_text_marks(); }
+    void refresh_all() override { window_->refresh_all(); }
+
+private:
+    velk_channel_window* window_;
+};
+
+class input_port : public mw_input_port {
+public:
+    input_port(velk_input_window* window, zclient_command_line_editor* editor) : window_(window), editor_(editor) {}
+    bool masked() const override { return editor_->masked(); }
+    void set_masked() override { editor_->set_masked(); }
+    void clear_masked() override { editor_->clear_masked(); }
+    void flash() override { window_->flash(); }
+    void select_history(const char* name) override { editor_->select_history(name); }
+    void set_pushthrough(bool on) override { editor_->set_push_through(on); }
+    const char* history_entry(int n) const override {
+        velk_history_list& list = editor_->history().current();
+        if (n < 1 || n >= list.slot_count() || (n >= 2 && !list.filled(n))) {
+            return nullptr;
+        }
+        return list.slot(n).c_str();
+    }
+
+private:
+    velk_input_window* window_;
+    zclient_command_line_editor* editor_;
+};
+
+velk_command_line_input* make_editor(wxWindow* parent) { return new zclient_command_line_editor(parent); }
+
+class wx_text_children : public mw_text_children {
+public:
+    wx_text_children(wxWindow* parent, mw_input_callbacks callbacks)
+        : input_window_(new velk_input_window(parent, wxID_ANY, "main input window", make_editor)),
+          editor_(static_cast<zclient_command_line_editor*>(input_window_->editor())),
+          display_(new velk_main_ansi_display(parent, wxID_ANY)),
+          channels_(new velk_channel_window(parent)),
+          display_port_(display_),
+          channel_port_(channels_),
+          input_port_(input_window_, editor_) {
+        // A new input line recalls "connect" first after a disconnect.
+        editor_->get_history("disconnected").record("connect");
+        editor_->select_history("disconnected");
+        command_line_editor_links links;
+        links.submit = [entered = callbacks.command_entered](const char* line, bool echo) {
+            if (velk_mw* mw = velk_mw::instance()) {
+                if (echo) {
+                    entered(line);
+                } else {
+                    mw->core().process_input_line(line, false);
+                }
+            }
+        };
+        links.keypad_walk = callbacks.keypad_walk;
+        links.logged_in = [] {
+            velk_mw* mw = velk_mw::instance();
+            return mw != nullptr && mw->core().login_state() == LOGIN_STATE_PLAYING;
+        };
+        links.relayout = [] {
+            if (velk_mw* mw = velk_mw::instance()) {
+                mw->request_relayout();
+            }
+        };
+        editor_->set_links(std::move(links), display_, channels_);
+        channels_->set_shown(false);
+    }
+
+    wxWindow* main_display_window() override { return display_; }
+    wxWindow* input_window() override { return input_window_; }
+    mw_display_port& display() override { return display_port_; }
+    mw_channel_port& channels() override { return channel_port_; }
+    mw_input_port& input() override { return input_port_; }
+
+    void place_channel_window(int x, int y, int width, int height) override { channels_->set_rect(x, y, width, height); }
+    void show_channel_window(bool shown) override {
+        if (channels_->shown() != shown) {
+            channels_->set_shown(shown);
+        }
+    }
+    bool channel_window_shown() override { return channels_->shown(); }
+
+    void give_input_focus() override { editor_->SetFocus(); }
+    void paste_into_command_line() override { editor_->manual_clipboard_paste(); }
+    bool has_partial_line() override { return display_->has_partial_line(); }
+    void flush_partial_line() override { display_->flush_partial_line(); }
+    void set_scrollbar_shown(bool shown) override { display_->set_scrollbar_shown(shown); }
+    void set_url_hotlinking(bool enabled) override { velk_textctrl_model::set_url_hotlinking(enabled); }
+    void set_ansi_palette(int setting) override { velk_ansi_display::set_color_display_mode(setting); }
+    void set_keypad_walking(bool enabled) override { editor_->set_keypad_walking(enabled); }
+    void set_last_command_selection(bool enabled) override { editor_->set_push_through(enabled); }
+
+    std::string main_display_text(bool html) override {
+        if (!html) {
+            return display_->ansi().plain_export();
+        }
+        std::time_t now = std::time(nullptr);
+        char stamp[64];
+        std::strftime(stamp, sizeof stamp, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+        return display_->ansi().html_export(stamp);
+    }
+    std::string main_display_plain_text() override { return display_->ansi().plain_export(); }
+    std::string channel_plain_text(const std::string& channel) override {
+        for (velk_channel_window_panel* panel : channels_->channels()) {
+            if (panel->name == channel) {
+                return panel->display->ansi().plain_export();
+            }
+        }
+        return std::string();
+    }
+
+    void type_line(const std::string& line) override {
+        editor_->SetFocus();
+        editor_->ChangeValue(wxString::FromUTF8(line));
+        editor_->SetInsertionPointEnd();
+        wxKeyEvent enter(wxEVT_KEY_DOWN);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(editor_);
+        editor_->handle_key_down(enter);
+        wxKeyEvent release(wxEVT_KEY_UP);
+        release.m_keyCode = WXK_RETURN;
+        editor_->GetEventHandler()->ProcessEvent(release);
+    }
+    std::string input_text() override { return editor_->line_text(); }
+
+private:
+    velk_input_window* input_window_;
+    zclient_command_line_editor* editor_;
+    velk_main_ansi_display* display_;
+    velk_channel_window* channels_;
+    display_port display_port_;
+    channel_port channel_port_;
+    input_port input_port_;
+};
+}  // namespace
+
+std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks) {
+    return std::make_unique<wx_text_children>(parent, std::move(callbacks));
+}

@@ -1,0 +1,224 @@
+#include "app/zclient_command_line_editor.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/clipbrd.h>
+
+#include "config/zconfig.h"
+#include "text/wx/velk_ansi_display.h"
+#include "text/wx/velk_channel_window.h"
+#include "widgets/wx/velk_font.h"
+
+zclient_command_line_editor::zclient_command_line_editor(wxWindow* parent) : velk_command_line_input(parent, wxID_ANY) {}
+
+void zclient_command_line_editor::set_links(command_line_editor_links links, velk_ansi_display* main_display,
+                                            velk_channel_window* channels) {
+    links_ = std::move(links);
+    main_display_ = main_display;
+    channels_ = channels;
+}
+
+bool zclient_command_line_editor::main_frozen() const {
+    return main_display_ != nullptr && main_display_->get_scroll_lock_state() == 0;
+}
+
+void zclient_command_line_editor::newest() {
+    if (main_display_ != nullptr) {
+        main_display_->jump_to_bottom();
+    }
+}
+
+void zclient_command_line_editor::freeze() {
+    if (main_display_ != nullptr) {
+        main_display_->freeze_scrollback();
+    }
+}
+
+void zclient_command_line_editor::send_break(const char* command) {
+    clear_line();
+    // The break bytes go to the server as commands of their own, without echo.
+    if (links_.submit) {
+        links_.submit(command, false);
+    }
+    newest();
+}
+
+int zclient_command_line_editor::wheel_scroll(int notches) {
+    if (notches == 0 || main_display_ == nullptr) {
+        return 0;
+    }
+    freeze();
+    if (notches < 0) {
+        main_display_->scroll_up(3);
+    } else {
+        main_display_->scroll_down(3);
+    }
+    return 1;
+}
+
+int zclient_command_line_editor::command_entered(const std::string& text) {
+    if (main_frozen()) {
+        newest();
+    }
+    if (links_.submit) {
+        links_.submit(text.c_str(), true);
+    }
+    return 1;
+}
+
+int zclient_command_line_editor::keypad_walk(int direction, bool repeating) {
+    return links_.keypad_walk && links_.keypad_walk(direction, repeating) ? 1 : 0;
+}
+
+void zclient_command_line_editor::escape_key() {
+    if (main_frozen()) {
+        newest();
+    } else if (channels_ == nullptr || channels_->current_following()) {
+        clear_line();
+        if (main_display_ != nullptr) {
+            main_display_->model().clear_selection();
+        }
+        if (channels_ != nullptr) {
+            channels_->current_clear_selection();
+        }
+    } else {
+        channels_->current_jump_to_bottom(true);
+    }
+}
+
+void zclient_command_line_editor::ctrl_c_key() {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    if (from != to) {
+        wxString selected = GetStringSelection();
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject(selected));
+            wxTheClipboard->Close();
+        }
+        SetSelection(to, to);
+        return;
+    }
+    clear_line();
+    if (main_display_ != nullptr && main_display_->model().selection_active()) {
+        main_display_->model().clear_selection();
+    } else {
+        send_break("\x03");
+    }
+}
+
+bool zclient_command_line_editor::font_or_size_key(int key_code, bool shift) {
+    ZConfig& config = ZConfig::instance();
+    const character_config& current = config.current();
+    bool plus = key_code == '+' || key_code == '=' || key_code == WXK_NUMPAD_ADD;
+    bool minus = key_code == '-' || key_code == '_' || key_code == WXK_NUMPAD_SUBTRACT;
+    if (plus || minus) {
+        if (shift) {
+            int height = current.channel_window_height + (plus ? 5 : -5);
+            config.set_channel_window_height(std::clamp(height, 10, 80));
+        } else {
+            int size = get_text_font_size() + (plus ? 1 : -1);
+            if (size >= 3) {
+                set_text_font_size(size);
+                velk_font* font = get_text_font();
+                config.store_main_font({font->GetNativeFontInfoDesc().ToStdString(), font->GetPointSize()});
+            }
+            newest();
+        }
+        if (links_.relayout) {
+            links_.relayout();
+        }
+        return true;
+    }
+    bool open_bracket = key_code == '[' || key_code == '{';
+    bool close_bracket = key_code == ']' || key_code == '}';
+    if ((open_bracket || close_bracket) && shift) {
+        int height = current.input_height + (open_bracket ? -12 : 12);
+        config.set_input_height(std::clamp(height, 24, 800));
+        if (links_.relayout) {
+            links_.relayout();
+        }
+        return true;
+    }
+    if (open_bracket || close_bracket) {
+        return true;  // the scanner's step keys; the scanner arrives with the game displays
+    }
+    if (key_code == '9' && shift) {
+        config.set_mw_scrollbar_enable(current.mw_scrollbar_enable != 0 ? 0 : 1);
+        return true;
+    }
+    return key_code >= '0' && key_code <= '9';  // the other Ctrl+digits are swallowed
+}
+
+bool zclient_command_line_editor::scroll_key(int key_code, bool ctrl, bool shift) {
+    if (main_display_ == nullptr) {
+        return false;
+    }
+    bool up = (key_code == WXK_UP && ctrl) || key_code == WXK_PAGEUP || key_code == WXK_NUMPAD_PAGEUP;
+    bool down = (key_code == WXK_DOWN && ctrl) || key_code == WXK_PAGEDOWN || key_code == WXK_NUMPAD_PAGEDOWN;
+    if (!up && !down) {
+        return false;
+    }
+    bool page_key = key_code != WXK_UP && key_code != WXK_DOWN;
+    bool two_rows = page_key ? (ctrl && shift) : shift;
+    freeze();
+    if (two_rows) {
+        up ? main_display_->scroll_up(2) : main_display_->scroll_down(2);
+    } else {
+        up ? main_display_->page_up() : main_display_->page_down();
+    }
+    return true;
+}
+
+bool zclient_command_line_editor::function_key(int key_code, bool ctrl, bool alt, bool shift) {
+    if (key_code < WXK_F1 || key_code > WXK_F12) {
+        return false;
+    }
+    if ((alt && !ctrl && !shift) || !links_.logged_in || !links_.logged_in()) {
+        return false;
+    }
+    char command[8];
+    std::snprintf(command, sizeof command, "%sf%02d", ctrl ? "c" : shift ? "s" : "", key_code - WXK_F1 + 1);
+    if (links_.submit) {
+        links_.submit(command, false);
+    }
+    newest();
+    return true;
+}
+
+int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, bool shift) {
+    if (key_code == WXK_ESCAPE) {
+        escape_key();
+        return 1;
+    }
+    if (ctrl) {
+        switch (key_code) {
+            case 'C': ctrl_c_key(); return 1;
+            case 'D': send_break("\x03"); return 1;
+            case 'K': clear_line(); return 1;
+            case '\\': send_break("\x1a"); return 1;
+            case 'Q':
+                if (main_frozen()) {
+                    newest();
+                } else if (channels_ != nullptr && !channels_->current_following()) {
+                    channels_->current_jump_to_bottom(true);
+                }
+                return 1;
+            case 'S':
+            case 'Z': freeze(); return 1;
+            case 'V': manual_clipboard_paste(); return 1;
+            default:
+                if (font_or_size_key(key_code, shift)) {
+                    return 1;
+                }
+                break;
+        }
+    }
+    if (scroll_key(key_code, ctrl, shift) || function_key(key_code, ctrl, alt, shift)) {
+        return 1;
+    }
+    if (main_frozen() && ZConfig::instance().current().locking_scrollback_enable == 0) {
+        newest();
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The main input line's editor: hands entered lines to the main window's command processor, walks
+// with the number pad, and gives the client's keys their meaning (scrolling the main text window,
+// freezing, font and window sizes, the break commands, the function-key commands).
+#pragma once
+
+#include <functional>
+
+#include "text/wx/velk_command_line_input.h"
+
+class velk_ansi_display;
+class velk_channel_window;
+
+struct command_line_editor_links {
+    std::function<void(const char* line, bool echo)> submit;  // the command processor
+    std::function<bool(int code, bool repeating)> keypad_walk;
+    std::function<bool()> logged_in;
+    std::function<void()> relayout;
+};
+
+class zclient_command_line_editor : public velk_command_line_input {
+public:
+    explicit zclient_command_line_editor(wxWindow* parent);
+
+    void set_links(command_line_editor_links links, velk_ansi_display* main_display, velk_channel_window* channels);
+
+    int wheel_scroll(int notches) override;
+    int command_entered(const std::string& text) override;
+    int keypad_walk(int direction, bool repeating) override;
+    int special_key(int key_code, bool ctrl, bool alt, bool shift) override;
+
+private:
+    void newest();
+    void freeze();
+    bool main_frozen() const;
+    void send_break(const char* command);
+    bool font_or_size_key(int key_code, bool shift);
+    bool scroll_key(int key_code, bool ctrl, bool shift);
+    bool function_key(int key_code, bool ctrl, bool alt, bool shift);
+    void escape_key();
+    void ctrl_c_key();
+
+    command_line_editor_links links_;
+    velk_ansi_display* main_display_ = nullptr;
+    velk_channel_window* channels_ = nullptr;
+};
