@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int glyph_width = 7;   // the 9-point teletype font under GTK measures about 7 x 14
+constexpr int glyph_width = 7;  // the 9-point teletype font under GTK measures about 7 x 14
 constexpr int glyph_height = 14;
 
 velk_glyph_set make_font() {
@@ -20,7 +20,8 @@ velk_glyph_set make_font() {
         velk_bitmap g(glyph_width, glyph_height);
         for (int y = 0; y < glyph_height; ++y) {
             for (int x = 0; x < glyph_width; ++x) {
-                const uint32_t t = uint32_t((code * 13 + x * 37 + y * 11) % 3 == 0 ? 0 : (code * x + y * 29) % 256);
+                const uint32_t t =
+                    uint32_t((code * 13 + x * 37 + y * 11) % 3 == 0 ? 0 : (code * x + y * 29) % 256);
                 g.row(y)[x] = 0xff000000u | (t << 8);
             }
         }
@@ -60,8 +61,8 @@ void BM_glyph_tiles_4400(benchmark::State& state) {
         for (int row = 0; row < 55; ++row) {  // 55 rows x 80 glyphs = 4,400 glyphs
             int x = 0;
             for (int run = 0; run < 8; ++run) {
-                x = b.draw_text(font, std::string_view(line).substr(size_t(run) * 10, 10), x, row * glyph_height,
-                                palette[(run + row) % 8], velk_color(0, 0, 0));
+                x = b.draw_text(font, std::string_view(line).substr(size_t(run) * 10, 10), x,
+                                row * glyph_height, palette[(run + row) % 8], velk_color(0, 0, 0));
             }
         }
         benchmark::DoNotOptimize(b.row(0));
@@ -79,7 +80,8 @@ void BM_glyph_blend_4400_per_pixel(benchmark::State& state) {
             int x = 0;
             for (size_t i = 0; i < line.size(); ++i) {
                 const velk_bitmap* g = font.glyph(line[i] & 0x7f);
-                b.DrawTextGlyph(*g, x, row * glyph_height, palette[(i / 10 + size_t(row)) % 8], velk_color(0, 0, 0));
+                b.DrawTextGlyph(*g, x, row * glyph_height, palette[(i / 10 + size_t(row)) % 8],
+                                velk_color(0, 0, 0));
                 x += g->width();
             }
         }

@@ -51,8 +51,9 @@ wxFrame* frame() {
 // A window whose paint event runs the benchmark's drawing, so the measured path is the real one:
 // GTK's double-buffered paint, then the hand-off to the X server (waited for with XSync).
 class paint_window : public wxWindow {
-public:
-    explicit paint_window(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(width, height)) {
+  public:
+    explicit paint_window(wxWindow* parent)
+        : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(width, height)) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
@@ -122,7 +123,9 @@ double xserver_cpu_ms() {
 struct xserver_meter {
     benchmark::State& state;
     double start = xserver_cpu_ms();
-    ~xserver_meter() { state.counters["xserver_ms"] = (xserver_cpu_ms() - start) / double(state.iterations()); }
+    ~xserver_meter() {
+        state.counters["xserver_ms"] = (xserver_cpu_ms() - start) / double(state.iterations());
+    }
 };
 
 paint_window* window() {

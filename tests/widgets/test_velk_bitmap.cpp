@@ -70,7 +70,8 @@ TEST(velk_bitmap, empty_bitmap_logs_pixel_failure_above_level_1_and_draws_nothin
         EXPECT_TRUE(capture.contains("Error in velk_bitmap::Clear(), pixel data failed?\n"));
         EXPECT_TRUE(capture.contains("Error in velk_bitmap::DrawFilledRectangle(), pixel data failed?\n"));
         EXPECT_TRUE(capture.contains("Error in velk_bitmap::DrawTextGlyph(), pixel data dest failed?\n"));
-        EXPECT_TRUE(capture.contains("Error in velk_bitmap::DrawBitmapIgnoreAlpha(), pixel data src failed?\n"));
+        EXPECT_TRUE(
+            capture.contains("Error in velk_bitmap::DrawBitmapIgnoreAlpha(), pixel data src failed?\n"));
     }
     log_level = 1;
     {
@@ -99,7 +100,7 @@ TEST(velk_bitmap, rectangle_corners_in_any_order_fill_the_same_clipped_area) {
     EXPECT_EQ(lit(a).size(), size_t(8 * 5));  // x 2..9, y 1..5
     velk_bitmap c = blank(10, 8);
     c.DrawFilledRectangle(-5, -5, -1, 20, red);  // wholly left: nothing
-    c.DrawFilledRectangle(-5, -5, 0, 0, red);     // one corner pixel
+    c.DrawFilledRectangle(-5, -5, 0, 0, red);    // one corner pixel
     EXPECT_EQ(lit(c), (std::vector<std::pair<int, int>>{{0, 0}}));
 }
 
@@ -174,7 +175,8 @@ TEST(velk_bitmap, lines_follow_the_integer_walk_and_clip_long_lines) {
     velk_bitmap b = blank(8, 8);
     b.draw_line(0, 0, 7, 3, red);
     // Major x, dx 7, dy 3, error starts at 3.
-    std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}};
+    std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 1}, {3, 1},
+                                                 {4, 2}, {5, 2}, {6, 3}, {7, 3}};
     EXPECT_EQ(lit(b), expected);
     velk_bitmap reversed = blank(8, 8);
     reversed.draw_line(7, 3, 0, 0, red);

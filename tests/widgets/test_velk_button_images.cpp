@@ -18,7 +18,9 @@ velk_glyph_set solid_glyphs(int width, int height) {
     return set;
 }
 
-velk_color label_pixel(velk_color c) { return velk_color(c.red * 255 / 256, c.green * 255 / 256, c.blue * 255 / 256); }
+velk_color label_pixel(velk_color c) {
+    return velk_color(c.red * 255 / 256, c.green * 255 / 256, c.blue * 255 / 256);
+}
 
 }  // namespace
 
@@ -61,9 +63,9 @@ TEST(velk_button_images, theme_slots_per_image) {
         int fill, outline, label;
     };
     const image_case cases[] = {
-        {false, true, 0, 1, -1, 2},   {false, false, 0, 6, -1, 7},  {false, true, 1, 4, 3, 5},
-        {false, false, 1, 9, 8, 10},  {true, true, 2, 14, -1, 15},  {false, true, 2, 12, -1, 13},
-        {true, true, 3, 17, 16, 18},  {false, true, 3, 12, 11, 13}, {false, true, 4, 19, -1, 20},
+        {false, true, 0, 1, -1, 2},  {false, false, 0, 6, -1, 7},  {false, true, 1, 4, 3, 5},
+        {false, false, 1, 9, 8, 10}, {true, true, 2, 14, -1, 15},  {false, true, 2, 12, -1, 13},
+        {true, true, 3, 17, 16, 18}, {false, true, 3, 12, 11, 13}, {false, true, 4, 19, -1, 20},
     };
     for (const image_case& c : cases) {
         velk_button_image_set images;

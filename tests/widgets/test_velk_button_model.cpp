@@ -57,12 +57,9 @@ TEST(velk_button_model, image_choice_by_state_hover_and_available_images) {
         image expected;
     };
     const image_case cases[] = {
-        {0, false, true, true, image::image_normal},
-        {0, true, true, true, image::image_hover},
-        {0, true, false, true, image::image_normal},
-        {1, false, true, true, image::image_pressed},
-        {1, true, true, true, image::image_pressed_hover},
-        {1, true, true, false, image::image_pressed},
+        {0, false, true, true, image::image_normal},       {0, true, true, true, image::image_hover},
+        {0, true, false, true, image::image_normal},       {1, false, true, true, image::image_pressed},
+        {1, true, true, true, image::image_pressed_hover}, {1, true, true, false, image::image_pressed},
         {2, true, true, true, image::image_disabled},
     };
     for (const image_case& c : cases) {
@@ -71,6 +68,7 @@ TEST(velk_button_model, image_choice_by_state_hover_and_available_images) {
         b.hovering = c.hovering;
         b.has_hover_image = c.has_hover;
         b.has_pressed_hover_image = c.has_pressed_hover;
-        EXPECT_EQ(b.current_image(), c.expected) << c.state << c.hovering << c.has_hover << c.has_pressed_hover;
+        EXPECT_EQ(b.current_image(), c.expected)
+            << c.state << c.hovering << c.has_hover << c.has_pressed_hover;
     }
 }

@@ -8,7 +8,7 @@
 namespace {
 
 class failing_clipboard : public velk_clipboard_backend {
-public:
+  public:
     bool set_text(const std::wstring&) override { return false; }
     bool get_text(std::wstring* text) override {
         text->clear();
@@ -47,8 +47,10 @@ TEST(velk_clipboard, failure_is_logged_and_reading_gives_an_empty_text) {
 }
 
 TEST(velk_clipboard, utf8_conversion_replaces_bad_bytes_and_caps_whole_characters) {
-    EXPECT_EQ(velk_utf8_to_wide("a\xff" "b\xc3"), L"a\ufffdb\ufffd");
-    EXPECT_EQ(velk_utf8_to_wide("\xc0\x80"), L"\ufffd\ufffd");  // overlong form
+    EXPECT_EQ(velk_utf8_to_wide("a\xff"
+                                "b\xc3"),
+              L"a\ufffdb\ufffd");
+    EXPECT_EQ(velk_utf8_to_wide("\xc0\x80"), L"\ufffd\ufffd");         // overlong form
     EXPECT_EQ(velk_wide_to_utf8(L"\u20ac\u20ac", 5), "\xe2\x82\xac");  // never half a character
     const std::wstring long_text(600000, L'a');
     std::wstring got;

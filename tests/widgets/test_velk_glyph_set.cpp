@@ -42,7 +42,8 @@ TEST(velk_glyph_set, tiled_text_gives_the_pixels_of_per_glyph_blending) {
             EXPECT_EQ(end, x);
             for (int y = 0; y < 12; ++y) {
                 for (int px = 0; px < 100; ++px) {
-                    ASSERT_EQ(tiled.get_pixel(px, y), blended.get_pixel(px, y)) << x0 << "," << y0 << " at " << px;
+                    ASSERT_EQ(tiled.get_pixel(px, y), blended.get_pixel(px, y))
+                        << x0 << "," << y0 << " at " << px;
                 }
             }
         }

@@ -20,7 +20,7 @@ struct counting_listener : velk_widget_listener {
 };
 
 class velk_theme_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         velk_themes_reset_for_tests();
         velk_widget_registry_reset_for_tests();

@@ -22,7 +22,7 @@ struct recording_listener : velk_widget_listener {
 };
 
 class velk_widget_registry_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { velk_widget_registry_reset_for_tests(); }
     void TearDown() override { velk_widget_registry_reset_for_tests(); }
 };

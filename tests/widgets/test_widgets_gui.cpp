@@ -23,7 +23,7 @@
 namespace {
 
 class wx_environment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "test_widgets_gui";
@@ -70,7 +70,7 @@ velk_color pixel(const wxImage& image, int x, int y) {
 
 // An owner-drawn window whose rows have distinct colours, and which can scroll its picture.
 class striped_window : public velk_embedded_window {
-public:
+  public:
     explicit striped_window(wxWindow* parent) : velk_embedded_window(parent, wxID_ANY, "striped") {}
     void draw(velk_bitmap& bitmap) override {
         ++paints;
@@ -87,7 +87,7 @@ public:
 };
 
 class gui_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "widgets", wxPoint(0, 0), wxSize(400, 300));
         frame->Show();
@@ -212,7 +212,7 @@ TEST_F(gui_test, clipboard_round_trips_unicode_text) {
 namespace {
 
 class clearing_gl_window : public velk_gl_window {
-public:
+  public:
     explicit clearing_gl_window(wxWindow* parent) : velk_gl_window(parent, wxID_ANY, "test gl") {}
     void draw_gl() override {
         init_gl();

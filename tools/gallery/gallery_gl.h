@@ -4,7 +4,7 @@
 #include "widgets/wx/velk_gl_window.h"
 
 class gallery_gl_scene : public velk_gl_window {
-public:
+  public:
     explicit gallery_gl_scene(wxWindow* parent);
     void draw_gl() override;
 };

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/utils.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "tools/gallery/gallery_gl.h"
 #include "tools/gallery/gallery_text.h"
@@ -36,9 +36,10 @@ struct section {
 };
 
 class gallery_frame : public wxFrame {
-public:
+  public:
     gallery_frame(const wxString& folder, bool stay)
-        : wxFrame(nullptr, wxID_ANY, "Quorvane widget gallery", wxPoint(0, 0), wxDefaultSize), folder_(folder),
+        : wxFrame(nullptr, wxID_ANY, "Quorvane widget gallery", wxPoint(0, 0), wxDefaultSize),
+          folder_(folder),
           stay_(stay) {
         SetClientSize(frame_width, frame_height);
         SetBackgroundColour(*wxBLACK);
@@ -52,7 +53,7 @@ public:
         timer_.StartOnce(400);
     }
 
-private:
+  private:
     void build() {
         text_ = create_gallery_text(this, 8, 8, 600, 490);
         sections_.push_back({"text.png", wxRect(8, 8, 600, 490)});
@@ -79,12 +80,15 @@ private:
             bool hovering, toggle, normal_colors;
         };
         const column columns[] = {
-            {"Normal", 0, false, false, true}, {"Hover", 0, true, false, true},   {"Pressed", 1, false, false, true},
-            {"Prs+hov", 1, true, false, true}, {"Toggle", 1, false, true, true},  {"Tgl+hov", 1, true, true, true},
-            {"Alt", 0, false, false, false},   {"Alt+hov", 0, true, false, false}, {"Disabled", 2, false, false, true},
+            {"Normal", 0, false, false, true},   {"Hover", 0, true, false, true},
+            {"Pressed", 1, false, false, true},  {"Prs+hov", 1, true, false, true},
+            {"Toggle", 1, false, true, true},    {"Tgl+hov", 1, true, true, true},
+            {"Alt", 0, false, false, false},     {"Alt+hov", 0, true, false, false},
+            {"Disabled", 2, false, false, true},
         };
         constexpr int name_width = 58, cell = 68, row = 26;
-        auto* title = new gallery_label(this, "Buttons: one row per theme, one column per state", velk_color(255, 255, 0));
+        auto* title = new gallery_label(this, "Buttons: one row per theme, one column per state",
+                                        velk_color(255, 255, 0));
         title->set_position_and_size(x0, y0, name_width + 9 * cell, 18);
         for (int c = 0; c < 9; ++c) {
             auto* head = new gallery_label(this, columns[c].caption, velk_color(192, 192, 192));
@@ -97,7 +101,8 @@ private:
             name->set_position_and_size(x0, y, name_width - 2, row - 4);
             for (int c = 0; c < 9; ++c) {
                 const column& col = columns[c];
-                auto* button = new gallery_button(this, index, col.state, col.hovering, col.toggle, col.normal_colors);
+                auto* button =
+                    new gallery_button(this, index, col.state, col.hovering, col.toggle, col.normal_colors);
                 button->set_position_and_size(x0 + name_width + c * cell, y, cell - 4, row - 4);
                 button->set_label(col.caption);
             }
@@ -110,8 +115,10 @@ private:
         auto* accent = new gallery_label(this, "accent colours:");
         accent->set_position_and_size(x0 + name_width + 3 * cell, y0 + 40 + 9 * row + 4, 110, row - 4);
         for (int t = 0; t < velk_theme_count; ++t) {
-            auto* swatch = new gallery_swatch(this, find_button_theme(velk_theme_indices[t])->colors[theme_accent]);
-            swatch->set_position_and_size(x0 + name_width + 3 * cell + 112 + t * 30, y0 + 40 + 9 * row + 4, 26, row - 4);
+            auto* swatch =
+                new gallery_swatch(this, find_button_theme(velk_theme_indices[t])->colors[theme_accent]);
+            swatch->set_position_and_size(x0 + name_width + 3 * cell + 112 + t * 30, y0 + 40 + 9 * row + 4,
+                                          26, row - 4);
         }
         sections_.push_back({"buttons.png", wxRect(x0, y0, name_width + 9 * cell, 40 + 10 * row + 8)});
     }
@@ -122,9 +129,12 @@ private:
             int theme;
             const char* caption;
         };
-        const tile tiles[] = {{background_none, 90, "None"},  {background_solid, 1, "Solid (blue)"},
-                              {background_maze1, 0, "Maze1 (yellow)"}, {background_maze2, 60, "Maze2 (green)"},
-                              {background_maze3, 80, "Maze3 (purple)"}, {background_bubbles, 70, "Bubbles (cyan)"}};
+        const tile tiles[] = {{background_none, 90, "None"},
+                              {background_solid, 1, "Solid (blue)"},
+                              {background_maze1, 0, "Maze1 (yellow)"},
+                              {background_maze2, 60, "Maze2 (green)"},
+                              {background_maze3, 80, "Maze3 (purple)"},
+                              {background_bubbles, 70, "Bubbles (cyan)"}};
         constexpr int w = 208, h = 242;
         for (int i = 0; i < 6; ++i) {
             auto* b = new gallery_background(this, tiles[i].theme, tiles[i].style, tiles[i].caption);
@@ -160,8 +170,8 @@ private:
         Display* display = static_cast<Display*>(wxGetX11Display());
         const wxPoint origin = ClientToScreen(wxPoint(0, 0));
         XSync(display, False);
-        XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, frame_width, frame_height,
-                                 AllPlanes, ZPixmap);
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, frame_width,
+                                 frame_height, AllPlanes, ZPixmap);
         wxImage image(frame_width, frame_height);
         if (!shot) {
             return image;
@@ -226,7 +236,7 @@ private:
 };
 
 class gallery_app : public wxApp {
-public:
+  public:
     bool OnInit() override {
         wxInitAllImageHandlers();
         // The client picks its attributes at boot; the gallery asks for what its scene needs.

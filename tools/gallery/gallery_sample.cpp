@@ -4,7 +4,9 @@ namespace {
 
 const char* const colour_names[] = {"red", "green", "yellow", "blue", "purple", "cyan", "white"};
 
-std::string esc(const std::string& code) { return "\x1b[" + code + "m"; }
+std::string esc(const std::string& code) {
+    return "\x1b[" + code + "m";
+}
 
 }  // namespace
 
@@ -23,14 +25,14 @@ void feed_gallery_sample(const std::function<void(const std::string&)>& ansi,
         std::string line = esc("0") + "Palette " + std::to_string(mode) + " (" + palette_names[mode] + "): ";
         for (int c = 0; c < 7; ++c) {
             const std::string code = std::to_string(31 + c);
-            line += esc("22") + esc(code) + colour_names[c] + " " + esc("1") + esc(code) + "B" + esc("2") + esc(code) +
-                    "d ";
+            line += esc("22") + esc(code) + colour_names[c] + " " + esc("1") + esc(code) + "B" + esc("2") +
+                    esc(code) + "d ";
         }
         ansi(line + esc("0") + "default\n");
     }
     set_palette(0);
-    ansi(esc("0") + "A long line that wraps at word boundaries: the freighter " + esc("36") + "Kestrel Dawn" + esc("0") +
-         " drops out of hyperspace near " + esc("1") + esc("33") + "Tarsis Prime" + esc("0") +
+    ansi(esc("0") + "A long line that wraps at word boundaries: the freighter " + esc("36") + "Kestrel Dawn" +
+         esc("0") + " drops out of hyperspace near " + esc("1") + esc("33") + "Tarsis Prime" + esc("0") +
          ", scans the belt for ore, finds iridium and platinum in three asteroids, and sets course for the"
          " starport while the crew argue about who gets the next shore leave.\n");
     ansi("Visit https://www.example.com/quorvane/news for the patch notes (or www.example.org/help).\n");

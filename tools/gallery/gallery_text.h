@@ -8,7 +8,7 @@
 // and places them in the given rectangle.
 struct gallery_text_windows {
     wxWindow* scrollback = nullptr;
-    void* channels = nullptr;   // the channel window, when there is one
+    void* channels = nullptr;  // the channel window, when there is one
 };
 gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int width, int height);
 // After layout: select text, freeze the view, so that the shot shows them.

@@ -12,8 +12,9 @@
 namespace {
 
 class model_scrollback : public velk_embedded_window, public velk_textctrl_host {
-public:
-    explicit model_scrollback(wxWindow* parent) : velk_embedded_window(parent, wxID_ANY, "gallery scrollback") {
+  public:
+    explicit model_scrollback(wxWindow* parent)
+        : velk_embedded_window(parent, wxID_ANY, "gallery scrollback") {
         model_.set_host(this);
         model_.set_draw_border(true, false);
         text_font_changed();
@@ -43,7 +44,7 @@ public:
     velk_textctrl_model& model() { return model_; }
     velk_ansi_model& ansi() { return ansi_; }
 
-private:
+  private:
     velk_textctrl_model model_;
     velk_ansi_model ansi_{model_};
     velk_text_renderer renderer_;
@@ -61,7 +62,9 @@ gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int wid
     return windows;
 }
 
-bool flip_gallery_channel_page(const gallery_text_windows&) { return false; }
+bool flip_gallery_channel_page(const gallery_text_windows&) {
+    return false;
+}
 
 void stage_gallery_text(const gallery_text_windows& windows) {
     auto* scrollback = dynamic_cast<model_scrollback*>(windows.scrollback);

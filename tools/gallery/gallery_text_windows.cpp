@@ -24,11 +24,13 @@ gallery_text_windows create_gallery_text(wxWindow* parent, int x, int y, int wid
     auto* channels = new velk_channel_window(parent);
     channels->set_rect(x, y, width, channel_height);
     channels->set_shown(true);
-    channel_message(channels, "Trade", "~Y[Trade]~O Vessa: buying ~Hiridium~O at 40 cr/t, docking at Tarsis.");
+    channel_message(channels, "Trade",
+                    "~Y[Trade]~O Vessa: buying ~Hiridium~O at 40 cr/t, docking at Tarsis.");
     channel_message(channels, "Pilots", "~C[Pilots]~O Rook: flux storm in sector 12, stay clear.");
     channel_message(channels, "Guild", "~G[Guild]~O Mara: meeting at 20:00, bring your scans.");
     channel_message(channels, "Alliance", "~P[Alliance]~O Ostrander: fleet forms up at Kel Nova.");
-    channel_message(channels, "Newbie", "~W[Newbie]~O Tip: type ~Hhelp scan~O to learn the scanner. ~~ tilde.");
+    channel_message(channels, "Newbie",
+                    "~W[Newbie]~O Tip: type ~Hhelp scan~O to learn the scanner. ~~ tilde.");
     channel_message(channels, "Pirates", "~R[Pirates]~O Someone is camping the Vey gate again.");
     channel_message(channels, "Trade", "~Y[Trade]~O Kell: selling ~Rplatinum~O, 55 cr/t.");
     // Two tabs go to the second page; the first page keeps the rest.

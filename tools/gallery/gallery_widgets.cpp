@@ -38,7 +38,8 @@ void gallery_button::rebuild_images() {
     look.alignment = alignment_;
     look.normal_colors = normal_colors_;
     look.toggle_mode = model_.toggle_mode;
-    velk_build_button_images(images_, client.GetWidth(), client.GetHeight(), look, *theme, *get_button_font());
+    velk_build_button_images(images_, client.GetWidth(), client.GetHeight(), look, *theme,
+                             *get_button_font());
     model_.has_hover_image = true;
     model_.has_pressed_hover_image = true;
     Refresh(false);
@@ -51,10 +52,12 @@ void gallery_label::draw(velk_bitmap& bitmap) {
     bitmap.Clear(velk_color(0, 0, 0));
     int w = 0, h = 0;
     get_button_font()->text_extent(text_, &w, &h);
-    bitmap.draw_text_transparent(*get_button_font(), text_, 2, std::max(0, (bitmap.height() - h) / 2), color_);
+    bitmap.draw_text_transparent(*get_button_font(), text_, 2, std::max(0, (bitmap.height() - h) / 2),
+                                 color_);
 }
 
-gallery_background::gallery_background(wxWindow* parent, int theme_index, int style, const std::string& caption)
+gallery_background::gallery_background(wxWindow* parent, int theme_index, int style,
+                                       const std::string& caption)
     : velk_embedded_window(parent, wxID_ANY, "gallery background"),
       theme_index_(theme_index),
       style_(style),
@@ -76,7 +79,8 @@ void gallery_primitives::draw(velk_bitmap& bitmap) {
                                  velk_color(0, 0, 255), velk_color(255, 255, 255));
     for (int i = 0; i < 5; ++i) {
         bitmap.DrawFilledCircle(140 + i * 22, 20, float(i * 2), velk_color(255, 200, 0));
-        bitmap.DrawFilledCircle(140.5f + float(i) * 22.0f, 48.5f, float(i) * 2.0f + 0.5f, velk_color(0, 200, 255));
+        bitmap.DrawFilledCircle(140.5f + float(i) * 22.0f, 48.5f, float(i) * 2.0f + 0.5f,
+                                velk_color(0, 200, 255));
     }
     for (int a = 0; a < 24; ++a) {
         const double angle = a * 3.14159265 / 12.0;
@@ -100,10 +104,10 @@ void gallery_primitives::draw(velk_bitmap& bitmap) {
     left_only.Clear(velk_color(0, 40, 0));
     left_only.draw_frame(velk_bitmap::frame_left | velk_bitmap::frame_top);
     bitmap.DrawBitmapIgnoreAlpha(left_only, 164, 70);
-    bitmap.draw_text(*get_text_font(), "Opaque text: The quick brown fox 0123456789", 4, 102, velk_color(255, 255, 85),
-                     velk_color(0, 0, 136));
-    bitmap.DrawGradientRectangle(244, 70, 470, 100, velk_color(0, 0, 0), velk_color(0, 96, 160), velk_color(96, 0, 0),
-                                 velk_color(160, 160, 0));
+    bitmap.draw_text(*get_text_font(), "Opaque text: The quick brown fox 0123456789", 4, 102,
+                     velk_color(255, 255, 85), velk_color(0, 0, 136));
+    bitmap.DrawGradientRectangle(244, 70, 470, 100, velk_color(0, 0, 0), velk_color(0, 96, 160),
+                                 velk_color(96, 0, 0), velk_color(160, 160, 0));
     bitmap.draw_text_transparent(*get_text_font(), "Transparent text on a gradient", 250, 78, white);
     bitmap.draw_frame(velk_bitmap::frame_all, velk_color(96, 96, 96));
 }

@@ -20,13 +20,19 @@ bool valid_size(int width, int height) {
            height <= velk_bitmap::max_dimension;
 }
 
-int clamp_int(int64_t value, int low, int high) { return int(std::clamp<int64_t>(value, low, high)); }
+int clamp_int(int64_t value, int low, int high) {
+    return int(std::clamp<int64_t>(value, low, high));
+}
 
 }  // namespace
 
-velk_bitmap::velk_bitmap() { create(16, 16); }
+velk_bitmap::velk_bitmap() {
+    create(16, 16);
+}
 
-velk_bitmap::velk_bitmap(int width, int height) { create(width, height); }
+velk_bitmap::velk_bitmap(int width, int height) {
+    create(width, height);
+}
 
 bool velk_bitmap::create(int width, int height) {
     origin_ = 0;
@@ -78,9 +84,13 @@ bool velk_bitmap::any_dirty() const {
     return std::any_of(dirty_.begin(), dirty_.end(), [](uint8_t d) { return d != 0; });
 }
 
-void velk_bitmap::clear_dirty() { std::fill(dirty_.begin(), dirty_.end(), 0); }
+void velk_bitmap::clear_dirty() {
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+}
 
-void velk_bitmap::mark_all_dirty() { std::fill(dirty_.begin(), dirty_.end(), 1); }
+void velk_bitmap::mark_all_dirty() {
+    std::fill(dirty_.begin(), dirty_.end(), 1);
+}
 
 void velk_bitmap::mark_rows_dirty(int y0, int y1) {
     if (!is_ok()) {
@@ -406,9 +416,13 @@ void velk_bitmap::draw_line(int x0, int y0, int x1, int y1, velk_color color) {
 
 // --- frames ---
 
-void velk_bitmap::draw_frame(int sides) { draw_frame(sides, velk_color(255, 255, 255), velk_color(128, 128, 128)); }
+void velk_bitmap::draw_frame(int sides) {
+    draw_frame(sides, velk_color(255, 255, 255), velk_color(128, 128, 128));
+}
 
-void velk_bitmap::draw_frame(int sides, velk_color both) { draw_frame(sides, both, both); }
+void velk_bitmap::draw_frame(int sides, velk_color both) {
+    draw_frame(sides, both, both);
+}
 
 void velk_bitmap::draw_frame(int sides, velk_color outer, velk_color inner) {
     if (!is_ok()) {
@@ -483,7 +497,8 @@ void velk_bitmap::blend_glyph(const velk_bitmap& glyph, int x, int y, velk_color
     mark_rows_dirty(y + gy0, y + gy1 - 1);
 }
 
-void velk_bitmap::DrawTextGlyph(const velk_bitmap& glyph, int x, int y, velk_color text, velk_color background) {
+void velk_bitmap::DrawTextGlyph(const velk_bitmap& glyph, int x, int y, velk_color text,
+                                velk_color background) {
     if (!access_ok("Error in velk_bitmap::DrawTextGlyph(), pixel data dest failed?\n")) {
         return;
     }
@@ -538,7 +553,11 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
             const int gw = glyph->width();
             const int first_column = std::max(0, -x), end_column = std::min(gw, width_ - x);
             if (first_column < end_column && tiles.offset[code] >= 0) {
-                items[count++] = {tiles.pixels.data() + tiles.offset[code], x, gw, glyph->height(), first_column,
+                items[count++] = {tiles.pixels.data() + tiles.offset[code],
+                                  x,
+                                  gw,
+                                  glyph->height(),
+                                  first_column,
                                   end_column};
                 tallest = std::max(tallest, glyph->height());
             }
@@ -552,7 +571,8 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
                 if (gy >= item.height) {
                     continue;
                 }
-                const uint32_t* __restrict src = item.tile + size_t(gy) * size_t(item.width) + item.first_column;
+                const uint32_t* __restrict src =
+                    item.tile + size_t(gy) * size_t(item.width) + item.first_column;
                 uint32_t* __restrict dst = dst_row + item.x + item.first_column;
                 const int count_columns = item.end_column - item.first_column;
                 for (int gx = 0; gx < count_columns; ++gx) {

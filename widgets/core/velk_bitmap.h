@@ -22,12 +22,12 @@
 class velk_glyph_set;
 
 class velk_bitmap {
-public:
-    static constexpr int band_rows = 32;      // rows per dirty band
+  public:
+    static constexpr int band_rows = 32;  // rows per dirty band
     static constexpr int max_dimension = 16384;
 
-    velk_bitmap();                            // 16 x 16, opaque black
-    velk_bitmap(int width, int height);       // every alpha byte 255; 0 x 0 when a size is bad
+    velk_bitmap();                       // 16 x 16, opaque black
+    velk_bitmap(int width, int height);  // every alpha byte 255; 0 x 0 when a size is bad
     velk_bitmap(const velk_bitmap&) = default;
     velk_bitmap(velk_bitmap&&) noexcept = default;
     velk_bitmap& operator=(const velk_bitmap&) = default;
@@ -53,7 +53,7 @@ public:
         return pixels_.data() + p * size_t(width_);
     }
     const uint32_t* row(int y) const { return pixels_.data() + physical_row(y) * size_t(width_); }
-    uint32_t get_pixel(int x, int y) const;   // 0 outside the bitmap
+    uint32_t get_pixel(int x, int y) const;  // 0 outside the bitmap
     velk_color get_color(int x, int y) const { return velk_color::from_pixel(get_pixel(x, y)); }
 
     // Primitives named as the rest of the framework knows them.
@@ -107,7 +107,7 @@ public:
         return pixels_.data() + size_t(physical_y) * size_t(width_);
     }
 
-private:
+  private:
     size_t physical_row(int y) const {
         int p = y + origin_;
         return size_t(p >= height_ ? p - height_ : p);

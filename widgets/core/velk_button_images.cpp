@@ -84,8 +84,9 @@ void velk_build_button_images(velk_button_image_set& images, int width, int heig
     width = std::max(1, width);
     height = std::max(1, height);
     const bool normal = look.normal_colors;
-    const image_recipe normal_recipe = normal ? image_recipe{theme_normal_fill, true, -1, theme_normal_label}
-                                              : image_recipe{theme_alt_normal_fill, true, -1, theme_alt_normal_label};
+    const image_recipe normal_recipe =
+        normal ? image_recipe{theme_normal_fill, true, -1, theme_normal_label}
+               : image_recipe{theme_alt_normal_fill, true, -1, theme_alt_normal_label};
     const image_recipe hover_recipe =
         normal ? image_recipe{theme_hover_fill, true, theme_hover_outline, theme_hover_label}
                : image_recipe{theme_alt_hover_fill, true, theme_alt_hover_outline, theme_alt_hover_label};
@@ -93,8 +94,8 @@ void velk_build_button_images(velk_button_image_set& images, int width, int heig
         look.toggle_mode ? image_recipe{theme_toggle_pressed_fill, false, -1, theme_toggle_pressed_label}
                          : image_recipe{theme_push_pressed_fill, false, -1, theme_push_pressed_label};
     const image_recipe pressed_hover_recipe =
-        look.toggle_mode ? image_recipe{theme_toggle_pressed_hover_fill, false, theme_toggle_pressed_hover_outline,
-                                        theme_toggle_pressed_hover_label}
+        look.toggle_mode ? image_recipe{theme_toggle_pressed_hover_fill, false,
+                                        theme_toggle_pressed_hover_outline, theme_toggle_pressed_hover_label}
                          : image_recipe{theme_push_pressed_fill, false, theme_push_pressed_hover_outline,
                                         theme_push_pressed_label};
     const image_recipe disabled_recipe{theme_disabled_fill, true, -1, theme_disabled_label};

@@ -20,7 +20,7 @@ struct velk_button_image_set {
 
 struct velk_button_look {
     std::string_view label;
-    int alignment = 0;        // 0 centred; negative: left-aligned with a 2-pixel margin
+    int alignment = 0;          // 0 centred; negative: left-aligned with a 2-pixel margin
     bool normal_colors = true;  // false: the theme's second colour set for normal and hover
     bool toggle_mode = false;
 };

@@ -81,8 +81,11 @@ velk_button_model::result velk_button_model::other_down() {
 
 velk_button_model::image_t velk_button_model::current_image() const {
     switch (state) {
-        case up: return (hovering && has_hover_image) ? image_hover : image_normal;
-        case pressed: return (hovering && has_pressed_hover_image) ? image_pressed_hover : image_pressed;
-        default: return image_disabled;
+        case up:
+            return (hovering && has_hover_image) ? image_hover : image_normal;
+        case pressed:
+            return (hovering && has_pressed_hover_image) ? image_pressed_hover : image_pressed;
+        default:
+            return image_disabled;
     }
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 class velk_button_model {
-public:
+  public:
     enum state_t : int { up = 0, pressed = 1, disabled = 2 };
     enum image_t : int { image_normal, image_hover, image_pressed, image_pressed_hover, image_disabled };
 
@@ -35,7 +35,7 @@ public:
 
     image_t current_image() const;
 
-private:
+  private:
     bool ignores_mouse() const { return state == disabled && !accept_when_disabled; }
     bool enabled() const { return state != disabled; }
     result finish(int old_state, bool old_hovering, bool command) const;

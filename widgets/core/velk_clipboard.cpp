@@ -5,7 +5,7 @@
 namespace {
 
 class local_clipboard : public velk_clipboard_backend {
-public:
+  public:
     bool set_text(const std::wstring& text) override {
         text_ = text;
         has_text_ = true;
@@ -16,7 +16,7 @@ public:
         return has_text_;
     }
 
-private:
+  private:
     std::wstring text_;
     bool has_text_ = false;
 };
@@ -129,7 +129,9 @@ bool get_clipboard_data(std::wstring* text) {
     return true;
 }
 
-bool set_clipboard_text_utf8(const std::string& text) { return set_clipboard_data(velk_utf8_to_wide(text)); }
+bool set_clipboard_text_utf8(const std::string& text) {
+    return set_clipboard_data(velk_utf8_to_wide(text));
+}
 
 bool get_clipboard_text_utf8(std::string* text) {
     text->clear();
@@ -141,6 +143,10 @@ bool get_clipboard_text_utf8(std::string* text) {
     return true;
 }
 
-void velk_set_clipboard_backend(velk_clipboard_backend* backend) { installed = backend; }
+void velk_set_clipboard_backend(velk_clipboard_backend* backend) {
+    installed = backend;
+}
 
-velk_clipboard_backend* velk_get_clipboard_backend() { return &backend(); }
+velk_clipboard_backend* velk_get_clipboard_backend() {
+    return &backend();
+}

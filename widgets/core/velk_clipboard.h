@@ -8,7 +8,7 @@
 #include <string>
 
 class velk_clipboard_backend {
-public:
+  public:
     virtual ~velk_clipboard_backend() = default;
     // False when the clipboard could not be written.
     virtual bool set_text(const std::wstring& text) = 0;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-double velk_gl_camera::apparent_size_pixels(const velk_gl_vector& point, double size, int client_width) const {
+double velk_gl_camera::apparent_size_pixels(const velk_gl_vector& point, double size,
+                                            int client_width) const {
     const double dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
     const double distance = std::max(1.0, std::sqrt(dx * dx + dy * dy + dz * dz));
     const double field = fov != 0.0 ? fov : 45.0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-velk_glyph_set::velk_glyph_set(const velk_glyph_set& other) { *this = other; }
+velk_glyph_set::velk_glyph_set(const velk_glyph_set& other) {
+    *this = other;
+}
 
 velk_glyph_set& velk_glyph_set::operator=(const velk_glyph_set& other) {
     if (this == &other) {
@@ -105,7 +107,8 @@ void velk_glyph_set::build_tiles(velk_glyph_tiles& tiles) const {
                 uint32_t pixel = tiles.background_rgb;
                 if (t > 0) {
                     const uint32_t r = uint32_t((t * text.red + (255 - t) * background.red) / 256) & 0xff;
-                    const uint32_t gr = uint32_t((t * text.green + (255 - t) * background.green) / 256) & 0xff;
+                    const uint32_t gr =
+                        uint32_t((t * text.green + (255 - t) * background.green) / 256) & 0xff;
                     const uint32_t b = uint32_t((t * text.blue + (255 - t) * background.blue) / 256) & 0xff;
                     pixel = (r << 16) | (gr << 8) | b;
                 }
@@ -135,9 +138,9 @@ const velk_glyph_tiles& velk_glyph_set::tiles(velk_color text, velk_color backgr
             tile_cache_.push_back(std::make_unique<velk_glyph_tiles>());
             found = tile_cache_.back().get();
         } else {
-            auto oldest = std::min_element(tile_cache_.begin(), tile_cache_.end(), [](const auto& a, const auto& b) {
-                return a->last_used < b->last_used;
-            });
+            auto oldest =
+                std::min_element(tile_cache_.begin(), tile_cache_.end(),
+                                 [](const auto& a, const auto& b) { return a->last_used < b->last_used; });
             found = oldest->get();
         }
         found->text_rgb = text_rgb;

@@ -21,14 +21,14 @@
 struct velk_glyph_tiles {
     uint32_t text_rgb = 0;
     uint32_t background_rgb = 0;
-    uint64_t generation = 0;     // of the glyph set the tiles were made from
+    uint64_t generation = 0;  // of the glyph set the tiles were made from
     uint64_t last_used = 0;
-    int offset[128] = {};        // start of each glyph's pixels in `pixels`, -1 without a glyph
+    int offset[128] = {};          // start of each glyph's pixels in `pixels`, -1 without a glyph
     std::vector<uint32_t> pixels;  // rows of width x height per glyph, alpha 0
 };
 
 class velk_glyph_set {
-public:
+  public:
     static constexpr int glyph_slots = 128;
     static constexpr int first_glyph = 32;
     static constexpr int last_glyph = 126;
@@ -62,7 +62,7 @@ public:
     // drops the least recently used. The reference stays valid until the next tiles() call.
     const velk_glyph_tiles& tiles(velk_color text, velk_color background) const;
 
-private:
+  private:
     void build_tiles(velk_glyph_tiles& tiles) const;
 
     velk_bitmap glyphs_[glyph_slots];

@@ -16,33 +16,33 @@ struct button_theme_row {
 };
 
 constexpr button_theme_row button_theme_rows[velk_theme_count] = {
-    {0, "yellow", {0xc0c000, 0x606060, 0xffffff, 0xc0c000, 0x404040, 0xffffff, 0x303030, 0xffffff, 0xffff00,
-                   0x404040, 0xffffff, 0x808000, 0x303030, 0xc0c0c0, 0x303030, 0xffffff, 0xc0c000, 0x202020,
-                   0xffffff, 0x202020, 0x606060}},
-    {1, "blue", {0x3030c0, 0x000050, 0xffff00, 0x3030c0, 0x000040, 0xffff00, 0x000030, 0xffff00, 0x4040ff,
-                 0x000040, 0xffff00, 0x000080, 0x000030, 0xc0c0c0, 0x000030, 0xffff00, 0x0000c0, 0x000020,
-                 0xffff00, 0x000020, 0x606060}},
-    {2, "red", {0xc00000, 0x500000, 0xffffff, 0x606060, 0x400000, 0xffffff, 0x300000, 0xffffff, 0x808080,
-                0x400000, 0xffffff, 0x404040, 0x300000, 0xc0c0c0, 0x300000, 0xffffff, 0x606060, 0x200000,
-                0xffffff, 0x200000, 0x606060}},
-    {40, "brown", {0xa06040, 0x503020, 0xffffff, 0x606060, 0x403020, 0xffffff, 0x302010, 0xffffff, 0x808080,
-                   0x403020, 0xffffff, 0x404040, 0x302010, 0xc0c0c0, 0x302010, 0xffffff, 0x606060, 0x201810,
-                   0xffffff, 0x201810, 0x606060}},
-    {50, "ygreen", {0x90c000, 0x486000, 0xffffff, 0x90c000, 0x304000, 0xffffff, 0x203000, 0xffffff, 0xc0ff00,
-                    0x304000, 0xffffff, 0x608000, 0x203000, 0xc0c0c0, 0x203000, 0xffffff, 0x90c000, 0x102000,
-                    0xffffff, 0x102000, 0x606060}},
-    {60, "green", {0x00c000, 0x005000, 0xffffff, 0x306030, 0x004000, 0xffffff, 0x003000, 0xffffff, 0x408040,
-                   0x004000, 0xffffff, 0x204020, 0x003000, 0xc0c0c0, 0x003000, 0xffffff, 0x306030, 0x002000,
-                   0xffffff, 0x002000, 0x606060}},
-    {70, "cyan", {0x3090c0, 0x004050, 0xffffff, 0x3090c0, 0x003040, 0xffffff, 0x002030, 0xffffff, 0x40c0ff,
-                  0x003040, 0xffffff, 0x006080, 0x002030, 0xc0c0c0, 0x002030, 0xffffff, 0x0090c0, 0x001820,
-                  0xffffff, 0x001820, 0x606060}},
-    {80, "purple", {0xc060c0, 0x500050, 0xffffff, 0x603060, 0x400040, 0xffffff, 0x300030, 0xffffff, 0x804080,
-                    0x400040, 0xffffff, 0x402040, 0x300030, 0xc0c0c0, 0x300030, 0xffffff, 0x603060, 0x200020,
-                    0xffffff, 0x200020, 0x606060}},
-    {90, "grey", {0xc0c0c0, 0x505050, 0xffffff, 0x808080, 0x404040, 0xffffff, 0x303030, 0xffffff, 0x808080,
-                  0x404040, 0xffffff, 0x404040, 0x202020, 0xc0c0c0, 0x303030, 0xffffff, 0x606060, 0x202020,
-                  0xffffff, 0x202020, 0x606060}},
+    {0, "yellow", {0xc0c000, 0x606060, 0xffffff, 0xc0c000, 0x404040, 0xffffff, 0x303030,
+                   0xffffff, 0xffff00, 0x404040, 0xffffff, 0x808000, 0x303030, 0xc0c0c0,
+                   0x303030, 0xffffff, 0xc0c000, 0x202020, 0xffffff, 0x202020, 0x606060}},
+    {1, "blue", {0x3030c0, 0x000050, 0xffff00, 0x3030c0, 0x000040, 0xffff00, 0x000030,
+                 0xffff00, 0x4040ff, 0x000040, 0xffff00, 0x000080, 0x000030, 0xc0c0c0,
+                 0x000030, 0xffff00, 0x0000c0, 0x000020, 0xffff00, 0x000020, 0x606060}},
+    {2, "red", {0xc00000, 0x500000, 0xffffff, 0x606060, 0x400000, 0xffffff, 0x300000,
+                0xffffff, 0x808080, 0x400000, 0xffffff, 0x404040, 0x300000, 0xc0c0c0,
+                0x300000, 0xffffff, 0x606060, 0x200000, 0xffffff, 0x200000, 0x606060}},
+    {40, "brown", {0xa06040, 0x503020, 0xffffff, 0x606060, 0x403020, 0xffffff, 0x302010,
+                   0xffffff, 0x808080, 0x403020, 0xffffff, 0x404040, 0x302010, 0xc0c0c0,
+                   0x302010, 0xffffff, 0x606060, 0x201810, 0xffffff, 0x201810, 0x606060}},
+    {50, "ygreen", {0x90c000, 0x486000, 0xffffff, 0x90c000, 0x304000, 0xffffff, 0x203000,
+                    0xffffff, 0xc0ff00, 0x304000, 0xffffff, 0x608000, 0x203000, 0xc0c0c0,
+                    0x203000, 0xffffff, 0x90c000, 0x102000, 0xffffff, 0x102000, 0x606060}},
+    {60, "green", {0x00c000, 0x005000, 0xffffff, 0x306030, 0x004000, 0xffffff, 0x003000,
+                   0xffffff, 0x408040, 0x004000, 0xffffff, 0x204020, 0x003000, 0xc0c0c0,
+                   0x003000, 0xffffff, 0x306030, 0x002000, 0xffffff, 0x002000, 0x606060}},
+    {70, "cyan", {0x3090c0, 0x004050, 0xffffff, 0x3090c0, 0x003040, 0xffffff, 0x002030,
+                  0xffffff, 0x40c0ff, 0x003040, 0xffffff, 0x006080, 0x002030, 0xc0c0c0,
+                  0x002030, 0xffffff, 0x0090c0, 0x001820, 0xffffff, 0x001820, 0x606060}},
+    {80, "purple", {0xc060c0, 0x500050, 0xffffff, 0x603060, 0x400040, 0xffffff, 0x300030,
+                    0xffffff, 0x804080, 0x400040, 0xffffff, 0x402040, 0x300030, 0xc0c0c0,
+                    0x300030, 0xffffff, 0x603060, 0x200020, 0xffffff, 0x200020, 0x606060}},
+    {90, "grey", {0xc0c0c0, 0x505050, 0xffffff, 0x808080, 0x404040, 0xffffff, 0x303030,
+                  0xffffff, 0x808080, 0x404040, 0xffffff, 0x404040, 0x202020, 0xc0c0c0,
+                  0x303030, 0xffffff, 0x606060, 0x202020, 0xffffff, 0x202020, 0x606060}},
 };
 
 struct background_theme_row {
@@ -52,10 +52,10 @@ struct background_theme_row {
 };
 
 constexpr background_theme_row background_theme_rows[velk_theme_count] = {
-    {0, "yellow", 0x505000, 0x383800, 0x202000}, {1, "blue", 0x000060, 0x000040, 0x000020},
-    {2, "red", 0x500000, 0x380000, 0x200000},    {40, "brown", 0x502010, 0x381810, 0x201008},
+    {0, "yellow", 0x505000, 0x383800, 0x202000},  {1, "blue", 0x000060, 0x000040, 0x000020},
+    {2, "red", 0x500000, 0x380000, 0x200000},     {40, "brown", 0x502010, 0x381810, 0x201008},
     {50, "ygreen", 0x305000, 0x203800, 0x102000}, {60, "green", 0x005000, 0x003000, 0x002000},
-    {70, "cyan", 0x003850, 0x002840, 0x001830},  {80, "purple", 0x500050, 0x380038, 0x200020},
+    {70, "cyan", 0x003850, 0x002840, 0x001830},   {80, "purple", 0x500050, 0x380038, 0x200020},
     {90, "grey", 0x404040, 0x202020, 0x101010},
 };
 
@@ -117,9 +117,13 @@ theme_tables& tables() {
 
 }  // namespace
 
-const velk_button_theme& get_button_theme() { return *tables().current_button; }
+const velk_button_theme& get_button_theme() {
+    return *tables().current_button;
+}
 
-const velk_button_theme* find_button_theme(int index) { return tables().find_button(index); }
+const velk_button_theme* find_button_theme(int index) {
+    return tables().find_button(index);
+}
 
 void set_button_theme_color(int index) {
     theme_tables& t = tables();
@@ -137,7 +141,9 @@ void set_button_theme_color(int index) {
     broadcast_theme_changed();
 }
 
-const velk_background_theme& get_background_theme() { return tables().current_background_theme(); }
+const velk_background_theme& get_background_theme() {
+    return tables().current_background_theme();
+}
 
 const velk_background_theme* find_background_theme(int index) {
     theme_tables& t = tables();
@@ -161,9 +167,13 @@ void set_background_theme_color(int index) {
     t.current_background = at;
 }
 
-void set_background_style(int style) { tables().style = style; }
+void set_background_style(int style) {
+    tables().style = style;
+}
 
-void velk_themes_reset_for_tests() { tables().reset(); }
+void velk_themes_reset_for_tests() {
+    tables().reset();
+}
 
 // --- background patterns ---
 
@@ -187,10 +197,18 @@ void draw_maze_row(velk_bitmap& bitmap, Random& generator, int y, int width, int
             color = theme.a;
         }
         switch (r % 4) {
-            case 0: bitmap.draw_line(x, y, x + 5, y, color); break;
-            case 1: bitmap.draw_line(x, y, x, y + 5, color); break;
-            case 2: bitmap.draw_line(x, y, x - 5, y, color); break;
-            default: bitmap.draw_line(x, y, x, y - 5, color); break;
+            case 0:
+                bitmap.draw_line(x, y, x + 5, y, color);
+                break;
+            case 1:
+                bitmap.draw_line(x, y, x, y + 5, color);
+                break;
+            case 2:
+                bitmap.draw_line(x, y, x - 5, y, color);
+                break;
+            default:
+                bitmap.draw_line(x, y, x, y - 5, color);
+                break;
         }
     }
 }
@@ -228,7 +246,9 @@ void draw_background(velk_bitmap& bitmap, const velk_background_theme& theme, in
     static Random generator;
     const velk_color black(0, 0, 0);
     switch (style) {
-        case background_solid: bitmap.Clear(theme.c); return;
+        case background_solid:
+            bitmap.Clear(theme.c);
+            return;
         case background_maze1:
         case background_maze2:
         case background_maze3:
@@ -243,7 +263,9 @@ void draw_background(velk_bitmap& bitmap, const velk_background_theme& theme, in
             bitmap.Clear(black);
             draw_bubbles(bitmap, generator, theme);
             return;
-        default: bitmap.Clear(black); return;
+        default:
+            bitmap.Clear(black);
+            return;
     }
 }
 

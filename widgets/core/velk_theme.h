@@ -54,7 +54,7 @@ struct velk_background_theme {
     velk_color a;
     velk_color b;
     velk_color c;
-    int style = 0;   // the style in force; kept when the colour theme changes
+    int style = 0;  // the style in force; kept when the colour theme changes
     int index = 0;
     const char* name = "";
 };

@@ -26,7 +26,9 @@ void for_each_listener(Accept accept, Action action) {
     }
 }
 
-bool any_kind(velk_widget_listener::kind_t) { return true; }
+bool any_kind(velk_widget_listener::kind_t) {
+    return true;
+}
 
 }  // namespace
 
@@ -46,9 +48,13 @@ bool velk_widget_registered(const velk_widget_listener* listener) {
     return std::find(list.begin(), list.end(), listener) != list.end();
 }
 
-const std::vector<velk_widget_listener*>& velk_registered_widgets() { return state().listeners; }
+const std::vector<velk_widget_listener*>& velk_registered_widgets() {
+    return state().listeners;
+}
 
-bool velk_tooltips_enabled() { return state().tooltips; }
+bool velk_tooltips_enabled() {
+    return state().tooltips;
+}
 
 void broadcast_tooltips(bool enabled) {
     state().tooltips = enabled;
@@ -68,8 +74,9 @@ void broadcast_theme_changed() {
 }
 
 void broadcast_style_changed() {
-    for_each_listener([](velk_widget_listener::kind_t kind) { return kind != velk_widget_listener::gl_window; },
-                      [](velk_widget_listener* l) { l->on_style_changed(); });
+    for_each_listener(
+        [](velk_widget_listener::kind_t kind) { return kind != velk_widget_listener::gl_window; },
+        [](velk_widget_listener* l) { l->on_style_changed(); });
 }
 
 void velk_widget_registry_reset_for_tests() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 class velk_widget_listener {
-public:
+  public:
     enum kind_t { embedded_window, gl_window, other };
 
     virtual ~velk_widget_listener() = default;
@@ -35,8 +35,8 @@ bool velk_tooltips_enabled();
 void broadcast_tooltips(bool enabled);
 void broadcast_button_font_changed();
 void broadcast_text_font_changed();
-void broadcast_theme_changed();   // embedded windows and OpenGL windows
-void broadcast_style_changed();   // embedded windows only
+void broadcast_theme_changed();  // embedded windows and OpenGL windows
+void broadcast_style_changed();  // embedded windows only
 
 // Empties the registry and turns tooltips on again, for tests.
 void velk_widget_registry_reset_for_tests();

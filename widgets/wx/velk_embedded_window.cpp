@@ -19,7 +19,9 @@ velk_embedded_window::velk_embedded_window(wxWindow* parent, wxWindowID id, cons
     velk_register_widget(this);
 }
 
-velk_embedded_window::~velk_embedded_window() { velk_unregister_widget(this); }
+velk_embedded_window::~velk_embedded_window() {
+    velk_unregister_widget(this);
+}
 
 bool velk_embedded_window::ensure_bitmap_size(int width, int height) {
     width = std::max(1, width);
@@ -52,7 +54,9 @@ void velk_embedded_window::set_position_and_size(int x, int y, int width, int he
     size_changed(recreated);
 }
 
-void velk_embedded_window::relayout() { size_changed(true); }
+void velk_embedded_window::relayout() {
+    size_changed(true);
+}
 
 void velk_embedded_window::on_size(wxSizeEvent& event) {
     event.Skip();

@@ -14,7 +14,7 @@
 #include "widgets/wx/velk_screen_image.h"
 
 class velk_embedded_window : public wxWindow, public velk_widget_listener {
-public:
+  public:
     velk_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
                          const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                          long style = 0);
@@ -56,11 +56,11 @@ public:
     void on_style_changed() override { style_changed(); }
     void on_tooltips_changed() override { apply_tooltip(); }
 
-protected:
+  protected:
     // Recreates the backing bitmap when the size differs; true when it did.
     bool ensure_bitmap_size(int width, int height);
 
-private:
+  private:
     void on_paint(wxPaintEvent& event);
     void on_size(wxSizeEvent& event);
     void apply_tooltip();

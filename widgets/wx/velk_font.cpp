@@ -9,7 +9,8 @@
 namespace {
 
 wxFont default_font() {
-    return wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).Style(wxFONTSTYLE_NORMAL).Weight(wxFONTWEIGHT_NORMAL));
+    return wxFont(
+        wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).Style(wxFONTSTYLE_NORMAL).Weight(wxFONTWEIGHT_NORMAL));
 }
 
 // One glyph, white on black, read back as coverage.
@@ -52,9 +53,13 @@ velk_font* text_font = nullptr;
 
 }  // namespace
 
-velk_font::velk_font() : wxFont(default_font()) { rebuild_glyphs(); }
+velk_font::velk_font() : wxFont(default_font()) {
+    rebuild_glyphs();
+}
 
-velk_font::velk_font(const wxFont& font) : wxFont(font) { rebuild_glyphs(); }
+velk_font::velk_font(const wxFont& font) : wxFont(font) {
+    rebuild_glyphs();
+}
 
 void velk_font::rebuild_glyphs() {
     wxBitmap scratch(1, 1, 24);
@@ -117,9 +122,13 @@ void set_button_font_size(int points) {
     }
 }
 
-int get_text_font_size() { return get_text_font()->GetPointSize(); }
+int get_text_font_size() {
+    return get_text_font()->GetPointSize();
+}
 
-int get_button_font_size() { return get_button_font()->GetPointSize(); }
+int get_button_font_size() {
+    return get_button_font()->GetPointSize();
+}
 
 void set_text_font(const wxFont& font) {
     if (!font.IsOk()) {

@@ -10,7 +10,7 @@
 #include "widgets/core/velk_glyph_set.h"
 
 class velk_font : public wxFont, public velk_glyph_set {
-public:
+  public:
     // Point size 9, teletype family, normal style and weight, no underline, no face name.
     velk_font();
     explicit velk_font(const wxFont& font);

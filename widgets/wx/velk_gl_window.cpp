@@ -27,7 +27,9 @@ void velk_gl_set_attributes(const std::vector<int>& attributes) {
     }
 }
 
-const std::vector<int>& velk_gl_attributes() { return attribute_store(); }
+const std::vector<int>& velk_gl_attributes() {
+    return attribute_store();
+}
 
 velk_gl_window::velk_gl_window(wxWindow* parent, wxWindowID id, const wxString& name, const wxPoint& position,
                                const wxSize& size, long style)
@@ -77,8 +79,8 @@ void velk_gl_window::load_model_view() {
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(camera_.eye.x, camera_.eye.y, camera_.eye.z, camera_.centre.x, camera_.centre.y, camera_.centre.z,
-              camera_.up.x, camera_.up.y, camera_.up.z);
+    gluLookAt(camera_.eye.x, camera_.eye.y, camera_.eye.z, camera_.centre.x, camera_.centre.y,
+              camera_.centre.z, camera_.up.x, camera_.up.y, camera_.up.z);
 }
 
 void velk_gl_window::set_fov(double degrees) {

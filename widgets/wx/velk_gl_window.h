@@ -15,7 +15,7 @@ void velk_gl_set_attributes(const std::vector<int>& attributes);
 const std::vector<int>& velk_gl_attributes();
 
 class velk_gl_window : public wxGLCanvas, public velk_widget_listener {
-public:
+  public:
     velk_gl_window(wxWindow* parent, wxWindowID id, const wxString& name,
                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                    long style = 0);
@@ -51,7 +51,7 @@ public:
     void on_theme_changed() override { gl_theme_changed(); }
     void on_tooltips_changed() override { apply_tooltip(); }
 
-private:
+  private:
     void load_projection();
     void load_model_view();
     void apply_tooltip();

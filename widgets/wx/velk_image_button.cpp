@@ -64,11 +64,20 @@ void velk_image_button::set_enabled(bool enabled) {
 void velk_image_button::draw(velk_bitmap& bitmap) {
     const velk_bitmap* image = &images_.normal;
     switch (model_.current_image()) {
-        case velk_button_model::image_hover: image = &images_.hover; break;
-        case velk_button_model::image_pressed: image = &images_.pressed; break;
-        case velk_button_model::image_pressed_hover: image = &images_.pressed_hover; break;
-        case velk_button_model::image_disabled: image = &images_.disabled; break;
-        default: break;
+        case velk_button_model::image_hover:
+            image = &images_.hover;
+            break;
+        case velk_button_model::image_pressed:
+            image = &images_.pressed;
+            break;
+        case velk_button_model::image_pressed_hover:
+            image = &images_.pressed_hover;
+            break;
+        case velk_button_model::image_disabled:
+            image = &images_.disabled;
+            break;
+        default:
+            break;
     }
     bitmap.DrawBitmapIgnoreAlpha(*image, 0, 0);
 }
@@ -87,11 +96,21 @@ void velk_image_button::after(velk_button_model::result result) {
     }
 }
 
-void velk_image_button::handle_mouse_enter() { after(model_.mouse_enter()); }
-void velk_image_button::handle_mouse_leave() { after(model_.mouse_leave()); }
-void velk_image_button::handle_left_down() { after(model_.left_down()); }
-void velk_image_button::handle_left_up() { after(model_.left_up()); }
-void velk_image_button::handle_other_down() { after(model_.other_down()); }
+void velk_image_button::handle_mouse_enter() {
+    after(model_.mouse_enter());
+}
+void velk_image_button::handle_mouse_leave() {
+    after(model_.mouse_leave());
+}
+void velk_image_button::handle_left_down() {
+    after(model_.left_down());
+}
+void velk_image_button::handle_left_up() {
+    after(model_.left_up());
+}
+void velk_image_button::handle_other_down() {
+    after(model_.other_down());
+}
 
 void velk_image_button::send_command() {
     wxCommandEvent event(wxEVT_BUTTON, GetId());
@@ -117,7 +136,9 @@ void velk_image_button::on_mouse(wxMouseEvent& event) {
 
 // --- labelled button ---
 
-velk_button::velk_button(wxWindow* parent, wxWindowID id) : velk_image_button(parent, id) { rebuild_images(); }
+velk_button::velk_button(wxWindow* parent, wxWindowID id) : velk_image_button(parent, id) {
+    rebuild_images();
+}
 
 void velk_button::set_label(const std::string& label) {
     label_ = label.substr(0, std::min<size_t>(label.size(), 400));
@@ -143,7 +164,9 @@ void velk_button::set_toggle_mode(bool toggle) {
     }
 }
 
-void velk_button::size_changed(bool) { rebuild_images(); }
+void velk_button::size_changed(bool) {
+    rebuild_images();
+}
 
 void velk_button::rebuild_images() {
     const wxSize client = GetClientSize();

@@ -12,7 +12,7 @@
 #include "widgets/wx/velk_embedded_window.h"
 
 class velk_image_button : public velk_embedded_window {
-public:
+  public:
     // 20 x 20, no border, named "image button".
     velk_image_button(wxWindow* parent, wxWindowID id);
 
@@ -40,19 +40,19 @@ public:
     void handle_left_up();
     void handle_other_down();
 
-protected:
+  protected:
     // Sends the command event with the button's id. Derived buttons may act first.
     virtual void send_command();
     velk_button_model model_;
     velk_button_image_set images_;
 
-private:
+  private:
     void on_mouse(wxMouseEvent& event);
     void after(velk_button_model::result result);
 };
 
 class velk_button : public velk_image_button {
-public:
+  public:
     velk_button(wxWindow* parent, wxWindowID id);
 
     // Up to 400 bytes; rebuilds the images.
@@ -70,7 +70,7 @@ public:
     // and paging buttons draw their own.
     virtual void rebuild_images();
 
-protected:
+  protected:
     std::string label_;
     int alignment_ = 0;
     bool normal_colors_ = true;

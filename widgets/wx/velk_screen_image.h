@@ -15,7 +15,7 @@
 class velk_bitmap;
 
 class velk_screen_image {
-public:
+  public:
     // Converts the dirty bands of `source` (and all of them after a size change), clears them, and
     // draws the picture at (x, y) of the device context.
     void paint(velk_bitmap& source, wxDC& dc, int x = 0, int y = 0);
@@ -23,7 +23,7 @@ public:
     void reset();
     int strips_converted_last_paint() const { return converted_last_; }
 
-private:
+  private:
     void convert_strip(const velk_bitmap& source, int strip);
 
     std::vector<wxBitmap> strips_;

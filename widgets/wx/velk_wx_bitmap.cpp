@@ -16,7 +16,8 @@ velk_bitmap velk_bitmap_from_image(const wxImage& image) {
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * size_t(width) + size_t(x);
             const uint32_t a = alpha ? alpha[i] : 255u;
-            dst[x] = (a << 24) | (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+            dst[x] =
+                (a << 24) | (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
         }
     }
     result.mark_all_dirty();

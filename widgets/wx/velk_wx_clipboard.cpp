@@ -23,7 +23,7 @@ bool open_clipboard() {
 }
 
 class wx_clipboard : public velk_clipboard_backend {
-public:
+  public:
     bool set_text(const std::wstring& text) override {
         wxLogNull quiet;
         if (!open_clipboard()) {
