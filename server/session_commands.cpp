@@ -194,9 +194,10 @@ void game_session::cmd_say(const std::string& text) {
         return say("Say what?\n");
     std::string clean;
     for (char c : text) clean += (c >= 32 && c != 127) ? c : ' ';
+    // The speaker hears it on the channel like everyone else, so the client's channel settings decide where
+    // the line shows.
     hub_.broadcast_chat("chat", display_character_name(name_) + " says, '" + clean + "'");
     output_.send_sound(server_sounds::chat);
-    say("You say, '" + clean + "'\n");
 }
 
 void game_session::cmd_help(const std::string& topic) {
