@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/log.h"
 #include "text/velk_ansi_model.h"
@@ -99,6 +101,35 @@ void BM_baseline_memchr_newlines(benchmark::State& state) {
             ++p;
         }
         benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// The least an ANSI-to-colour-runs pass can do: copy text bytes, record (offset, code) per escape.
+void BM_baseline_plain_ansi_to_runs(benchmark::State& state) {
+    const std::string& text = game_text();
+    std::vector<char> out(text.size());
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    runs.reserve(text.size() / 8);
+    for (auto _ : state) {
+        runs.clear();
+        size_t o = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            char c = *p++;
+            if (c != 27) {
+                out[o++] = c;
+                continue;
+            }
+            uint32_t value = 0;
+            if (p < end && *p == '[') ++p;
+            while (p < end && *p >= '0' && *p <= '9') value = value * 16 + uint32_t(*p++ - '0');
+            if (p < end) ++p;
+            runs.emplace_back(uint32_t(o), value);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(runs.size());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -222,6 +253,7 @@ void BM_baseline_clear_1920x1080(benchmark::State& state) {
 
 BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_baseline_plain_ansi_to_runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_relayout_1M_lines_after_width_change)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_memory_per_80_char_line_1M_lines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_full_repaint_1920x1080)->Unit(benchmark::kMicrosecond);
