@@ -95,3 +95,26 @@ TEST(http_processor, ConnectionCloseHeaderAndUnknownLength) {
 }
 
 }  // namespace
+
+#include "updater/velk_http_cookie.h"
+
+namespace {
+
+TEST(http_cookie, FieldsKeepTheirSizeLimits) {
+    log_capture capture;
+    velk_http_cookie cookie;
+    EXPECT_TRUE(cookie.set_key("session"));
+    EXPECT_FALSE(cookie.set_key(std::string(64, 'k').c_str()));
+    EXPECT_EQ(cookie.key(), "");
+    EXPECT_TRUE(cookie.set_domain("example.test"));
+    EXPECT_FALSE(cookie.set_domain(std::string(64, 'd').c_str()));
+    EXPECT_EQ(cookie.domain(), "example.test");
+    EXPECT_TRUE(cookie.set_value(std::string(255, 'v').c_str()));
+    EXPECT_FALSE(cookie.set_value(std::string(256, 'v').c_str()));
+    EXPECT_EQ(cookie.value().size(), 255u);
+    EXPECT_TRUE(capture.contains("Error in velk_http_cookie::set_key() - incoming string '"));
+    EXPECT_EQ(cookie.max_age_seconds, 300);
+    EXPECT_TRUE(cookie.secure);
+}
+
+}  // namespace
