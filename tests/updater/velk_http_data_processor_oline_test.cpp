@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log_capture.h"
+#include "updater/velk_http_cookie.h"
 
 namespace {
 
@@ -96,7 +97,6 @@ TEST(http_processor, ConnectionCloseHeaderAndUnknownLength) {
 
 }  // namespace
 
-#include "updater/velk_http_cookie.h"
 
 namespace {
 
