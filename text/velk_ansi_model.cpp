@@ -32,7 +32,9 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
     new_text_ = true;
     // One lock for the whole packet instead of one per colour run.
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
+    ++locked_depth_;
     parser_.parse_ansi(data, length);
+    --locked_depth_;
 }
 
 void velk_ansi_model::xdisplay_ansi_text(const char* text) {
@@ -43,7 +45,9 @@ void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
     if (!data || length == 0) return;
     new_text_ = true;
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
+    ++locked_depth_;
     parser_.parse_tilde(data, length);
+    --locked_depth_;
 }
 
 void velk_ansi_model::xdisplay_tilde_text(const char* text) {
@@ -130,7 +134,11 @@ void velk_ansi_model::process_color_state_change() {
         render_list_.set_pending_state(current_);
     }
     velk_color background = (flags_ & 16) ? velk_color(64, 64, 64) : velk_color(0, 0, 0);
-    control_.set_colors(velk_color::from_rgb(palette[entry]), background);
+    if (locked_depth_ > 0) {
+        control_.set_colors_locked(velk_color::from_rgb(palette[entry]), background);
+    } else {
+        control_.set_colors(velk_color::from_rgb(palette[entry]), background);
+    }
     last_flags_ = flags_;
     last_code_ = code_;
 }
@@ -154,7 +162,11 @@ void velk_ansi_model::display_text(const char* text, size_t length) {
         if (new_.flags != current_.flags || new_.rgb != current_.rgb) render_flush();
         render_list_.before_add();
         uint64_t before = control_.store().text_bytes();
-        control_.add_text(text, length);
+        if (locked_depth_ > 0) {
+            control_.add_text_locked(text, length);
+        } else {
+            control_.add_text(text, length);
+        }
         render_list_.after_add(before);
     } else {
         control_.add_text(text, length);

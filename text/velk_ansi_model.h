@@ -71,4 +71,5 @@ private:
     velk_render_state new_;
     std::string line_buffer_;
     bool new_text_ = false;
+    int locked_depth_ = 0;   // > 0 while this display holds the control's mutex for a packet
 };

@@ -55,8 +55,12 @@ void velk_textctrl_model::add_text(const char* text) {
 }
 
 void velk_textctrl_model::add_text(const char* text, size_t length) {
-    if (!text || length == 0) return;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    add_text_locked(text, length);
+}
+
+void velk_textctrl_model::add_text_locked(const char* text, size_t length) {
+    if (!text || length == 0) return;
     store_.add_text(text, length);
     follow_new_rows();
 }
@@ -67,6 +71,10 @@ void velk_textctrl_model::follow_new_rows() {
 
 void velk_textctrl_model::set_colors(velk_color text_color, velk_color background) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    set_colors_locked(text_color, background);
+}
+
+void velk_textctrl_model::set_colors_locked(velk_color text_color, velk_color background) {
     text_color_ = text_color;
     store_.set_color(text_color.to_rgb());
     background_ = background;

@@ -72,6 +72,9 @@ public:
     void add_text(const char* text, size_t length);
     void set_colors(velk_color text_color, velk_color background);
     void clear_text();
+    // The same for a caller that already holds mutex() (a display parsing a whole packet).
+    void add_text_locked(const char* text, size_t length);
+    void set_colors_locked(velk_color text_color, velk_color background);
 
     // Geometry. Font metrics: 256 advance widths and the line height; the client size is the
     // window's. Both relayout when the wrap width changes.
