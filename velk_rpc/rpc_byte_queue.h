@@ -8,29 +8,30 @@
 #include <memory>
 
 class rpc_byte_queue {
- public:
-  size_t size() const { return end_ - begin_; }
-  bool empty() const { return end_ == begin_; }
-  const uint8_t* data() const { return buffer_.get() + begin_; }
+  public:
+    size_t size() const { return end_ - begin_; }
+    bool empty() const { return end_ == begin_; }
+    const uint8_t* data() const { return buffer_.get() + begin_; }
 
-  // Appends n bytes; returns false (storing nothing) only when memory cannot be had.
-  bool append(const void* bytes, size_t n);
-  // Appends the bytes that `fill` writes into n bytes of room (fill returns the count written).
-  template <typename F>
-  bool append_with(size_t n, F&& fill) {
-    if (!make_room(n)) return false;
-    end_ += fill(buffer_.get() + end_);
-    return true;
-  }
-  void consume(size_t n);
-  size_t copy_out(void* dest, size_t n);
-  void clear();
+    // Appends n bytes; returns false (storing nothing) only when memory cannot be had.
+    bool append(const void* bytes, size_t n);
+    // Appends the bytes that `fill` writes into n bytes of room (fill returns the count written).
+    template <typename F>
+    bool append_with(size_t n, F&& fill) {
+        if (!make_room(n))
+            return false;
+        end_ += fill(buffer_.get() + end_);
+        return true;
+    }
+    void consume(size_t n);
+    size_t copy_out(void* dest, size_t n);
+    void clear();
 
- private:
-  bool make_room(size_t n);
+  private:
+    bool make_room(size_t n);
 
-  std::unique_ptr<uint8_t[]> buffer_;
-  size_t capacity_ = 0;
-  size_t begin_ = 0;
-  size_t end_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+    size_t begin_ = 0;
+    size_t end_ = 0;
 };

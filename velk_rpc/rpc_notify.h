@@ -15,3 +15,7 @@ bool rpc_token_equal(const char* a, const char* b);
 
 // Length of the first token of a text (ends at blank, tab, line feed or the end).
 int rpc_token_length(const char* text);
+
+// Sends the protobuf runtime's own messages (such as its report of invalid UTF-8 in a string field)
+// to the framework's log instead of stderr. Idempotent; every channel interface calls it.
+void velk_rpc_route_protobuf_log();

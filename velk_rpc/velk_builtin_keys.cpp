@@ -33,7 +33,8 @@ const vrk* velk_root_key() {
         if (key->import2(velk_builtin_root_blob, velk_builtin_root_blob_size, k.root_pass.c_str())) {
             k.root = std::move(key);
         } else {
-            rpc_notify(NOTIFY_SANITY, MODULE_RSALIB, "Error in velk_root_key(), built-in root key does not open.");
+            rpc_notify(NOTIFY_SANITY, MODULE_RSALIB,
+                       "Error in velk_root_key(), built-in root key does not open.");
         }
     }
     return k.root.get();
@@ -47,7 +48,8 @@ const vrk* velk_own_key() {
         if (key->importv2(velk_builtin_client_blob, velk_builtin_client_blob_size, k.own_pass.c_str())) {
             k.own = std::move(key);
         } else {
-            rpc_notify(NOTIFY_SANITY, MODULE_RSALIB, "Error in velk_own_key(), built-in client key does not open.");
+            rpc_notify(NOTIFY_SANITY, MODULE_RSALIB,
+                       "Error in velk_own_key(), built-in client key does not open.");
         }
     }
     return k.own.get();
@@ -59,8 +61,10 @@ bool is_certified(const vrk& key) {
 }
 
 void velk_builtin_keys_set_pass_phrases(const char* root_pass, const char* own_pass) {
-    if (root_pass) keys().root_pass = root_pass;
-    if (own_pass) keys().own_pass = own_pass;
+    if (root_pass)
+        keys().root_pass = root_pass;
+    if (own_pass)
+        keys().own_pass = own_pass;
 }
 
 void velk_builtin_keys_replace(std::unique_ptr<vrk> root, std::unique_ptr<vrk> own) {
@@ -77,17 +81,20 @@ void velk_builtin_keys_replace(std::unique_ptr<vrk> root, std::unique_ptr<vrk> o
 
 bool velk_read_key_text_file(const char* file_name, std::string* out_text) {
     FILE* file = fopen(file_name, "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     std::string text;
     char chunk[4096];
     size_t n;
     // Key texts are a few kilobytes; anything far larger is not one.
     while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0 && text.size() < 262144) text.append(chunk, n);
     fclose(file);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
         text.pop_back();
     }
-    if (text.empty() || text.size() >= 262144 || text.find('\0') != std::string::npos) return false;
+    if (text.empty() || text.size() >= 262144 || text.find('\0') != std::string::npos)
+        return false;
     *out_text = std::move(text);
     return true;
 }
@@ -100,7 +107,8 @@ bool velk_builtin_keys_load_files(const char* root_file, const char* own_file) {
         root = std::make_unique<vrk>();
         if (!velk_read_key_text_file(root_file, &text) || !root->ipkt(text.c_str())) {
             rpc_notify(NOTIFY_SANITY, MODULE_RSALIB,
-                       "Error in velk_builtin_keys_load_files(), unable to load root key from '%s'.", root_file);
+                       "Error in velk_builtin_keys_load_files(), unable to load root key from '%s'.",
+                       root_file);
             return false;
         }
     }
@@ -110,7 +118,8 @@ bool velk_builtin_keys_load_files(const char* root_file, const char* own_file) {
         std::fill(text.begin(), text.end(), '\0');
         if (!ok) {
             rpc_notify(NOTIFY_SANITY, MODULE_RSALIB,
-                       "Error in velk_builtin_keys_load_files(), unable to load client key from '%s'.", own_file);
+                       "Error in velk_builtin_keys_load_files(), unable to load client key from '%s'.",
+                       own_file);
             return false;
         }
     }

@@ -33,7 +33,8 @@ std::string velk_sha256_hex(const void* data, size_t size) {
     return text;
 }
 
-bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, int src_length, const char* key) {
+bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, int src_length,
+                              const char* key) {
     if (!key) {
         rpc_notify(NOTIFY_SOFTFAIL, MODULE_CORE, "Error in velk_trivial_crypt_block(), NULL key.");
         return false;
@@ -44,7 +45,8 @@ bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, 
     }
     if (src_length > dest_size) {
         rpc_notify(NOTIFY_SOFTFAIL, MODULE_CORE,
-                   "Error in velk_trivial_crypt_block(), out of space in dest, dest size was only %d.", dest_size);
+                   "Error in velk_trivial_crypt_block(), out of space in dest, dest size was only %d.",
+                   dest_size);
         return false;
     }
     const std::string k = velk_sha256_hex(key, strlen(key));
@@ -63,11 +65,13 @@ bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, 
 }
 
 int velk_open_key_blob(const uint8_t* blob, int size, const char* pass_phrase, uint8_t* out, int out_size) {
-    if (!blob || size < velk_key_blob_header_size || out_size < size - velk_key_blob_header_size) return 0;
+    if (!blob || size < velk_key_blob_header_size || out_size < size - velk_key_blob_header_size)
+        return 0;
     std::vector<uint8_t> copy(blob, blob + size);
     const std::string key = blob_key_text(pass_phrase, blob);
     const int scrambled = size - 16;
-    if (!velk_trivial_crypt_block(copy.data() + 16, scrambled, copy.data() + 16, scrambled, key.c_str())) return 0;
+    if (!velk_trivial_crypt_block(copy.data() + 16, scrambled, copy.data() + 16, scrambled, key.c_str()))
+        return 0;
     uint8_t digest[SHA256_DIGEST_LENGTH];
     SHA256(copy.data() + velk_key_blob_header_size, size - velk_key_blob_header_size, digest);
     int length = 0;

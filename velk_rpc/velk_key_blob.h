@@ -12,7 +12,8 @@ constexpr const char* velk_key_blob_version_tag = "vkb01";
 
 // Scrambles or unscrambles (the same call does both) src into dest, which may be the same buffer.
 // Returns false on a null key or source, or when dest is too small.
-bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, int src_length, const char* key);
+bool velk_trivial_crypt_block(uint8_t* dest, int dest_size, const uint8_t* src, int src_length,
+                              const char* key);
 
 // Opens a blob into out (room for at least size - 32 bytes). Returns the payload length, 0 when the
 // blob does not open (too small, wrong pass phrase, damaged).

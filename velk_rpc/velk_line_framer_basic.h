@@ -7,49 +7,49 @@
 #include "velk_rpc/rpc_byte_queue.h"
 
 class velk_line_framer_basic {
- public:
-  static constexpr uint32_t max_frame_size = 4000000;
-  static constexpr uint32_t header_size = 10;
+  public:
+    static constexpr uint32_t max_frame_size = 4000000;
+    static constexpr uint32_t header_size = 10;
 
-  enum : int { state_failed = 0, state_want_header = 1, state_want_payload = 2, state_complete = 3 };
+    enum : int { state_failed = 0, state_want_header = 1, state_want_payload = 2, state_complete = 3 };
 
-  // 1 stored, 0 refused (too large, or no memory).
-  int tx_store_data_block(const void* data, uint32_t size);
-  // Copies up to size bytes of framed output; returns the count.
-  uint32_t tx_get_bytes(void* buffer, uint32_t size);
-  uint32_t tx_pending() const { return static_cast<uint32_t>(send_queue_.size()); }
-  const uint8_t* tx_peek() const { return send_queue_.data(); }
-  void tx_consume(uint32_t n) { send_queue_.consume(n); }
+    // 1 stored, 0 refused (too large, or no memory).
+    int tx_store_data_block(const void* data, uint32_t size);
+    // Copies up to size bytes of framed output; returns the count.
+    uint32_t tx_get_bytes(void* buffer, uint32_t size);
+    uint32_t tx_pending() const { return static_cast<uint32_t>(send_queue_.size()); }
+    const uint8_t* tx_peek() const { return send_queue_.data(); }
+    void tx_consume(uint32_t n) { send_queue_.consume(n); }
 
-  // Returns the number of bytes taken.
-  uint32_t rx_store_framed_bytes(const void* data, uint32_t size);
-  // True when a whole, checked payload is ready.
-  bool rx_get_data_block_available();
-  // Hands out the ready payload (not copied); the bytes stay valid until the next call of any rx_
-  // method or reset. False when no payload is ready.
-  bool rx_get_data_block(const uint8_t** out_data, uint32_t* out_size);
-  // -1: the receive queue has no limit.
-  int rx_space() const { return -1; }
+    // Returns the number of bytes taken.
+    uint32_t rx_store_framed_bytes(const void* data, uint32_t size);
+    // True when a whole, checked payload is ready.
+    bool rx_get_data_block_available();
+    // Hands out the ready payload (not copied); the bytes stay valid until the next call of any rx_
+    // method or reset. False when no payload is ready.
+    bool rx_get_data_block(const uint8_t** out_data, uint32_t* out_size);
+    // -1: the receive queue has no limit.
+    int rx_space() const { return -1; }
 
-  int state() const { return state_; }
-  // "receive data corruption" once failed, else null.
-  const char* failure_reason() const;
-  void reset();
+    int state() const { return state_; }
+    // "receive data corruption" once failed, else null.
+    const char* failure_reason() const;
+    void reset();
 
-  // Builds the 10-byte header for a payload.
-  static void build_header(uint8_t header[header_size], const void* data, uint32_t size);
+    // Builds the 10-byte header for a payload.
+    static void build_header(uint8_t header[header_size], const void* data, uint32_t size);
 
- private:
-  void settle_taken_block();
-  void rx_pull_frame_header();
-  void fail() { state_ = state_failed; }
+  private:
+    void settle_taken_block();
+    void rx_pull_frame_header();
+    void fail() { state_ = state_failed; }
 
-  int state_ = state_want_header;
-  uint32_t frame_size_ = 0;
-  uint32_t frame_crc_ = 0;
-  uint32_t taken_size_ = 0;  // bytes of the handed-out payload still in the queue
-  rpc_byte_queue receive_queue_;
-  rpc_byte_queue send_queue_;
+    int state_ = state_want_header;
+    uint32_t frame_size_ = 0;
+    uint32_t frame_crc_ = 0;
+    uint32_t taken_size_ = 0;  // bytes of the handed-out payload still in the queue
+    rpc_byte_queue receive_queue_;
+    rpc_byte_queue send_queue_;
 };
 
 // The standard CRC-32 (the one zlib computes).

@@ -11,33 +11,35 @@
 using velk_frame_header = velk_rpc::velk_proto_framer_frameinfo;
 
 class velk_proto_framer {
- public:
-  // 1 queued, 0 failed.
-  int tx_send_block(const velk_frame_header& header, const void* data, uint32_t size);
-  uint32_t rx_store_framed_bytes(const void* data, uint32_t size);
-  // True once a header and its payload are both held.
-  bool rx_get_block_available();
-  // Hands out the held header and payload; both stay owned by the framer and valid until the next
-  // rx_get_block_available. False when none is held.
-  bool rx_get_block(const velk_frame_header** out_header, const uint8_t** out_data, uint32_t* out_size);
-  // The header of the held block; only meaningful after rx_get_block_available returned true.
-  const velk_frame_header& held_header() const { return header_; }
-  // The failure text, or null while healthy.
-  const char* failure_reason();
-  bool has_failed() const { return !reason_.empty() || line_.state() == velk_line_framer_basic::state_failed; }
+  public:
+    // 1 queued, 0 failed.
+    int tx_send_block(const velk_frame_header& header, const void* data, uint32_t size);
+    uint32_t rx_store_framed_bytes(const void* data, uint32_t size);
+    // True once a header and its payload are both held.
+    bool rx_get_block_available();
+    // Hands out the held header and payload; both stay owned by the framer and valid until the next
+    // rx_get_block_available. False when none is held.
+    bool rx_get_block(const velk_frame_header** out_header, const uint8_t** out_data, uint32_t* out_size);
+    // The header of the held block; only meaningful after rx_get_block_available returned true.
+    const velk_frame_header& held_header() const { return header_; }
+    // The failure text, or null while healthy.
+    const char* failure_reason();
+    bool has_failed() const {
+        return !reason_.empty() || line_.state() == velk_line_framer_basic::state_failed;
+    }
 
-  velk_line_framer_basic& line_framer() { return line_; }
-  const velk_line_framer_basic& line_framer() const { return line_; }
-  void reset();
+    velk_line_framer_basic& line_framer() { return line_; }
+    const velk_line_framer_basic& line_framer() const { return line_; }
+    void reset();
 
- private:
-  void set_reason(const char* prefix, const char* text);
+  private:
+    void set_reason(const char* prefix, const char* text);
 
-  velk_line_framer_basic line_;
-  std::string reason_;
-  velk_frame_header header_;
-  bool have_header_ = false;
-  std::string payload_;
-  bool have_payload_ = false;
-  std::string header_scratch_;
+    velk_line_framer_basic line_;
+    std::string reason_;
+    velk_frame_header header_;
+    bool have_header_ = false;
+    std::string payload_;
+    bool have_payload_ = false;
+    std::string header_scratch_;
 };

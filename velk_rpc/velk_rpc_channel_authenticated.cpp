@@ -13,22 +13,24 @@ constexpr int auth_module = MODULE_RPC_AUTH_CHANNEL;
 std::string velk_make_nonce() {
     // Challenges must not be predictable, or a recorded answer could be replayed.
     uint8_t random[nonce_length];
-    if (RAND_bytes(random, sizeof(random)) != 1) return std::string();
+    if (RAND_bytes(random, sizeof(random)) != 1)
+        return std::string();
     static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
     std::string nonce;
     for (uint8_t r : random) nonce += digits[r >> 3];
     return nonce;
 }
 
-velk_rpc_channel_authenticated::velk_rpc_channel_authenticated(const vrk* own_key, int role, int protocol_mode,
-                                                               const vrk* root_key)
+velk_rpc_channel_authenticated::velk_rpc_channel_authenticated(const vrk* own_key, int role,
+                                                               int protocol_mode, const vrk* root_key)
     : role_(role), base_(role, protocol_mode), own_key_(own_key), root_key_(root_key) {
     start();
 }
 
 void velk_rpc_channel_authenticated::start() {
     if (role_ != velk_rpc_channel_base::role_client && role_ != velk_rpc_channel_base::role_server) {
-        rpc_notify(NOTIFY_SANITY, auth_module, "velk_rpc_channel_authenticated created with bogus server/client flag.");
+        rpc_notify(NOTIFY_SANITY, auth_module,
+                   "velk_rpc_channel_authenticated created with bogus server/client flag.");
         state_ = state_failed;
         failure_ = "Internal Error";
         return;
@@ -95,39 +97,49 @@ void velk_rpc_channel_authenticated::general_auth_failure(const char* reason) {
         text = "internal failure - double null(?)";
     }
     if (!failure_.empty()) {
-        rpc_notify(NOTIFY_SANITY, auth_module,
-                   "velk_rpc_channel_authenticated::general_auth_failure(), already got failure reason '%s', new "
-                   "fail string '%s'.",
-                   failure_.c_str(), text.c_str());
+        rpc_notify(
+            NOTIFY_SANITY, auth_module,
+            "velk_rpc_channel_authenticated::general_auth_failure(), already got failure reason '%s', new "
+            "fail string '%s'.",
+            failure_.c_str(), text.c_str());
         return;
     }
     failure_ = text;
-    if (status_callback_) status_callback_(status_context_, failure_.c_str());
+    if (status_callback_)
+        status_callback_(status_context_, failure_.c_str());
 }
 
 void velk_rpc_channel_authenticated::enter_data_mode() {
     state_ = state_data;
     own_nonce_.clear();
-    if (status_callback_) status_callback_(status_context_, nullptr);
+    if (status_callback_)
+        status_callback_(status_context_, nullptr);
 }
 
 const char* velk_rpc_channel_authenticated::failure_reason() {
-    if (!failure_.empty()) return failure_.c_str();
-    if (framing_failure()) general_auth_failure(nullptr);
+    if (!failure_.empty())
+        return failure_.c_str();
+    if (framing_failure())
+        general_auth_failure(nullptr);
     return failure_.empty() ? nullptr : failure_.c_str();
 }
 
 uint32_t velk_rpc_channel_authenticated::rx_store_bytes(const void* data, uint32_t size) {
-    if (state_ == state_failed) return 0;
+    if (state_ == state_failed)
+        return 0;
     const uint32_t taken = base_.rx_store_bytes(data, size);
-    if (state_ != state_data) process_received();
+    if (state_ != state_data)
+        process_received();
     return taken;
 }
 
-void velk_rpc_channel_authenticated::process_received() { rx_get_block_available(); }
+void velk_rpc_channel_authenticated::process_received() {
+    rx_get_block_available();
+}
 
 bool velk_rpc_channel_authenticated::rx_get_block_available() {
-    if (state_ == state_failed) return false;
+    if (state_ == state_failed)
+        return false;
     if (state_ != state_data && base_.state() == velk_rpc_channel_base::state_negotiated &&
         base_.negotiated_protocol() == 3) {
         enter_data_mode();
@@ -136,7 +148,8 @@ bool velk_rpc_channel_authenticated::rx_get_block_available() {
     while (state_ != state_failed && framer.rx_get_block_available()) {
         const velk_frame_header& held = framer.held_header();
         if (held.auth_frame() != 1) {
-            if (state_ == state_data) return true;
+            if (state_ == state_data)
+                return true;
             rpc_notify(NOTIFY_PERR, auth_module,
                        "Error in velk_rpc_channel_authenticated::rx_get_block_available(), got data frame in "
                        "non-data mode?");
@@ -149,13 +162,15 @@ bool velk_rpc_channel_authenticated::rx_get_block_available() {
         framer.rx_get_block(&header, &payload, &size);
         handle_auth_packet(*header, payload, size);
     }
-    if (state_ != state_failed && framing_failure()) general_auth_failure(nullptr);
+    if (state_ != state_failed && framing_failure())
+        general_auth_failure(nullptr);
     return false;
 }
 
-bool velk_rpc_channel_authenticated::rx_get_block(const velk_frame_header** out_header, const uint8_t** out_payload,
-                                                  uint32_t* out_size) {
-    if (!rx_get_block_available()) return false;
+bool velk_rpc_channel_authenticated::rx_get_block(const velk_frame_header** out_header,
+                                                  const uint8_t** out_payload, uint32_t* out_size) {
+    if (!rx_get_block_available())
+        return false;
     return base_.framer().rx_get_block(out_header, out_payload, out_size);
 }
 
@@ -167,7 +182,8 @@ int velk_rpc_channel_authenticated::tx_send_block(const velk_frame_header& heade
         general_auth_failure("Protocol Error");
         return 0;
     }
-    if (state_ != state_data) return 0;
+    if (state_ != state_data)
+        return 0;
     return base_.framer().tx_send_block(header, payload, size);
 }
 
@@ -175,7 +191,8 @@ void velk_rpc_channel_authenticated::send_oob_auth_proto(const velk_rpc::velk_rp
     const size_t size = message.ByteSizeLong();
     if (size > static_cast<size_t>(max_auth_frame_size)) {
         rpc_notify(NOTIFY_SANITY, auth_module,
-                   "Error in velk_rpc_channel_authenticated::send_oob_auth_proto(), proto frame size %d is too large.",
+                   "Error in velk_rpc_channel_authenticated::send_oob_auth_proto(), proto frame size %d is "
+                   "too large.",
                    static_cast<int>(size));
         general_auth_failure("Internal Error");
         return;
@@ -198,13 +215,14 @@ void velk_rpc_channel_authenticated::send_close() {
     send_oob_auth_proto(message);
 }
 
-void velk_rpc_channel_authenticated::handle_auth_packet(const velk_frame_header& header, const uint8_t* payload,
-                                                        uint32_t size) {
+void velk_rpc_channel_authenticated::handle_auth_packet(const velk_frame_header& header,
+                                                        const uint8_t* payload, uint32_t size) {
     if (header.proto_name() != auth_proto_name) {
-        rpc_notify(NOTIFY_PERR, auth_module,
-                   "Error in velk_rpc_channel_authenticated::handle_auth_packet(), expected proto type %s, got type "
-                   "%s.",
-                   auth_proto_name, header.proto_name().c_str());
+        rpc_notify(
+            NOTIFY_PERR, auth_module,
+            "Error in velk_rpc_channel_authenticated::handle_auth_packet(), expected proto type %s, got type "
+            "%s.",
+            auth_proto_name, header.proto_name().c_str());
         general_auth_failure("Protocol Error");
         return;
     }
@@ -218,8 +236,12 @@ void velk_rpc_channel_authenticated::handle_auth_packet(const velk_frame_header&
         general_auth_failure("Protocol Error");
         return;
     }
-    static const int wanted_state[6] = {0, state_server_wait_client_nonce, state_client_wait_server_nonce,
-                                        state_server_wait_client_hash, state_client_wait_verdict, 0};
+    static const int wanted_state[6] = {0,
+                                        state_server_wait_client_nonce,
+                                        state_client_wait_server_nonce,
+                                        state_server_wait_client_hash,
+                                        state_client_wait_verdict,
+                                        0};
     static const char* const wait_names[6] = {"", "cnonce", "snonce", "hash", "verdict", ""};
     if (step == 5) {
         general_auth_failure("Peer Requested Close");
@@ -233,19 +255,30 @@ void velk_rpc_channel_authenticated::handle_auth_packet(const velk_frame_header&
         return;
     }
     switch (step) {
-        case 1: handle_client_nonce(auth_message_); break;
-        case 2: handle_server_nonce(auth_message_); break;
-        case 3: handle_client_hash(auth_message_); break;
-        default: handle_verdict(auth_message_); break;
+        case 1:
+            handle_client_nonce(auth_message_);
+            break;
+        case 2:
+            handle_server_nonce(auth_message_);
+            break;
+        case 3:
+            handle_client_hash(auth_message_);
+            break;
+        default:
+            handle_verdict(auth_message_);
+            break;
     }
 }
 
 bool velk_rpc_channel_authenticated::import_certified_peer_key(const std::string& text) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     auto key = std::make_unique<vrk>();
-    if (!key->ipkt(text.c_str())) return false;
+    if (!key->ipkt(text.c_str()))
+        return false;
     const vrk* root = root_key_ ? root_key_ : velk_root_key();
-    if (!root || !key->vpks(*root)) return false;
+    if (!root || !key->vpks(*root))
+        return false;
     peer_key_ = std::move(key);
     return true;
 }

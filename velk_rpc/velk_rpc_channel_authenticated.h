@@ -12,7 +12,7 @@
 #include "velk_rpc/vrk.h"
 
 class velk_rpc_channel_authenticated {
-public:
+  public:
     enum : int {
         state_client_noauth = 1,
         state_server_wait_client_nonce = 2,
@@ -56,7 +56,7 @@ public:
     // Back to the start for a new connection on the same object.
     void reset();
 
-private:
+  private:
     void start();
     void process_received();
     void handle_auth_packet(const velk_frame_header& header, const uint8_t* payload, uint32_t size);

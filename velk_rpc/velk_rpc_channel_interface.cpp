@@ -24,14 +24,16 @@ const std::string& velk_rpc_type_name(const google::protobuf::MessageLite& messa
     static std::vector<std::pair<std::type_index, std::string>> names;
     const std::type_index type(typeid(message));
     for (const auto& entry : names) {
-        if (entry.first == type) return entry.second;
+        if (entry.first == type)
+            return entry.second;
     }
     names.emplace_back(type, message.GetTypeName());
     return names.back().second;
 }
 
-bool velk_rpc_try_extract_proto(const char* where, const std::string& expected_type, const velk_frame_header& header,
-                                const uint8_t* payload, uint32_t size, google::protobuf::MessageLite* message) {
+bool velk_rpc_try_extract_proto(const char* where, const std::string& expected_type,
+                                const velk_frame_header& header, const uint8_t* payload, uint32_t size,
+                                google::protobuf::MessageLite* message) {
     if (!expected_type.empty() && !rpc_token_equal(header.proto_name().c_str(), expected_type.c_str())) {
         rpc_notify(NOTIFY_PERR, iface_module,
                    "Error in %s::try_extract_proto(), expected proto type '%s', got type '%s'.", where,
@@ -39,15 +41,16 @@ bool velk_rpc_try_extract_proto(const char* where, const std::string& expected_t
         return false;
     }
     if (!message->ParseFromArray(payload, payload ? static_cast<int>(size) : 0)) {
-        rpc_notify(NOTIFY_PERR, iface_module, "Error in %s::try_extract_proto(), parse failed for type '%s'.", where,
-                   expected_type.c_str());
+        rpc_notify(NOTIFY_PERR, iface_module, "Error in %s::try_extract_proto(), parse failed for type '%s'.",
+                   where, expected_type.c_str());
         return false;
     }
     return true;
 }
 
-void velk_rpc_send_served_response(velk_rpc_channel_interface* interface, uint32_t transaction_id, int error_code,
-                                   const std::string& error_text, const google::protobuf::MessageLite& response) {
+void velk_rpc_send_served_response(velk_rpc_channel_interface* interface, uint32_t transaction_id,
+                                   int error_code, const std::string& error_text,
+                                   const google::protobuf::MessageLite& response) {
     if (error_code) {
         interface->send_transaction_failure_response(transaction_id, error_code,
                                                      error_text.empty() ? nullptr : error_text.c_str());
@@ -57,6 +60,7 @@ void velk_rpc_send_served_response(velk_rpc_channel_interface* interface, uint32
 }
 
 velk_rpc_channel_interface::velk_rpc_channel_interface() {
+    velk_rpc_route_protobuf_log();
     register_transaction_handler(new rpc_channel_keepalive_service(this));
 }
 
@@ -74,7 +78,9 @@ velk_rpc_channel_interface::~velk_rpc_channel_interface() {
     }
 }
 
-void velk_rpc_channel_interface::reset_transaction_ids_for_tests() { last_transaction_id = 0; }
+void velk_rpc_channel_interface::reset_transaction_ids_for_tests() {
+    last_transaction_id = 0;
+}
 
 int velk_rpc_channel_interface::register_packet_handler(velk_rpc_channel_packet_handler_base* handler) {
     if (!handler || !handler->has_name) {
@@ -84,10 +90,11 @@ int velk_rpc_channel_interface::register_packet_handler(velk_rpc_channel_packet_
     }
     for (auto* h = packet_handlers_; h; h = h->next) {
         if (rpc_token_equal(h->service_name.c_str(), handler->service_name.c_str())) {
-            rpc_notify(NOTIFY_SANITY, iface_module,
-                       "Error in velk_rpc_channel_interface::register_packet_handler(), duplicate service name "
-                       "'%s'.",
-                       handler->service_name.c_str());
+            rpc_notify(
+                NOTIFY_SANITY, iface_module,
+                "Error in velk_rpc_channel_interface::register_packet_handler(), duplicate service name "
+                "'%s'.",
+                handler->service_name.c_str());
             return 0;
         }
     }
@@ -96,7 +103,8 @@ int velk_rpc_channel_interface::register_packet_handler(velk_rpc_channel_packet_
     return 1;
 }
 
-int velk_rpc_channel_interface::register_transaction_handler(velk_rpc_channel_transaction_handler_base* handler) {
+int velk_rpc_channel_interface::register_transaction_handler(
+    velk_rpc_channel_transaction_handler_base* handler) {
     if (!handler || !handler->has_name) {
         rpc_notify(NOTIFY_SANITY, iface_module,
                    "Error in velk_rpc_channel_interface::register_transaction_handler(), null service name?");
@@ -104,10 +112,11 @@ int velk_rpc_channel_interface::register_transaction_handler(velk_rpc_channel_tr
     }
     for (auto* h = transaction_handlers_; h; h = h->next) {
         if (rpc_token_equal(h->service_name.c_str(), handler->service_name.c_str())) {
-            rpc_notify(NOTIFY_SANITY, iface_module,
-                       "Error in velk_rpc_channel_interface::register_transaction_handler(), duplicate service "
-                       "name '%s'.",
-                       handler->service_name.c_str());
+            rpc_notify(
+                NOTIFY_SANITY, iface_module,
+                "Error in velk_rpc_channel_interface::register_transaction_handler(), duplicate service "
+                "name '%s'.",
+                handler->service_name.c_str());
             return 0;
         }
     }
@@ -118,14 +127,16 @@ int velk_rpc_channel_interface::register_transaction_handler(velk_rpc_channel_tr
 
 velk_rpc_tx_entry* velk_rpc_channel_interface::new_entry() {
     auto& pool = entry_pool();
-    if (pool.empty()) return new velk_rpc_tx_entry;
+    if (pool.empty())
+        return new velk_rpc_tx_entry;
     velk_rpc_tx_entry* entry = pool.back();
     pool.pop_back();
     return entry;
 }
 
 void velk_rpc_channel_interface::release_outgoing(velk_rpc_tx_entry* entry) {
-    if (!entry) return;
+    if (!entry)
+        return;
     entry->header.Clear();
     entry->payload.clear();
     entry->next = nullptr;
@@ -150,26 +161,31 @@ void velk_rpc_channel_interface::queue_entry(velk_rpc_tx_entry* entry) {
 
 velk_rpc_tx_entry* velk_rpc_channel_interface::take_outgoing() {
     velk_rpc_tx_entry* entry = tx_head_;
-    if (!entry) return nullptr;
+    if (!entry)
+        return nullptr;
     tx_head_ = entry->next;
-    if (!tx_head_) tx_tail_ = nullptr;
+    if (!tx_head_)
+        tx_tail_ = nullptr;
     entry->next = nullptr;
     return entry;
 }
 
 bool velk_rpc_channel_interface::serialize_into(const char* where, const char* name,
-                                                const google::protobuf::MessageLite& message, std::string* out) {
+                                                const google::protobuf::MessageLite& message,
+                                                std::string* out) {
     const size_t size = message.ByteSizeLong();
     if (size > max_payload_size) {
-        rpc_notify(NOTIFY_SANITY, iface_module,
-                   "Error in velk_rpc_channel_interface::%s(), service '%s', proto frame size %d is too large.", where,
-                   name, static_cast<int>(size));
+        rpc_notify(
+            NOTIFY_SANITY, iface_module,
+            "Error in velk_rpc_channel_interface::%s(), service '%s', proto frame size %d is too large.",
+            where, name, static_cast<int>(size));
         return false;
     }
     out->resize(size);
     if (!message.SerializeToArray(out->data(), static_cast<int>(size))) {
         rpc_notify(NOTIFY_SANITY, iface_module,
-                   "Error in velk_rpc_channel_interface::%s(), service '%s', proto serialize failed?", where, name);
+                   "Error in velk_rpc_channel_interface::%s(), service '%s', proto serialize failed?", where,
+                   name);
         return false;
     }
     return true;
@@ -179,9 +195,10 @@ int velk_rpc_channel_interface::tx_send_packet(const char* service_name,
                                                const google::protobuf::MessageLite& message) {
     const char* name = service_name ? service_name : "";
     if (disabled_) {
-        rpc_notify(NOTIFY_SOFTFAIL, iface_module,
-                   "Warning in velk_rpc_channel_interface::tx_send_packet(), service '%s', interface is disabled.",
-                   name);
+        rpc_notify(
+            NOTIFY_SOFTFAIL, iface_module,
+            "Warning in velk_rpc_channel_interface::tx_send_packet(), service '%s', interface is disabled.",
+            name);
         return 0;
     }
     velk_rpc_tx_entry* entry = new_entry();
@@ -197,7 +214,8 @@ int velk_rpc_channel_interface::tx_send_packet(const char* service_name,
 }
 
 int velk_rpc_channel_interface::tx_own_and_send_transaction_ci(velk_rpc_channel_transaction_private_base* t) {
-    if (!t) return 0;
+    if (!t)
+        return 0;
     const char* name = t->service_name.c_str();
     velk_rpc_tx_entry* entry = new_entry();
     if (!serialize_into("tx_own_and_send_transaction_ci", name, t->request_message(), &entry->payload)) {
@@ -208,7 +226,8 @@ int velk_rpc_channel_interface::tx_own_and_send_transaction_ci(velk_rpc_channel_
     t->transaction_id = ++last_transaction_id;
     if (disabled_) {
         rpc_notify(NOTIFY_SOFTFAIL, iface_module,
-                   "Warning in velk_rpc_channel_interface::tx_own_and_send_transaction_ci(), service '%s', interface "
+                   "Warning in velk_rpc_channel_interface::tx_own_and_send_transaction_ci(), service '%s', "
+                   "interface "
                    "is disabled.",
                    name);
         release_outgoing(entry);
@@ -228,13 +247,15 @@ int velk_rpc_channel_interface::tx_own_and_send_transaction_ci(velk_rpc_channel_
 
 void velk_rpc_channel_interface::send_transaction_response(uint32_t transaction_id,
                                                            const google::protobuf::MessageLite& response) {
-    if (disabled_) return;
+    if (disabled_)
+        return;
     velk_rpc_tx_entry* entry = new_entry();
     const size_t size = response.ByteSizeLong();
     if (size > max_payload_size) {
         char text[200];
         snprintf(text, sizeof(text),
-                 "Error in velk_rpc_channel_interface::send_transaction_response(), proto frame size %d is too large.",
+                 "Error in velk_rpc_channel_interface::send_transaction_response(), proto frame size %d is "
+                 "too large.",
                  static_cast<int>(size));
         library_code_notify(text, NOTIFY_SANITY, iface_module);
         release_outgoing(entry);
@@ -243,7 +264,8 @@ void velk_rpc_channel_interface::send_transaction_response(uint32_t transaction_
     }
     entry->payload.resize(size);
     if (!response.SerializeToArray(entry->payload.data(), static_cast<int>(size))) {
-        const char* text = "Error in velk_rpc_channel_interface::send_transaction_response(), proto serialize failed?";
+        const char* text =
+            "Error in velk_rpc_channel_interface::send_transaction_response(), proto serialize failed?";
         library_code_notify(text, NOTIFY_SANITY, iface_module);
         release_outgoing(entry);
         send_transaction_failure_response(transaction_id, velk_rpc_error_serialize, text);
@@ -257,28 +279,38 @@ void velk_rpc_channel_interface::send_transaction_response(uint32_t transaction_
 
 void velk_rpc_channel_interface::send_transaction_failure_response(uint32_t transaction_id, int code,
                                                                    const char* text) {
-    if (disabled_) return;
+    if (disabled_)
+        return;
     if (code == 0) {
-        rpc_notify(NOTIFY_SANITY, iface_module,
-                   "Error in velk_rpc_channel_interface::send_transaction_failure_response(), no failure code set.");
+        rpc_notify(
+            NOTIFY_SANITY, iface_module,
+            "Error in velk_rpc_channel_interface::send_transaction_failure_response(), no failure code set.");
         code = velk_rpc_error_serialize;
-        if (!text) text = "(caller did not specify an error code)";
+        if (!text)
+            text = "(caller did not specify an error code)";
     }
     velk_rpc_tx_entry* entry = new_entry();
     entry->header.set_frame_type(4);
     entry->header.set_transaction_id(transaction_id);
     entry->header.set_failure_code(code);
-    if (text) entry->header.set_failure_message(text);
+    if (text)
+        entry->header.set_failure_message(text);
     queue_entry(entry);
 }
 
 int velk_rpc_channel_interface::rx_store_block(const velk_frame_header& header, const uint8_t* payload,
                                                uint32_t size) {
     switch (header.frame_type()) {
-        case 1: handle_received_packet(header, payload, size); return 1;
-        case 2: handle_received_transaction(header, payload, size); return 1;
+        case 1:
+            handle_received_packet(header, payload, size);
+            return 1;
+        case 2:
+            handle_received_transaction(header, payload, size);
+            return 1;
         case 3:
-        case 4: handle_transaction_response(header, payload, size); return 1;
+        case 4:
+            handle_transaction_response(header, payload, size);
+            return 1;
         default:
             rpc_notify(NOTIFY_PERR, iface_module,
                        "Error in velk_rpc_channel_interface::rx_store_block(), got bogus message type?");
@@ -286,8 +318,8 @@ int velk_rpc_channel_interface::rx_store_block(const velk_frame_header& header, 
     }
 }
 
-void velk_rpc_channel_interface::handle_received_packet(const velk_frame_header& header, const uint8_t* payload,
-                                                        uint32_t size) {
+void velk_rpc_channel_interface::handle_received_packet(const velk_frame_header& header,
+                                                        const uint8_t* payload, uint32_t size) {
     const char* name = header.rpc_service_name().c_str();
     for (auto* h = packet_handlers_; h; h = h->next) {
         if (rpc_token_equal(h->service_name.c_str(), name)) {
@@ -295,13 +327,14 @@ void velk_rpc_channel_interface::handle_received_packet(const velk_frame_header&
             return;
         }
     }
-    rpc_notify(NOTIFY_PWARN, iface_module,
-               "Warning in velk_rpc_channel_interface::handle_received_packet(), unknown packet service name '%s'.",
-               name);
+    rpc_notify(
+        NOTIFY_PWARN, iface_module,
+        "Warning in velk_rpc_channel_interface::handle_received_packet(), unknown packet service name '%s'.",
+        name);
 }
 
-void velk_rpc_channel_interface::handle_received_transaction(const velk_frame_header& header, const uint8_t* payload,
-                                                             uint32_t size) {
+void velk_rpc_channel_interface::handle_received_transaction(const velk_frame_header& header,
+                                                             const uint8_t* payload, uint32_t size) {
     const char* name = header.rpc_service_name().c_str();
     for (auto* h = transaction_handlers_; h; h = h->next) {
         if (rpc_token_equal(h->service_name.c_str(), name)) {
@@ -309,22 +342,24 @@ void velk_rpc_channel_interface::handle_received_transaction(const velk_frame_he
             return;
         }
     }
-    rpc_notify(NOTIFY_PWARN, iface_module,
-               "Warning in velk_rpc_channel_interface::handle_received_transaction(), unknown transaction service "
-               "name '%s'.",
-               name);
+    rpc_notify(
+        NOTIFY_PWARN, iface_module,
+        "Warning in velk_rpc_channel_interface::handle_received_transaction(), unknown transaction service "
+        "name '%s'.",
+        name);
     send_transaction_failure_response(header.transaction_id(), velk_rpc_error_unknown_service,
                                       "Unknown transaction service name");
 }
 
-void velk_rpc_channel_interface::handle_transaction_response(const velk_frame_header& header, const uint8_t* payload,
-                                                             uint32_t size) {
+void velk_rpc_channel_interface::handle_transaction_response(const velk_frame_header& header,
+                                                             const uint8_t* payload, uint32_t size) {
     velk_rpc_channel_transaction_private_base** link = &pending_;
     while (*link && (*link)->transaction_id != header.transaction_id()) link = &(*link)->next;
     velk_rpc_channel_transaction_private_base* t = *link;
     if (!t) {
         rpc_notify(NOTIFY_PWARN, iface_module,
-                   "Error in velk_rpc_channel_interface::handle_transaction_response(), pending transaction id %d not "
+                   "Error in velk_rpc_channel_interface::handle_transaction_response(), pending transaction "
+                   "id %d not "
                    "found, possibly timed out.",
                    static_cast<int>(header.transaction_id()));
         return;
@@ -376,7 +411,8 @@ void velk_rpc_channel_interface::tick_transactions() {
             expired = t;
             continue;
         }
-        if (t->timeout_ms >= 0) t->remaining_ms -= 1000;
+        if (t->timeout_ms >= 0)
+            t->remaining_ms -= 1000;
         link = &t->next;
     }
     // The walk met them newest first, so the collected list holds them oldest first.
@@ -390,16 +426,19 @@ void velk_rpc_channel_interface::tick_transactions() {
     }
 }
 
-void velk_rpc_channel_interface::set_keepalive_result_callback(keepalive_result_callback callback, void* context) {
+void velk_rpc_channel_interface::set_keepalive_result_callback(keepalive_result_callback callback,
+                                                               void* context) {
     keepalive_callback_ = callback;
     keepalive_context_ = context;
 }
 
 void velk_rpc_channel_interface::keepalive_step() {
-    if (--keepalive_countdown_ >= 1) return;
+    if (--keepalive_countdown_ >= 1)
+        return;
     const int r = velk_random().rnd(21);  // 1..21
     keepalive_countdown_ = (2 * (1335 + 15 * r)) / 100;
-    if (keepalive_countdown_ < 1) keepalive_countdown_ = 1;
+    if (keepalive_countdown_ < 1)
+        keepalive_countdown_ = 1;
     ping_sent_ms_ = get_time_ms();
     auto* ping = new ping_transaction(rpc_channel_keepalive_service::service, &update_my_latency, this);
     ping->request.set_latency_ms(observed_latency_ms_);
@@ -409,7 +448,8 @@ void velk_rpc_channel_interface::keepalive_step() {
 
 namespace {
 void update_figure(int value, int* latest, int* average) {
-    if (*latest == 0 && *average == 0) *average = value;
+    if (*latest == 0 && *average == 0)
+        *average = value;
     *latest = value;
     *average = (value + 3 * *average) / 4;
 }
@@ -421,13 +461,16 @@ void velk_rpc_channel_interface::update_my_latency(ping_transaction* t, velk_rpc
                    t->error_text.c_str());
     } else {
         update_figure(t->response.latency_ms(), &self->peer_latency_ms_, &self->peer_average_ms_);
-        const int64_t ping_ms = static_cast<int64_t>(get_time_ms()) - static_cast<int64_t>(self->ping_sent_ms_);
+        const int64_t ping_ms =
+            static_cast<int64_t>(get_time_ms()) - static_cast<int64_t>(self->ping_sent_ms_);
         if (ping_ms <= 0 || ping_ms > 1000000) {
-            rpc_notify(NOTIFY_PWARN, iface_module,
-                       "velk_rpc_channel_interface::update_my_latency() - bogus rpc keepalive latency of %d ms",
-                       static_cast<int>(ping_ms));
+            rpc_notify(
+                NOTIFY_PWARN, iface_module,
+                "velk_rpc_channel_interface::update_my_latency() - bogus rpc keepalive latency of %d ms",
+                static_cast<int>(ping_ms));
         } else {
-            update_figure(static_cast<int>(ping_ms), &self->observed_latency_ms_, &self->observed_average_ms_);
+            update_figure(static_cast<int>(ping_ms), &self->observed_latency_ms_,
+                          &self->observed_average_ms_);
         }
     }
     if (self->keepalive_callback_) {

@@ -21,14 +21,14 @@ struct velk_rpc_tx_entry {
 };
 
 class velk_rpc_channel_interface {
-public:
+  public:
     static constexpr uint32_t max_payload_size = 4000000;
     // Called after every keepalive ping with failed and the four latency figures.
     using keepalive_result_callback = void (*)(void* context, bool failed, int observed, int observed_average,
                                                int peer, int peer_average);
-    using ping_transaction = velk_rpc_channel_transaction_cb_1arg<velk_server_rpc::keepalive_info,
-                                                                  velk_server_rpc::keepalive_info,
-                                                                  velk_rpc_channel_interface>;
+    using ping_transaction =
+        velk_rpc_channel_transaction_cb_1arg<velk_server_rpc::keepalive_info, velk_server_rpc::keepalive_info,
+                                             velk_rpc_channel_interface>;
 
     velk_rpc_channel_interface();
     ~velk_rpc_channel_interface();
@@ -75,7 +75,7 @@ public:
     // Resets the process-wide transaction id counter (tests).
     static void reset_transaction_ids_for_tests();
 
-private:
+  private:
     velk_rpc_tx_entry* new_entry();
     void queue_entry(velk_rpc_tx_entry* entry);
     bool serialize_into(const char* where, const char* name, const google::protobuf::MessageLite& message,

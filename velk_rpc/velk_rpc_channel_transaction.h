@@ -21,8 +21,9 @@ enum : int {
 };
 
 class velk_rpc_channel_transaction_private_base {
-public:
-    explicit velk_rpc_channel_transaction_private_base(const char* service) : service_name(service ? service : "") {}
+  public:
+    explicit velk_rpc_channel_transaction_private_base(const char* service)
+        : service_name(service ? service : "") {}
     virtual ~velk_rpc_channel_transaction_private_base() = default;
     virtual void on_response(const velk_frame_header& header, const uint8_t* payload, uint32_t size) = 0;
     virtual void on_timeout(velk_rpc_channel_interface* interface) {
@@ -44,7 +45,7 @@ public:
 
 template <typename Req, typename Resp>
 class velk_rpc_channel_transaction_base : public velk_rpc_channel_transaction_private_base {
-public:
+  public:
     explicit velk_rpc_channel_transaction_base(const char* service)
         : velk_rpc_channel_transaction_private_base(service) {}
     void on_response(const velk_frame_header& header, const uint8_t* payload, uint32_t size) override {
@@ -52,8 +53,8 @@ public:
             error_code = header.failure_code();
             error_text = header.failure_message();
         } else if (!velk_rpc_try_extract_proto("velk_rpc_channel_transaction_base",
-                                               velk_rpc_type_name(Resp::default_instance()), header, payload, size,
-                                               &response)) {
+                                               velk_rpc_type_name(Resp::default_instance()), header, payload,
+                                               size, &response)) {
             error_code = velk_rpc_error_bad_response;
             error_text = "response proto parse failed";
         }
@@ -68,15 +69,16 @@ public:
 // Calls callback(transaction, context) on completion (response, failure or time-out).
 template <typename Req, typename Resp, typename Ctx>
 class velk_rpc_channel_transaction_cb_1arg : public velk_rpc_channel_transaction_base<Req, Resp> {
-public:
+  public:
     using callback_type = void (*)(velk_rpc_channel_transaction_cb_1arg* transaction, Ctx* context);
     velk_rpc_channel_transaction_cb_1arg(const char* service, callback_type callback, Ctx* context)
         : velk_rpc_channel_transaction_base<Req, Resp>(service), callback_(callback), context_(context) {}
     void on_complete() override {
-        if (callback_) callback_(this, context_);
+        if (callback_)
+            callback_(this, context_);
     }
 
-private:
+  private:
     callback_type callback_;
     Ctx* context_;
 };
@@ -84,14 +86,15 @@ private:
 // Calls a function on completion; the function sees error_code/error_text and the response.
 template <typename Req, typename Resp>
 class velk_rpc_transaction_fn : public velk_rpc_channel_transaction_base<Req, Resp> {
-public:
+  public:
     using callback = std::function<void(velk_rpc_transaction_fn&)>;
     velk_rpc_transaction_fn(const char* service, callback fn)
         : velk_rpc_channel_transaction_base<Req, Resp>(service), fn_(std::move(fn)) {}
     void on_complete() override {
-        if (fn_) fn_(*this);
+        if (fn_)
+            fn_(*this);
     }
 
-private:
+  private:
     callback fn_;
 };

@@ -7,8 +7,9 @@ namespace {
 constexpr int socket_module = MODULE_SERVER_RPC_SOCKET;
 }  // namespace
 
-velk_server_rpc_socket::velk_server_rpc_socket(int port, const vrk* own_key, int role, status_callback callback,
-                                               const vrk* root_key, int protocol_mode)
+velk_server_rpc_socket::velk_server_rpc_socket(int port, const vrk* own_key, int role,
+                                               status_callback callback, const vrk* root_key,
+                                               int protocol_mode)
     : velk_server_socket_writeable(port, true),
       interface_(std::make_unique<velk_rpc_channel_interface>()),
       channel_(std::make_unique<velk_rpc_channel_authenticated>(own_key, role, protocol_mode, root_key)),
@@ -26,23 +27,29 @@ void velk_server_rpc_socket::channel_status_thunk(void* context, const char* fai
 void velk_server_rpc_socket::keepalive_thunk(void* context, bool failed, int observed, int observed_average,
                                              int peer, int peer_average) {
     static_cast<velk_server_rpc_socket*>(context)->keepalive_result(failed, observed, observed_average, peer,
-                                                                     peer_average);
+                                                                    peer_average);
 }
 
-const char* velk_server_rpc_socket::get_peer_name() { return channel_->peer_name(); }
+const char* velk_server_rpc_socket::get_peer_name() {
+    return channel_->peer_name();
+}
 
 void velk_server_rpc_socket::read_connected() {
     const int space = channel_->rx_space();
     int wanted = space < 0 || space > read_buffer_size ? read_buffer_size : space;
-    if (wanted <= 0) return;
-    if (!read_buffer_) read_buffer_.reset(new char[read_buffer_size]);
+    if (wanted <= 0)
+        return;
+    if (!read_buffer_)
+        read_buffer_.reset(new char[read_buffer_size]);
     const int got = read_fd_raw(read_buffer_.get(), wanted);
-    if (got > 0) channel_->rx_store_bytes(read_buffer_.get(), static_cast<uint32_t>(got));
+    if (got > 0)
+        channel_->rx_store_bytes(read_buffer_.get(), static_cast<uint32_t>(got));
 }
 
 velk_socket_buffer* velk_server_rpc_socket::get_next_outgoing_buffer() {
     velk_socket_buffer* buffer = velk_socket_buffer::get();
-    if (!buffer) return nullptr;
+    if (!buffer)
+        return nullptr;
     const uint32_t n = channel_->tx_get_bytes(buffer->data, velk_socket_buffer::max_payload);
     if (n == 0) {
         velk_socket_buffer::release(buffer);
@@ -54,7 +61,8 @@ velk_socket_buffer* velk_server_rpc_socket::get_next_outgoing_buffer() {
 }
 
 void velk_server_rpc_socket::process() {
-    if (!channel_->in_data_mode()) return;
+    if (!channel_->in_data_mode())
+        return;
     const velk_frame_header* header = nullptr;
     const uint8_t* payload = nullptr;
     uint32_t size = 0;
@@ -65,33 +73,39 @@ void velk_server_rpc_socket::process() {
 }
 
 void velk_server_rpc_socket::tick() {
-    if (close_time) return;
+    if (close_time)
+        return;
     interface_->tick_transactions();
     interface_->keepalive_step();
 }
 
 void velk_server_rpc_socket::write(const char* text) {
-    rpc_notify(NOTIFY_SANITY, socket_module, "Error in velk_server_rpc_socket, write() should never be called.  String '%s'.",
+    rpc_notify(NOTIFY_SANITY, socket_module,
+               "Error in velk_server_rpc_socket, write() should never be called.  String '%s'.",
                text ? text : "(null)");
 }
 
 void velk_server_rpc_socket::move_outgoing_to_channel() {
     while (interface_->has_outgoing()) {
         velk_rpc_tx_entry* entry = interface_->take_outgoing();
-        channel_->tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
+        channel_->tx_send_block(entry->header, entry->payload.data(),
+                                static_cast<uint32_t>(entry->payload.size()));
         velk_rpc_channel_interface::release_outgoing(entry);
     }
 }
 
 void velk_server_rpc_socket::report_closed(const char* reason) {
-    if (closed_reported_) return;
+    if (closed_reported_)
+        return;
     closed_reported_ = true;
-    if (closed_callback_) closed_callback_(this, reason);
+    if (closed_callback_)
+        closed_callback_(this, reason);
 }
 
 void velk_server_rpc_socket::do_delayed_close(const char* reason) {
     // What was sent before the close still goes out: the write passes drain it, then close.
-    if (channel_->in_data_mode()) move_outgoing_to_channel();
+    if (channel_->in_data_mode())
+        move_outgoing_to_channel();
     interface_->shutdown();
     velk_server_socket_writeable::do_delayed_close(reason);
     report_closed(reason);
@@ -104,7 +118,8 @@ void velk_server_rpc_socket::do_transport_failed_close(const char* reason) {
 }
 
 void velk_server_rpc_socket::report_connection_accepted() {
-    if (accepted_callback_) accepted_callback_(this);
+    if (accepted_callback_)
+        accepted_callback_(this);
 }
 
 void velk_server_rpc_socket::start_connection_failed(const char* reason) {
@@ -113,10 +128,14 @@ void velk_server_rpc_socket::start_connection_failed(const char* reason) {
 
 bool velk_server_rpc_socket::get_latency(int32_t* observed, int32_t* observed_average, int32_t* peer,
                                          int32_t* peer_average) {
-    if (observed) *observed = interface_->observed_latency_ms();
-    if (observed_average) *observed_average = interface_->observed_average_ms();
-    if (peer) *peer = interface_->peer_latency_ms();
-    if (peer_average) *peer_average = interface_->peer_average_ms();
+    if (observed)
+        *observed = interface_->observed_latency_ms();
+    if (observed_average)
+        *observed_average = interface_->observed_average_ms();
+    if (peer)
+        *peer = interface_->peer_latency_ms();
+    if (peer_average)
+        *peer_average = interface_->peer_average_ms();
     return interface_->observed_latency_ms() != 0 || interface_->observed_average_ms() != 0;
 }
 
@@ -131,33 +150,37 @@ const char* velk_server_rpc_socket::get_failure_reason() {
         // let one more write pass send it before the transport goes.
         if (!final_output_drained_) {
             final_output_drained_ = true;
-            if (channel_->tx_has_pending()) return nullptr;
+            if (channel_->tx_has_pending())
+                return nullptr;
         }
         if (!failure_logged_) {
             failure_logged_ = true;
-            rpc_notify(NOTIFY_SOFTFAIL, socket_module, "Warning in velk_server_rpc_socket, connect failed, reason '%s'.",
-                       fail_text_.c_str());
+            rpc_notify(NOTIFY_SOFTFAIL, socket_module,
+                       "Warning in velk_server_rpc_socket, connect failed, reason '%s'.", fail_text_.c_str());
         }
         return fail_text_.c_str();
     }
     // A delayed close first drains what was queued before it (the write pass then closes once
     // the output is empty); only a closed channel with nothing left to send fails at once.
-    if (interface_->disabled() && !channel_->tx_has_pending()) return "channel closed";
+    if (interface_->disabled() && !channel_->tx_has_pending())
+        return "channel closed";
     return nullptr;
 }
 
 void velk_server_rpc_socket::keepalive_result(bool failed, int, int, int, int) {
-    if (failed) transport_failed("rpc keepalive timeout");
+    if (failed)
+        transport_failed("rpc keepalive timeout");
 }
 
 void velk_server_rpc_socket::on_channel_status(const char* fail_text) {
     const char* peer = channel_->peer_name();
     if (in_status_report_) {
-        rpc_notify(NOTIFY_SANITY, socket_module,
-                   "Error in velk_server_rpc_socket, reentry of status callback, fail string '%s', last fail string "
-                   "'%s', peer '%s'.",
-                   fail_text ? fail_text : "(null)", has_fail_text_ ? fail_text_.c_str() : "(null)",
-                   peer ? peer : "(null)");
+        rpc_notify(
+            NOTIFY_SANITY, socket_module,
+            "Error in velk_server_rpc_socket, reentry of status callback, fail string '%s', last fail string "
+            "'%s', peer '%s'.",
+            fail_text ? fail_text : "(null)", has_fail_text_ ? fail_text_.c_str() : "(null)",
+            peer ? peer : "(null)");
         return;
     }
     in_status_report_ = true;
@@ -170,16 +193,18 @@ void velk_server_rpc_socket::on_channel_status(const char* fail_text) {
         return;
     }
     if (has_fail_text_) {
-        rpc_notify(NOTIFY_SOFTFAIL, socket_module,
-                   "Warning in velk_server_rpc_socket, connect failed, reason '%s', no handler specified so closing "
-                   "socket.",
-                   fail_text_.c_str());
+        rpc_notify(
+            NOTIFY_SOFTFAIL, socket_module,
+            "Warning in velk_server_rpc_socket, connect failed, reason '%s', no handler specified so closing "
+            "socket.",
+            fail_text_.c_str());
         transport_failed(fail_text_.c_str());
     } else {
-        rpc_notify(NOTIFY_SOFTFAIL, socket_module,
-                   "Warning in velk_server_rpc_socket, connect success, peer '%s', but no handler specified so "
-                   "closing socket.",
-                   peer ? peer : "(null)");
+        rpc_notify(
+            NOTIFY_SOFTFAIL, socket_module,
+            "Warning in velk_server_rpc_socket, connect success, peer '%s', but no handler specified so "
+            "closing socket.",
+            peer ? peer : "(null)");
         close_delayed("no handler specified");
     }
 }

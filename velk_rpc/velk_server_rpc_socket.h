@@ -14,7 +14,7 @@
 #include "velk_rpc/velk_rpc_channel_interface.h"
 
 class velk_server_rpc_socket : public velk_server_socket_writeable {
-public:
+  public:
     static constexpr int read_buffer_size = 262144;
     // (socket, peer name or null, failure text or null): once per connection attempt.
     using status_callback = std::function<void(velk_server_rpc_socket*, const char*, const char*)>;
@@ -36,12 +36,14 @@ public:
     void report_connection_accepted() override;
     void start_connection_success() override {}
     void start_connection_failed(const char* reason) override;
-    bool get_latency(int32_t* observed, int32_t* observed_average, int32_t* peer, int32_t* peer_average) override;
+    bool get_latency(int32_t* observed, int32_t* observed_average, int32_t* peer,
+                     int32_t* peer_average) override;
     const char* get_failure_reason() override;
     velk_socket_buffer* get_next_outgoing_buffer() override;
     void read_connected() override;
     // After every keepalive ping; the default closes the transport when a ping failed.
-    virtual void keepalive_result(bool failed, int observed, int observed_average, int peer, int peer_average);
+    virtual void keepalive_result(bool failed, int observed, int observed_average, int peer,
+                                  int peer_average);
 
     // The interface owns a registered handler; 0 refused (the caller keeps it).
     int register_packet_handler(velk_rpc_channel_packet_handler_base* handler);
@@ -66,7 +68,7 @@ public:
         closed_callback_ = std::move(callback);
     }
 
-private:
+  private:
     void move_outgoing_to_channel();
     void report_closed(const char* reason);
     static void channel_status_thunk(void* context, const char* fail_text);

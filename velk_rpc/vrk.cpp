@@ -19,7 +19,9 @@ int base64_value(char c) {
     return at ? static_cast<int>(at - alphabet) : 0;
 }
 
-void key_notify(int severity, const char* text) { library_code_notify(text, severity, MODULE_RSALIB); }
+void key_notify(int severity, const char* text) {
+    library_code_notify(text, severity, MODULE_RSALIB);
+}
 
 // Field scanning over "a:b:c": returns the field's end (the next ':' or the terminator).
 const char* field_end(const char* text) {
@@ -34,7 +36,8 @@ std::vector<std::string> blank_tokens(const std::string& text) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
         size_t j = i;
         while (j < text.size() && text[j] != ' ' && text[j] != '\t') j++;
-        if (j > i) tokens.push_back(text.substr(i, j - i));
+        if (j > i)
+            tokens.push_back(text.substr(i, j - i));
         i = j;
     }
     return tokens;
@@ -69,7 +72,8 @@ std::vector<uint8_t> velk_base64_decode(const char* text) {
     for (const char* p = text; *p && *p != '=' && *p != ':'; p++) {
         bits = (bits << 6) | base64_value(*p);
         if (++count == 4) {
-            if (out.size() >= max_decoded) break;
+            if (out.size() >= max_decoded)
+                break;
             out.push_back(static_cast<uint8_t>(bits >> 16));
             out.push_back(static_cast<uint8_t>(bits >> 8));
             out.push_back(static_cast<uint8_t>(bits));
@@ -83,18 +87,22 @@ std::vector<uint8_t> velk_base64_decode(const char* text) {
         out.push_back(static_cast<uint8_t>(bits >> 10));
         out.push_back(static_cast<uint8_t>(bits >> 2));
     }
-    if (out.size() > max_decoded) out.resize(max_decoded);
+    if (out.size() > max_decoded)
+        out.resize(max_decoded);
     return out;
 }
 
-vrk::~vrk() { clear(); }
+vrk::~vrk() {
+    clear();
+}
 
 void vrk::clear() {
     key_name_.clear();
     key_id_.clear();
     certificates_.clear();
     extra_items_.clear();
-    if (rsa_) EVP_PKEY_free(rsa_);
+    if (rsa_)
+        EVP_PKEY_free(rsa_);
     rsa_ = nullptr;
     has_private_ = has_key_ = false;
 }
@@ -151,33 +159,44 @@ bool vrk::import_text(const char* text, bool is_private, const char* op, int sev
         clear();
         return false;
     };
-    if (rsa_) return refuse("no rk");
-    if (!text) return refuse("null string 0?");
+    if (rsa_)
+        return refuse("no rk");
+    if (!text)
+        return refuse("null string 0?");
     const char* end = field_end(text);
-    if (end == text) return refuse("no version?");
+    if (end == text)
+        return refuse("no version?");
     for (const char* p = text; p < end; p++) {
-        if (*p < '0' || *p > '9') return refuse("no version?");
+        if (*p < '0' || *p > '9')
+            return refuse("no version?");
     }
     for (const char* p = text; p < end; p++) {
-        if (*p != '0') return refuse("bad version?");
+        if (*p != '0')
+            return refuse("bad version?");
     }
-    if (!*end) return refuse("null string 1?");
+    if (!*end)
+        return refuse("null string 1?");
     const char* name = end + 1;
     end = field_end(name);
     key_name_.assign(name, end);
-    if (!*end) return refuse("null string 2?");
+    if (!*end)
+        return refuse("null string 2?");
     const char* id = end + 1;
     end = field_end(id);
     key_id_.assign(id, end);
-    if (!*end) return refuse("null string 3?");
+    if (!*end)
+        return refuse("null string 3?");
     const char* key_field = end + 1;
     const std::vector<uint8_t> der = velk_base64_decode(key_field);
-    if (der.empty()) return refuse("bad b4 tag?");
+    if (der.empty())
+        return refuse("bad b4 tag?");
     const uint8_t* p = der.data();
     EVP_PKEY* key = is_private ? d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()))
                                : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()));
-    if (!key) return refuse("bad b4 data?");
-    if (!set_key(key, is_private, op)) return refuse("bad b4 data?");
+    if (!key)
+        return refuse("bad b4 data?");
+    if (!set_key(key, is_private, op))
+        return refuse("bad b4 data?");
     // Certificates up to an empty field; after it, a private text's extra items.
     end = field_end(key_field);
     bool in_extras = false;
@@ -185,7 +204,8 @@ bool vrk::import_text(const char* text, bool is_private, const char* op, int sev
         const char* field = end + 1;
         end = field_end(field);
         if (end == field) {
-            if (!is_private || in_extras) break;
+            if (!is_private || in_extras)
+                break;
             in_extras = true;
             continue;
         }
@@ -194,8 +214,12 @@ bool vrk::import_text(const char* text, bool is_private, const char* op, int sev
     return true;
 }
 
-bool vrk::ipkt(const char* text) { return import_text(text, false, "ipkt", NOTIFY_PERR); }
-bool vrk::ivkt(const char* text) { return import_text(text, true, "ivkt", NOTIFY_SANITY); }
+bool vrk::ipkt(const char* text) {
+    return import_text(text, false, "ipkt", NOTIFY_PERR);
+}
+bool vrk::ivkt(const char* text) {
+    return import_text(text, true, "ivkt", NOTIFY_SANITY);
+}
 
 bool vrk::import2(const uint8_t* blob, int size, const char* pass_phrase) {
     if (rsa_) {
@@ -211,7 +235,8 @@ bool vrk::import2(const uint8_t* blob, int size, const char* pass_phrase) {
     text[length] = 0;
     const bool ok = ipkt(reinterpret_cast<const char*>(text.data()));
     OPENSSL_cleanse(text.data(), text.size());
-    if (!ok) key_notify(NOTIFY_SANITY, "vrk::import2, ip failed");
+    if (!ok)
+        key_notify(NOTIFY_SANITY, "vrk::import2, ip failed");
     return ok;
 }
 
@@ -229,15 +254,18 @@ bool vrk::importv2(const uint8_t* blob, int size, const char* pass_phrase) {
     text[length] = 0;
     const bool ok = ivkt(reinterpret_cast<const char*>(text.data()));
     OPENSSL_cleanse(text.data(), text.size());
-    if (!ok) key_notify(NOTIFY_SANITY, "vrk::importv2, ip failed");
+    if (!ok)
+        key_notify(NOTIFY_SANITY, "vrk::importv2, ip failed");
     return ok;
 }
 
 bool vrk::public_der_base64(std::string* out) const {
-    if (!rsa_) return false;
+    if (!rsa_)
+        return false;
     unsigned char* der = nullptr;
     const int size = i2d_PublicKey(rsa_, &der);
-    if (size <= 0) return false;
+    if (size <= 0)
+        return false;
     *out = velk_base64_encode(der, size);
     OPENSSL_free(der);
     return true;
@@ -248,7 +276,8 @@ bool vrk::write_text(std::string* out, bool is_private) const {
     if (is_private) {
         unsigned char* der = nullptr;
         const int size = rsa_ && has_private_ ? i2d_PrivateKey(rsa_, &der) : 0;
-        if (size <= 0) return false;
+        if (size <= 0)
+            return false;
         key_b64 = velk_base64_encode(der, size);
         OPENSSL_clear_free(der, size);
     } else if (!public_der_base64(&key_b64)) {
@@ -322,7 +351,8 @@ bool vrk::vss(const char* value, const char* signature) const {
         return false;
     }
     const std::vector<uint8_t> raw = velk_base64_decode(signature);
-    if (raw.empty() || raw.size() > static_cast<size_t>(EVP_PKEY_get_size(rsa_))) return false;
+    if (raw.empty() || raw.size() > static_cast<size_t>(EVP_PKEY_get_size(rsa_)))
+        return false;
     md_ctx_ptr ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pkey_ctx = nullptr;
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pkey_ctx, EVP_sha256(), nullptr, rsa_) != 1 ||
@@ -335,7 +365,8 @@ bool vrk::vss(const char* value, const char* signature) const {
 
 bool vrk::canonical_text(std::string* out) const {
     std::string der_b64;
-    if (!public_der_base64(&der_b64)) return false;
+    if (!public_der_base64(&der_b64))
+        return false;
     *out = key_name_ + "\n" + key_id_ + "\n" + der_b64 + "\n";
     return true;
 }
@@ -343,7 +374,8 @@ bool vrk::canonical_text(std::string* out) const {
 bool vrk::vpks(const vrk& certifier) const {
     for (const std::string& certificate : certificates_) {
         const std::vector<std::string> tokens = blank_tokens(certificate);
-        if (tokens.empty() || !rpc_token_equal(tokens[0].c_str(), certifier.key_id().c_str())) continue;
+        if (tokens.empty() || !rpc_token_equal(tokens[0].c_str(), certifier.key_id().c_str()))
+            continue;
         if (tokens.size() < 2 || tokens[1].find_first_not_of("0123456789") != std::string::npos) {
             key_notify(NOTIFY_SANITY, "vrk::vpks, no version?");
             return false;
@@ -370,7 +402,8 @@ bool vrk::vpks(const vrk& certifier) const {
 bool vrk::generate(int bits, const char* name, const char* id) {
     clear();
     EVP_PKEY* key = EVP_RSA_gen(static_cast<unsigned>(bits));
-    if (!key) return false;
+    if (!key)
+        return false;
     rsa_ = key;
     has_key_ = has_private_ = true;
     key_name_ = name ? name : "";
@@ -381,7 +414,8 @@ bool vrk::generate(int bits, const char* name, const char* id) {
 bool vrk::certify_with(const vrk& certifier) {
     std::string canonical;
     std::string signature;
-    if (!canonical_text(&canonical) || !certifier.ss(&signature, canonical.c_str())) return false;
+    if (!canonical_text(&canonical) || !certifier.ss(&signature, canonical.c_str()))
+        return false;
     certificates_.push_back(certifier.key_id() + " 0 " + signature);
     return true;
 }
@@ -389,6 +423,7 @@ bool vrk::certify_with(const vrk& certifier) {
 std::unique_ptr<vrk> vrk::public_copy() const {
     std::string text;
     auto copy = std::make_unique<vrk>();
-    if (!epkt(&text) || !copy->ipkt(text.c_str())) return nullptr;
+    if (!epkt(&text) || !copy->ipkt(text.c_str()))
+        return nullptr;
     return copy;
 }

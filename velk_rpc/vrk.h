@@ -12,7 +12,7 @@
 #include <vector>
 
 class vrk {
-public:
+  public:
     vrk() = default;
     ~vrk();
     vrk(const vrk&) = delete;
@@ -50,7 +50,7 @@ public:
     bool has_key() const { return has_key_; }
     void clear();
 
-private:
+  private:
     bool import_text(const char* text, bool is_private, const char* op, int severity);
     bool set_key(EVP_PKEY* key, bool is_private, const char* op);
     bool canonical_text(std::string* out) const;

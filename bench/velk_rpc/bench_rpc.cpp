@@ -35,7 +35,8 @@ struct receive_fixture {
             move_all(sender, receiver);
             move_all(receiver, sender);
         }
-        if (!sender.in_data_mode() || !receiver.in_data_mode()) abort();
+        if (!sender.in_data_mode() || !receiver.in_data_mode())
+            abort();
         iface.register_packet_handler(new velk_rpc_packet_callback_handler<text_block>(
             "text_block", [this](auto*, auto&, text_block& m) { received_bytes += m.text().size(); }));
         velk_rpc_channel_interface sending;
@@ -44,7 +45,8 @@ struct receive_fixture {
         for (int i = 0; i < packets_per_batch; i++) sending.tx_send_packet("text_block", message);
         while (sending.has_outgoing()) {
             velk_rpc_tx_entry* entry = sending.take_outgoing();
-            sender.tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
+            sender.tx_send_block(entry->header, entry->payload.data(),
+                                 static_cast<uint32_t>(entry->payload.size()));
             velk_rpc_channel_interface::release_outgoing(entry);
         }
         char buffer[31996];
@@ -60,7 +62,8 @@ struct receive_fixture {
             const velk_frame_header* header = nullptr;
             const uint8_t* payload = nullptr;
             uint32_t size = 0;
-            while (receiver.rx_get_block(&header, &payload, &size)) iface.rx_store_block(*header, payload, size);
+            while (receiver.rx_get_block(&header, &payload, &size))
+                iface.rx_store_block(*header, payload, size);
         }
     }
 

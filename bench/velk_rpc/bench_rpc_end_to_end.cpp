@@ -35,12 +35,15 @@ const int64_t packet_count =
     (getenv("QV_BENCH_MB") ? atoll(getenv("QV_BENCH_MB")) : 100) * 1000 * 1000 / packet_size;
 const int64_t total_payload = packet_count * packet_size;
 
-std::string key_file(const char* name) { return std::string(QV_KEYS_DIR) + "/" + name; }
+std::string key_file(const char* name) {
+    return std::string(QV_KEYS_DIR) + "/" + name;
+}
 
 std::unique_ptr<vrk> load_private(const char* name) {
     std::string text;
     auto key = std::make_unique<vrk>();
-    if (!velk_read_key_text_file(key_file(name).c_str(), &text) || !key->ivkt(text.c_str())) abort();
+    if (!velk_read_key_text_file(key_file(name).c_str(), &text) || !key->ivkt(text.c_str()))
+        abort();
     return key;
 }
 
@@ -59,18 +62,20 @@ void rpc_end_to_end(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         velk_server_rpc_socket* server = nullptr;
-        auto* listener = velk_rpc_listen("127.0.0.1", 0, server_key.get(),
-                                         [&](velk_server_rpc_socket* s) {
-                                             server = s;
-                                             s->set_status_callback([](auto*, auto, auto) {});
-                                         });
+        auto* listener = velk_rpc_listen("127.0.0.1", 0, server_key.get(), [&](velk_server_rpc_socket* s) {
+            server = s;
+            s->set_status_callback([](auto*, auto, auto) {});
+        });
         int64_t received = 0;
-        auto* client = new velk_server_rpc_socket(0, velk_own_key(), velk_rpc_channel_base::role_client, nullptr);
+        auto* client =
+            new velk_server_rpc_socket(0, velk_own_key(), velk_rpc_channel_base::role_client, nullptr);
         client->set_status_callback([](auto*, auto, auto) {});
         client->register_packet_handler(new velk_rpc_packet_callback_handler<text_block>(
-            "text_block", [&](auto*, auto&, text_block& m) { received += static_cast<int64_t>(m.text().size()); }));
+            "text_block",
+            [&](auto*, auto&, text_block& m) { received += static_cast<int64_t>(m.text().size()); }));
         client->start_connection("127.0.0.1", listener->port);
-        for (int i = 0; i < 5000 && !(server && server->is_authenticated() && client->is_authenticated()); i++) {
+        for (int i = 0; i < 5000 && !(server && server->is_authenticated() && client->is_authenticated());
+             i++) {
             server_main_loop_pass();
         }
         if (!server || !client->is_authenticated()) {
@@ -90,13 +95,15 @@ void rpc_end_to_end(benchmark::State& state) {
             // Keep a few megabytes in flight, as a busy server would.
             while (sent < packet_count && server->interface().has_outgoing() == false &&
                    server->channel().base().framer().line_framer().tx_pending() < (4u << 20)) {
-                for (int i = 0; i < 64 && sent < packet_count; i++, sent++) server->send_packet("text_block", message);
+                for (int i = 0; i < 64 && sent < packet_count; i++, sent++)
+                    server->send_packet("text_block", message);
                 break;
             }
             server_main_loop_pass();
             if (getenv("QV_BENCH_LOG") && passes % 20000 == 0) {
                 fprintf(stderr, "pass %lld sent %lld received %lld pending %u iface %d\n", (long long)passes,
-                        (long long)sent, (long long)received, server->channel().base().framer().line_framer().tx_pending(),
+                        (long long)sent, (long long)received,
+                        server->channel().base().framer().line_framer().tx_pending(),
                         (int)server->interface().has_outgoing());
             }
             if (!counting && received > total_payload / 10) {
@@ -114,14 +121,15 @@ void rpc_end_to_end(benchmark::State& state) {
         state.counters["passes"] = static_cast<double>(passes);
 
         state.PauseTiming();
-        framed_bytes += static_cast<int64_t>(velk_server_socket_writeable::total_bytes_written() - written_before);
+        framed_bytes +=
+            static_cast<int64_t>(velk_server_socket_writeable::total_bytes_written() - written_before);
         velk_server_socket::destroy_all_for_tests();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(framed_bytes);
     state.SetItemsProcessed(state.iterations() * packet_count);
-    state.counters["allocs_per_packet"] = static_cast<double>(allocations) /
-                                          static_cast<double>(packets * state.iterations());
+    state.counters["allocs_per_packet"] =
+        static_cast<double>(allocations) / static_cast<double>(packets * state.iterations());
 }
 
 int listen_loopback(int* port) {
@@ -130,7 +138,8 @@ int listen_loopback(int* port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 1) != 0) return -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 1) != 0)
+        return -1;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     *port = ntohs(address.sin_port);
     return fd;
@@ -147,7 +156,8 @@ void plain_openssl(benchmark::State& state) {
     SSL_CTX* client_ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_cipher_list(server_ctx, "HIGH:@STRENGTH:!aNULL");
     SSL_CTX_set_cipher_list(client_ctx, "HIGH:@STRENGTH:!aNULL");
-    if (SSL_CTX_use_certificate_file(server_ctx, key_file("dev_tls_cert.pem").c_str(), SSL_FILETYPE_PEM) != 1 ||
+    if (SSL_CTX_use_certificate_file(server_ctx, key_file("dev_tls_cert.pem").c_str(), SSL_FILETYPE_PEM) !=
+            1 ||
         SSL_CTX_use_PrivateKey_file(server_ctx, key_file("dev_tls_key.pem").c_str(), SSL_FILETYPE_PEM) != 1) {
         state.SkipWithError("certificate");
         return;
@@ -184,8 +194,10 @@ void plain_openssl(benchmark::State& state) {
         int64_t received = 0;
         while (received < total) {
             while (sent < total) {
-                const int n = SSL_write(server, chunk.data(), static_cast<int>(std::min<int64_t>(chunk.size(), total - sent)));
-                if (n <= 0) break;
+                const int n = SSL_write(server, chunk.data(),
+                                        static_cast<int>(std::min<int64_t>(chunk.size(), total - sent)));
+                if (n <= 0)
+                    break;
                 sent += n;
             }
             int n;

@@ -27,12 +27,14 @@ inline void fuzz_drive_channel(velk_rpc_channel_authenticated& channel, const ui
         const uint8_t* payload = nullptr;
         uint32_t payload_size = 0;
         while (channel.in_data_mode() && channel.rx_get_block(&header, &payload, &payload_size)) {
-            if (!channel.in_data_mode()) __builtin_trap();  // never a data frame before authentication
+            if (!channel.in_data_mode())
+                __builtin_trap();  // never a data frame before authentication
             iface.rx_store_block(*header, payload, payload_size);
         }
         while (iface.has_outgoing()) {
             velk_rpc_tx_entry* entry = iface.take_outgoing();
-            channel.tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
+            channel.tx_send_block(entry->header, entry->payload.data(),
+                                  static_cast<uint32_t>(entry->payload.size()));
             velk_rpc_channel_interface::release_outgoing(entry);
         }
         iface.tick_transactions();

@@ -11,7 +11,7 @@
 namespace {
 
 class BuiltinKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { velk_builtin_keys_reset_for_tests(); }
     void TearDown() override { velk_builtin_keys_reset_for_tests(); }
 };
@@ -40,7 +40,8 @@ TEST_F(BuiltinKeys, WrongPassPhraseLeavesNoKey) {
 }
 
 TEST_F(BuiltinKeys, FilesReplaceTheBuiltInKeys) {
-    ASSERT_TRUE(velk_builtin_keys_load_files(key_path("dev_root.pub").c_str(), key_path("dev_server.key").c_str()));
+    ASSERT_TRUE(
+        velk_builtin_keys_load_files(key_path("dev_root.pub").c_str(), key_path("dev_server.key").c_str()));
     ASSERT_NE(velk_own_key(), nullptr);
     EXPECT_EQ(velk_own_key()->key_name(), "qvserver");
     EXPECT_TRUE(is_certified(*dev_keys().client));

@@ -14,11 +14,13 @@ struct scripted_peer {
 
     void receive(velk_rpc_channel_authenticated& real) {
         const std::string bytes = drain(real);
-        if (!bytes.empty()) base.rx_store_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            base.rx_store_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     void deliver(velk_rpc_channel_authenticated& real) {
         const std::string bytes = drain(base);
-        if (!bytes.empty()) real.rx_store_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty())
+            real.rx_store_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     // The next authentication message the real end sent, or one with auth_step 0.
     auth_message take() {
@@ -26,7 +28,8 @@ struct scripted_peer {
         const velk_frame_header* header = nullptr;
         const uint8_t* payload = nullptr;
         uint32_t size = 0;
-        if (base.framer().rx_get_block(&header, &payload, &size)) message.ParseFromArray(payload, static_cast<int>(size));
+        if (base.framer().rx_get_block(&header, &payload, &size))
+            message.ParseFromArray(payload, static_cast<int>(size));
         return message;
     }
     void send(const auth_message& message) {
@@ -124,8 +127,8 @@ TEST(ChannelAuthenticated, ClientHandshakeFailures) {
              f.send(m);
          },
          "Bad Server Nonce", nullptr},
-        {"uncertified key with a valid signature",
-         [&](client_fixture& f) { f.send(f.good_step2(stranger)); }, "Bad Server Public Key", nullptr},
+        {"uncertified key with a valid signature", [&](client_fixture& f) { f.send(f.good_step2(stranger)); },
+         "Bad Server Public Key", nullptr},
         {"key certified by another root", [&](client_fixture& f) { f.send(f.good_step2(falsely_certified)); },
          "Bad Server Public Key", nullptr},
         {"no key",
@@ -154,7 +157,8 @@ TEST(ChannelAuthenticated, ClientHandshakeFailures) {
              verdict.set_auth_verdict(2);
              f.send(verdict);
          },
-         "Client Credentials Rejected", "velk_rpc_channel_authenticated::client_handle_auth_failure(), server rejected us."},
+         "Client Credentials Rejected",
+         "velk_rpc_channel_authenticated::client_handle_auth_failure(), server rejected us."},
         {"verdict out of order",
          [](client_fixture& f) {
              auth_message verdict;
@@ -163,8 +167,7 @@ TEST(ChannelAuthenticated, ClientHandshakeFailures) {
              f.send(verdict);
          },
          "Protocol Error", "handle_auth_packet(), not in verdict wait state."},
-        {"client nonce sent to a client",
-         [](client_fixture& f) { f.send(f.step1); }, "Protocol Error",
+        {"client nonce sent to a client", [](client_fixture& f) { f.send(f.step1); }, "Protocol Error",
          "handle_auth_packet(), not in cnonce wait state."},
         {"data frame during the handshake",
          [](client_fixture& f) {
@@ -347,7 +350,8 @@ TEST(ChannelAuthenticated, BothRealEndsAuthenticateAndCarryData) {
     log_capture log;
     header.set_auth_frame(1);
     EXPECT_EQ(server.tx_send_block(header, "x", 1), 0);
-    EXPECT_TRUE(log.contains("velk_rpc_channel_authenticated upper layer attempted to send frame owned by us"));
+    EXPECT_TRUE(
+        log.contains("velk_rpc_channel_authenticated upper layer attempted to send frame owned by us"));
     EXPECT_EQ(server.state(), velk_rpc_channel_authenticated::state_failed);
 }
 

@@ -41,7 +41,8 @@ TEST(ChannelBase, ClientRepliesTable) {
         {"ACK velk_proto_rpc_2.0\n", 5, "bad server protocol - all request types invalid or unknown"},
         // A client that asked for authentication never accepts a server waiving it.
         {"ACK velk_proto_rpc_1.0_noauth\n", 5, "bad server protocol - all request types invalid or unknown"},
-        {"REQUEST velk_proto_rpc_1.0\n", 5, "server sent us REQUEST instead of ack, perhaps not in server mode?"},
+        {"REQUEST velk_proto_rpc_1.0\n", 5,
+         "server sent us REQUEST instead of ack, perhaps not in server mode?"},
         {"HELLO\n", 5, "server sent us trash instead of ack"},
         {"\n", 5, "server sent us trash instead of ack"},
         {"ACK velk_proto_rpc_1.0\r\n", 5, "bad server protocol - all request types invalid or unknown"},
@@ -101,7 +102,8 @@ TEST(ChannelBase, ServerRequestsTable) {
         {1, "REQUEST velk_proto_rpc_1.0\n", "ACK velk_proto_rpc_1.0\n", nullptr},
         {1, "request VELK_PROTO_RPC_1.0_noauth velk_proto_rpc_1.0\n", "ACK velk_proto_rpc_1.0\n", nullptr},
         {2, "REQUEST velk_proto_rpc_1.0_noauth\n", "ACK velk_proto_rpc_1.0_noauth\n", nullptr},
-        {3, "REQUEST velk_proto_rpc_1.0 velk_proto_rpc_1.0_noauth\n", "ACK velk_proto_rpc_1.0_noauth\n", nullptr},
+        {3, "REQUEST velk_proto_rpc_1.0 velk_proto_rpc_1.0_noauth\n", "ACK velk_proto_rpc_1.0_noauth\n",
+         nullptr},
         {1, "REQUEST velk_proto_rpc_1.0_noauth\n", "NACK no valid protocols\n",
          "bad client protocol - all request types invalid or unknown"},
         {3, "REQUEST velk_proto_rpc_1.0\n", "NACK no valid protocols\n",
@@ -134,8 +136,9 @@ TEST(ChannelBase, TooSmallBufferForTheRequestFails) {
     velk_rpc_channel_base channel(velk_rpc_channel_base::role_client, 1);
     char buffer[10];
     EXPECT_EQ(channel.tx_get_bytes(buffer, sizeof(buffer)), 0u);
-    EXPECT_TRUE(log.contains("velk_rpc_channel_base tx buffer needs at least 27 bytes for initial negotiation "
-                             "string, only got 10."));
+    EXPECT_TRUE(
+        log.contains("velk_rpc_channel_base tx buffer needs at least 27 bytes for initial negotiation "
+                     "string, only got 10."));
     EXPECT_EQ(channel.state(), velk_rpc_channel_base::state_failed);
 }
 

@@ -48,7 +48,8 @@ TEST(ChannelInterface, PacketReachesItsHandlerByFirstTokenIgnoringCase) {
     velk_rpc_channel_interface receiver;
     std::string got;
     receiver.register_packet_handler(new velk_rpc_packet_callback_handler<text_block>(
-        "text_block", [&](velk_rpc_channel_interface*, const velk_frame_header&, text_block& m) { got += m.text(); }));
+        "text_block",
+        [&](velk_rpc_channel_interface*, const velk_frame_header&, text_block& m) { got += m.text(); }));
     text_block message;
     message.set_text("look\n");
     ASSERT_EQ(sender.tx_send_packet("TEXT_BLOCK extra", message), 1);
@@ -98,8 +99,9 @@ TEST(ChannelInterface, BadPacketsAreLoggedAndDropped) {
     header.set_rpc_service_name("text_block");
     header.set_proto_name("velk_client_rpc.version_info");
     iface.rx_store_block(header, nullptr, 0);
-    EXPECT_TRUE(log.contains("Error in velk_rpc_channel_packet_handler::try_extract_proto(), expected proto type "
-                             "'velk_client_rpc.text_block', got type 'velk_client_rpc.version_info'."));
+    EXPECT_TRUE(
+        log.contains("Error in velk_rpc_channel_packet_handler::try_extract_proto(), expected proto type "
+                     "'velk_client_rpc.text_block', got type 'velk_client_rpc.version_info'."));
     header.set_proto_name("velk_client_rpc.text_block");
     const std::string truncated("\x0a\x10short", 7);
     iface.rx_store_block(header, reinterpret_cast<const uint8_t*>(truncated.data()), 7);
@@ -180,7 +182,8 @@ TEST(ChannelInterface, ResponseOfTheWrongTypeIsCode4) {
     client.rx_store_block(header, nullptr, 0);
     EXPECT_EQ(done.code, 4);
     EXPECT_EQ(done.text, "response proto parse failed");
-    EXPECT_TRUE(log.contains("Error in velk_rpc_channel_transaction_base::try_extract_proto(), expected proto type"));
+    EXPECT_TRUE(
+        log.contains("Error in velk_rpc_channel_transaction_base::try_extract_proto(), expected proto type"));
 }
 
 TEST(ChannelInterface, NegativeTimeoutNeverExpires) {
@@ -204,8 +207,9 @@ TEST(ChannelInterface, ShutdownFailsPendingAndRefusesSends) {
     EXPECT_EQ(b.code, 30);
     text_block message;
     EXPECT_EQ(client.tx_send_packet("text_block", message), 0);
-    EXPECT_TRUE(log.contains("Warning in velk_rpc_channel_interface::tx_send_packet(), service 'text_block', "
-                             "interface is disabled."));
+    EXPECT_TRUE(
+        log.contains("Warning in velk_rpc_channel_interface::tx_send_packet(), service 'text_block', "
+                     "interface is disabled."));
     completion c;
     EXPECT_EQ(client.tx_own_and_send_transaction_ci(make_transaction("echo", &c)), 0);
     EXPECT_EQ(c.calls, 0) << "destroyed without a callback";

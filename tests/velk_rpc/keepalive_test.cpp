@@ -34,7 +34,7 @@ struct recorder {
 };
 
 class Keepalive : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { velk_test_clock_set_ms(1000000); }
     void TearDown() override { velk_test_clock_release(); }
 
@@ -42,7 +42,8 @@ protected:
     int steps_to_ping(velk_rpc_channel_interface& iface) {
         for (int steps = 1; steps <= 40; steps++) {
             iface.keepalive_step();
-            if (iface.has_outgoing()) return steps;
+            if (iface.has_outgoing())
+                return steps;
         }
         return -1;
     }

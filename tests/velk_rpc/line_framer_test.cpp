@@ -12,7 +12,8 @@ namespace {
 std::string take_block(velk_line_framer_basic& framer) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (!framer.rx_get_data_block(&data, &size)) return "<none>";
+    if (!framer.rx_get_data_block(&data, &size))
+        return "<none>";
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
@@ -20,7 +21,9 @@ void store(velk_line_framer_basic& framer, const std::string& bytes) {
     framer.rx_store_framed_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-TEST(LineFramer, CrcIsTheStandardOne) { EXPECT_EQ(velk_crc32("123456789", 9), 0xCBF43926u); }
+TEST(LineFramer, CrcIsTheStandardOne) {
+    EXPECT_EQ(velk_crc32("123456789", 9), 0xCBF43926u);
+}
 
 TEST(LineFramer, HeaderIsLengthPayloadCrcAndLowHeaderCrc) {
     velk_line_framer_basic framer;

@@ -21,7 +21,11 @@ TEST(Messages, BytesFieldTakesAnythingStringFieldsNeedUtf8) {
     EXPECT_EQ(text.text(), "\xff\xfe");
     velk_client_rpc::version_info version;
     EXPECT_FALSE(version.ParseFromString(not_utf8));
-    EXPECT_FALSE(version.ParseFromString(std::string("\x0a\x05" "abc", 5))) << "truncated";
+    EXPECT_FALSE(
+        version.ParseFromString(std::string("\x0a\x05"
+                                            "abc",
+                                            5)))
+        << "truncated";
     EXPECT_FALSE(version.ParseFromString(std::string("\x0f\x01", 2))) << "invalid wire type";
     // A valid but different wire type for a known field is kept as an unknown field by the
     // protobuf runtime, leaving the field empty.

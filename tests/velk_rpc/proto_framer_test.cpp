@@ -73,7 +73,8 @@ TEST(ProtoFramer, OversizePayloadIsRefused) {
     velk_frame_header header;
     std::string big(4000001, 'x');
     EXPECT_EQ(framer.tx_send_block(header, big.data(), 4000001), 0);
-    EXPECT_TRUE(log.contains("Error in velk_proto_framer::tx_send_block(), data frame size 4000001 is too large."));
+    EXPECT_TRUE(
+        log.contains("Error in velk_proto_framer::tx_send_block(), data frame size 4000001 is too large."));
 }
 
 }  // namespace

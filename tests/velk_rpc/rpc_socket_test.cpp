@@ -35,8 +35,10 @@ void watch(velk_server_rpc_socket* socket, end_state* state) {
     state->socket = socket;
     socket->set_status_callback([state](velk_server_rpc_socket*, const char* peer, const char* fail) {
         state->status_calls++;
-        if (peer) state->peer = peer;
-        if (fail) state->failure = fail;
+        if (peer)
+            state->peer = peer;
+        if (fail)
+            state->failure = fail;
     });
     socket->set_closed_callback([state](velk_server_rpc_socket*, const char* reason) {
         state->closed = true;
@@ -48,12 +50,13 @@ void watch(velk_server_rpc_socket* socket, end_state* state) {
 }
 
 class RpcSocket : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_main_loop_reset_for_tests();
         velk_server_socket::install_main_loop_passes();
         ASSERT_TRUE(velk_ssl_network_startup());
-        ASSERT_TRUE(velk_ssl_server_startup(key_path("dev_tls_cert.pem").c_str(), key_path("dev_tls_key.pem").c_str()));
+        ASSERT_TRUE(velk_ssl_server_startup(key_path("dev_tls_cert.pem").c_str(),
+                                            key_path("dev_tls_key.pem").c_str()));
         velk_test_clock_set_ms(5000000);
     }
     void TearDown() override {
@@ -62,14 +65,16 @@ protected:
     }
 
     void listen(const vrk* root = nullptr, int mode = velk_rpc_channel_base::mode_auth) {
-        listener_ = velk_rpc_listen("127.0.0.1", 0, dev_keys().server.get(),
-                                    [this](velk_server_rpc_socket* s) { watch(s, &server_); },
-                                    root ? root : dev_keys().root.get(), true, mode);
+        listener_ = velk_rpc_listen(
+            "127.0.0.1", 0, dev_keys().server.get(),
+            [this](velk_server_rpc_socket* s) { watch(s, &server_); }, root ? root : dev_keys().root.get(),
+            true, mode);
         ASSERT_NE(listener_, nullptr);
     }
     velk_server_rpc_socket* connect(const vrk* root = nullptr) {
-        auto* socket = new velk_server_rpc_socket(0, dev_keys().client.get(), velk_rpc_channel_base::role_client,
-                                                  nullptr, root ? root : dev_keys().root.get());
+        auto* socket =
+            new velk_server_rpc_socket(0, dev_keys().client.get(), velk_rpc_channel_base::role_client,
+                                       nullptr, root ? root : dev_keys().root.get());
         watch(socket, &client_);
         EXPECT_EQ(socket->start_connection("127.0.0.1", listener_->port), 1);
         return socket;
@@ -78,7 +83,8 @@ protected:
     // before each pass (1000 gives one tick per pass).
     bool run_until(const std::function<bool()>& done, int passes = 2000, int advance_ms = 1) {
         for (int i = 0; i < passes; i++) {
-            if (done()) return true;
+            if (done())
+                return true;
             velk_test_clock_advance_ms(advance_ms);
             server_main_loop_pass();
         }
@@ -114,15 +120,16 @@ TEST_F(RpcSocket, AuthenticatesAndCarriesPacketsBothWays) {
 
 TEST_F(RpcSocket, TransactionsOverTheWire) {
     authenticate();
-    server_.socket->register_transaction_handler(new velk_rpc_transaction_callback_handler<text_block, text_block>(
-        "who", [](const text_block& request, text_block& response, int* code, std::string* text) {
-            if (request.text() == "nobody") {
-                *code = 9;
-                *text = "no such player";
-            } else {
-                response.set_text("you are " + request.text());
-            }
-        }));
+    server_.socket->register_transaction_handler(
+        new velk_rpc_transaction_callback_handler<text_block, text_block>(
+            "who", [](const text_block& request, text_block& response, int* code, std::string* text) {
+                if (request.text() == "nobody") {
+                    *code = 9;
+                    *text = "no such player";
+                } else {
+                    response.set_text("you are " + request.text());
+                }
+            }));
     std::vector<std::pair<int, std::string>> results;
     auto send = [&](const char* service, const char* text) {
         auto* t = new velk_rpc_transaction_fn<text_block, text_block>(service, [&](auto& done) {
@@ -160,27 +167,30 @@ TEST_F(RpcSocket, KeepaliveMeasuresLatencyOnBothEnds) {
 
 // A server that stops answering (and stops pinging) once told to.
 class silent_server_socket : public velk_server_rpc_socket {
-public:
+  public:
     using velk_server_rpc_socket::velk_server_rpc_socket;
     void process() override {
-        if (!silent) velk_server_rpc_socket::process();
+        if (!silent)
+            velk_server_rpc_socket::process();
     }
     void tick() override {
-        if (!silent) velk_server_rpc_socket::tick();
+        if (!silent)
+            velk_server_rpc_socket::tick();
     }
     bool silent = false;
 };
 
 // A client that, like the game connection, tolerates two missed pings and closes at the third.
 class patient_client_socket : public velk_server_rpc_socket {
-public:
+  public:
     using velk_server_rpc_socket::velk_server_rpc_socket;
     void keepalive_result(bool failed, int, int, int, int) override {
         if (!failed) {
             misses = 0;
             return;
         }
-        if (++misses >= 3) transport_failed("rpc keepalive timeout");
+        if (++misses >= 3)
+            transport_failed("rpc keepalive timeout");
     }
     int misses = 0;
 };
@@ -188,14 +198,14 @@ public:
 TEST_F(RpcSocket, ThreeMissedPingsEndTheConnection) {
     silent_server_socket* server = nullptr;
     listener_ = new velk_server_socket_listener(true, [&]() -> velk_server_socket_writeable* {
-        server = new silent_server_socket(0, dev_keys().server.get(), velk_rpc_channel_base::role_server, nullptr,
-                                          dev_keys().root.get());
+        server = new silent_server_socket(0, dev_keys().server.get(), velk_rpc_channel_base::role_server,
+                                          nullptr, dev_keys().root.get());
         watch(server, &server_);
         return server;
     });
     ASSERT_TRUE(listener_->listen_on("127.0.0.1", 0));
-    auto* client = new patient_client_socket(0, dev_keys().client.get(), velk_rpc_channel_base::role_client, nullptr,
-                                             dev_keys().root.get());
+    auto* client = new patient_client_socket(0, dev_keys().client.get(), velk_rpc_channel_base::role_client,
+                                             nullptr, dev_keys().root.get());
     watch(client, &client_);
     ASSERT_EQ(client->start_connection("127.0.0.1", listener_->port), 1);
     ASSERT_TRUE(run_until([&] { return client_.status_calls && server_.status_calls; }));
@@ -226,7 +236,8 @@ TEST_F(RpcSocket, UncertifiedServerIsRefusedWithTheReasonLogged) {
     ASSERT_TRUE(run_until([&] { return client_.closed && server_.closed; }));
     EXPECT_EQ(client_.status_calls, 1);
     EXPECT_EQ(client_.failure, "Bad Server Public Key");
-    EXPECT_TRUE(log.contains("Warning in velk_server_rpc_socket, connect failed, reason 'Bad Server Public Key'."));
+    EXPECT_TRUE(
+        log.contains("Warning in velk_server_rpc_socket, connect failed, reason 'Bad Server Public Key'."));
     EXPECT_EQ(server_.failure, "");
 }
 
@@ -276,7 +287,8 @@ TEST_F(RpcSocket, DelayedCloseDrainsItsOutputFirst) {
 TEST_F(RpcSocket, ClosedSocketFailsPendingTransactionsAndSends) {
     authenticate();
     int code = -1;
-    auto* t = new velk_rpc_transaction_fn<text_block, text_block>("never", [&](auto& done) { code = done.error_code; });
+    auto* t = new velk_rpc_transaction_fn<text_block, text_block>(
+        "never", [&](auto& done) { code = done.error_code; });
     client_.socket->send_transaction(t);
     client_.socket->close_delayed("bye");
     EXPECT_EQ(code, 30);
@@ -289,7 +301,8 @@ TEST_F(RpcSocket, WriteIsNeverUsed) {
     authenticate();
     log_capture log;
     client_.socket->write("hello");
-    EXPECT_TRUE(log.contains("Error in velk_server_rpc_socket, write() should never be called.  String 'hello'."));
+    EXPECT_TRUE(
+        log.contains("Error in velk_server_rpc_socket, write() should never be called.  String 'hello'."));
 }
 
 }  // namespace

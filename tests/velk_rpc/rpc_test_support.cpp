@@ -4,13 +4,17 @@
 
 #include "velk_rpc/velk_builtin_keys.h"
 
-std::string key_path(const std::string& name) { return std::string(QV_KEYS_DIR) + "/" + name; }
+std::string key_path(const std::string& name) {
+    return std::string(QV_KEYS_DIR) + "/" + name;
+}
 
 std::unique_ptr<vrk> load_key_file(const std::string& name, bool is_private) {
     std::string text;
     auto key = std::make_unique<vrk>();
-    if (!velk_read_key_text_file(key_path(name).c_str(), &text)) return nullptr;
-    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str()))) return nullptr;
+    if (!velk_read_key_text_file(key_path(name).c_str(), &text))
+        return nullptr;
+    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str())))
+        return nullptr;
     return key;
 }
 
@@ -63,9 +67,12 @@ void pump(velk_rpc_channel_authenticated& a, velk_rpc_channel_authenticated& b) 
     for (int round = 0; round < 20; round++) {
         const std::string to_b = drain(a);
         const std::string to_a = drain(b);
-        if (to_b.empty() && to_a.empty()) return;
-        if (!to_b.empty()) b.rx_store_bytes(to_b.data(), static_cast<uint32_t>(to_b.size()));
-        if (!to_a.empty()) a.rx_store_bytes(to_a.data(), static_cast<uint32_t>(to_a.size()));
+        if (to_b.empty() && to_a.empty())
+            return;
+        if (!to_b.empty())
+            b.rx_store_bytes(to_b.data(), static_cast<uint32_t>(to_b.size()));
+        if (!to_a.empty())
+            a.rx_store_bytes(to_a.data(), static_cast<uint32_t>(to_a.size()));
     }
 }
 

@@ -16,12 +16,18 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 void* operator new(size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -39,7 +45,8 @@ struct stack {
         while (channel.rx_get_block(&header, &payload, &size)) iface.rx_store_block(*header, payload, size);
         while (iface.has_outgoing()) {
             velk_rpc_tx_entry* entry = iface.take_outgoing();
-            channel.tx_send_block(entry->header, entry->payload.data(), static_cast<uint32_t>(entry->payload.size()));
+            channel.tx_send_block(entry->header, entry->payload.data(),
+                                  static_cast<uint32_t>(entry->payload.size()));
             velk_rpc_channel_interface::release_outgoing(entry);
         }
     }

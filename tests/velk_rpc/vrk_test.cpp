@@ -181,8 +181,8 @@ TEST(KeyBlob, OpensOnlyWhenIntactWithThePassPhraseAndRoom) {
     EXPECT_EQ(memcmp(blob.data(), salt, 16), 0);
     std::vector<uint8_t> out(blob.size());
     auto open = [&](const std::string& b, const char* pass, int room) {
-        return velk_open_key_blob(reinterpret_cast<const uint8_t*>(b.data()), static_cast<int>(b.size()), pass,
-                                  out.data(), room);
+        return velk_open_key_blob(reinterpret_cast<const uint8_t*>(b.data()), static_cast<int>(b.size()),
+                                  pass, out.data(), room);
     };
     ASSERT_EQ(open(blob, "pass1234", static_cast<int>(text.size())), static_cast<int>(text.size()));
     EXPECT_EQ(std::string(out.begin(), out.begin() + text.size()), text);

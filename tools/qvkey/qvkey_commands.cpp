@@ -17,14 +17,16 @@ bool write_file(const std::string& name, const std::string& bytes, bool secret) 
         fprintf(stderr, "qvkey: cannot write %s\n", name.c_str());
         return false;
     }
-    if (secret) chmod(name.c_str(), 0600);
+    if (secret)
+        chmod(name.c_str(), 0600);
     const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && ok;
 }
 
 bool read_binary(const char* name, std::string* out) {
     FILE* file = fopen(name, "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     char chunk[4096];
     size_t n;
     out->clear();
@@ -45,22 +47,27 @@ bool load_private(const char* file, vrk* key) {
 bool write_pair(const vrk& key, const std::string& prefix) {
     std::string public_text;
     std::string private_text;
-    if (!key.epkt(&public_text) || !key.evkt(&private_text)) return false;
-    return write_file(prefix + ".pub", public_text + "\n", false) && write_file(prefix + ".key", private_text + "\n", true);
+    if (!key.epkt(&public_text) || !key.evkt(&private_text))
+        return false;
+    return write_file(prefix + ".pub", public_text + "\n", false) &&
+           write_file(prefix + ".key", private_text + "\n", true);
 }
 
 // Names and ids end at ':' in key texts and at blanks in certificates.
 bool usable_label(const char* text) {
-    if (!text || !*text) return false;
+    if (!text || !*text)
+        return false;
     for (const char* p = text; *p; p++) {
-        if (*p == ':' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') return false;
+        if (*p == ':' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+            return false;
     }
     return true;
 }
 
 std::string prefix_of(const char* key_file) {
     std::string prefix = key_file;
-    if (prefix.size() > 4 && prefix.compare(prefix.size() - 4, 4, ".key") == 0) prefix.resize(prefix.size() - 4);
+    if (prefix.size() > 4 && prefix.compare(prefix.size() - 4, 4, ".key") == 0)
+        prefix.resize(prefix.size() - 4);
     return prefix;
 }
 }  // namespace
@@ -85,7 +92,8 @@ int qvkey_generate(const char* name, const char* id, int bits, const char* out_p
 int qvkey_certify(const char* subject_key_file, const char* certifier_key_file) {
     vrk subject;
     vrk certifier;
-    if (!load_private(subject_key_file, &subject) || !load_private(certifier_key_file, &certifier)) return 1;
+    if (!load_private(subject_key_file, &subject) || !load_private(certifier_key_file, &certifier))
+        return 1;
     if (!subject.certify_with(certifier) || !subject.vpks(certifier)) {
         fprintf(stderr, "qvkey: certification failed\n");
         return 1;
@@ -100,13 +108,14 @@ int qvkey_scramble(const char* key_text_file, const char* pass_phrase, const cha
         return 1;
     }
     uint8_t salt[16];
-    if (RAND_bytes(salt, sizeof(salt)) != 1) return 1;
+    if (RAND_bytes(salt, sizeof(salt)) != 1)
+        return 1;
     const std::string blob = velk_make_key_blob(text, pass_phrase, salt);
     // Check that it opens again before anyone builds it in.
     std::string opened(blob.size(), '\0');
-    const int n = velk_open_key_blob(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int>(blob.size()),
-                                     pass_phrase, reinterpret_cast<uint8_t*>(opened.data()),
-                                     static_cast<int>(opened.size()));
+    const int n = velk_open_key_blob(
+        reinterpret_cast<const uint8_t*>(blob.data()), static_cast<int>(blob.size()), pass_phrase,
+        reinterpret_cast<uint8_t*>(opened.data()), static_cast<int>(opened.size()));
     if (n != static_cast<int>(text.size()) || opened.compare(0, n, text) != 0) {
         fprintf(stderr, "qvkey: blob does not open again\n");
         return 1;
@@ -122,7 +131,8 @@ int qvkey_emit_cpp(const char* symbol, const char* blob_file) {
     }
     printf("const unsigned char %s[] = {", symbol);
     for (size_t i = 0; i < blob.size(); i++) {
-        if (i % 16 == 0) printf("\n   ");
+        if (i % 16 == 0)
+            printf("\n   ");
         printf(" 0x%02x,", static_cast<unsigned char>(blob[i]));
     }
     printf("\n};\nconst int %s_size = %zu;\n", symbol, blob.size());
@@ -145,7 +155,8 @@ int qvkey_show(const char* key_text_file, const char* certifier_public_file) {
     }
     printf("name: %s\nid: %s\nprivate: %s\ncertificates: %zu\n", key.key_name().c_str(), key.key_id().c_str(),
            key.has_private() ? "yes" : "no", key.certificates().size());
-    if (!certifier_public_file) return 0;
+    if (!certifier_public_file)
+        return 0;
     vrk certifier;
     if (!velk_read_key_text_file(certifier_public_file, &text) || !certifier.ipkt(text.c_str())) {
         fprintf(stderr, "qvkey: %s holds no public key text\n", certifier_public_file);

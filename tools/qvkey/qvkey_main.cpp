@@ -23,11 +23,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* command = argv[1];
-    if (strcmp(command, "generate") == 0 && argc == 6) return qvkey_generate(argv[2], argv[3], atoi(argv[4]), argv[5]);
-    if (strcmp(command, "certify") == 0 && argc == 4) return qvkey_certify(argv[2], argv[3]);
-    if (strcmp(command, "scramble") == 0 && argc == 5) return qvkey_scramble(argv[2], argv[3], argv[4]);
-    if (strcmp(command, "emit-cpp") == 0 && argc == 4) return qvkey_emit_cpp(argv[2], argv[3]);
-    if (strcmp(command, "show") == 0 && (argc == 3 || argc == 4)) return qvkey_show(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (strcmp(command, "generate") == 0 && argc == 6)
+        return qvkey_generate(argv[2], argv[3], atoi(argv[4]), argv[5]);
+    if (strcmp(command, "certify") == 0 && argc == 4)
+        return qvkey_certify(argv[2], argv[3]);
+    if (strcmp(command, "scramble") == 0 && argc == 5)
+        return qvkey_scramble(argv[2], argv[3], argv[4]);
+    if (strcmp(command, "emit-cpp") == 0 && argc == 4)
+        return qvkey_emit_cpp(argv[2], argv[3]);
+    if (strcmp(command, "show") == 0 && (argc == 3 || argc == 4))
+        return qvkey_show(argv[2], argc == 4 ? argv[3] : nullptr);
     usage();
     return 2;
 }
