@@ -104,51 +104,54 @@ void velk_server_socket::destroy_all_for_tests() {
     }
 }
 
-void velk_server_socket::read_sockets() {
-    platform_socket_set read_set;
-    platform_socket_set exception_set;
-    uint64_t now = velk_socket_now_seconds();
-    bool any_handle = false;
+void velk_server_socket::drop_expired_sockets(uint64_t now) {
     velk_server_socket** link = &registry_first;
     while (*link != nullptr) {
         velk_server_socket* socket = *link;
-        if (socket->close_time != 0) {
-            if (now < socket->close_time) {
-                link = &socket->next;
-                continue;
-            }
+        if (socket->close_time != 0 && now >= socket->close_time) {
             *link = socket->next;
             --registered_count;
             destroy_by_registry(socket);
             continue;
         }
-        if (socket->net.is_open()) {
-            // A handle beyond the 64th is left out of this pass; the walk goes on.
-            read_set.add(socket->net.handle);
-            exception_set.add(socket->net.handle);
-            any_handle = true;
-        }
         link = &socket->next;
     }
-    if (!any_handle) {
-        return;
-    }
-    if (!poll_sets(&read_set, nullptr, &exception_set)) {
-        notify_registry("Error in read_sockets(), select call failed.");
-        return;
-    }
-    // Sockets accepted during this walk join at the head and are read from the next pass on.
-    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
-        velk_server_socket* following = socket->next;
-        if (socket->net.is_open()) {
-            bool tls_pending = socket->ssl != nullptr && SSL_pending(socket->ssl) > 0;
-            bool readable =
-                read_set.contains(socket->net.handle) && !exception_set.contains(socket->net.handle);
-            if (tls_pending || readable) {
-                socket->read_fd();
+}
+
+// A socket set holds 64 handles, so a registry with more sockets is polled in batches of 64 along the
+// chain; every socket is looked at on every pass. Sockets accepted during a walk join at the head and
+// are read from the next pass on.
+void velk_server_socket::read_sockets() {
+    drop_expired_sockets(velk_socket_now_seconds());
+    velk_server_socket* batch_start = registry_first;
+    while (batch_start != nullptr) {
+        platform_socket_set read_set;
+        platform_socket_set exception_set;
+        velk_server_socket* batch_end = batch_start;
+        for (; batch_end != nullptr && read_set.count < platform_socket_set::capacity;
+             batch_end = batch_end->next) {
+            if (batch_end->close_time == 0 && batch_end->net.is_open()) {
+                read_set.add(batch_end->net.handle);
+                exception_set.add(batch_end->net.handle);
             }
         }
-        socket = following;
+        if (read_set.count > 0 && !poll_sets(&read_set, nullptr, &exception_set)) {
+            notify_registry("Error in read_sockets(), select call failed.");
+            return;
+        }
+        for (velk_server_socket* socket = batch_start; socket != batch_end;) {
+            velk_server_socket* following = socket->next;
+            if (socket->net.is_open()) {
+                bool tls_pending = socket->ssl != nullptr && SSL_pending(socket->ssl) > 0;
+                bool readable =
+                    read_set.contains(socket->net.handle) && !exception_set.contains(socket->net.handle);
+                if (tls_pending || readable) {
+                    socket->read_fd();
+                }
+            }
+            socket = following;
+        }
+        batch_start = batch_end;
     }
 }
 
@@ -177,34 +180,39 @@ void velk_server_socket::tick_sockets() {
 }
 
 void velk_server_socket::write_sockets() {
-    platform_socket_set write_set;
-    platform_socket_set exception_set;
-    bool any_handle = false;
-    for (velk_server_socket* socket = registry_first; socket != nullptr; socket = socket->next) {
-        if (socket->is_writeable() && socket->net.is_open()) {
-            write_set.add(socket->net.handle);
-            exception_set.add(socket->net.handle);
-            any_handle = true;
-        }
-    }
-    if (!any_handle) {
-        return;
-    }
-    if (!poll_sets(nullptr, &write_set, &exception_set)) {
-        notify_registry("Error in write_sockets(), select call failed.");
-        return;
-    }
-    for (velk_server_socket* socket = registry_first; socket != nullptr;) {
-        velk_server_socket* following = socket->next;  // the handler may close this one
-        velk_server_socket_writeable* writeable = as_writeable(socket);
-        if (writeable != nullptr && writeable->net.is_open()) {
-            if (exception_set.contains(writeable->net.handle)) {
-                writeable->transport_failed("write select exception");
-            } else if (write_set.contains(writeable->net.handle)) {
-                writeable->write_ready();
+    velk_server_socket* batch_start = registry_first;
+    while (batch_start != nullptr) {
+        platform_socket_set write_set;
+        platform_socket_set exception_set;
+        velk_server_socket* batch_end = batch_start;
+        for (; batch_end != nullptr && write_set.count < platform_socket_set::capacity;
+             batch_end = batch_end->next) {
+            if (batch_end->is_writeable() && batch_end->net.is_open()) {
+                write_set.add(batch_end->net.handle);
+                exception_set.add(batch_end->net.handle);
             }
         }
-        socket = following;
+        if (write_set.count == 0) {
+            return;
+        }
+        if (!poll_sets(nullptr, &write_set, &exception_set)) {
+            notify_registry("Error in write_sockets(), select call failed.");
+            return;
+        }
+        // A write handler may close its socket, but nothing is unlinked before the next read pass.
+        for (velk_server_socket* socket = batch_start; socket != batch_end;) {
+            velk_server_socket* following = socket->next;
+            velk_server_socket_writeable* writeable = as_writeable(socket);
+            if (writeable != nullptr && writeable->net.is_open()) {
+                if (exception_set.contains(writeable->net.handle)) {
+                    writeable->transport_failed("write select exception");
+                } else if (write_set.contains(writeable->net.handle)) {
+                    writeable->write_ready();
+                }
+            }
+            socket = following;
+        }
+        batch_start = batch_end;
     }
 }
 

@@ -47,6 +47,12 @@ class velk_server_socket {
     // Tests only: destroys every registered socket at once.
     static void destroy_all_for_tests();
 
+private:
+    // The read pass starts by destroying every socket whose close time has come.
+    static void drop_expired_sockets(uint64_t now);
+
+public:
+
     velk_server_socket* next = nullptr;
     uint32_t type_flags = 0;
     char peer_ip[20] = {};

@@ -7,7 +7,7 @@
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "foundation/main_loop.h"
-#include "server/socket_overflow_pass.h"
+#include "server/socket_wait.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_rpc_channel_handlers.h"
 #include "velk_rpc/velk_server_rpc_socket.h"
@@ -306,5 +306,5 @@ bool resolve_ipv4(const std::string& host, std::string* ip_text) {
 
 void client_loop_step(int wait_ms) {
     server_main_loop_pass();
-    registry_overflow_pass(wait_ms);
+    wait_for_socket_activity(wait_ms);
 }

@@ -70,5 +70,5 @@ class game_client_link {
 
 // Resolves a host name to a dotted IPv4 address; false when it cannot.
 bool resolve_ipv4(const std::string& host, std::string* ip_text);
-// One step of a client's own main loop: a main-loop pass plus the overflow pass, waiting up to wait_ms.
+// One step of a client's own main loop: a main-loop pass, then a wait of up to wait_ms for input.
 void client_loop_step(int wait_ms);

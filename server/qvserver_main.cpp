@@ -9,7 +9,7 @@
 #include "server/game_hub.h"
 #include "server/rpc_session_socket.h"
 #include "server/server_log.h"
-#include "server/socket_overflow_pass.h"
+#include "server/socket_wait.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
                                                  .count()));
         rpc_session_socket::set_reading_paused(reading_paused != 0);
         server_main_loop_pass();
-        registry_overflow_pass(10);
+        wait_for_socket_activity(10);
         if (reading_paused)
             usleep(10000);  // unread input keeps every handle readable
     }

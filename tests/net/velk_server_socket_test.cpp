@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <set>
+#include <string>
+
 #include "foundation/clock.h"
 #include "foundation/log_capture.h"
 #include "foundation/main_loop.h"
@@ -146,6 +149,39 @@ TEST_F(registry_test, ListenerRefusesConnectionsItsFactoryDeclines) {
     EXPECT_EQ(0, platform_socket_recv(peer, &byte, 1));  // the peer sees the close
     EXPECT_EQ(1, velk_server_socket::registry_count());
     platform_socket_close(peer);
+}
+
+// The registry outgrows one 64-handle set: the oldest sockets (the listener among them) must still
+// be polled, so every connection is accepted and every byte sent each way arrives.
+TEST_F(registry_test, MoreSocketsThanOneSetHoldsAreAllReadAndWritten) {
+    constexpr int connections = 70;  // 140 connection sockets and the listener
+    velk_server_socket_listener* listener = listen(false, &records, &accepted);
+    std::vector<probe_socket*> clients;
+    for (int i = 0; i < connections; ++i) {
+        // One at a time, so the listen backlog never overflows and no SYN waits for a retry.
+        auto* client = new probe_socket(false);
+        client->start_connection("127.0.0.1", listener->port);
+        clients.push_back(client);
+        ASSERT_TRUE(pump_until([&] { return static_cast<int>(accepted.size()) == i + 1; }))
+            << accepted.size() << " accepted";
+    }
+    for (int i = 0; i < connections; ++i) {
+        clients[i]->outgoing = "up" + std::to_string(i);
+        accepted[i]->outgoing = "down";
+    }
+    ASSERT_TRUE(pump_until([&] {
+        for (int i = 0; i < connections; ++i) {
+            if (clients[i]->record->received != "down" || accepted[i]->record->received.empty()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    std::set<std::string> uploads;
+    for (probe_socket* server_side : accepted) {
+        uploads.insert(server_side->record->received);
+    }
+    EXPECT_EQ(static_cast<size_t>(connections), uploads.size());
 }
 
 }  // namespace

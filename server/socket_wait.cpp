@@ -1,0 +1,23 @@
+#include "server/socket_wait.h"
+
+#include <openssl/ssl.h>
+#include <poll.h>
+
+#include <vector>
+
+#include "net/velk_server_socket.h"
+
+void wait_for_socket_activity(int wait_ms) {
+    static thread_local std::vector<pollfd> handles;
+    handles.clear();
+    for (velk_server_socket* socket = velk_server_socket::registry_head(); socket; socket = socket->next) {
+        if (!socket->net.is_open())
+            continue;
+        if (socket->ssl && SSL_pending(socket->ssl) > 0)
+            return;  // bytes are already waiting: no sleep
+        handles.push_back({socket->net.handle, POLLIN, 0});
+    }
+    if (handles.empty())
+        return;
+    poll(handles.data(), handles.size(), wait_ms);
+}
