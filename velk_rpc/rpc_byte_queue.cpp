@@ -20,6 +20,8 @@ bool rpc_byte_queue::make_room(size_t n) {
     }
     size_t wanted = capacity_ ? capacity_ : 65536;
     while (wanted - used < n) wanted *= 2;
+    if (limit_ && wanted > limit_)
+        wanted = limit_;
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[wanted]);
     if (!grown)
         return false;

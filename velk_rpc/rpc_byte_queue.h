@@ -24,6 +24,10 @@ class rpc_byte_queue {
         return true;
     }
     void consume(size_t n);
+    // At most this many bytes are ever held (0: no limit); the buffer never grows beyond it.
+    void set_limit(size_t limit) { limit_ = limit; }
+    // Bytes that may still be appended (SIZE_MAX without a limit).
+    size_t space() const { return limit_ ? limit_ - size() : SIZE_MAX; }
     size_t copy_out(void* dest, size_t n);
     void clear();
 
@@ -34,4 +38,5 @@ class rpc_byte_queue {
     size_t capacity_ = 0;
     size_t begin_ = 0;
     size_t end_ = 0;
+    size_t limit_ = 0;
 };

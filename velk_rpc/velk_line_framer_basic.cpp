@@ -75,6 +75,8 @@ uint32_t velk_line_framer_basic::rx_store_framed_bytes(const void* data, uint32_
                    size);
         size = max_frame_size;
     }
+    if (size > receive_queue_.space())
+        size = static_cast<uint32_t>(receive_queue_.space());
     const uint32_t stored = receive_queue_.append(data, size) ? size : 0;
     if (stored < offered) {
         rpc_notify(

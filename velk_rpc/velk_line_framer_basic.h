@@ -11,6 +11,8 @@ class velk_line_framer_basic {
     static constexpr uint32_t max_frame_size = 4000000;
     static constexpr uint32_t header_size = 10;
 
+    velk_line_framer_basic() { receive_queue_.set_limit(header_size + max_frame_size); }
+
     enum : int { state_failed = 0, state_want_header = 1, state_want_payload = 2, state_complete = 3 };
 
     // 1 stored, 0 refused (too large, or no memory).
@@ -28,8 +30,10 @@ class velk_line_framer_basic {
     // Hands out the ready payload (not copied); the bytes stay valid until the next call of any rx_
     // method or reset. False when no payload is ready.
     bool rx_get_data_block(const uint8_t** out_data, uint32_t* out_size);
-    // -1: the receive queue has no limit.
-    int rx_space() const { return -1; }
+    // Free space of the receive queue. It holds at most one whole frame (header and largest
+    // payload), so no peer can make it grow beyond that; a complete frame is always taken out
+    // before more is read.
+    int rx_space() const { return static_cast<int>(receive_queue_.space() + taken_size_); }
 
     int state() const { return state_; }
     // "receive data corruption" once failed, else null.

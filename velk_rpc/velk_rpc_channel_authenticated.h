@@ -43,7 +43,7 @@ class velk_rpc_channel_authenticated {
     uint32_t tx_get_bytes(void* buffer, uint32_t size) { return base_.tx_get_bytes(buffer, size); }
     // Framed output waiting to be sent (once the negotiation has finished).
     bool tx_has_pending() { return base_.framer().line_framer().tx_pending() > 0; }
-    int rx_space() const { return base_.rx_space(); }
+    int rx_space() const { return state_ == state_failed ? 0 : base_.rx_space(); }
     const char* failure_reason();
     // The key name of the authenticated peer, or null.
     const char* peer_name() const;

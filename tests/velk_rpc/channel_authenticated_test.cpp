@@ -231,7 +231,7 @@ TEST(ChannelAuthenticated, ClientHandshakeFailures) {
         if (c.log) {
             EXPECT_TRUE(log.contains(c.log)) << c.name << ": " << log.text();
         }
-        EXPECT_EQ(f.client.rx_space(), -1);
+        EXPECT_EQ(f.client.rx_space(), 0) << c.name;
     }
 }
 

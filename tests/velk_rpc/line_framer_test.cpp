@@ -124,6 +124,21 @@ TEST(LineFramer, OversizeStoreIsCutToTheLimit) {
     EXPECT_TRUE(log.contains("tried to store 4000005 bytes?"));
 }
 
+TEST(LineFramer, ReceiveQueueNeverHoldsMoreThanOneWholeFrame) {
+    velk_line_framer_basic framer;
+    EXPECT_EQ(framer.rx_space(), 4000010);
+    const std::string bytes = line_frame(std::string(3999990, 'a')) + line_frame(std::string(16, 'b'));
+    EXPECT_EQ(framer.rx_store_framed_bytes(bytes.data(), 10), 10u);
+    EXPECT_EQ(framer.rx_store_framed_bytes(bytes.data() + 10, 4000000), 4000000u);
+    EXPECT_EQ(framer.rx_space(), 10);
+    // The RPC socket reads no more than rx_space; a caller that offers more is refused the rest.
+    log_capture log;
+    EXPECT_EQ(framer.rx_store_framed_bytes(bytes.data() + 4000010, 16), 10u);
+    EXPECT_TRUE(log.contains("tried to store 16 bytes but only stored 10."));
+    EXPECT_EQ(take_block(framer).size(), 3999990u);
+    EXPECT_EQ(framer.rx_space(), 3999990) << "the next frame's 20 bytes are queued";
+}
+
 TEST(LineFramer, ResetClearsAFailure) {
     velk_line_framer_basic framer;
     std::string frame = line_frame("x");
