@@ -119,6 +119,7 @@ private:
     int last_client_height_ = 0;
     velk_bitmap background_{1, 1};
     velk_bitmap backdrop_{1, 1};  // the background with the logo, as painted
+    bool backdrop_stale_ = true;
     bool background_drawn_ = false;
     int background_style_ = -1;
     int background_color_ = -1;

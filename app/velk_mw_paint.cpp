@@ -43,6 +43,7 @@ void velk_mw::redraw_background() {
     }
     draw_background(background_);
     background_drawn_ = true;
+    backdrop_stale_ = true;
     background_style_ = style;
     background_color_ = color;
 }
@@ -52,6 +53,10 @@ void velk_mw::compose_backdrop() {
     if (!background_drawn_ || size.x <= 0 || size.y <= 0) {
         return;
     }
+    if (!backdrop_stale_ && backdrop_.width() == size.x && backdrop_.height() == size.y) {
+        return;
+    }
+    backdrop_stale_ = false;
     if (backdrop_.width() != size.x || backdrop_.height() != size.y) {
         backdrop_.create(size.x, size.y);
     }

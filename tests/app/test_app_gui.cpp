@@ -35,7 +35,6 @@ struct gui_state {
     qvserver_process server;
     int port = 0;
     bool forced_exit = false;
-    bool ping_hook = false;
 };
 
 gui_state& state() {
@@ -106,16 +105,6 @@ void write_system_config(const std::string& directory, int port) {
         << "</system_config_list>\n\n";
 }
 
-bool server_supports(const char* option) {
-    std::string command = std::string(QV_SERVER_EXE) + " --help 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    if (pipe != nullptr) pclose(pipe);
-    return text.find(option) != std::string::npos;
-}
-
 class gui_environment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -125,8 +114,7 @@ public:
         s.root = root_template;
         mkdir((s.root + "/server").c_str(), 0700);
         mkdir((s.root + "/appdata").c_str(), 0700);
-        s.ping_hook = server_supports("--test-hooks");
-        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0, s.ping_hook ? "--test-hooks" : ""))
+        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0))
             << s.server.output();
         s.port = s.server.port();
         write_system_config(s.root + "/appdata/Quorvane", s.port);
@@ -193,7 +181,8 @@ TEST(client_gui, typed_commands_echo_and_reach_the_server) {
     size_t mark = display().size();
     type("score");
     ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark);
-    EXPECT_TRUE(wait_for("Starwind", mark)) << display_since(mark);
+    size_t echo = display().find(">score<", mark);
+    EXPECT_TRUE(wait_for("Starwind", echo)) << display_since(echo);
 }
 
 TEST(client_gui, client_commands) {
@@ -218,7 +207,8 @@ TEST(client_gui, client_commands) {
 TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     size_t mark = display().size();
     type("say Hello there");
-    ASSERT_TRUE(wait_for("Hello there'", mark)) << display_since(mark);
+    // The speaker sees "You say, ..." as game text; the channel line is "... says, ...".
+    ASSERT_TRUE(wait_for("says, 'Hello there'", mark)) << display_since(mark);
     EXPECT_FALSE(mw()->text().channel_window_shown());
 
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
@@ -231,7 +221,8 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     type("say Second line");
     ASSERT_TRUE(pump_until([] { return mw()->text().channel_plain_text("chat").find("Second line") != std::string::npos; }));
     pump(5);
-    EXPECT_EQ(display_since(mark).find("Second line'"), std::string::npos) << display_since(mark);
+    EXPECT_EQ(display_since(mark).find("says, 'Second line'"), std::string::npos) << display_since(mark);
+    EXPECT_NE(mw()->text().channel_plain_text("chat").find("says, 'Second line'"), std::string::npos);
 
     mw()->run_menu_command(MENU_CHANNEL_DUPE);
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
@@ -245,7 +236,8 @@ TEST(client_gui, exit_confirmation_while_playing_sends_quit_check) {
     exit_dialog* dialog = mw()->dialog(exit_dialog_kind::pgm_exit);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
-    EXPECT_TRUE(wait_for("quit", mark)) << display_since(mark);
+    // The server's answer to "quit -check".
+    EXPECT_TRUE(wait_for("log off", mark)) << display_since(mark);
     dialog->press(DIALOG_BUTTON_CANCEL);
     EXPECT_FALSE(dialog->IsShown());
     EXPECT_FALSE(mw()->core().shutdown().pending());
@@ -278,12 +270,9 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
 }
 
 TEST(client_gui, unanswered_pings_warn_twice_then_time_out) {
-    if (!state().ping_hook) {
-        GTEST_SKIP() << "qvserver has no --test-hooks switch to stop answering pings";
-    }
     ASSERT_TRUE(mw()->connection()->is_connected());
-    ASSERT_TRUE(state().server.signal(SIGUSR1));
-    usleep(100000);
+    // A stopped server keeps its connections open but answers nothing: the pings go unanswered.
+    ASSERT_TRUE(state().server.signal(SIGSTOP));
     size_t mark = display().size();
     velk_test_clock_set_ms(get_time_ms());
     bool timed_out = pump_until(
@@ -293,7 +282,7 @@ TEST(client_gui, unanswered_pings_warn_twice_then_time_out) {
         },
         400);
     velk_test_clock_release();
-    state().server.signal(SIGUSR2);
+    state().server.signal(SIGCONT);
     ASSERT_TRUE(timed_out) << display_since(mark);
     std::string shown = display_since(mark);
     size_t first = shown.find("Warning - network lag, unable contact server.  Retrying.");
@@ -316,8 +305,7 @@ TEST(client_gui, server_dies_and_connect_works_once_it_is_back) {
     ASSERT_TRUE(wait_for("To log in again, type 'connect'", mark)) << display_since(mark);
     EXPECT_FALSE(mw()->connection()->is_connected());
 
-    ASSERT_TRUE(state().server.start(QV_SERVER_EXE, state().root + "/server", state().port,
-                                     state().ping_hook ? "--test-hooks" : ""))
+    ASSERT_TRUE(state().server.start(QV_SERVER_EXE, state().root + "/server", state().port))
         << state().server.output();
     mark = display().size();
     type("connect");
