@@ -214,4 +214,32 @@ TEST_F(text_windows_test, channel_tabs_appear_in_name_order_and_mark_new_text) {
     EXPECT_TRUE(static_cast<velk_channel_window_panel*>(channels.default_panel())->display->IsShown());
 }
 
+// Lets the toolkit deliver whatever paint, size and idle events are waiting.
+void pump_events() {
+    for (int round = 0; round < 5; ++round) {
+        while (wxTheApp->Pending()) wxTheApp->Dispatch();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(text_windows_test, deleting_a_tabbed_window_with_tabs_takes_its_windows_on_the_parent_along) {
+    const size_t children_before = frame->GetChildren().GetCount();
+    auto* channels = new velk_channel_window(frame);
+    channels->set_rect(0, 0, 600, 200);
+    channels->display_tilde_text("alpha", "\nhello", 6);
+    channels->display_tilde_text("trade", "\nore", 4);
+    channels->select(channels->find_or_create_channel("trade", false));
+    frame->Refresh();
+    frame->Update();
+    pump_events();
+    ASSERT_GT(frame->GetChildren().GetCount(), children_before);
+
+    delete channels;
+    EXPECT_EQ(frame->GetChildren().GetCount(), children_before);
+    // Anything left behind would paint from the deleted window here (a fault under the sanitizer).
+    frame->Refresh();
+    frame->Update();
+    pump_events();
+}
+
 }  // namespace

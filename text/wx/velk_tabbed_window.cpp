@@ -141,6 +141,7 @@ velk_tabbed_window_panel_parent::velk_tabbed_window_panel_parent(wxWindow* paren
 void velk_tabbed_window_panel_parent::draw(velk_bitmap& bitmap) {
     bitmap.Clear(black);
     bitmap.draw_frame(velk_bitmap::frame_all, white);
+    if (!owner_) return;
     velk_tabbed_window_single_panel* selected = owner_->current();
     if (!selected) selected = owner_->default_panel();
     if (!selected || !selected->tab_button) return;
@@ -165,12 +166,25 @@ velk_tabbed_window::velk_tabbed_window(wxWindow* parent) : velk_transparent_wind
     panel_parent_ = new velk_tabbed_window_panel_parent(parent, this);
     paging_button_ = new velk_tabbed_window_paging_button(parent, this, nullptr);
     paging_button_->Hide();
+    panel_parent_tracker_ = panel_parent_;
+    paging_button_tracker_ = paging_button_;
 }
 
 velk_tabbed_window::~velk_tabbed_window() {
     for (velk_tab_list::tab_id id : tabs_.tabs()) delete as_panel(id);
     tabs_.clear();
     delete default_panel_;
+    default_panel_ = nullptr;
+    // Both live on the parent window, which may outlive this one; left behind, the panel parent
+    // would draw from this object on its next paint. The weak references are empty if the parent
+    // (and so they) went first.
+    if (velk_tabbed_window_panel_parent* panel_parent = panel_parent_tracker_.get()) {
+        panel_parent->detach_owner();
+        panel_parent->Destroy();
+    }
+    if (velk_tabbed_window_paging_button* paging_button = paging_button_tracker_.get()) paging_button->Destroy();
+    panel_parent_ = nullptr;
+    paging_button_ = nullptr;
 }
 
 velk_tabbed_window_single_panel* velk_tabbed_window::current() const { return as_panel(tabs_.current()); }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <wx/weakref.h>
+
 #include "text/velk_tab_list.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_image_button.h"
@@ -75,6 +77,8 @@ class velk_tabbed_window_panel_parent : public velk_embedded_window {
 public:
     velk_tabbed_window_panel_parent(wxWindow* parent, velk_tabbed_window* owner);
     void draw(velk_bitmap& bitmap) override;
+    // From then on only the empty frame is drawn.
+    void detach_owner() { owner_ = nullptr; }
 
 private:
     velk_tabbed_window* owner_;
@@ -122,4 +126,8 @@ protected:
     velk_tabbed_window_panel_parent* panel_parent_ = nullptr;
     velk_tabbed_window_single_panel* default_panel_ = nullptr;
     velk_tabbed_window_paging_button* paging_button_ = nullptr;
+
+private:
+    wxWeakRef<velk_tabbed_window_panel_parent> panel_parent_tracker_;
+    wxWeakRef<velk_tabbed_window_paging_button> paging_button_tracker_;
 };

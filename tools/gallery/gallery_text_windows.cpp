@@ -91,12 +91,6 @@ bool flip_gallery_channel_page(const gallery_text_windows& windows) {
 }
 
 void destroy_gallery_text(gallery_text_windows& windows) {
-    auto* channels = static_cast<velk_channel_window*>(windows.channels);
-    if (channels) {
-        // The frame destroys these two later; hidden, they no longer paint from the deleted window.
-        channels->panel_parent()->Hide();
-        channels->paging_button()->Hide();
-    }
-    delete channels;
+    delete static_cast<velk_channel_window*>(windows.channels);
     windows.channels = nullptr;
 }
