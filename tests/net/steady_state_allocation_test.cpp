@@ -104,6 +104,10 @@ void* counted_allocation(size_t size) noexcept {
 }  // namespace
 
 // Every plain form of new and delete is replaced together, so each pair stays matched.
+// The replacements below pair malloc with free on purpose; GCC cannot see that across inlining.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(size_t size) {
     if (void* pointer = counted_allocation(size)) {
         return pointer;
