@@ -35,6 +35,7 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
     ++locked_depth_;
     parser_.parse_ansi(data, length);
     --locked_depth_;
+    control_.finish_text_locked();
 }
 
 void velk_ansi_model::xdisplay_ansi_text(const char* text) {
@@ -48,6 +49,7 @@ void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
     ++locked_depth_;
     parser_.parse_tilde(data, length);
     --locked_depth_;
+    control_.finish_text_locked();
 }
 
 void velk_ansi_model::xdisplay_tilde_text(const char* text) {
@@ -163,7 +165,7 @@ void velk_ansi_model::display_text(const char* text, size_t length) {
         render_list_.before_add();
         uint64_t before = control_.store().text_bytes();
         if (locked_depth_ > 0) {
-            control_.add_text_locked(text, length);
+            control_.add_text_unwrapped_locked(text, length);
         } else {
             control_.add_text(text, length);
         }
@@ -184,7 +186,11 @@ void velk_ansi_model::track_lines(const char* text, size_t length) {
         size_t room = line_buffer_capacity - line_buffer_.size();
         line_buffer_.append(p, std::min(room, size_t(stop - p)));
         if (!nl) break;
-        if (line_received) line_received(line_buffer_.c_str());
+        if (line_received) {
+            // The hook may look at the display: the rows so far are wrapped first.
+            if (locked_depth_ > 0) control_.finish_text_locked();
+            line_received(line_buffer_.c_str());
+        }
         line_buffer_.clear();
         p = nl + 1;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "text/velk_byte_scan.h"
 
 namespace {
 // What the normal state does with a byte.
@@ -36,7 +37,7 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         // A run of plain text up to the buffer's room, with the newline that ends it.
         size_t room = buffer_size - used_;
         const unsigned char* limit = p + std::min(room, size_t(end - p));
-        const unsigned char* q = p;
+        const unsigned char* q = velk_byte_scan::skip_printable(p, limit);
         while (q < limit && ansi_classes.of[*q] == keep) ++q;
         bool newline = q < limit && *q == '\n';
         if (newline) ++q;
@@ -61,9 +62,33 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
             flush();
             continue;
         }
-        if (p < end) normal_ansi_byte(*p++);
+        if (p == end) break;
+        if (*p == 27) {
+            p = escape_sequence(p + 1, end);
+            continue;
+        }
+        normal_ansi_byte(*p++);
     }
     flush();
+}
+
+// The usual "ESC [ digits m" is read here in one go; a sequence cut by the packet end leaves the
+// state for escape_byte to finish with the next packet.
+const unsigned char* velk_ansi_parser::escape_sequence(const unsigned char* p, const unsigned char* end) {
+    flush();
+    state_ = after_esc;
+    value_ = 0;
+    if (p == end || *p != '[') return p;
+    ++p;
+    state_ = in_bracket;
+    int value = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        value = value >= value_limit / 16 ? value_limit : value * 16 + (*p - '0');
+        ++p;
+    }
+    value_ = value;
+    if (p < end) escape_byte(*p++);
+    return p;
 }
 
 void velk_ansi_parser::normal_ansi_byte(unsigned char c) {

@@ -48,6 +48,7 @@ private:
     void normal_ansi_byte(unsigned char c);
     void normal_tilde_byte(unsigned char c);
     void escape_byte(unsigned char c);
+    const unsigned char* escape_sequence(const unsigned char* p, const unsigned char* end);
 
     velk_ansi_executor& executor_;
     state_t state_ = normal;

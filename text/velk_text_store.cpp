@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/velk_byte_scan.h"
+
 namespace {
 constexpr int64_t stop_sentinel = int64_t(1) << 40;
 
@@ -34,18 +36,38 @@ void velk_text_store::set_char_widths(const int* widths) {
 void velk_text_store::set_color(uint32_t rgb) {
     rgb &= 0xffffff;
     if (rgb == tail_color_) return;
-    char marker[marker_bytes] = {0, char(0x80 | ((rgb >> 18) & 63)), char(0x80 | ((rgb >> 12) & 63)),
-                                 char(0x80 | ((rgb >> 6) & 63)), char(0x80 | (rgb & 63))};
-    append_raw(marker, marker_bytes);
+    const uint8_t marker[marker_bytes] = {0, uint8_t(0x80 | ((rgb >> 18) & 63)), uint8_t(0x80 | ((rgb >> 12) & 63)),
+                                          uint8_t(0x80 | ((rgb >> 6) & 63)), uint8_t(0x80 | (rgb & 63))};
     tail_color_ = rgb;
+    size_t in_page = size_t(end_ & (page_size - 1));
+    if (in_page != 0 && in_page + marker_bytes <= page_size) {
+        // A colour change comes every few words: five stores, not a copy call.
+        uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
+        for (int i = 0; i < marker_bytes; ++i) to[i] = marker[i];
+        end_ += marker_bytes;
+        return;
+    }
+    append_raw(reinterpret_cast<const char*>(marker), marker_bytes);
 }
 
 uint32_t velk_text_store::marker_color_at(uint64_t offset) const {
+    size_t in_page = size_t(offset & (page_size - 1));
+    if (in_page + marker_bytes <= page_size) {
+        const uint8_t* m = pages_[offset >> page_bits].get() + in_page;
+        return (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) | (uint32_t(m[3] & 63) << 6) |
+               uint32_t(m[4] & 63);
+    }
     return (uint32_t(byte_at(offset + 1) & 63) << 18) | (uint32_t(byte_at(offset + 2) & 63) << 12) |
            (uint32_t(byte_at(offset + 3) & 63) << 6) | uint32_t(byte_at(offset + 4) & 63);
 }
 
 void velk_text_store::append_raw(const char* data, size_t n) {
+    size_t in_page = size_t(end_ & (page_size - 1));
+    if (in_page != 0 && n <= page_size - in_page) {
+        memcpy(pages_[end_ >> page_bits].get() + in_page, data, n);
+        end_ += n;
+        return;
+    }
     while (n > 0) {
         size_t in = size_t(end_ & (page_size - 1));
         if (in == 0 && (end_ >> page_bits) >= pages_.size()) pages_.emplace_back(new uint8_t[page_size]);
@@ -60,6 +82,11 @@ void velk_text_store::append_raw(const char* data, size_t n) {
 void velk_text_store::append_byte(char c) { append_raw(&c, 1); }
 
 void velk_text_store::add_text(const char* text, size_t length) {
+    append_text(text, length);
+    layout_pending();
+}
+
+void velk_text_store::append_text(const char* text, size_t length) {
     ++adds_;
     const char* p = text;
     const char* end = text + length;
@@ -72,7 +99,8 @@ void velk_text_store::add_text(const char* text, size_t length) {
     }
     size_t segment = 0;
     while (p < end) {
-        const char* q = p;
+        const char* q = reinterpret_cast<const char*>(velk_byte_scan::skip_non_control(
+            reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end)));
         while (q < end && !add_classes.special[uint8_t(*q)]) ++q;
         if (q > p) {
             size_t take = std::min(size_t(q - p), size_t(staging_capacity) - segment);
@@ -100,7 +128,6 @@ void velk_text_store::add_text(const char* text, size_t length) {
         column_ = 0;
     }
     text_bytes_ += end_ - end_before;
-    layout_pending();
 }
 
 void velk_text_store::clear() {
@@ -145,6 +172,16 @@ void velk_text_store::layout_pending() {
         size_t n = size_t(stop - L.pos);
         int64_t sum = L.row_sum;
         size_t j = 0;
+        // Widths never go below zero, so eight bytes that together stay under the limit hold no
+        // stop and no overflow; otherwise the byte loop finds which one it is.
+        while (n - j >= 8) {
+            const uint8_t* b = p + j;
+            int64_t eight = stop_widths_[b[0]] + stop_widths_[b[1]] + stop_widths_[b[2]] + stop_widths_[b[3]] +
+                            stop_widths_[b[4]] + stop_widths_[b[5]] + stop_widths_[b[6]] + stop_widths_[b[7]];
+            if (sum + eight >= limit) break;
+            sum += eight;
+            j += 8;
+        }
         for (; j < n; ++j) {
             sum += stop_widths_[p[j]];
             if (sum >= limit) break;
@@ -156,6 +193,16 @@ void velk_text_store::layout_pending() {
         }
         uint8_t c = p[j];
         L.row_sum = sum - stop_widths_[c] + widths_[c];
+        if (c == 0 && j + marker_bytes <= n) {
+            // A marker wholly in this page: read here, the commonest stop by far.
+            const uint8_t* m = p + j;
+            uint32_t rgb = (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) | (uint32_t(m[3] & 63) << 6) |
+                           uint32_t(m[4] & 63);
+            L.color = rgb;
+            L.markers.push_back(row_marker{L.pos + j, rgb});
+            L.pos += j + marker_bytes;
+            continue;
+        }
         L.pos = handle_stop(L.pos + j, c);
     }
 }
@@ -232,11 +279,13 @@ void velk_text_store::break_row(uint64_t last) {
             }
         }
         uint32_t rgb = color_before(cut);
-        std::vector<row_marker> keep;
-        for (const row_marker& m : L.markers)
-            if (m.offset >= cut) keep.push_back(m);
-        start_row(cut, rgb);
-        L.markers = std::move(keep);
+        // The markers from the cut on move to the new row (in place: no allocation per break).
+        size_t before_cut = 0;
+        while (before_cut < L.markers.size() && L.markers[before_cut].offset < cut) ++before_cut;
+        L.markers.erase(L.markers.begin(), L.markers.begin() + std::ptrdiff_t(before_cut));
+        rows_.push_back(velk_text_row{cut, rgb & 0xffffff});
+        L.row_start = cut;
+        L.stuck = false;
         uint64_t first_over = 0;
         L.row_sum = width_of(cut, last, &first_over);
         if (L.row_sum < wrap_width_) return;

@@ -49,6 +49,11 @@ public:
     // Appends bytes as the scrollback receives them (leading-newline strip, tab stops, segments of at
     // most staging_capacity bytes) and wraps them into rows. Zero bytes end nothing and are dropped.
     void add_text(const char* text, size_t length);
+    // The same without wrapping yet: a caller adding many short runs at once wraps them together
+    // with lay_out_pending() before anything reads the rows.
+    void append_text(const char* text, size_t length);
+    void lay_out_pending() { layout_pending(); }
+    bool layout_behind() const { return layout_.pos < end_; }
 
     // Empties everything; row 0 exists again. The text colour is kept.
     void clear();

@@ -65,6 +65,17 @@ void velk_textctrl_model::add_text_locked(const char* text, size_t length) {
     follow_new_rows();
 }
 
+void velk_textctrl_model::add_text_unwrapped_locked(const char* text, size_t length) {
+    if (!text || length == 0) return;
+    store_.append_text(text, length);
+}
+
+void velk_textctrl_model::finish_text_locked() {
+    if (!store_.layout_behind()) return;
+    store_.lay_out_pending();
+    follow_new_rows();
+}
+
 void velk_textctrl_model::follow_new_rows() {
     if (!frozen_ && !top_anchored_) anchor_row_ = last_row();
 }

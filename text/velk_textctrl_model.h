@@ -74,6 +74,10 @@ public:
     void clear_text();
     // The same for a caller that already holds mutex() (a display parsing a whole packet).
     void add_text_locked(const char* text, size_t length);
+    // A packet's worth of runs: added unwrapped, then wrapped at once by finish_text_locked(),
+    // which must come before anything reads rows or the view.
+    void add_text_unwrapped_locked(const char* text, size_t length);
+    void finish_text_locked();
     void set_colors_locked(velk_color text_color, velk_color background);
 
     // Geometry. Font metrics: 256 advance widths and the line height; the client size is the
