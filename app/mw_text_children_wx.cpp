@@ -79,7 +79,8 @@ public:
         : input_window_(new velk_input_window(parent, wxID_ANY, "main input window", make_editor)),
           editor_(static_cast<zclient_command_line_editor*>(input_window_->editor())),
           display_(new velk_main_ansi_display(parent, wxID_ANY)),
-          channels_(new velk_channel_window(parent)),
+          channel_window_(std::make_unique<velk_channel_window>(parent)),
+          channels_(channel_window_.get()),
           display_port_(display_),
           channel_port_(channels_),
           input_port_(input_window_, editor_) {
@@ -171,6 +172,9 @@ private:
     velk_input_window* input_window_;
     zclient_command_line_editor* editor_;
     velk_main_ansi_display* display_;
+    // Not a window itself (a rectangle of the main window): ours to delete, before the main window's
+    // children go.
+    std::unique_ptr<velk_channel_window> channel_window_;
     velk_channel_window* channels_;
     display_port display_port_;
     channel_port channel_port_;
