@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "text/velk_ansi_palette.h"
+#include "text/velk_byte_scan.h"
 
 namespace {
 // One flag for the whole process: a line hook of one display cannot re-enter line tracking anywhere.
@@ -183,24 +184,27 @@ void velk_ansi_model::track_lines(const char* text, size_t length) {
     while (p < end) {
         const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
         const char* stop = nl ? nl : end;
-        size_t room = line_buffer_capacity - line_buffer_.size();
-        line_buffer_.append(p, std::min(room, size_t(stop - p)));
+        size_t take = std::min(line_buffer_capacity - line_length_, size_t(stop - p));
+        velk_byte_scan::copy_bytes(line_buffer_ + line_length_, p, take);
+        line_length_ += take;
         if (!nl) break;
         if (line_received) {
             // The hook may look at the display: the rows so far are wrapped first.
             if (locked_depth_ > 0) control_.finish_text_locked();
-            line_received(line_buffer_.c_str());
+            line_buffer_[line_length_] = 0;
+            line_received(line_buffer_);
         }
-        line_buffer_.clear();
+        line_length_ = 0;
         p = nl + 1;
     }
 }
 
 void velk_ansi_model::flush_partial_line() {
-    if (line_buffer_.empty()) return;
+    if (line_length_ == 0) return;
     line_tracking_guard guard;
-    if (line_received) line_received(line_buffer_.c_str());
-    line_buffer_.clear();
+    line_buffer_[line_length_] = 0;
+    if (line_received) line_received(line_buffer_);
+    line_length_ = 0;
 }
 
 void velk_ansi_model::clear_display() {

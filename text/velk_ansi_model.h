@@ -42,7 +42,7 @@ public:
     std::string plain_export();
     void debug_fill();
 
-    bool has_partial_line() const { return !line_buffer_.empty(); }
+    bool has_partial_line() const { return line_length_ != 0; }
     void flush_partial_line();
     // Called for every completed line; the owners of this system do nothing with it.
     std::function<void(const char* line)> line_received;
@@ -69,7 +69,8 @@ private:
     int last_code_ = -1;
     velk_render_state current_;
     velk_render_state new_;
-    std::string line_buffer_;
+    char line_buffer_[line_buffer_capacity + 1] = {};
+    size_t line_length_ = 0;
     bool new_text_ = false;
     int locked_depth_ = 0;   // > 0 while this display holds the control's mutex for a packet
 };

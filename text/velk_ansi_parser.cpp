@@ -37,7 +37,7 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         // A run of plain text up to the buffer's room, with the newline that ends it.
         size_t room = buffer_size - used_;
         const unsigned char* limit = p + std::min(room, size_t(end - p));
-        const unsigned char* q = velk_byte_scan::skip_printable(p, limit);
+        const unsigned char* q = velk_byte_scan::find_unprintable(p, limit);
         while (q < limit && ansi_classes.of[*q] == keep) ++q;
         bool newline = q < limit && *q == '\n';
         if (newline) ++q;

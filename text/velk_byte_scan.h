@@ -17,30 +17,57 @@ inline uint64_t load8(const unsigned char* p) {
     return x;
 }
 
+inline void store8(unsigned char* p, uint64_t x) { memcpy(p, &x, 8); }
+
+// memcpy for the short runs of game text (a few words between colour changes): whole words and one
+// overlapping last word instead of the library's branches on every size class.
+inline void copy_bytes(void* to, const void* from, size_t n) {
+    auto* dst = static_cast<unsigned char*>(to);
+    auto* src = static_cast<const unsigned char*>(from);
+    if (n < 8 || n > 64) {
+        memcpy(dst, src, n);
+        return;
+    }
+    uint64_t last = load8(src + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) store8(dst + i, load8(src + i));
+    store8(dst + n - 8, last);
+}
+
 // Non-zero when some byte of x is below n (0 < n <= 128).
 inline uint64_t any_below(uint64_t x, unsigned n) { return (x - ones * n) & ~x & highs; }
 
 // Non-zero when some byte of x is 127 or above.
 inline uint64_t any_from_127(uint64_t x) { return ((x + ones) | x) & highs; }
 
-// First position in [p, end) whose byte is not printable (32-126), or a position no more than
-// seven bytes before it; the caller finishes byte by byte.
-inline const unsigned char* skip_printable(const unsigned char* p, const unsigned char* end) {
+// First byte in [p, end) for which the word test `flags` (one of the above) holds, or end. The
+// lowest flagged byte of a word is always a true one (borrows and carries only run upwards), so
+// the answer is exact; `begin` <= p starts bytes already known to pass, which lets a short tail
+// be read as the last whole word before `end`.
+template <typename Flags>
+inline const unsigned char* find_flagged(const unsigned char* begin, const unsigned char* p,
+                                         const unsigned char* end, Flags flags) {
     while (end - p >= 8) {
-        uint64_t x = load8(p);
-        if (any_below(x, 32) | any_from_127(x)) break;
+        if (uint64_t mask = flags(load8(p))) return p + (__builtin_ctzll(mask) >> 3);
         p += 8;
     }
-    return p;
+    if (p == end) return end;
+    if (end - begin < 8) {
+        while (p < end && !flags(uint64_t(*p) * ones)) ++p;
+        return p;
+    }
+    const unsigned char* word = end - 8;
+    uint64_t mask = flags(load8(word)) & (~uint64_t(0) << ((p - word) * 8));
+    return mask ? word + (__builtin_ctzll(mask) >> 3) : end;
 }
 
-// The same for "not a control byte" (32 and above).
-inline const unsigned char* skip_non_control(const unsigned char* p, const unsigned char* end) {
-    while (end - p >= 8) {
-        if (any_below(load8(p), 32)) break;
-        p += 8;
-    }
-    return p;
+// The first byte that is not printable (32-126).
+inline const unsigned char* find_unprintable(const unsigned char* p, const unsigned char* end) {
+    return find_flagged(p, p, end, [](uint64_t x) { return any_below(x, 32) | any_from_127(x); });
+}
+
+// The first control byte (below 32).
+inline const unsigned char* find_control(const unsigned char* p, const unsigned char* end) {
+    return find_flagged(p, p, end, [](uint64_t x) { return any_below(x, 32); });
 }
 
 }  // namespace velk_byte_scan

@@ -64,7 +64,7 @@ uint32_t velk_text_store::marker_color_at(uint64_t offset) const {
 void velk_text_store::append_raw(const char* data, size_t n) {
     size_t in_page = size_t(end_ & (page_size - 1));
     if (in_page != 0 && n <= page_size - in_page) {
-        memcpy(pages_[end_ >> page_bits].get() + in_page, data, n);
+        velk_byte_scan::copy_bytes(pages_[end_ >> page_bits].get() + in_page, data, n);
         end_ += n;
         return;
     }
@@ -99,7 +99,7 @@ void velk_text_store::append_text(const char* text, size_t length) {
     }
     size_t segment = 0;
     while (p < end) {
-        const char* q = reinterpret_cast<const char*>(velk_byte_scan::skip_non_control(
+        const char* q = reinterpret_cast<const char*>(velk_byte_scan::find_control(
             reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end)));
         while (q < end && !add_classes.special[uint8_t(*q)]) ++q;
         if (q > p) {
@@ -157,6 +157,43 @@ void velk_text_store::start_row(uint64_t start, uint32_t color) {
     layout_.markers.clear();
 }
 
+// Adds widths from p until the sum reaches `limit` (a stop byte always does). Returns the index of
+// that byte with *sum including it, or n with *sum the whole.
+size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const {
+    int64_t sum = *sum_io;
+    size_t j = 0;
+    // Widths never go below zero, so eight bytes that together stay under the limit hold no stop
+    // and no overflow. The eight that do are counted without branches: the running sum stays
+    // under the limit up to the byte that reaches it and never again.
+    while (n - j >= 8) {
+        const uint8_t* b = p + j;
+        int64_t eight = stop_widths_[b[0]] + stop_widths_[b[1]] + stop_widths_[b[2]] + stop_widths_[b[3]] +
+                        stop_widths_[b[4]] + stop_widths_[b[5]] + stop_widths_[b[6]] + stop_widths_[b[7]];
+        if (sum + eight < limit) {
+            sum += eight;
+            j += 8;
+            continue;
+        }
+        int64_t running = sum, under_sum = sum;
+        size_t under = 0;
+        for (int i = 0; i < 8; ++i) {
+            running += stop_widths_[b[i]];
+            bool still_under = running < limit;
+            under += size_t(still_under);
+            under_sum = still_under ? running : under_sum;
+        }
+        j += under;
+        *sum_io = under_sum + stop_widths_[p[j]];
+        return j;
+    }
+    for (; j < n; ++j) {
+        sum += stop_widths_[p[j]];
+        if (sum >= limit) break;
+    }
+    *sum_io = sum;
+    return j;
+}
+
 void velk_text_store::layout_pending() {
     layout_state& L = layout_;
     const int64_t limit = wrap_width_;
@@ -171,21 +208,7 @@ void velk_text_store::layout_pending() {
         const uint8_t* p = pages_[L.pos >> page_bits].get() + (L.pos & (page_size - 1));
         size_t n = size_t(stop - L.pos);
         int64_t sum = L.row_sum;
-        size_t j = 0;
-        // Widths never go below zero, so eight bytes that together stay under the limit hold no
-        // stop and no overflow; otherwise the byte loop finds which one it is.
-        while (n - j >= 8) {
-            const uint8_t* b = p + j;
-            int64_t eight = stop_widths_[b[0]] + stop_widths_[b[1]] + stop_widths_[b[2]] + stop_widths_[b[3]] +
-                            stop_widths_[b[4]] + stop_widths_[b[5]] + stop_widths_[b[6]] + stop_widths_[b[7]];
-            if (sum + eight >= limit) break;
-            sum += eight;
-            j += 8;
-        }
-        for (; j < n; ++j) {
-            sum += stop_widths_[p[j]];
-            if (sum >= limit) break;
-        }
+        size_t j = scan_to_stop(p, n, limit, &sum);
         if (j == n) {
             L.row_sum = sum;
             L.pos = stop;

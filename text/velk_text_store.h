@@ -110,6 +110,7 @@ private:
     void append_byte(char c);
     void store_segment(const char* data, size_t n, bool ends_line);
     void layout_pending();
+    size_t scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const;
     uint64_t handle_stop(uint64_t offset, uint8_t c);
     void break_row(uint64_t overflow_at);
     bool only_markers_between(uint64_t from, uint64_t to) const;
