@@ -161,28 +161,42 @@ void velk_ansi_model::display_text(const char* text) {
 
 void velk_ansi_model::display_text(const char* text, size_t length) {
     if (!text) return;
-    if (length > 0) {
-        if (new_.flags != current_.flags || new_.rgb != current_.rgb) render_flush();
-        render_list_.before_add();
-        uint64_t before = control_.store().text_bytes();
-        if (locked_depth_ > 0) {
-            control_.add_text_unwrapped_locked(text, length);
-        } else {
-            control_.add_text(text, length);
-        }
-        render_list_.after_add(before);
-    } else {
-        control_.add_text(text, length);
-    }
-    if (!in_line_tracking) track_lines(text, length);
+    add_to_control(text, length, false);
+    if (!in_line_tracking) track_lines(text, length, false);
 }
 
-void velk_ansi_model::track_lines(const char* text, size_t length) {
+void velk_ansi_model::display_plain_text(const char* text, size_t length) {
+    if (!text) return;
+    add_to_control(text, length, true);
+    if (!in_line_tracking) track_lines(text, length, true);
+}
+
+void velk_ansi_model::add_to_control(const char* text, size_t length, bool plain) {
+    if (length == 0) {
+        control_.add_text(text, length);
+        return;
+    }
+    if (new_.flags != current_.flags || new_.rgb != current_.rgb) render_flush();
+    render_list_.before_add();
+    uint64_t before = control_.store().text_bytes();
+    if (locked_depth_ == 0) {
+        control_.add_text(text, length);
+    } else if (plain) {
+        control_.add_plain_text_unwrapped_locked(text, length);
+    } else {
+        control_.add_text_unwrapped_locked(text, length);
+    }
+    render_list_.after_add(before);
+}
+
+// `plain`: a newline can only be the last byte, so there is nothing to search for.
+void velk_ansi_model::track_lines(const char* text, size_t length, bool plain) {
     line_tracking_guard guard;
     const char* p = text;
     const char* end = text + length;
     while (p < end) {
-        const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        const char* nl = plain ? (end[-1] == '\n' ? end - 1 : nullptr)
+                               : static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
         const char* stop = nl ? nl : end;
         size_t take = std::min(line_buffer_capacity - line_length_, size_t(stop - p));
         velk_byte_scan::copy_bytes(line_buffer_ + line_length_, p, take);

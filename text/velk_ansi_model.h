@@ -25,6 +25,7 @@ public:
 
     // velk_ansi_executor, also called directly by the owners.
     void display_text(const char* text, size_t length) override;
+    void display_plain_text(const char* text, size_t length) override;
     void reapply_colors() override { process_color_state_change(); }
     void process_ansi_m_code(int value) override;
     void reset_terminal() override;
@@ -58,7 +59,8 @@ public:
 private:
     void process_color_state_change();
     void render_flush();
-    void track_lines(const char* text, size_t length);
+    void add_to_control(const char* text, size_t length, bool plain);
+    void track_lines(const char* text, size_t length, bool plain);
 
     velk_textctrl_model& control_;
     velk_ansi_parser parser_;

@@ -38,6 +38,7 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         size_t room = buffer_size - used_;
         const unsigned char* limit = p + std::min(room, size_t(end - p));
         const unsigned char* q = velk_byte_scan::find_unprintable(p, limit);
+        const unsigned char* printable_end = q;
         while (q < limit && ansi_classes.of[*q] == keep) ++q;
         bool newline = q < limit && *q == '\n';
         if (newline) ++q;
@@ -45,7 +46,11 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         bool flush_after = newline || n == room || q == end || ansi_classes.of[*q] == escape;
         if (n > 0 && used_ == 0 && flush_after) {
             // The run is exactly what the buffer would hold when flushed: hand it over uncopied.
-            executor_.display_text(reinterpret_cast<const char*>(p), n);
+            if (q - p == printable_end - p + (newline ? 1 : 0)) {
+                executor_.display_plain_text(reinterpret_cast<const char*>(p), n);
+            } else {
+                executor_.display_text(reinterpret_cast<const char*>(p), n);
+            }
             p = q;
             if (newline) executor_.reapply_colors();
             continue;

@@ -10,6 +10,8 @@ public:
     virtual ~velk_ansi_executor() = default;
     // Plain text to show (never empty, at most buffer_size bytes, only tab, newline and 28-126).
     virtual void display_text(const char* text, size_t length) = 0;
+    // The same for text known to hold only bytes 32-126, except that the last may be a newline.
+    virtual void display_plain_text(const char* text, size_t length) { display_text(text, length); }
     // After each newline: the colour state is applied again so each line starts in it.
     virtual void reapply_colors() = 0;
     // One value of an "ESC [ value m" sequence.

@@ -86,6 +86,25 @@ void velk_text_store::add_text(const char* text, size_t length) {
     layout_pending();
 }
 
+void velk_text_store::append_plain_text(const char* text, size_t length) {
+    if (strip_leading_newlines_ || length == 0) {
+        append_text(text, length);
+        return;
+    }
+    ++adds_;
+    uint64_t end_before = end_;
+    bool ends_line = text[length - 1] == '\n';
+    size_t take = std::min(length - (ends_line ? 1 : 0), size_t(staging_capacity));
+    append_raw(text, take);
+    column_ += int(take);
+    if (ends_line) {
+        append_byte('\n');
+        ++logical_index_;
+        column_ = 0;
+    }
+    text_bytes_ += end_ - end_before;
+}
+
 void velk_text_store::append_text(const char* text, size_t length) {
     ++adds_;
     const char* p = text;

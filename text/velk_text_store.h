@@ -52,6 +52,9 @@ public:
     // The same without wrapping yet: a caller adding many short runs at once wraps them together
     // with lay_out_pending() before anything reads the rows.
     void append_text(const char* text, size_t length);
+    // append_text for text of bytes 32-126 only, except that the last may be a newline: nothing
+    // in it needs looking at.
+    void append_plain_text(const char* text, size_t length);
     void lay_out_pending() { layout_pending(); }
     bool layout_behind() const { return layout_.pos < end_; }
 
