@@ -48,7 +48,7 @@ void velk_render_list::sync_generation() {
     if (store_.generation() != generation_) clear();
 }
 
-void velk_render_list::before_add() {
+void velk_render_list::note_foreign_text() {
     sync_generation();
     if (store_.add_count() == adds_seen_) return;
     // Someone else's text sits between our last add and now: close our run before it, skip it.
@@ -57,12 +57,6 @@ void velk_render_list::before_add() {
     pending_begin_ = covered_end_ = store_.text_end();
     pending_text_ = false;
     adds_seen_ = store_.add_count();
-}
-
-void velk_render_list::after_add(uint64_t text_bytes_before) {
-    adds_seen_ = store_.add_count();
-    if (store_.text_bytes() != text_bytes_before) pending_text_ = true;
-    covered_end_ = store_.text_end();
 }
 
 bool velk_render_list::flush(const velk_render_state& state) {

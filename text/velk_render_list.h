@@ -24,9 +24,15 @@ public:
 
     // Text about to be added to the store by the display: text that reached the store some other
     // way since the last call (a debug fill, a direct add) is left out of the log.
-    void before_add();
+    void before_add() {
+        if (store_.generation() != generation_ || store_.add_count() != adds_seen_) note_foreign_text();
+    }
     // After the store took the display's text (`text_bytes_before`: the store's text_bytes() before).
-    void after_add(uint64_t text_bytes_before);
+    void after_add(uint64_t text_bytes_before) {
+        adds_seen_ = store_.add_count();
+        if (store_.text_bytes() != text_bytes_before) pending_text_ = true;
+        covered_end_ = store_.text_end();
+    }
     // The state the pending run will be closed with if foreign text interrupts it.
     void set_pending_state(const velk_render_state& state);
 
@@ -54,6 +60,7 @@ private:
     static uint32_t pack(const velk_render_state& s, bool gap);
     static velk_render_state unpack(uint32_t attrs);
     void sync_generation();
+    void note_foreign_text();
     template <typename F>
     void visit(uint64_t from, uint64_t to, F&& f) const;
 

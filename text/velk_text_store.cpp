@@ -178,7 +178,7 @@ void velk_text_store::start_row(uint64_t start, uint32_t color) {
 
 // Adds widths from p until the sum reaches `limit` (a stop byte always does). Returns the index of
 // that byte with *sum including it, or n with *sum the whole.
-size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const {
+inline size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const {
     int64_t sum = *sum_io;
     size_t j = 0;
     // Widths never go below zero, so eight bytes that together stay under the limit hold no stop
@@ -228,6 +228,17 @@ void velk_text_store::layout_pending() {
         size_t n = size_t(stop - L.pos);
         int64_t sum = L.row_sum;
         size_t j = scan_to_stop(p, n, limit, &sum);
+        // Markers wholly in this page, the commonest stop by far, are read here without leaving it.
+        while (j < n && p[j] == 0 && j + marker_bytes <= n) {
+            sum = sum - stop_widths_[0] + widths_[0];
+            const uint8_t* m = p + j;
+            uint32_t rgb = (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) | (uint32_t(m[3] & 63) << 6) |
+                           uint32_t(m[4] & 63);
+            L.color = rgb;
+            L.markers.push_back(row_marker{L.pos + j, rgb});
+            j += marker_bytes;
+            j += scan_to_stop(p + j, n - j, limit, &sum);
+        }
         if (j == n) {
             L.row_sum = sum;
             L.pos = stop;
@@ -235,16 +246,6 @@ void velk_text_store::layout_pending() {
         }
         uint8_t c = p[j];
         L.row_sum = sum - stop_widths_[c] + widths_[c];
-        if (c == 0 && j + marker_bytes <= n) {
-            // A marker wholly in this page: read here, the commonest stop by far.
-            const uint8_t* m = p + j;
-            uint32_t rgb = (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) | (uint32_t(m[3] & 63) << 6) |
-                           uint32_t(m[4] & 63);
-            L.color = rgb;
-            L.markers.push_back(row_marker{L.pos + j, rgb});
-            L.pos += j + marker_bytes;
-            continue;
-        }
         L.pos = handle_stop(L.pos + j, c);
     }
 }

@@ -70,11 +70,6 @@ void velk_textctrl_model::add_text_unwrapped_locked(const char* text, size_t len
     store_.append_text(text, length);
 }
 
-void velk_textctrl_model::add_plain_text_unwrapped_locked(const char* text, size_t length) {
-    if (!text || length == 0) return;
-    store_.append_plain_text(text, length);
-}
-
 void velk_textctrl_model::finish_text_locked() {
     if (!store_.layout_behind()) return;
     store_.lay_out_pending();

@@ -78,7 +78,9 @@ public:
     // which must come before anything reads rows or the view.
     void add_text_unwrapped_locked(const char* text, size_t length);
     // Text of bytes 32-126 only, except that the last may be a newline.
-    void add_plain_text_unwrapped_locked(const char* text, size_t length);
+    void add_plain_text_unwrapped_locked(const char* text, size_t length) {
+        if (text && length > 0) store_.append_plain_text(text, length);
+    }
     void finish_text_locked();
     void set_colors_locked(velk_color text_color, velk_color background);
 
