@@ -123,6 +123,7 @@ void velk_ansi_model::process_color_state_change() {
         log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code_);
         return;
     }
+    if (flags_ == last_flags_ && code_ == last_code_) return;
     const uint32_t* palette = velk_current_palette();
     int base = code_ == 0 ? pal_ddefault : code_ == '7' ? pal_dwhite : 0;
     if (code_ != 0 && code_ != '7') {
@@ -130,7 +131,6 @@ void velk_ansi_model::process_color_state_change() {
         base = by_code[code_ - '0'];
     }
     int entry = (flags_ & 4) ? base + 2 : (flags_ & 8) ? base : base + 1;
-    if (flags_ == last_flags_ && code_ == last_code_) return;
     new_ = velk_render_state{palette[entry], flags_, code_};
     if (render_list_.pending_empty()) {
         current_ = new_;
@@ -168,7 +168,14 @@ void velk_ansi_model::display_text(const char* text, size_t length) {
 void velk_ansi_model::display_plain_text(const char* text, size_t length) {
     if (!text) return;
     add_to_control(text, length, true);
-    if (!in_line_tracking) track_lines(text, length, true);
+    if (in_line_tracking) return;
+    if (length > 0 && text[length - 1] != '\n' && length <= line_buffer_capacity - line_length_) {
+        // Most runs end mid-line and fit: they only join the line so far.
+        velk_byte_scan::copy_bytes(line_buffer_ + line_length_, text, length);
+        line_length_ += length;
+        return;
+    }
+    track_lines(text, length, true);
 }
 
 void velk_ansi_model::add_to_control(const char* text, size_t length, bool plain) {

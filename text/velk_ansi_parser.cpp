@@ -92,7 +92,14 @@ const unsigned char* velk_ansi_parser::escape_sequence(const unsigned char* p, c
         ++p;
     }
     value_ = value;
-    if (p < end) escape_byte(*p++);
+    if (p == end) return p;
+    unsigned char c = *p++;
+    if (c == 'm') {
+        state_ = normal;
+        executor_.process_ansi_m_code(value);
+    } else {
+        escape_byte(c);
+    }
     return p;
 }
 
