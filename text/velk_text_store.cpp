@@ -92,17 +92,25 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
         return;
     }
     ++adds_;
-    uint64_t end_before = end_;
     bool ends_line = text[length - 1] == '\n';
     size_t take = std::min(length - (ends_line ? 1 : 0), size_t(staging_capacity));
-    append_raw(text, take);
+    size_t total = take + (ends_line ? 1 : 0);
+    size_t in_page = size_t(end_ & (page_size - 1));
+    if (in_page != 0 && total <= page_size - in_page) {
+        uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
+        velk_byte_scan::copy_bytes(to, text, take);
+        if (ends_line) to[take] = '\n';
+        end_ += total;
+    } else {
+        append_raw(text, take);
+        if (ends_line) append_byte('\n');
+    }
     column_ += int(take);
     if (ends_line) {
-        append_byte('\n');
         ++logical_index_;
         column_ = 0;
     }
-    text_bytes_ += end_ - end_before;
+    text_bytes_ += total;
 }
 
 void velk_text_store::append_text(const char* text, size_t length) {
