@@ -144,13 +144,13 @@ void game_session::timed_events(uint64_t now_ms) {
             break;
         case 1:
             output_.send_kv("event", "colorflash 000000 203060 8 000000 6", 0);
-            output_.send_text("\n\x1b[1;35mA gravity ripple passes through the hull.\x1b[0m\n");
+            output_.send_text("\n\x1b[1m\x1b[35mA gravity ripple passes through the hull.\x1b[0m\n");
             break;
         case 2:
             output_.send_kv("config", "main_window flash", 0);
             output_.send_sound(server_sounds::beep);
             output_.send_text(
-                "\n\x1b[1;33mIncoming message: your accountant wants to talk about fuel bills.\x1b[0m\n");
+                "\n\x1b[1m\x1b[33mIncoming message: your accountant wants to talk about fuel bills.\x1b[0m\n");
             break;
         default:
             output_.send_sound(server_sounds::station);

@@ -109,7 +109,7 @@ void game_session::cmd_look() {
     ship_state* ship = company_.controlled_ship_state();
     if (!ship)
         return say("You control nothing at the moment.\n");
-    sayf("\x1b[1;37m%s\x1b[0m is %s", ship->name.c_str(), location_name(ship->location_type));
+    sayf("\x1b[1m\x1b[37m%s\x1b[0m is %s", ship->name.c_str(), location_name(ship->location_type));
     if (ship->location_type == ship_location::interstellar)
         sayf(" at %.2f, %.2f (universe %d)", ship->interstellar_x, ship->interstellar_y, ship->universe);
     else if (!ship->system_center.empty()) {
@@ -128,7 +128,7 @@ void game_session::describe_room(const crew_state& member) {
     if (!port || member.room < 0 || member.room >= static_cast<int>(port->rooms.size()))
         return say("You are nowhere in particular.\n");
     const starport_room_record& room = port->rooms[member.room];
-    sayf("\x1b[1;36m%s\x1b[0m, %s\n%s\n", room.short_desc.c_str(), port->printable_name.c_str(),
+    sayf("\x1b[1m\x1b[36m%s\x1b[0m, %s\n%s\n", room.short_desc.c_str(), port->printable_name.c_str(),
          room.long_desc.c_str());
     say("\x1b[32mExits:");
     bool any = false;
@@ -170,7 +170,7 @@ void game_session::walk(int slot) {
 }
 
 void game_session::cmd_score() {
-    sayf("\x1b[1;33mCompany %s\x1b[0m\n", display_character_name(name_).c_str());
+    sayf("\x1b[1m\x1b[33mCompany %s\x1b[0m\n", display_character_name(name_).c_str());
     for (const ship_state& ship : company_.ships)
         sayf("  Ship %d  %-20s %-18s fuel %3d.%02d%s\n", ship.id, ship.name.c_str(),
              location_name(ship.location_type), ship.fuel / 100, ship.fuel % 100,
@@ -185,7 +185,7 @@ void game_session::cmd_score() {
 
 void game_session::cmd_who() {
     std::vector<std::string> names = hub_.playing_names();
-    sayf("\x1b[1;37m%zu compan%s in the game:\x1b[0m\n", names.size(), names.size() == 1 ? "y" : "ies");
+    sayf("\x1b[1m\x1b[37m%zu compan%s in the game:\x1b[0m\n", names.size(), names.size() == 1 ? "y" : "ies");
     for (const std::string& name : names) sayf("  %s\n", display_character_name(name).c_str());
 }
 
@@ -202,7 +202,7 @@ void game_session::cmd_say(const std::string& text) {
 
 void game_session::cmd_help(const std::string& topic) {
     if (topic == "me") {
-        say("\x1b[1;37mWhat you can do right now:\x1b[0m\n");
+        say("\x1b[1m\x1b[37mWhat you can do right now:\x1b[0m\n");
         if (crew_state* member = company_.controlled_crew_state(); member && member->aboard_ship == 0)
             return say(
                 "  walk with n ne e se s sw w nw, 'look', 'return' to board a docked ship, 'recall'.\n");
@@ -230,7 +230,7 @@ void game_session::cmd_help(const std::string& topic) {
     }
     if (!topic.empty())
         return sayf("There is no help on '%s'. Try 'help' or 'help me'.\n", topic.c_str());
-    say("\x1b[1;37mCommands\x1b[0m\n"
+    say("\x1b[1m\x1b[37mCommands\x1b[0m\n"
         "  look, score, who, say <text>, help, help me, version -server\n"
         "  undock, dock, disembark, return, land, launch, deploy, stop\n"
         "  course X Y (interstellar), course N / course leave (in a system)\n"

@@ -75,13 +75,13 @@ void game_session::on_version_info(const std::string& version, const std::string
 }
 
 void game_session::send_welcome() {
-    say("\x1b[1;36m"
+    say("\x1b[1m\x1b[36m"
         "   ___                                   \n"
         "  / _ \\ _  _ ___ _ ___ ____ _ _ _  ___   \n"
         " | (_) | || / _ \\ '_\\ V / _` | ' \\/ -_)  \n"
         "  \\__\\_\\\\_,_\\___/_|  \\_/\\__,_|_||_\\___|  \n"
         "\x1b[0m\n"
-        "\x1b[1;33mWelcome to Quorvane\x1b[0m, \x1b[37ma reference server for the desktop client.\x1b[0m\n"
+        "\x1b[1m\x1b[33mWelcome to Quorvane\x1b[0m, \x1b[37ma reference server for the desktop client.\x1b[0m\n"
         "\x1b[32mFly between the stars, scan, mine and trade.\x1b[0m\n\n");
     ask_for_name();
 }
@@ -152,7 +152,7 @@ void game_session::login_confirm_name(const std::string& line) {
         return ask_for_name();
     }
     output_.send_kv("event", "newcreate", 0);
-    say("\x1b[1;32mCharacter creation\x1b[0m\n");
+    say("\x1b[1m\x1b[32mCharacter creation\x1b[0m\n");
     stage_ = stage::new_password;
     ask_password("Choose a password (at least 6 characters): ");
 }
@@ -261,7 +261,7 @@ void game_session::enter_game() {
     send_roster();
     send_control();
     output_.send_sound(server_sounds::login);
-    sayf("\n\x1b[1;32mWelcome aboard, %s.\x1b[0m Type 'help' for the commands.\n",
+    sayf("\n\x1b[1m\x1b[32mWelcome aboard, %s.\x1b[0m Type 'help' for the commands.\n",
          display_character_name(name_).c_str());
     cmd_look();
     flush_reply();

@@ -72,7 +72,9 @@ TEST_F(SessionTest, WelcomeNamePromptAndUuid) {
     EXPECT_EQ(uuid->extra, "uuid");
     EXPECT_EQ(uuid->text.size(), 36u);
     std::string text = out.all_text();
-    EXPECT_NE(text.find("\x1b[1;33mWelcome to Quorvane"), std::string::npos);
+    // The client understands one value per escape sequence, so bold and colour come separately.
+    EXPECT_NE(text.find("\x1b[1m\x1b[33mWelcome to Quorvane"), std::string::npos);
+    EXPECT_EQ(text.find(";"), std::string::npos);
     EXPECT_EQ(text.back(), ' ');  // the name prompt has no line end
 
     recording_output kept;
