@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,66 @@ TEST_F(ansi_model_test, completed_and_partial_lines_reach_the_line_hook) {
     EXPECT_FALSE(ansi.has_partial_line());
     ansi.flush_partial_line();
     EXPECT_EQ(lines.size(), 3u);
+}
+
+// Where the packets break must not matter: whole text at once, random slices and single bytes give
+// the same rows, colours, log and hook lines (plain runs and mixed runs take different ways in).
+TEST_F(ansi_model_test, packet_boundaries_change_nothing_that_is_stored_or_reported) {
+    log_capture capture;   // the bad values below are logged
+    std::mt19937 rng(7);
+    const char* pieces[] = {"\x1b[31m", "\x1b[0m", "\x1b[1m", "\x1b[36m", "\t", "\n", "\n\n", "\x01", "\xe9",
+                            "\x1b[9", "\x1b" "c", "\x1e", "~"};
+    std::string text;
+    while (text.size() < 60000) {
+        if (rng() % 3 == 0) {
+            text += pieces[rng() % std::size(pieces)];
+            continue;
+        }
+        size_t word = 1 + rng() % (rng() % 20 == 0 ? 400 : 12);
+        for (size_t i = 0; i < word; ++i) text += char('a' + rng() % 26);
+        text += ' ';
+    }
+    struct display {
+        text_test::timer_reset reset;
+        velk_textctrl_model control;
+        velk_ansi_model ansi{control};
+        std::vector<std::string> lines;
+        std::vector<int64_t> rows_seen;
+        explicit display() {
+            text_test::setup_model(control, 800, 240);
+            ansi.line_received = [this](const char* line) {
+                lines.push_back(line);
+                rows_seen.push_back(control.last_row());
+            };
+        }
+    };
+    display whole, slices, bytes;
+    whole.ansi.xdisplay_ansi_text(text.data(), text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        size_t n = std::min(text.size() - pos, size_t(1 + rng() % 700));
+        slices.ansi.xdisplay_ansi_text(text.data() + pos, n);
+        pos += n;
+    }
+    for (char c : text) bytes.ansi.xdisplay_ansi_text(&c, 1);
+
+    std::string expected = text_test::rows_of(whole.control);
+    ASSERT_GT(whole.control.last_row(), 500);
+    for (display* other : {&slices, &bytes}) {
+        EXPECT_EQ(text_test::rows_of(other->control), expected);
+        EXPECT_EQ(other->ansi.plain_export(), whole.ansi.plain_export());
+        EXPECT_EQ(other->ansi.html_export("t"), whole.ansi.html_export("t"));
+        EXPECT_EQ(other->lines, whole.lines);
+        EXPECT_EQ(other->rows_seen, whole.rows_seen);
+        for (int64_t r = 0; r <= whole.control.last_row(); ++r) {
+            EXPECT_EQ(other->control.store().row_start_color(size_t(r)), whole.control.store().row_start_color(size_t(r)));
+            EXPECT_EQ(other->control.store().row_hard_break(size_t(r)), whole.control.store().row_hard_break(size_t(r)));
+        }
+        EXPECT_EQ(other->control.anchor_row(), whole.control.anchor_row());
+    }
+    // And the same as laying the whole scrollback out again.
+    whole.control.set_client_size(640, 240);
+    whole.control.set_client_size(800, 240);
+    EXPECT_EQ(text_test::rows_of(whole.control), expected);
 }
 
 TEST_F(ansi_model_test, new_text_mark_is_set_by_any_input_and_cleared_by_the_owner) {
