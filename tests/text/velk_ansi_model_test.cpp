@@ -181,7 +181,6 @@ TEST_F(ansi_model_test, packet_boundaries_change_nothing_that_is_stored_or_repor
         text += ' ';
     }
     struct display {
-        text_test::timer_reset reset;
         velk_textctrl_model control;
         velk_ansi_model ansi{control};
         std::vector<std::string> lines;
