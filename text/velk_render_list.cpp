@@ -9,13 +9,9 @@
 
 namespace {
 int flag_index(int flags) {
-    switch (flags) {
-        case 2: return 1;
-        case 4: return 2;
-        case 8: return 3;
-        case 16: return 4;
-        default: return 0;
-    }
+    // 2 blink, 4 bright, 8 dim, 16 reverse; anything else packs as none.
+    static constexpr unsigned char index_of[17] = {0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4};
+    return unsigned(flags) <= 16 ? index_of[flags] : 0;
 }
 const int flag_values[8] = {0, 2, 4, 8, 16, 0, 0, 0};
 }  // namespace
