@@ -1,6 +1,7 @@
 // What the character configuration changes outside itself, applied to the main window and the
 // process-wide fonts and themes. Exists from boot on; before the main window does, window changes
 // have nowhere to go and only the fonts and themes are applied.
+#include "app/audio_switch.h"
 #include "app/velk_mw.h"
 #include "config/character_config_view.h"
 #include "config/zconfig.h"
@@ -85,10 +86,8 @@ public:
             mw->Refresh(true);
         }
     }
-    // The audio output arrives with a later issue; until then the switch is only stored (sounds are
-    // logged, not played), so switching it on must not count as a failed device.
-    bool start_audio_output() override { return true; }
-    void stop_audio_output() override {}
+    bool start_audio_output() override { return audio_output().start(); }
+    void stop_audio_output() override { audio_output().stop(); }
 
 private:
     static void relayout() {

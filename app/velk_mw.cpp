@@ -5,6 +5,7 @@
 
 #include <wx/menu.h>
 
+#include "app/audio_switch.h"
 #include "app/exit_dialogs.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
@@ -59,6 +60,7 @@ velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const w
 velk_mw::~velk_mw() {
     window_timer_.Stop();
     save_timer_.Stop();
+    stop_audio_before_exit();  // already silent after an orderly exit; not after a plain Destroy
     connection_.reset();
     if (main_window_instance == this) {
         main_window_instance = nullptr;
@@ -76,7 +78,7 @@ void velk_mw::build_children() {
     ports.input = &text_->input();
     ports.window = this;
     ports.settings = this;
-    ports.sound = nullptr;  // the sound player joins with the audio output
+    ports.sound = &player_;
     core_ = std::make_unique<velk_mw_core>(ports);
     // The control-change column and the scanner tabs come with the game displays; their places are
     // kept by empty embedded windows of the same size.
@@ -106,10 +108,20 @@ void velk_mw::delayed_initialization() {
     if (velk_wx* app = velk_app()) {
         app->set_tick_interval(20);
     }
+    start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
     connection_ = std::make_unique<game_connection>(core_.get(), endpoints_.server_host, endpoints_.server_port);
     core_->set_link(connection_.get());
     core_->menu_connect();
-    // The sound pack manager and its updater join with the audio output and the updater.
+    start_soundpack_updater();
+}
+
+void velk_mw::start_soundpack_updater() {
+    soundpack_.set_paths(velk_client_config_directory_path(), nullptr);
+    // The window owns the soundpack, whose end silences the listener: `this` outlives every call.
+    soundpack_.set_update_listener([this](const soundpack_update_status& status) {
+        core_->show_soundpack_status(status);
+    });
+    soundpack_.start_updater(false, endpoints_.web_host.c_str(), "soundpack", "file_manifest_audio.txt.gz");
 }
 
 void velk_mw::after_shown() {
@@ -162,6 +174,7 @@ void velk_mw::run_window_tick() {
 }
 
 void velk_mw::orderly_exit() {
+    stop_audio_before_exit();
     ZConfig::instance().save_character_config_file();
     for (exit_dialog* each : dialogs_) {
         if (each != nullptr) {

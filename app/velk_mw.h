@@ -10,8 +10,10 @@
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
+#include "app/soundpack_player.h"
 #include "app/mw_text_children.h"
 #include "app/velk_mw_core.h"
+#include "audio/velk_soundpack.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
 
@@ -51,6 +53,7 @@ public:
     velk_mw_core& core() { return *core_; }
     game_connection* connection() { return connection_.get(); }
     mw_text_children& text() { return *text_; }
+    velk_soundpack& soundpack() { return soundpack_; }
     exit_dialog* dialog(exit_dialog_kind kind);
     const client_endpoints& endpoints() const { return endpoints_; }
     const std::string& status_text() const { return status_text_; }
@@ -84,6 +87,7 @@ public:
 private:
     void build_children();
     void delayed_initialization();
+    void start_soundpack_updater();
     void on_window_timer(wxTimerEvent& event);
     void on_save_timer(wxTimerEvent& event);
     void on_close(wxCloseEvent& event);
@@ -101,6 +105,9 @@ private:
     void choose_font(bool button_font);
     void save_logfile();
 
+    // Declared before the core, which plays through the player, so that both outlive it.
+    velk_soundpack soundpack_;
+    soundpack_player player_{soundpack_};
     std::unique_ptr<velk_mw_core> core_;
     std::unique_ptr<mw_text_children> text_;
     std::unique_ptr<game_connection> connection_;

@@ -10,6 +10,7 @@
 #include "app/shell_ports.h"
 #include "app/shutdown_countdown.h"
 #include "client_rpc/game_events.h"
+#include "updater/soundpack_update_status.h"
 
 constexpr int LOGIN_STATE_NONE = 0;
 constexpr int LOGIN_STATE_CREATING = 1;
@@ -73,6 +74,10 @@ public:
     void system_shutdown_handler();
     void dialog_button(exit_dialog_kind dialog, int button);
 
+    // The soundpack updater's news as one short line in the main display: a run that fetches files,
+    // its outcome, a failure (the same failure again stays quiet); nothing for an up-to-date run.
+    void show_soundpack_status(const soundpack_update_status& status);
+
     // The toolkit-free chores of one window tick, after the main loop pass.
     void tick_chores();
     void shutdown_tick();
@@ -127,4 +132,6 @@ private:
     std::string url_text_;
     std::string url_notice_;
     std::string last_log_name_;
+    std::string soundpack_failure_shown_;
+    bool soundpack_failure_known_ = false;
 };

@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 
+#include "app/audio_switch.h"
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "config/system_config.h"
@@ -86,7 +87,7 @@ void velk_mw::run_preferences_command(int menu_id) {
         case MENU_URL_LINKING: config.set_url_hotlinking(flip(current.url_hotlinking)); break;
         case MENU_COMPACT_FONT: config.set_compact_mode(flip(current.compact_mode)); break;
         case MENU_SOUNDS:
-            config.SetSystemAudio(flip(velk_client_system_config::instance().get_system_audio_enable()));
+            toggle_system_audio();
             break;
         case MENU_DEFAULT_PREFERENCES: config.use_default_preferences(); break;
         default: break;
