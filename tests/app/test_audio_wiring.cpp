@@ -1,0 +1,227 @@
+// The sound wiring of the shell: "sound" packets through the soundpack player into the mixer, the
+// "Enable Sounds" toggle and the start-up check against the audio output, the updater's status lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/audio_switch.h"
+#include "app/soundpack_player.h"
+#include "audio/velk_audio_mixer.h"
+#include "audio/velk_soundpack.h"
+#include "config/config_directory.h"
+#include "config/system_config.h"
+#include "config/zconfig.h"
+#include "fake_ports.h"
+#include "foundation/log.h"
+#include "foundation/log_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct fake_audio_output : audio_output_port {
+    bool device = true;
+    bool on = false;
+    std::vector<std::string> calls;
+    bool start() override {
+        calls.push_back("start");
+        on = device;
+        return device;
+    }
+    void stop() override {
+        calls.push_back("stop");
+        on = false;
+    }
+    bool running() const override { return on; }
+};
+
+// The configuration's view of the windows, as the main window's own: audio goes to the audio output.
+struct audio_view : character_config_view {
+    std::vector<std::string> checks;
+    character_font current_text_font() override { return {"Monospace 10", 10}; }
+    character_font current_button_font() override { return {"Sans 10", 10}; }
+    void apply_text_font(const std::string&, int) override {}
+    void apply_button_font(const std::string&, int) override {}
+    void set_menu_check(int menu_id, bool checked) override {
+        if (menu_id == 19) checks.push_back(checked ? "19 on" : "19 off");
+    }
+    void set_button_tooltips(bool) override {}
+    void set_compact_spacing(bool) override {}
+    void set_ansi_palette(int) override {}
+    void set_keypad_walking(bool) override {}
+    void set_last_command_selection(bool) override {}
+    void set_url_hotlinking(bool) override {}
+    void set_main_scrollbar(bool) override {}
+    void set_channel_window(bool) override {}
+    void set_scanner_scale(int) override {}
+    void request_relayout() override {}
+    void redraw_buttons(int) override {}
+    void redraw_background(int, int) override {}
+    bool start_audio_output() override { return audio_output().start(); }
+    void stop_audio_output() override { audio_output().stop(); }
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class audio_switch_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_level_ = log_level;
+        log_level = 2;
+        char pattern[] = "/tmp/qv_app_audio_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        const char* old = std::getenv("APPDATA");
+        saved_appdata_ = old != nullptr ? old : "";
+        had_appdata_ = old != nullptr;
+        setenv("APPDATA", root_.c_str(), 1);
+        velk_client_config_directory_reset_for_tests();
+        velk_client_system_config::reset_for_tests();
+        ZConfig::reset_for_tests();
+        ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane"));
+        velk_client_system_config::instance().load_system_config_file("quorvane.cfg");
+        ZConfig::set_view(&view_);
+        replace_audio_output(&output_);
+    }
+    void TearDown() override {
+        replace_audio_output(nullptr);
+        ZConfig::reset_for_tests();
+        velk_client_system_config::reset_for_tests();
+        velk_client_config_directory_reset_for_tests();
+        if (had_appdata_) setenv("APPDATA", saved_appdata_.c_str(), 1);
+        else unsetenv("APPDATA");
+        log_level = saved_level_;
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    int audio_setting() const { return velk_client_system_config::instance().get_system_audio_enable(); }
+    std::string saved_file() const { return read_file(root_ / "Quorvane" / "quorvane.cfg"); }
+
+    fs::path root_;
+    fake_audio_output output_;
+    audio_view view_;
+
+private:
+    int saved_level_ = 1;
+    std::string saved_appdata_;
+    bool had_appdata_ = false;
+};
+}  // namespace
+
+TEST_F(audio_switch_test, a_failed_start_at_boot_switches_audio_off_for_good) {
+    output_.device = false;
+    int ticks_cleared = 0;
+    log_capture log;
+    EXPECT_FALSE(start_audio_at_boot([&] { ++ticks_cleared; }));
+    EXPECT_TRUE(log.contains("Warning in velk_mw::delayed_initialization() - unable to open audio path.  "
+                             "Disabling in config.\n"));
+    EXPECT_EQ(audio_setting(), 0);
+    EXPECT_EQ(ticks_cleared, 1);
+    EXPECT_EQ(view_.checks.back(), "19 off");
+    EXPECT_NE(saved_file().find("<system_audio_enable>0</system_audio_enable>"), std::string::npos);
+    EXPECT_EQ(output_.calls.front(), "start");
+}
+
+TEST_F(audio_switch_test, boot_starts_audio_only_when_enabled) {
+    log_capture log;
+    EXPECT_TRUE(start_audio_at_boot([] { FAIL() << "tick cleared with a working device"; }));
+    EXPECT_EQ(output_.calls, (std::vector<std::string>{"start"}));
+    EXPECT_EQ(audio_setting(), 1);
+    stop_audio_before_exit();
+    stop_audio_before_exit();  // already silent: the driver is not asked again
+    EXPECT_EQ(output_.calls, (std::vector<std::string>{"start", "stop"}));
+
+    velk_client_system_config::instance().set_system_audio_enable(0);
+    output_.calls.clear();
+    EXPECT_FALSE(start_audio_at_boot([] {}));
+    EXPECT_TRUE(output_.calls.empty());
+    EXPECT_FALSE(log.contains("unable to open audio path"));
+}
+
+TEST_F(audio_switch_test, enable_sounds_toggles_the_setting_and_the_output) {
+    ASSERT_TRUE(start_audio_at_boot([] {}));
+    toggle_system_audio();
+    EXPECT_EQ(audio_setting(), 0);
+    EXPECT_FALSE(output_.running());
+    toggle_system_audio();
+    EXPECT_EQ(audio_setting(), 1);
+    EXPECT_TRUE(output_.running());
+    EXPECT_EQ(output_.calls, (std::vector<std::string>{"start", "stop", "start"}));
+    EXPECT_EQ(view_.checks, (std::vector<std::string>{"19 off", "19 on"}));
+
+    // Switching on without a device leaves it off, tick cleared.
+    toggle_system_audio();
+    output_.device = false;
+    log_capture log;
+    toggle_system_audio();
+    EXPECT_EQ(audio_setting(), 0);
+    EXPECT_EQ(view_.checks.back(), "19 off");
+    EXPECT_TRUE(log.contains("ZConfig::SetSystemAudio() - unable to start audio.  Disabling.\n"));
+    EXPECT_NE(saved_file().find("<system_audio_enable>0</system_audio_enable>"), std::string::npos);
+}
+
+TEST(soundpack_player, a_sound_packet_queues_a_playout_from_the_soundpack) {
+    velk_audio_mixer::instance().reset_for_tests();
+    velk_soundpack pack;
+    pack.set_paths(QV_APP_TEST_SOUNDS, nullptr);
+    soundpack_player player(pack);
+    shell_fixture shell(&player);
+    {
+        log_capture log;  // refused and missing names are only logged
+        shell.core.sound("ui/beep");
+        shell.core.sound("ui/beep extra words");
+        shell.core.sound("../../etc/passwd");
+        shell.core.sound("ui/no_such_sound");
+        shell.settings.audio = false;
+        shell.core.sound("ui/chat");
+        EXPECT_TRUE(log.contains("refused sound name '../../etc/passwd'"));
+    }
+    EXPECT_EQ(velk_audio_mixer::instance().incoming_count(), 2);
+    velk_audio_mixer::instance().reset_for_tests();
+}
+
+TEST(soundpack_status, the_player_sees_each_run_once) {
+    using status = soundpack_update_status;
+    status started{status::STARTED, 14, 0, 0, 90000, 0, false, ""};
+    status progress{status::PROGRESS, 0, 0, 0, 0, 40, false, ""};
+    status fetched{status::FINISHED, 14, 14, 0, 0, 100, true, ""};
+    status partly{status::FINISHED, 14, 12, 2, 0, 100, true, ""};
+    status up_to_date{status::FINISHED, 0, 0, 0, 0, 100, true, ""};
+    status unreachable{status::FINISHED, 0, 0, 0, 0, 0, false, "cannot fetch the file list"};
+    status unwritable{status::FINISHED, 0, 0, 0, 0, 0, false, "cannot write the soundpack folder"};
+    struct case_t {
+        const char* name;
+        std::vector<status> statuses;
+        const char* shown;
+    } cases[] = {
+        {"a run that fetches",
+         {started, progress, progress, fetched},
+         "\nSoundpack: fetching 14 new or changed sounds.\nSoundpack: 14 of 14 sounds updated.\n"},
+        {"some files failed", {started, partly}, "\nSoundpack: fetching 14 new or changed sounds.\nSoundpack: 12 of 14 sounds updated.\n"},
+        {"up to date", {up_to_date, up_to_date}, ""},
+        {"the same failure every ten minutes",
+         {unreachable, unreachable, unreachable},
+         "\nSoundpack update failed (cannot fetch the file list); trying again in ten minutes.\n"},
+        {"a new failure, then a success, then the old failure again",
+         {unreachable, unwritable, up_to_date, unreachable},
+         "\nSoundpack update failed (cannot fetch the file list); trying again in ten minutes.\n"
+         "Soundpack update failed (cannot write the soundpack folder); trying again in ten minutes.\n"
+         "Soundpack update failed (cannot fetch the file list); trying again in ten minutes.\n"},
+        {"a failure without a reason", {status{status::FINISHED, 0, 0, 0, 0, 0, false, ""}},
+         "\nSoundpack update failed (unknown reason); trying again in ten minutes.\n"},
+    };
+    for (const auto& c : cases) {
+        shell_fixture shell;
+        for (const status& each : c.statuses) shell.core.show_soundpack_status(each);
+        shell.core.tick_chores();
+        EXPECT_EQ(shell.display.plain(), c.shown) << c.name;
+    }
+}
