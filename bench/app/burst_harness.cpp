@@ -1,0 +1,355 @@
+// Figures of the client under a burst of game text. Three modes of one program:
+//   serve  — a burst sender: an RPC listener on a loopback ephemeral port with the development server
+//            key set; once a peer has authenticated it queues the burst as "text_block" packets. Prints
+//            "port P", then "first_byte_ns T" (CLOCK_MONOTONIC) when the first packet is queued.
+//   client — the client's application and main window (as the GUI tests create them) connected to a
+//            sender, driven tick by tick on a 20 ms cadence like the window timer. Times every window
+//            tick (the main-loop pass and its chores) and every whole iteration (with the toolkit's
+//            event processing and painting), and prints when the end marker is in the scrollback.
+//   watch  — reads standard input (qvtalk's output) and prints "marker_ns T" when the marker appears.
+// The sender runs in its own process so that its work does not count in the client's passes.
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client_rpc/proto/vci_rpc_base.pb.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "net/velk_server_socket.h"
+#include "net/velk_server_socket_listener.h"
+#include "net/velk_ssl.h"
+#include "velk_rpc/velk_builtin_keys.h"
+#include "velk_rpc/velk_rpc_listener.h"
+#include "velk_rpc/velk_server_rpc_socket.h"
+#include "velk_rpc/vrk.h"
+
+#ifdef QV_BURST_WITH_CLIENT
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "app/velk_mw.h"
+#include "app/velk_wx.h"
+#include "app/zclient_ansi_window.h"
+#include "client_rpc/game_connection.h"
+#endif
+
+namespace {
+const char* const END_MARKER = "BURST-END-MARKER";
+
+uint64_t monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t length = std::strlen(field);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+            return std::atol(line.c_str() + length + 1);
+        }
+    }
+    return -1;
+}
+
+double cpu_seconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const char* option(int argc, char** argv, const char* name, const char* fallback) {
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    }
+    return fallback;
+}
+
+// --- serve ---------------------------------------------------------------------------------------
+
+// Game text as a busy server sends it: coloured lines of about 80 bytes.
+class burst_text {
+public:
+    burst_text(uint64_t bytes, uint64_t lines) : bytes_left_(bytes), lines_left_(lines) {}
+    bool done() const { return finished_; }
+    // The next packet's text, about packet_bytes long; the last one ends with the marker line.
+    std::string next(size_t packet_bytes) {
+        std::string text;
+        text.reserve(packet_bytes + 128);
+        while (text.size() < packet_bytes && !finished_) {
+            bool last = lines_left_ != 0 ? lines_left_ == 1 : bytes_left_ <= 128;
+            size_t before = text.size();
+            if (last) {
+                text += std::string(END_MARKER) + "\n";
+                finished_ = true;
+            } else {
+                text += "\x1b[1;3" + std::to_string(line_ % 7 + 1) + "m" + "Sector " + std::to_string(line_ % 977) +
+                        ": \x1b[0mthe freighter Starwind reports cargo line " + std::to_string(line_) +
+                        " of the manifest\n";
+            }
+            ++line_;
+            size_t added = text.size() - before;
+            bytes_left_ = bytes_left_ > added ? bytes_left_ - added : 0;
+            if (lines_left_ != 0) --lines_left_;
+        }
+        return text;
+    }
+    uint64_t lines() const { return line_; }
+
+private:
+    uint64_t bytes_left_;
+    uint64_t lines_left_;
+    uint64_t line_ = 0;
+    bool finished_ = false;
+};
+
+std::unique_ptr<vrk> read_key(const char* name, bool is_private) {
+    std::string text;
+    auto key = std::make_unique<vrk>();
+    std::string path = std::string(QV_KEYS_DIR) + "/" + name;
+    if (!velk_read_key_text_file(path.c_str(), &text)) return nullptr;
+    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str()))) return nullptr;
+    return key;
+}
+
+int serve(int argc, char** argv) {
+    uint64_t bytes = std::strtoull(option(argc, argv, "--bytes", "10485760"), nullptr, 10);
+    uint64_t lines = std::strtoull(option(argc, argv, "--lines", "0"), nullptr, 10);
+    size_t packet_bytes = std::strtoul(option(argc, argv, "--packet", "16384"), nullptr, 10);
+    size_t step_bytes = std::strtoul(option(argc, argv, "--step", "4194304"), nullptr, 10);
+    log_level = 0;
+    velk_server_socket::install_main_loop_passes();
+    if (!server_main_startup() || !velk_ssl_server_startup(nullptr, nullptr)) {
+        std::fprintf(stderr, "serve: TLS start-up failed\n");
+        return 1;
+    }
+    std::unique_ptr<vrk> server_key = read_key("dev_server.key", true);
+    if (!server_key) {
+        std::fprintf(stderr, "serve: cannot read %s/dev_server.key\n", QV_KEYS_DIR);
+        return 1;
+    }
+    velk_server_rpc_socket* peer = nullptr;
+    velk_server_socket_listener* listener =
+        velk_rpc_listen("127.0.0.1", 0, server_key.get(), [&peer](velk_server_rpc_socket* socket) {
+            if (peer == nullptr) peer = socket;
+            socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
+        });
+    if (listener == nullptr) return 1;
+    std::printf("port %d\n", listener->port);
+    std::fflush(stdout);
+    burst_text text(bytes, lines);
+    uint64_t packets = 0;
+    bool started = false;
+    uint64_t idle_until = 0;
+    for (;;) {
+        server_main_loop_pass();
+        if (peer != nullptr && peer->is_authenticated() && !text.done()) {
+            if (!started) {
+                started = true;
+                std::printf("first_byte_ns %llu\n", static_cast<unsigned long long>(monotonic_ns()));
+                std::fflush(stdout);
+            }
+            for (size_t queued = 0; queued < step_bytes && !text.done();) {
+                velk_client_rpc::text_block block;
+                block.set_text(text.next(packet_bytes));
+                queued += block.text().size();
+                peer->send_packet("text_block", block);
+                ++packets;
+            }
+            if (text.done()) {
+                std::printf("queued %llu packets, %llu lines\n", static_cast<unsigned long long>(packets),
+                            static_cast<unsigned long long>(text.lines()));
+                std::fflush(stdout);
+                idle_until = monotonic_ns() + 600ull * 1000000000ull;
+            }
+        }
+        if (text.done() && monotonic_ns() > idle_until) break;
+        // Keeps the sender from spinning while its queue drains into the socket.
+        usleep(text.done() || !started ? 2000 : 200);
+    }
+    return 0;
+}
+
+// --- watch ---------------------------------------------------------------------------------------
+
+int watch(int argc, char** argv) {
+    std::string marker = option(argc, argv, "--marker", END_MARKER);
+    std::string tail;
+    uint64_t seen = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen += uint64_t(n);
+        tail.append(buffer, size_t(n));
+        if (tail.find(marker) != std::string::npos) {
+            std::printf("marker_ns %llu\nbytes_seen %llu\n", static_cast<unsigned long long>(monotonic_ns()),
+                        static_cast<unsigned long long>(seen));
+            std::fflush(stdout);
+            return 0;
+        }
+        if (tail.size() > marker.size()) tail.erase(0, tail.size() - marker.size());
+    }
+    std::printf("marker not seen, %llu bytes\n", static_cast<unsigned long long>(seen));
+    return 1;
+}
+
+#ifdef QV_BURST_WITH_CLIENT
+// --- client --------------------------------------------------------------------------------------
+
+void write_system_config(const std::string& directory, int port) {
+    mkdir(directory.c_str(), 0700);
+    std::ofstream out(directory + "/quorvane.cfg");
+    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        << "<system_config_list>\n"
+        << "  <uuid>DFLTburst0000000000000000</uuid>\n"
+        << "  <uuid_create_time>0</uuid_create_time>\n"
+        << "  <system_audio_enable>0</system_audio_enable>\n"
+        << "  <system_music_enable>0</system_music_enable>\n"
+        << "  <server_host>127.0.0.1</server_host>\n"
+        << "  <server_port>" << port << "</server_port>\n"
+        << "</system_config_list>\n\n";
+}
+
+velk_mw* mw() { return velk_mw::instance(); }
+
+struct pass_times {
+    std::vector<uint64_t> tick_ns;   // run_window_tick: main-loop pass and chores
+    std::vector<uint64_t> whole_ns;  // and the application tick, pending events, paint (Yield)
+};
+
+void pump_once(pass_times* times) {
+    uint64_t start = monotonic_ns();
+    if (velk_wx* app = velk_app()) app->run_tick();
+    uint64_t tick_start = monotonic_ns();
+    if (mw() != nullptr) mw()->run_window_tick();
+    uint64_t tick_end = monotonic_ns();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    if (times != nullptr) {
+        times->tick_ns.push_back(tick_end - tick_start);
+        times->whole_ns.push_back(monotonic_ns() - start);
+    }
+}
+
+// The end marker in one of the last rows of the main display's store.
+bool marker_in_scrollback() {
+    auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
+    if (display == nullptr) return false;
+    const velk_text_store& store = display->model().store();
+    if (store.layout_behind()) return false;
+    size_t last = store.last_row();
+    for (size_t row = last > 3 ? last - 3 : 0; row <= last; ++row) {
+        if (store.row_text(row).find(END_MARKER) != std::string::npos) return true;
+    }
+    return false;
+}
+
+uint64_t percentile(std::vector<uint64_t> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+void print_times(const char* name, const std::vector<uint64_t>& values) {
+    uint64_t over = uint64_t(std::count_if(values.begin(), values.end(), [](uint64_t v) { return v > 20000000u; }));
+    std::printf("%s: passes %zu  median %.3f ms  p99 %.3f ms  max %.3f ms  over 20 ms %llu\n", name, values.size(),
+                percentile(values, 0.5) / 1e6, percentile(values, 0.99) / 1e6, percentile(values, 1.0) / 1e6,
+                static_cast<unsigned long long>(over));
+}
+
+int client(int argc, char** argv) {
+    int port = std::atoi(option(argc, argv, "--port", "0"));
+    double timeout_s = std::atof(option(argc, argv, "--timeout", "300"));
+    char root_template[] = "/tmp/qv_burst_XXXXXX";
+    if (port <= 0 || mkdtemp(root_template) == nullptr) {
+        std::fprintf(stderr, "usage: bench_app_burst client --port P [--timeout S]\n");
+        return 2;
+    }
+    std::string root = root_template;
+    mkdir((root + "/appdata").c_str(), 0700);
+    write_system_config(root + "/appdata/Quorvane", port);
+    setenv("APPDATA", (root + "/appdata").c_str(), 1);
+    velk_mw::set_timers_enabled(false);
+    velk_mw::set_forced_exit_handler([] {});
+    wxApp::SetInstance(new velk_wx);
+    static int wx_argc = 1;
+    static char name[] = "bench_app_burst";
+    static char* wx_argv[] = {name, nullptr};
+    if (!wxEntryStart(wx_argc, wx_argv) || !wxTheApp->CallOnInit() || mw() == nullptr) {
+        std::fprintf(stderr, "client: the application did not start (is DISPLAY set?)\n");
+        return 1;
+    }
+    const uint64_t tick_ns = 20000000;
+    uint64_t deadline = monotonic_ns() + uint64_t(timeout_s * 1e9);
+    uint64_t next_tick = monotonic_ns();
+    // Like the window timer: a tick every 20 ms; a late tick runs at once and the cadence goes on.
+    auto pace = [&] {
+        next_tick += tick_ns;
+        uint64_t now = monotonic_ns();
+        if (now < next_tick) usleep(useconds_t((next_tick - now) / 1000));
+        else next_tick = now;
+    };
+    while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() && mw()->status_text() == "connected")) {
+        if (monotonic_ns() > deadline) {
+            std::fprintf(stderr, "client: not connected\n");
+            return 1;
+        }
+        pump_once(nullptr);
+        pace();
+    }
+    long rss_connected = status_kb("VmRSS");
+    double cpu_start = cpu_seconds();
+    pass_times times;
+    bool done = false;
+    while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
+        pump_once(&times);
+        pace();
+    }
+    uint64_t done_ns = monotonic_ns();
+    double cpu = cpu_seconds() - cpu_start;
+    std::printf("marker_in_scrollback %s\ndone_ns %llu\n", done ? "yes" : "NO (timed out)",
+                static_cast<unsigned long long>(done_ns));
+    print_times("window tick (main-loop pass + chores)", times.tick_ns);
+    print_times("whole iteration (app tick + window tick + events + paint)", times.whole_ns);
+    auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
+    const velk_text_store& store = display->model().store();
+    std::printf("client cpu during burst %.3f s\n", cpu);
+    std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
+                static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());
+    std::printf("VmRSS connected %ld kB  VmRSS after burst %ld kB  VmHWM %ld kB\n", rss_connected, status_kb("VmRSS"),
+                status_kb("VmHWM"));
+    std::fflush(stdout);
+    // Leave without the orderly shutdown: the figures are printed and the process is done.
+    _exit(done ? 0 : 1);
+}
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "serve") return serve(argc, argv);
+    if (mode == "watch") return watch(argc, argv);
+#ifdef QV_BURST_WITH_CLIENT
+    if (mode == "client") return client(argc, argv);
+#endif
+    std::fprintf(stderr,
+                 "usage: bench_app_burst serve [--bytes N | --lines N] [--packet B] [--step B]\n"
+                 "       bench_app_burst client --port P [--timeout S]\n"
+                 "       bench_app_burst watch [--marker TEXT]\n");
+    return 2;
+}
