@@ -3,9 +3,18 @@
 // commands as menu clicks.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +30,8 @@
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
+#include "audio/velk_portaudio_driver.h"
+#include "config/system_config.h"
 #include "client_rpc/game_connection.h"
 #include "config/zconfig.h"
 #include "foundation/clock.h"
@@ -35,6 +46,8 @@ struct gui_state {
     qvserver_process server;
     int port = 0;
     bool forced_exit = false;
+    pid_t nginx_pid = -1;  // serves the generated soundpack; -1 when nginx is missing
+    std::string web_host = "127.0.0.1:1";
 };
 
 gui_state& state() {
@@ -89,6 +102,69 @@ void type(const std::string& line) {
     pump(3);
 }
 
+int free_loopback_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+bool port_answers(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answered;
+}
+
+// A throw-away nginx serving the generated sounds (<sounds>/soundpack/...) as the game's web host.
+void start_soundpack_server(gui_state& s) {
+    const char* nginx = "/usr/sbin/nginx";
+    if (access(nginx, X_OK) != 0) {
+        return;
+    }
+    std::string prefix = s.root + "/nginx";
+    mkdir(prefix.c_str(), 0700);
+    int port = free_loopback_port();
+    std::ofstream(prefix + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << prefix << "/nginx.pid;\n"
+        << "error_log " << prefix << "/error.log warn;\nevents { worker_connections 64; }\nhttp {\n"
+        << "  access_log off;\n  client_body_temp_path " << prefix << "/body;\n  proxy_temp_path " << prefix
+        << "/proxy;\n  fastcgi_temp_path " << prefix << "/fastcgi;\n  uwsgi_temp_path " << prefix
+        << "/uwsgi;\n  scgi_temp_path " << prefix << "/scgi;\n  default_type application/octet-stream;\n"
+        << "  server { listen 127.0.0.1:" << port << "; root " << QV_APP_TEST_SOUNDS << "; }\n}\n";
+    std::string error_log = prefix + "/error.log", config = prefix + "/nginx.conf";
+    const char* argv[] = {nginx, "-p", prefix.c_str(), "-e", error_log.c_str(), "-c", config.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        return;
+    }
+    for (int i = 0; i < 100 && !port_answers(port); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    s.nginx_pid = pid;
+    s.web_host = "127.0.0.1:" + std::to_string(port);
+}
+
+void stop_soundpack_server(gui_state& s) {
+    if (s.nginx_pid > 0) {
+        kill(s.nginx_pid, SIGTERM);
+        waitpid(s.nginx_pid, nullptr, 0);
+        s.nginx_pid = -1;
+    }
+}
+
 void write_system_config(const std::string& directory, int port) {
     mkdir(directory.c_str(), 0700);
     std::ofstream out(directory + "/quorvane.cfg");
@@ -100,7 +176,7 @@ void write_system_config(const std::string& directory, int port) {
         << "  <system_music_enable>1</system_music_enable>\n"
         << "  <server_host>127.0.0.1</server_host>\n"
         << "  <server_port>" << port << "</server_port>\n"
-        << "  <web_host>127.0.0.1</web_host>\n"
+        << "  <web_host>" << state().web_host << "</web_host>\n"
         << "  <website_host>127.0.0.1</website_host>\n"
         << "</system_config_list>\n\n";
 }
@@ -117,6 +193,7 @@ public:
         ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0))
             << s.server.output();
         s.port = s.server.port();
+        start_soundpack_server(s);
         write_system_config(s.root + "/appdata/Quorvane", s.port);
         setenv("APPDATA", (s.root + "/appdata").c_str(), 1);
         velk_mw::set_timers_enabled(false);
@@ -138,6 +215,7 @@ public:
         wxTheApp->OnExit();
         wxEntryCleanup();
         state().server.stop();
+        stop_soundpack_server(state());
     }
 };
 
@@ -169,6 +247,48 @@ TEST(client_gui, boot_connects_and_authenticates) {
     EXPECT_NE(display().find("Connecting to server..."), std::string::npos);
     EXPECT_TRUE(wait_for("By what name"));
     EXPECT_EQ(mw()->GetTitle(), "Quorvane");
+}
+
+// The updater starts a few seconds after boot; the player sees one line as it starts and one as it ends,
+// and the sounds land in the configuration directory. "Enable Sounds" follows the real output: off
+// wherever no device opens (as on a machine without sound), so the tick always tells the truth.
+TEST(client_gui, soundpack_arrives_and_enable_sounds_follows_the_output) {
+    if (state().nginx_pid <= 0) {
+        GTEST_SKIP() << "no nginx to serve the soundpack";
+    }
+    const std::string done = " sounds updated.";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (display().find(done) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pump_once();
+        usleep(5000);
+    }
+    pump(5);
+    std::string shown = display();
+    auto count = [&](const std::string& piece) {
+        int n = 0;
+        for (size_t at = shown.find(piece); at != std::string::npos; at = shown.find(piece, at + 1)) ++n;
+        return n;
+    };
+    namespace fs = std::filesystem;
+    int served = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(QV_APP_TEST_SOUNDS) + "/soundpack")) {
+        served += entry.path().extension() == ".ogg" ? 1 : 0;
+    }
+    std::string fetching = "Soundpack: fetching " + std::to_string(served) + " new or changed sounds.";
+    std::string updated = "Soundpack: " + std::to_string(served) + " of " + std::to_string(served) + done;
+    EXPECT_EQ(count(fetching), 1) << shown;
+    EXPECT_EQ(count(updated), 1) << shown;
+    EXPECT_EQ(count("Soundpack update failed"), 0) << shown;
+    std::string local = state().root + "/appdata/Quorvane/soundpack";
+    EXPECT_TRUE(fs::is_regular_file(local + "/ui/beep.ogg"));
+    EXPECT_TRUE(fs::is_regular_file(local + "/ambient/station.ogg"));
+
+    for (int click = 0; click < 2; ++click) {
+        mw()->run_menu_command(MENU_SOUNDS);
+        bool enabled = velk_client_system_config::instance().get_system_audio_enable() != 0;
+        EXPECT_EQ(mw()->menu_checked(MENU_SOUNDS), enabled);
+        EXPECT_EQ(velk_audio_output_enabled(), enabled);
+    }
 }
 
 TEST(client_gui, creates_a_character_with_a_masked_password) {
