@@ -97,7 +97,7 @@ public:
                 text += std::string(END_MARKER) + "\n";
                 finished_ = true;
             } else {
-                text += "\x1b[1;3" + std::to_string(line_ % 7 + 1) + "m" + "Sector " + std::to_string(line_ % 977) +
+                text += "\x1b[1m\x1b[3" + std::to_string(line_ % 7 + 1) + "m" + "Sector " + std::to_string(line_ % 977) +
                         ": \x1b[0mthe freighter Starwind reports cargo line " + std::to_string(line_) +
                         " of the manifest\n";
             }
