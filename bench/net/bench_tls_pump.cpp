@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "foundation/main_loop.h"
+#include "foundation/testing/allocation_counter.h"
 #include "net/velk_server_socket_listener.h"
 #include "net/velk_server_socket_writeable.h"
 #include "net/velk_socket_buffer.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-std::atomic<int64_t> cxx_allocations{0};
 std::atomic<int64_t> ssl_allocations{0};
 
 void* counting_malloc(size_t size, const char*, int) {
@@ -37,9 +36,11 @@ void counting_free(void* pointer, const char*, int) {
     std::free(pointer);
 }
 
-// Before any TLS library allocation, so every one of them is counted.
+// Before any TLS library allocation, so every one of them is counted; C++ allocations are counted
+// from the start as well.
 [[maybe_unused]] const bool ssl_counting_installed =
     CRYPTO_set_mem_functions(counting_malloc, counting_realloc, counting_free);
+[[maybe_unused]] const bool cxx_counting_started = (allocation_counting(true), true);
 
 constexpr int64_t bytes_per_iteration = 8 * 1024 * 1024;
 char pattern[velk_socket_buffer::max_payload];
@@ -107,7 +108,7 @@ void bench_net_stack_tls_pump(benchmark::State& state) {
         return;
     }
     int64_t passes = 0;
-    int64_t cxx_before = cxx_allocations.load();
+    int64_t cxx_before = allocation_count();
     int64_t ssl_before = ssl_allocations.load();
     for (auto _ : state) {
         int64_t target = server->received + bytes_per_iteration;
@@ -122,7 +123,7 @@ void bench_net_stack_tls_pump(benchmark::State& state) {
     state.counters["KiB_per_pass"] =
         static_cast<double>(bytes_per_iteration) / 1024.0 * iterations / static_cast<double>(passes);
     state.counters["cxx_allocs_per_iter"] =
-        static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
+        static_cast<double>(allocation_count() - cxx_before) / iterations;
     state.counters["ssl_allocs_per_iter"] =
         static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
     velk_server_socket::destroy_all_for_tests();
@@ -182,7 +183,7 @@ void bench_openssl_pair_pump(benchmark::State& state) {
         return;
     }
     static char buffer[262144];
-    int64_t cxx_before = cxx_allocations.load();
+    int64_t cxx_before = allocation_count();
     int64_t ssl_before = ssl_allocations.load();
     for (auto _ : state) {
         int64_t sent = 0;
@@ -204,57 +205,10 @@ void bench_openssl_pair_pump(benchmark::State& state) {
     auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes_per_iteration);
     state.counters["cxx_allocs_per_iter"] =
-        static_cast<double>(cxx_allocations.load() - cxx_before) / iterations;
+        static_cast<double>(allocation_count() - cxx_before) / iterations;
     state.counters["ssl_allocs_per_iter"] =
         static_cast<double>(ssl_allocations.load() - ssl_before) / iterations;
 }
 BENCHMARK(bench_openssl_pair_pump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-namespace {
-
-void* counted_allocation(size_t size) noexcept {
-    ++cxx_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-// Every plain form of new and delete is replaced together, so each pair stays matched.
-void* operator new(size_t size) {
-    if (void* pointer = counted_allocation(size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    if (void* pointer = counted_allocation(size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocation(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocation(size);
-}
-void operator delete(void* pointer) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    std::free(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept {
-    std::free(pointer);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
-    std::free(pointer);
-}

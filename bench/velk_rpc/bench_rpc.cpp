@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/velk_rpc/bench_alloc_counter.h"
+#include "foundation/testing/allocation_counter.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
 #include "velk_rpc/velk_builtin_keys.h"
@@ -81,10 +81,10 @@ void receive_path(benchmark::State& state) {
     long allocations = 0;
     int64_t batches = 0;
     for (auto _ : state) {
-        bench_alloc_counting(true);
+        allocation_counting(true);
         fixture.receive_batch();
-        bench_alloc_counting(false);
-        allocations += bench_alloc_count();
+        allocation_counting(false);
+        allocations += allocation_count();
         batches++;
     }
     if (fixture.received_bytes != static_cast<size_t>(batches + 1) * packets_per_batch * state.range(0)) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/velk_rpc/bench_alloc_counter.h"
+#include "foundation/testing/allocation_counter.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -109,11 +109,11 @@ void rpc_end_to_end(benchmark::State& state) {
             if (!counting && received > total_payload / 10) {
                 counting = true;  // steady state from here on
                 packets = (total_payload - received) / packet_size;
-                bench_alloc_counting(true);
+                allocation_counting(true);
             }
         }
-        bench_alloc_counting(false);
-        allocations += bench_alloc_count();
+        allocation_counting(false);
+        allocations += allocation_count();
         if (received < total_payload) {
             state.SkipWithError("connection ended early");
             return;

@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "foundation/testing/allocation_counter.h"
 #include "net/velk_socket_buffer.h"
 #include "tests/net/net_test_support.h"
 
 namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
 
 char pattern[velk_socket_buffer::max_payload];
 
@@ -74,73 +69,19 @@ TEST_F(steady_state_test, TlsTrafficBothWaysMakesNoHeapAllocation) {
     ASSERT_TRUE(pump_until([&] { return server->received == chunk && client->received == chunk; }));
 
     // The count sees this program's allocations at all.
-    counting = true;
+    allocation_counting(true);
     int* volatile probe = new int(1);
     delete probe;
-    counting = false;
-    ASSERT_EQ(1, allocations.load());
-    allocations = 0;
+    allocation_counting(false);
+    ASSERT_EQ(1, allocation_count());
 
-    counting = true;
+    allocation_counting(true);
     client->to_send = 4 * chunk;
     server->to_send = 4 * chunk;
     bool done = pump_until([&] { return server->received == 5 * chunk && client->received == 5 * chunk; });
-    counting = false;
+    allocation_counting(false);
     ASSERT_TRUE(done);
-    EXPECT_EQ(0, allocations.load());
+    EXPECT_EQ(0, allocation_count());
 }
 
 }  // namespace
-
-namespace {
-
-void* counted_allocation(size_t size) noexcept {
-    if (counting.load(std::memory_order_relaxed)) {
-        ++allocations;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-// Every plain form of new and delete is replaced together, so each pair stays matched.
-// The replacements below pair malloc with free on purpose; GCC cannot see that across inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-    if (void* pointer = counted_allocation(size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    if (void* pointer = counted_allocation(size)) {
-        return pointer;
-    }
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocation(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocation(size);
-}
-void operator delete(void* pointer) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    std::free(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept {
-    std::free(pointer);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept {
-    std::free(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
-    std::free(pointer);
-}

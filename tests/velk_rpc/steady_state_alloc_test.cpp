@@ -1,33 +1,11 @@
 // A connection in steady state makes no heap allocation per frame: counted with a replaced
-// operator new around a stream of packets through two complete in-memory stacks.
+// operator new (foundation/testing) around a stream of packets through two complete in-memory stacks.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "client_rpc/proto/vci_rpc_base.pb.h"
+#include "foundation/testing/allocation_counter.h"
 #include "tests/velk_rpc/rpc_test_support.h"
 #include "velk_rpc/velk_rpc_channel_interface.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -81,12 +59,11 @@ TEST(SteadyState, NoAllocationPerFrame) {
         };
         send_batch(64);  // warm-up: queues and pools reach their working size
         received = 0;
-        allocations = 0;
-        counting = true;
+        allocation_counting(true);
         send_batch(2000);
-        counting = false;
+        allocation_counting(false);
         EXPECT_EQ(received, static_cast<long>(2000 * payload_size));
-        EXPECT_EQ(allocations.load(), 0) << payload_size << "-byte packets";
+        EXPECT_EQ(allocation_count(), 0) << payload_size << "-byte packets";
     }
 }
 
