@@ -35,15 +35,27 @@ const char* velk_server_rpc_socket::get_peer_name() {
 }
 
 void velk_server_rpc_socket::read_connected() {
-    const int space = channel_->rx_space();
-    int wanted = space < 0 || space > read_buffer_size ? read_buffer_size : space;
-    if (wanted <= 0)
-        return;
+    // One read fills at most the read buffer, and a pass every 20 ms would then cap a connection at
+    // about 12 MB/s; so keep reading while bytes wait, up to a budget that keeps the following process
+    // pass well inside the tick.
     if (!read_buffer_)
         read_buffer_.reset(new char[read_buffer_size]);
-    const int got = read_fd_raw(read_buffer_.get(), wanted);
-    if (got > 0)
+    int budget = read_budget_per_pass;
+    while (budget > 0) {
+        const int space = channel_->rx_space();
+        int wanted = space < 0 || space > read_buffer_size ? read_buffer_size : space;
+        if (wanted > budget)
+            wanted = budget;
+        if (wanted <= 0)
+            return;
+        const int got = read_fd_raw(read_buffer_.get(), wanted);
+        if (got <= 0)
+            return;
         channel_->rx_store_bytes(read_buffer_.get(), static_cast<uint32_t>(got));
+        if (got < wanted || close_time)
+            return;  // drained, or the channel gave up on what it got
+        budget -= got;
+    }
 }
 
 velk_socket_buffer* velk_server_rpc_socket::get_next_outgoing_buffer() {

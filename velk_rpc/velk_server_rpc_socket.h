@@ -16,6 +16,7 @@
 class velk_server_rpc_socket : public velk_server_socket_writeable {
   public:
     static constexpr int read_buffer_size = 262144;
+    static constexpr int read_budget_per_pass = 4 * read_buffer_size;
     // (socket, peer name or null, failure text or null): once per connection attempt.
     using status_callback = std::function<void(velk_server_rpc_socket*, const char*, const char*)>;
 
