@@ -7,7 +7,7 @@
 
 namespace {
 class portaudio_output : public audio_output_port {
-public:
+  public:
     bool start() override { return start_portaudio(); }
     void stop() override { stop_portaudio(); }
     bool running() const override { return velk_audio_output_enabled(); }
@@ -17,9 +17,13 @@ portaudio_output default_output;
 audio_output_port* current_output = &default_output;
 }  // namespace
 
-audio_output_port& audio_output() { return *current_output; }
+audio_output_port& audio_output() {
+    return *current_output;
+}
 
-void replace_audio_output(audio_output_port* port) { current_output = port != nullptr ? port : &default_output; }
+void replace_audio_output(audio_output_port* port) {
+    current_output = port != nullptr ? port : &default_output;
+}
 
 void toggle_system_audio() {
     int enabled = velk_client_system_config::instance().get_system_audio_enable();
@@ -34,8 +38,9 @@ bool start_audio_at_boot(const std::function<void()>& clear_sounds_tick) {
         return true;
     }
     if (log_level > 1) {
-        log_printf("Warning in velk_mw::delayed_initialization() - unable to open audio path.  Disabling in "
-                   "config.\n");
+        log_printf(
+            "Warning in velk_mw::delayed_initialization() - unable to open audio path.  Disabling in "
+            "config.\n");
     }
     ZConfig::instance().SetSystemAudio(0);
     if (clear_sounds_tick) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 class audio_output_port {
-public:
+  public:
     virtual ~audio_output_port() = default;
     // False when no output device could be opened (the reason is logged by the driver).
     virtual bool start() = 0;

@@ -46,14 +46,16 @@ void load_system_config() {
     // Key files named in the settings replace the built-in keys; a bad file keeps the built-in ones.
     const char* root_file = config.get_root_key_file();
     const char* client_file = config.get_client_key_file();
-    if ((root_file[0] != '\0' || client_file[0] != '\0') && !velk_builtin_keys_load_files(root_file, client_file)) {
+    if ((root_file[0] != '\0' || client_file[0] != '\0') &&
+        !velk_builtin_keys_load_files(root_file, client_file)) {
         library_code_notify("Warning in client boot, key files could not be used, keeping the built-in keys.",
                             NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
     }
 }
 
 void probe_gl() {
-    gl_attribute_codes codes{WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_SAMPLE_BUFFERS, WX_GL_SAMPLES, WX_GL_DEPTH_SIZE, 0};
+    gl_attribute_codes codes{WX_GL_RGBA,    WX_GL_DOUBLEBUFFER, WX_GL_SAMPLE_BUFFERS,
+                             WX_GL_SAMPLES, WX_GL_DEPTH_SIZE,   0};
     velk_gl_attributes() = autodetect_gl_config(
         codes, [](const int* attributes) { return wxGLCanvas::IsDisplaySupported(attributes); });
 }

@@ -32,6 +32,8 @@ std::string first_word(const char* line, size_t max_length) {
     return word;
 }
 
-std::string second_word(const char* line) { return first_word(rest_after_first_word(line)); }
+std::string second_word(const char* line) {
+    return first_word(rest_after_first_word(line));
+}
 
 }  // namespace command_words

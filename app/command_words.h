@@ -4,7 +4,9 @@
 #include <string>
 
 namespace command_words {
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text after the first word and the blanks that follow it ("" when there is none).
 const char* rest_after_first_word(const char* line);

@@ -24,11 +24,15 @@ const dialog_text DIALOG_TEXTS[] = {
      "You are currently connected to the game.\n\nLog off and save your character?", "&Logoff",
      "&Exit Program", true},
     {exit_dialog_kind::newbie_disconnect, "Disconnect Warning",
-     "If you disconnect now, your new character may be lost!\n\nAre you sure?", "&Disconnect", nullptr, false},
+     "If you disconnect now, your new character may be lost!\n\nAre you sure?", "&Disconnect", nullptr,
+     false},
     {exit_dialog_kind::disconnect, "Disconnect Warning",
-     "You are currently connected to the game.\n\nIf possible, you should 'recall' and 'quit'\nto log off your "
-     "character instead of disconnecting.\nOtherwise, your character may be stranded in\nthe game world without "
-     "you controlling it.\n\nTo try to log off the game, click the 'Logoff' button.\nIf you really just want to "
+     "You are currently connected to the game.\n\nIf possible, you should 'recall' and 'quit'\nto log off "
+     "your "
+     "character instead of disconnecting.\nOtherwise, your character may be stranded in\nthe game world "
+     "without "
+     "you controlling it.\n\nTo try to log off the game, click the 'Logoff' button.\nIf you really just want "
+     "to "
      "disconnect, click 'Disconnect'.",
      "&Logoff", "&Disconnect", false},
 };
@@ -55,14 +59,14 @@ exit_dialog::exit_dialog(wxWindow* parent, exit_dialog_kind kind,
                                   wxDefaultSize, 0, "staticText");
     column->Add(text, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(this, wxID_OK, wxString::FromUTF8(texts.ok_label), wxDefaultPosition, wxDefaultSize, 0,
-                          wxDefaultValidator, "button"));
+    row->Add(new wxButton(this, wxID_OK, wxString::FromUTF8(texts.ok_label), wxDefaultPosition, wxDefaultSize,
+                          0, wxDefaultValidator, "button"));
     if (texts.no_label != nullptr) {
         row->Add(new wxButton(this, wxID_NO, wxString::FromUTF8(texts.no_label), wxDefaultPosition,
                               wxDefaultSize, 0, wxDefaultValidator, "button"));
     }
-    row->Add(new wxButton(this, wxID_CANCEL, "&Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                          "button"));
+    row->Add(new wxButton(this, wxID_CANCEL, "&Cancel", wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "button"));
     column->Add(row, 0, (texts.padded_buttons ? wxALL : 0) | wxALIGN_CENTER_HORIZONTAL, 10);
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &exit_dialog::on_button_event, this);

@@ -9,9 +9,10 @@
 #include "app/shell_ports.h"
 
 class exit_dialog : public wxDialog {
-public:
+  public:
     // on_button gets DIALOG_BUTTON_OK or DIALOG_BUTTON_NO; CANCEL only hides the dialog.
-    exit_dialog(wxWindow* parent, exit_dialog_kind kind, std::function<void(exit_dialog_kind, int)> on_button);
+    exit_dialog(wxWindow* parent, exit_dialog_kind kind,
+                std::function<void(exit_dialog_kind, int)> on_button);
 
     exit_dialog_kind kind() const { return kind_; }
     // Centred over the main window, hidden first when already shown, then shown modeless.
@@ -19,7 +20,7 @@ public:
     // Presses a button as the user would (tests and the demo script).
     void press(int dialog_button);
 
-private:
+  private:
     void on_button_event(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
 

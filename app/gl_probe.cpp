@@ -37,15 +37,17 @@ std::vector<int> autodetect_gl_config(const gl_attribute_codes& codes,
                 chosen = list;
             }
             if (log_level >= 3) {
-                log_printf("autodetect_gl_config() - success for sample buffers %d, supersample count %d, depth "
-                           "buffer %d.%s\n",
-                           candidate.sample_buffers, candidate.samples, candidate.depth_bits,
-                           first ? " (preferred)" : "");
+                log_printf(
+                    "autodetect_gl_config() - success for sample buffers %d, supersample count %d, depth "
+                    "buffer %d.%s\n",
+                    candidate.sample_buffers, candidate.samples, candidate.depth_bits,
+                    first ? " (preferred)" : "");
             }
         } else if (log_level >= 3) {
-            log_printf("autodetect_gl_config() - failure for sample buffers %d, supersample count %d, depth buffer "
-                       "%d.\n",
-                       candidate.sample_buffers, candidate.samples, candidate.depth_bits);
+            log_printf(
+                "autodetect_gl_config() - failure for sample buffers %d, supersample count %d, depth buffer "
+                "%d.\n",
+                candidate.sample_buffers, candidate.samples, candidate.depth_bits);
         }
     }
     if (chosen.empty() && log_level >= 1) {

@@ -29,4 +29,6 @@ void load_logo_bitmap() {
     logo_storage() = wxBitmap(image);
 }
 
-const wxBitmap& velk_logo_bitmap() { return logo_storage(); }
+const wxBitmap& velk_logo_bitmap() {
+    return logo_storage();
+}

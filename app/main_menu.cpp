@@ -7,9 +7,11 @@ const int BACKGROUND_STYLE_MENU_VALUES[6] = {0, 1, 2, 3, 5, 4};
 const int FONT_COLORS_MENU_VALUES[4] = {0, 2, 3, 1};
 
 namespace {
-const char* const THEME_NAMES[9] = {"Red", "Brown", "Yellow", "YGreen", "Green", "Cyan", "Blue", "Purple", "Grey"};
+const char* const THEME_NAMES[9] = {"Red",  "Brown", "Yellow", "YGreen", "Green",
+                                    "Cyan", "Blue",  "Purple", "Grey"};
 const char* const STYLE_NAMES[6] = {"None", "Solid", "Maze1", "Maze2", "Maze3", "Bubbles"};
-const char* const FONT_COLOR_NAMES[4] = {"Default", "ZMud Font Colors", "GMud Font Colors", "Bright Font Colors"};
+const char* const FONT_COLOR_NAMES[4] = {"Default", "ZMud Font Colors", "GMud Font Colors",
+                                         "Bright Font Colors"};
 
 wxMenu* radio_menu(int first_id, const char* const* names, int count) {
     auto* menu = new wxMenu;

@@ -34,14 +34,16 @@ void apply_font(bool text_font, const std::string& description, int size) {
 }
 
 class mw_settings_view : public character_config_view {
-public:
+  public:
     character_font current_text_font() override { return font_of(get_text_font()); }
     character_font current_button_font() override { return font_of(get_button_font()); }
     void apply_text_font(const std::string& description, int size) override {
         apply_font(true, description, size);
         relayout();
     }
-    void apply_button_font(const std::string& description, int size) override { apply_font(false, description, size); }
+    void apply_button_font(const std::string& description, int size) override {
+        apply_font(false, description, size);
+    }
     void set_menu_check(int menu_id, bool checked) override {
         if (velk_mw* mw = velk_mw::instance()) {
             mw->set_menu_check(menu_id, checked);
@@ -89,7 +91,7 @@ public:
     bool start_audio_output() override { return audio_output().start(); }
     void stop_audio_output() override { audio_output().stop(); }
 
-private:
+  private:
     static void relayout() {
         if (velk_mw* mw = velk_mw::instance()) {
             mw->request_relayout();

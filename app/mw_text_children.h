@@ -18,7 +18,7 @@ struct mw_input_callbacks {
 };
 
 class mw_text_children {
-public:
+  public:
     virtual ~mw_text_children() = default;
     virtual wxWindow* main_display_window() = 0;
     // The channel window is a rectangle of the main window (its tabs and displays are children of it).
@@ -50,7 +50,6 @@ public:
     // A channel tab's text, plain ("" when the tab does not exist).
     virtual std::string channel_plain_text(const std::string& channel) = 0;
     virtual bool channel_window_shown() = 0;
-
 };
 
 std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks);

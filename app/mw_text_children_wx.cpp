@@ -15,13 +15,15 @@
 
 namespace {
 class display_port : public mw_display_port {
-public:
+  public:
     explicit display_port(velk_main_ansi_display* display) : display_(display) {}
     void jump_to_bottom() override { display_->jump_to_bottom(); }
     void reset_colors() override { display_->reset_colors(); }
     void set_ansi_codes(int attribute, int color) override { display_->set_ansi_codes(attribute, color); }
     void append_text(const char* text) override { display_->display_text(text); }
-    void append_game_bytes(const char* bytes, size_t length) override { display_->xdisplay_ansi_text(bytes, length); }
+    void append_game_bytes(const char* bytes, size_t length) override {
+        display_->xdisplay_ansi_text(bytes, length);
+    }
     void refresh() override { display_->refresh(); }
     void clear() override { display_->clear_display(); }
     void fill_test_pattern() override { display_->debug_fill(); }
@@ -31,12 +33,12 @@ public:
     void clear_new_text_mark() override { display_->clear_new_text_mark(); }
     bool received_new_text() const override { return display_->new_text(); }
 
-private:
+  private:
     velk_main_ansi_display* display_;
 };
 
 class channel_port : public mw_channel_port {
-public:
+  public:
     explicit channel_port(velk_channel_window* window) : window_(window) {}
     void channel_text(const char* channel, const char* text) override {
         window_->display_tilde_text(channel, text, std::strlen(text));
@@ -45,13 +47,14 @@ public:
     void clear_new_text_marks() override { window_->clear_new_text_marks(); }
     void refresh_all() override { window_->refresh_all(); }
 
-private:
+  private:
     velk_channel_window* window_;
 };
 
 class input_port : public mw_input_port {
-public:
-    input_port(velk_input_window* window, zclient_command_line_editor* editor) : window_(window), editor_(editor) {}
+  public:
+    input_port(velk_input_window* window, zclient_command_line_editor* editor)
+        : window_(window), editor_(editor) {}
     bool masked() const override { return editor_->masked(); }
     void set_masked() override { editor_->set_masked(); }
     void clear_masked() override { editor_->clear_masked(); }
@@ -66,15 +69,17 @@ public:
         return list.slot(n).c_str();
     }
 
-private:
+  private:
     velk_input_window* window_;
     zclient_command_line_editor* editor_;
 };
 
-velk_command_line_input* make_editor(wxWindow* parent) { return new zclient_command_line_editor(parent); }
+velk_command_line_input* make_editor(wxWindow* parent) {
+    return new zclient_command_line_editor(parent);
+}
 
 class wx_text_children : public mw_text_children {
-public:
+  public:
     wx_text_children(wxWindow* parent, mw_input_callbacks callbacks)
         : input_window_(new velk_input_window(parent, wxID_ANY, "main input window", make_editor)),
           editor_(static_cast<zclient_command_line_editor*>(input_window_->editor())),
@@ -117,7 +122,9 @@ public:
     mw_channel_port& channels() override { return channel_port_; }
     mw_input_port& input() override { return input_port_; }
 
-    void place_channel_window(int x, int y, int width, int height) override { channels_->set_rect(x, y, width, height); }
+    void place_channel_window(int x, int y, int width, int height) override {
+        channels_->set_rect(x, y, width, height);
+    }
     void show_channel_window(bool shown) override {
         if (channels_->shown() != shown) {
             channels_->set_shown(shown);
@@ -168,7 +175,7 @@ public:
     }
     std::string input_text() override { return editor_->line_text(); }
 
-private:
+  private:
     velk_input_window* input_window_;
     zclient_command_line_editor* editor_;
     velk_main_ansi_display* display_;

@@ -17,7 +17,8 @@ void placeholder_window::draw(velk_bitmap& bitmap) {
     int width = std::min(bitmap.width(), source->width() - at.x);
     for (int y = 0; y < bitmap.height() && at.y + y < source->height(); ++y) {
         if (width > 0 && at.x >= 0 && at.y + y >= 0) {
-            std::memcpy(bitmap.row(y), source->row(at.y + y) + at.x, static_cast<size_t>(width) * sizeof(uint32_t));
+            std::memcpy(bitmap.row(y), source->row(at.y + y) + at.x,
+                        static_cast<size_t>(width) * sizeof(uint32_t));
         }
     }
 }

@@ -8,12 +8,12 @@
 #include "widgets/wx/velk_embedded_window.h"
 
 class placeholder_window : public velk_embedded_window {
-public:
+  public:
     // backdrop: the main window's painted background (null while there is none).
     placeholder_window(wxWindow* parent, const wxString& name, std::function<const velk_bitmap*()> backdrop);
     void draw(velk_bitmap& bitmap) override;
     void theme_changed() override { refresh(); }
 
-private:
+  private:
     std::function<const velk_bitmap*()> backdrop_;
 };

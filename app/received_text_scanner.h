@@ -6,7 +6,7 @@
 #include <cstddef>
 
 class received_text_sink {
-public:
+  public:
     virtual ~received_text_sink() = default;
     virtual void text_bytes(const char* bytes, size_t length) = 0;
     virtual void bell() = 0;
@@ -15,7 +15,7 @@ public:
 };
 
 class received_text_scanner {
-public:
+  public:
     static constexpr int STATE_TEXT = 1;
     static constexpr int STATE_COMMAND = 10;
     static constexpr int STATE_OPTION = 11;
@@ -25,7 +25,7 @@ public:
     void reset() { state_ = STATE_TEXT; }
     int state() const { return state_; }
 
-private:
+  private:
     void flush(received_text_sink& sink);
 
     int state_ = STATE_TEXT;

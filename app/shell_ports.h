@@ -13,7 +13,7 @@ constexpr int ANSI_COLOR_WHITE = 55;
 
 // The main text display (the scrollback window with its ANSI parser).
 class mw_display_port {
-public:
+  public:
     virtual ~mw_display_port() = default;
     virtual void jump_to_bottom() = 0;
     virtual void reset_colors() = 0;
@@ -35,7 +35,7 @@ public:
 
 // The tabbed channel window.
 class mw_channel_port {
-public:
+  public:
     virtual ~mw_channel_port() = default;
     virtual void channel_text(const char* channel, const char* text) = 0;
     virtual void clear_tabs() = 0;
@@ -45,7 +45,7 @@ public:
 
 // The main input line.
 class mw_input_port {
-public:
+  public:
     virtual ~mw_input_port() = default;
     virtual bool masked() const = 0;
     virtual void set_masked() = 0;
@@ -65,7 +65,7 @@ constexpr int DIALOG_BUTTON_NO = 2;
 constexpr int DIALOG_BUTTON_CANCEL = 3;
 
 class mw_window_port {
-public:
+  public:
     virtual ~mw_window_port() = default;
     virtual void set_title(const char* title) = 0;
     virtual void set_status_text(const char* text) = 0;
@@ -82,7 +82,7 @@ public:
 
 // The settings the shell reads and the stores it changes (character and system configuration).
 class mw_settings_port {
-public:
+  public:
     virtual ~mw_settings_port() = default;
     virtual bool local_echo() const = 0;
     virtual bool cmd_separator() const = 0;
@@ -102,7 +102,7 @@ public:
 
 // The sound player seam: audio playout requests from the server end here.
 class sound_player_port {
-public:
+  public:
     virtual ~sound_player_port() = default;
     virtual void play(const char* sound_name) = 0;
 };

@@ -4,7 +4,7 @@
 #pragma once
 
 class shutdown_countdown {
-public:
+  public:
     static constexpr int START = 20;
 
     enum class step { none, counting, orderly_exit, forced_exit };
@@ -18,6 +18,6 @@ public:
     // While the count is 1 a close request is not vetoed.
     bool closing() const { return count_ == 1; }
 
-private:
+  private:
     int count_ = 0;
 };

@@ -5,11 +5,11 @@
 #include "audio/velk_soundpack.h"
 
 class soundpack_player : public sound_player_port {
-public:
+  public:
     explicit soundpack_player(velk_soundpack& pack) : pack_(pack) {}
     // The soundpack takes the first word as the name and refuses names that would leave its folders.
     void play(const char* name) override { pack_.play(name); }
 
-private:
+  private:
     velk_soundpack& pack_;
 };

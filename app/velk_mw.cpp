@@ -30,9 +30,15 @@ const exit_dialog_kind DIALOG_ORDER[5] = {exit_dialog_kind::newbie_quit, exit_di
                                           exit_dialog_kind::disconnect};
 }  // namespace
 
-velk_mw* velk_mw::instance() { return main_window_instance; }
-void velk_mw::set_timers_enabled(bool enabled) { timers_enabled = enabled; }
-void velk_mw::set_forced_exit_handler(std::function<void()> handler) { forced_exit_handler = std::move(handler); }
+velk_mw* velk_mw::instance() {
+    return main_window_instance;
+}
+void velk_mw::set_timers_enabled(bool enabled) {
+    timers_enabled = enabled;
+}
+void velk_mw::set_forced_exit_handler(std::function<void()> handler) {
+    forced_exit_handler = std::move(handler);
+}
 
 velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                  const wxSize& size)
@@ -50,8 +56,9 @@ velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const w
     Bind(wxEVT_ERASE_BACKGROUND, &velk_mw::on_erase_background, this);
     Bind(wxEVT_SET_FOCUS, &velk_mw::on_focus, this);
     Bind(wxEVT_MENU, &velk_mw::on_menu, this, 1, MENU_ABOUT);
-    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
-                             wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
+    for (const auto& type :
+         {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
+          wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
         Bind(type, &velk_mw::on_mouse, this);
     }
     delayed_initialization();
@@ -87,9 +94,8 @@ void velk_mw::build_children() {
     scanner_tabs_ = new placeholder_window(this, "", backdrop);
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
-        dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
-            core_->dialog_button(which, button);
-        });
+        dialogs_[index++] = new exit_dialog(
+            this, kind, [this](exit_dialog_kind which, int button) { core_->dialog_button(which, button); });
     }
 }
 
@@ -109,7 +115,8 @@ void velk_mw::delayed_initialization() {
         app->set_tick_interval(20);
     }
     start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
-    connection_ = std::make_unique<game_connection>(core_.get(), endpoints_.server_host, endpoints_.server_port);
+    connection_ =
+        std::make_unique<game_connection>(core_.get(), endpoints_.server_host, endpoints_.server_port);
     core_->set_link(connection_.get());
     core_->menu_connect();
     start_soundpack_updater();
@@ -118,9 +125,8 @@ void velk_mw::delayed_initialization() {
 void velk_mw::start_soundpack_updater() {
     soundpack_.set_paths(velk_client_config_directory_path(), nullptr);
     // The window owns the soundpack, whose end silences the listener: `this` outlives every call.
-    soundpack_.set_update_listener([this](const soundpack_update_status& status) {
-        core_->show_soundpack_status(status);
-    });
+    soundpack_.set_update_listener(
+        [this](const soundpack_update_status& status) { core_->show_soundpack_status(status); });
     soundpack_.start_updater(false, endpoints_.web_host.c_str(), "soundpack", "file_manifest_audio.txt.gz");
 }
 
@@ -140,9 +146,13 @@ exit_dialog* velk_mw::dialog(exit_dialog_kind kind) {
 
 // ---- the window timer
 
-void velk_mw::on_window_timer(wxTimerEvent&) { run_window_tick(); }
+void velk_mw::on_window_timer(wxTimerEvent&) {
+    run_window_tick();
+}
 
-void velk_mw::on_save_timer(wxTimerEvent&) { ZConfig::instance().save_character_config_file(); }
+void velk_mw::on_save_timer(wxTimerEvent&) {
+    ZConfig::instance().save_character_config_file();
+}
 
 void velk_mw::run_window_tick() {
     if (!constructed_) {
@@ -220,8 +230,9 @@ void velk_mw::on_size(wxSizeEvent& event) {
 void velk_mw::notify_of_resize() {
     if (!constructed_) {
         if (log_level > 1) {
-            log_printf("velk_mw::notify_of_resize() - windows bug triggered, constructor not yet finished.  "
-                       "Ignoring.\n");
+            log_printf(
+                "velk_mw::notify_of_resize() - windows bug triggered, constructor not yet finished.  "
+                "Ignoring.\n");
         }
         return;
     }
@@ -250,7 +261,8 @@ void velk_mw::layout_children() {
     in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
     in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
     in.input_height = settings.input_height;
-    in.channel_window_shown = core_->login_state() == LOGIN_STATE_PLAYING && settings.channel_window_enable != 0;
+    in.channel_window_shown =
+        core_->login_state() == LOGIN_STATE_PLAYING && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
     main_layout out = compute_main_layout(in);
     control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
@@ -268,13 +280,19 @@ void velk_mw::layout_children() {
     text_->display().jump_to_bottom();
 }
 
-void velk_mw::apply_text_settings() { relayout_pending_ = true; }
+void velk_mw::apply_text_settings() {
+    relayout_pending_ = true;
+}
 
 // ---- window port and settings port
 
-void velk_mw::set_title(const char* title) { SetTitle(wxString::From8BitData(title)); }
+void velk_mw::set_title(const char* title) {
+    SetTitle(wxString::From8BitData(title));
+}
 
-void velk_mw::beep() { wxBell(); }
+void velk_mw::beep() {
+    wxBell();
+}
 
 void velk_mw::show_dialog(exit_dialog_kind kind) {
     if (exit_dialog* shown = dialog(kind)) {
@@ -282,22 +300,46 @@ void velk_mw::show_dialog(exit_dialog_kind kind) {
     }
 }
 
-bool velk_mw::open_browser(const char* url) { return velk_http_fork(url); }
+bool velk_mw::open_browser(const char* url) {
+    return velk_http_fork(url);
+}
 
-bool velk_mw::local_echo() const { return ZConfig::instance().current().local_echo != 0; }
-bool velk_mw::cmd_separator() const { return ZConfig::instance().current().cmd_separator != 0; }
-bool velk_mw::cmd_pushthrough() const { return ZConfig::instance().current().cmd_pushthrough != 0; }
-bool velk_mw::channel_window_enable() const { return ZConfig::instance().current().channel_window_enable != 0; }
-bool velk_mw::channel_window_dupe() const { return ZConfig::instance().current().channel_window_dupe != 0; }
-bool velk_mw::colorflash_enable() const { return ZConfig::instance().current().colorflash_enable != 0; }
+bool velk_mw::local_echo() const {
+    return ZConfig::instance().current().local_echo != 0;
+}
+bool velk_mw::cmd_separator() const {
+    return ZConfig::instance().current().cmd_separator != 0;
+}
+bool velk_mw::cmd_pushthrough() const {
+    return ZConfig::instance().current().cmd_pushthrough != 0;
+}
+bool velk_mw::channel_window_enable() const {
+    return ZConfig::instance().current().channel_window_enable != 0;
+}
+bool velk_mw::channel_window_dupe() const {
+    return ZConfig::instance().current().channel_window_dupe != 0;
+}
+bool velk_mw::colorflash_enable() const {
+    return ZConfig::instance().current().colorflash_enable != 0;
+}
 bool velk_mw::system_audio_enable() const {
     return velk_client_system_config::instance().get_system_audio_enable() != 0;
 }
-void velk_mw::switch_character(const char* name) { ZConfig::instance().switch_to_character(name); }
-void velk_mw::set_session_name(const char* name) { velk_client_system_config::instance().set_session_name(name); }
-void velk_mw::set_uuid(const char* uuid) { velk_client_system_config::instance().set_uuid(uuid); }
-const char* velk_mw::uuid() { return velk_client_system_config::instance().get_uuid(); }
-const char* velk_mw::config_directory() const { return velk_client_config_directory_path(); }
+void velk_mw::switch_character(const char* name) {
+    ZConfig::instance().switch_to_character(name);
+}
+void velk_mw::set_session_name(const char* name) {
+    velk_client_system_config::instance().set_session_name(name);
+}
+void velk_mw::set_uuid(const char* uuid) {
+    velk_client_system_config::instance().set_uuid(uuid);
+}
+const char* velk_mw::uuid() {
+    return velk_client_system_config::instance().get_uuid();
+}
+const char* velk_mw::config_directory() const {
+    return velk_client_config_directory_path();
+}
 
 void velk_mw::set_menu_check(int menu_id, bool checked) {
     wxMenuBar* bar = GetMenuBar();

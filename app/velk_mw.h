@@ -10,8 +10,8 @@
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
-#include "app/soundpack_player.h"
 #include "app/mw_text_children.h"
+#include "app/soundpack_player.h"
 #include "app/velk_mw_core.h"
 #include "audio/velk_soundpack.h"
 #include "widgets/core/velk_bitmap.h"
@@ -25,8 +25,9 @@ constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
 
 class velk_mw : public velk_frame, public mw_window_port, public mw_settings_port {
-public:
-    velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size);
+  public:
+    velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+            const wxSize& size);
     ~velk_mw() override;
 
     // The process-wide main window, or null.
@@ -84,7 +85,7 @@ public:
     const char* uuid() override;
     const char* config_directory() const override;
 
-private:
+  private:
     void build_children();
     void delayed_initialization();
     void start_soundpack_updater();

@@ -112,9 +112,9 @@ bool velk_mw_core::dispatch_client_command(const char* line) {
 }
 
 bool velk_mw_core::keypad_walk(int code, bool repeating) {
-    static const char* const directions[] = {"northwest", "north", "northeast", "west",
-                                              "east",      "southwest", "south", "southeast",
-                                              "scan",      "down",      "up"};
+    static const char* const directions[] = {"northwest", "north",     "northeast", "west",
+                                             "east",      "southwest", "south",     "southeast",
+                                             "scan",      "down",      "up"};
     if (code < 1 || code > 11) {
         return false;
     }
@@ -192,7 +192,8 @@ void velk_mw_core::debug_filename_command(const char* argument) {
             last_log_name_ = old_name;
             message = "Unable to open new logfile, old logfile not changed.\n";
         } else {
-            message = "Unable to open new logfile, and could not re-open old logfile.  No logfile currently set.\n";
+            message =
+                "Unable to open new logfile, and could not re-open old logfile.  No logfile currently set.\n";
         }
     } else {
         message = "Unable to open logfile.  Please try again with a different name/path.\n";
@@ -211,13 +212,10 @@ void velk_mw_core::colorflash_command(const char* arguments) {
         return;
     }
     display.reset_colors();
-    const char* lines[] = {"\n",
-                           "\nSyntax",
-                           "\n//colorflash <startcolor> <endcolor> <duration> [<color> <duration>] ...",
-                           "\n",
-                           "\nFor example:",
-                           "\n//colorflash ff0000 ffff00 40 00ff00 40 00ffff 40 0000ff 40 000000 40",
-                           "\n"};
+    const char* lines[] = {
+        "\n", "\nSyntax",       "\n//colorflash <startcolor> <endcolor> <duration> [<color> <duration>] ...",
+        "\n", "\nFor example:", "\n//colorflash ff0000 ffff00 40 00ff00 40 00ffff 40 0000ff 40 000000 40",
+        "\n"};
     for (const char* text : lines) {
         display.append_text(text);
     }

@@ -20,7 +20,9 @@ void velk_mw_core::begin_output() {
     ports_.display->append_text("\n");
 }
 
-void velk_mw_core::append_output(const char* text) { ports_.display->append_text(text ? text : "(null)"); }
+void velk_mw_core::append_output(const char* text) {
+    ports_.display->append_text(text ? text : "(null)");
+}
 
 void velk_mw_core::show_notice(const char* text) {
     ports_.display->jump_to_bottom();
@@ -51,7 +53,8 @@ void velk_mw_core::queue_local_text(const char* text) {
     if (text == nullptr) {
         text = "(null)";
     }
-    size_t room = LOCAL_OUTPUT_CAPACITY > local_output_.size() ? LOCAL_OUTPUT_CAPACITY - local_output_.size() : 0;
+    size_t room =
+        LOCAL_OUTPUT_CAPACITY > local_output_.size() ? LOCAL_OUTPUT_CAPACITY - local_output_.size() : 0;
     local_output_.append(text, std::min(room, std::char_traits<char>::length(text)));
     local_output_pending_ = true;
 }
@@ -95,8 +98,9 @@ void velk_mw_core::tick_chores() {
                 show_notice(url_notice_.c_str());
             }
         } else {
-            const char* lines[] = {"\n", "\n", "Sorry, but I can't seem open your browser.\n", "\n",
-                                   url_text_.c_str(), "\n", "\n"};
+            const char* lines[] = {
+                "\n", "\n", "Sorry, but I can't seem open your browser.\n", "\n", url_text_.c_str(),
+                "\n", "\n"};
             for (const char* line : lines) {
                 queue_local_text(line);
             }
@@ -117,7 +121,9 @@ void velk_mw_core::shutdown_tick() {
     }
 }
 
-void velk_mw_core::system_shutdown_handler() { shutdown_.request(); }
+void velk_mw_core::system_shutdown_handler() {
+    shutdown_.request();
+}
 
 // ---- the game connection's reports
 
@@ -157,7 +163,9 @@ void velk_mw_core::connection_closed(const char* message) {
     disconnected_report(message ? message : "Connection to server closed.\n");
 }
 
-void velk_mw_core::connection_start_failed(const char* message) { disconnected_report(message); }
+void velk_mw_core::connection_start_failed(const char* message) {
+    disconnected_report(message);
+}
 
 void velk_mw_core::disconnected_report(const char* message) {
     ports_.window->set_status_text("disconnected");
@@ -190,4 +198,6 @@ void velk_mw_core::keepalive_warning(const char* text) {
     ports_.display->refresh();
 }
 
-const char* velk_mw_core::client_uuid() { return ports_.settings->uuid(); }
+const char* velk_mw_core::client_uuid() {
+    return ports_.settings->uuid();
+}

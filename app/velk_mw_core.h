@@ -29,7 +29,7 @@ struct velk_mw_ports {
 };
 
 class velk_mw_core : public game_connection_events, private received_text_sink {
-public:
+  public:
     static constexpr size_t URL_MAX = 1023;
 
     explicit velk_mw_core(const velk_mw_ports& ports);
@@ -101,7 +101,7 @@ public:
     void channel_send(const char* channel, const char* text) override;
     const char* client_uuid() override;
 
-private:
+  private:
     // received_text_sink
     void text_bytes(const char* bytes, size_t length) override;
     void bell() override;

@@ -13,12 +13,16 @@
 #include "widgets/wx/velk_font.h"
 
 namespace {
-int flip(int value) { return value != 0 ? 0 : 1; }
+int flip(int value) {
+    return value != 0 ? 0 : 1;
+}
 
 const char* const FONT_COLOR_NOTICE_NAMES[4] = {"default", "ZMud-style", "GMud-style", "bright"};
 }  // namespace
 
-void velk_mw::on_menu(wxCommandEvent& event) { run_menu_command(event.GetId()); }
+void velk_mw::on_menu(wxCommandEvent& event) {
+    run_menu_command(event.GetId());
+}
 
 void velk_mw::run_menu_command(int menu_id) {
     switch (menu_id) {
@@ -72,25 +76,50 @@ void velk_mw::run_preferences_command(int menu_id) {
     ZConfig& config = ZConfig::instance();
     const character_config& current = config.current();
     switch (menu_id) {
-        case MENU_COLORFLASH: config.set_colorflash_enable(flip(current.colorflash_enable)); break;
-        case MENU_CHANNEL_WINDOW: config.set_channel_window_enable(flip(current.channel_window_enable)); break;
-        case MENU_CHANNEL_DUPE: config.set_channel_window_dupe(flip(current.channel_window_dupe)); break;
-        case MENU_TOOLTIPS: config.set_button_tooltips(flip(current.button_tooltips)); break;
-        case MENU_PUSHTHROUGH: config.set_cmd_pushthrough(flip(current.cmd_pushthrough)); break;
-        case MENU_LOCAL_ECHO: config.set_local_echo(flip(current.local_echo)); break;
-        case MENU_SEPARATOR: config.set_cmd_separator(flip(current.cmd_separator)); break;
-        case MENU_KEYPAD: config.set_keypad_walking(flip(current.keypad_walking)); break;
-        case MENU_SCROLLBAR: config.set_mw_scrollbar_enable(flip(current.mw_scrollbar_enable)); break;
+        case MENU_COLORFLASH:
+            config.set_colorflash_enable(flip(current.colorflash_enable));
+            break;
+        case MENU_CHANNEL_WINDOW:
+            config.set_channel_window_enable(flip(current.channel_window_enable));
+            break;
+        case MENU_CHANNEL_DUPE:
+            config.set_channel_window_dupe(flip(current.channel_window_dupe));
+            break;
+        case MENU_TOOLTIPS:
+            config.set_button_tooltips(flip(current.button_tooltips));
+            break;
+        case MENU_PUSHTHROUGH:
+            config.set_cmd_pushthrough(flip(current.cmd_pushthrough));
+            break;
+        case MENU_LOCAL_ECHO:
+            config.set_local_echo(flip(current.local_echo));
+            break;
+        case MENU_SEPARATOR:
+            config.set_cmd_separator(flip(current.cmd_separator));
+            break;
+        case MENU_KEYPAD:
+            config.set_keypad_walking(flip(current.keypad_walking));
+            break;
+        case MENU_SCROLLBAR:
+            config.set_mw_scrollbar_enable(flip(current.mw_scrollbar_enable));
+            break;
         case MENU_LOCKING_SCROLLBACK:
             config.set_locking_scrollback_enable(flip(current.locking_scrollback_enable));
             break;
-        case MENU_URL_LINKING: config.set_url_hotlinking(flip(current.url_hotlinking)); break;
-        case MENU_COMPACT_FONT: config.set_compact_mode(flip(current.compact_mode)); break;
+        case MENU_URL_LINKING:
+            config.set_url_hotlinking(flip(current.url_hotlinking));
+            break;
+        case MENU_COMPACT_FONT:
+            config.set_compact_mode(flip(current.compact_mode));
+            break;
         case MENU_SOUNDS:
             toggle_system_audio();
             break;
-        case MENU_DEFAULT_PREFERENCES: config.use_default_preferences(); break;
-        default: break;
+        case MENU_DEFAULT_PREFERENCES:
+            config.use_default_preferences();
+            break;
+        default:
+            break;
     }
     // A click toggles the toolkit's own tick too; the setting is the truth.
     set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
@@ -100,9 +129,11 @@ void velk_mw::run_themes_command(int menu_id) {
     ZConfig& config = ZConfig::instance();
     if (int value = radio_menu_value(MENU_BUTTON_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id); value >= 0) {
         config.set_current_theme(value);
-    } else if (int bg = radio_menu_value(MENU_BACKGROUND_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id); bg >= 0) {
+    } else if (int bg = radio_menu_value(MENU_BACKGROUND_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id);
+               bg >= 0) {
         config.set_current_background_theme(bg);
-    } else if (int style = radio_menu_value(MENU_BACKGROUND_STYLE_FIRST, BACKGROUND_STYLE_MENU_VALUES, 6, menu_id);
+    } else if (int style =
+                   radio_menu_value(MENU_BACKGROUND_STYLE_FIRST, BACKGROUND_STYLE_MENU_VALUES, 6, menu_id);
                style >= 0) {
         config.set_theme_bg_setting(style);
     } else if (int colors = radio_menu_value(MENU_FONT_COLORS_FIRST, FONT_COLORS_MENU_VALUES, 4, menu_id);
@@ -164,17 +195,20 @@ void velk_mw::save_logfile() {
         bool plain = chooser.GetFilterIndex() == 1;
         FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) {
-            core_->append_output(("\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
+            core_->append_output(
+                ("\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
         } else {
             std::string text = text_->main_display_text(!plain);
             bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
             written = std::fclose(file) == 0 && written;
             if (!written) {
-                core_->append_output(("\n\nError - unable to write file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
+                core_->append_output(
+                    ("\n\nError - unable to write file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
             } else {
-                core_->append_output(((plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '") +
-                                      path + "'.\n\n")
-                                         .c_str());
+                core_->append_output(
+                    ((plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '") + path +
+                     "'.\n\n")
+                        .c_str());
             }
         }
     }

@@ -17,7 +17,9 @@
 
 namespace {
 // Grown in steps of 256 pixels so that small resizes reuse the bitmap.
-int background_allocation(int wanted, int old_size) { return (std::max(wanted, old_size) / 256) * 256 + 256; }
+int background_allocation(int wanted, int old_size) {
+    return (std::max(wanted, old_size) / 256) * 256 + 256;
+}
 }  // namespace
 
 void velk_mw::redraw_background() {
@@ -62,8 +64,10 @@ void velk_mw::compose_backdrop() {
     }
     backdrop_.DrawBitmapIgnoreAlpha(background_, 0, 0);
     // The logo and the game's web host under it, centred in one column at the right edge.
-    static velk_font host_font(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
-    static velk_bitmap logo = velk_logo_bitmap().IsOk() ? velk_bitmap_from_wx(velk_logo_bitmap()) : velk_bitmap();
+    static velk_font host_font(
+        wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true));
+    static velk_bitmap logo =
+        velk_logo_bitmap().IsOk() ? velk_bitmap_from_wx(velk_logo_bitmap()) : velk_bitmap();
     int text_width = 0, text_height = 0;
     velk_bitmap::measure_text(host_font, endpoints_.web_host, &text_width, &text_height);
     int logo_width = logo.is_ok() ? logo.width() : LOGO_WIDTH;

@@ -24,18 +24,25 @@ void velk_mw_core::text_bytes(const char* bytes, size_t length) {
     display_received_ = true;
 }
 
-void velk_mw_core::bell() { ports_.window->beep(); }
+void velk_mw_core::bell() {
+    ports_.window->beep();
+}
 
-void velk_mw_core::echo_off() { ports_.input->set_masked(); }
+void velk_mw_core::echo_off() {
+    ports_.input->set_masked();
+}
 
-void velk_mw_core::echo_on() { ports_.input->clear_masked(); }
+void velk_mw_core::echo_on() {
+    ports_.input->clear_masked();
+}
 
 void velk_mw_core::command_output(const char* tab_id, const char* text, size_t length) {
     // The scanner tabs that take command output arrive with the game displays.
     if (log_level > 0) {
-        log_printf("Warning in velk_mw::process_rx_command_output(), no scanner tab '%s' for %d bytes of "
-                   "command output.\n",
-                   tab_id != nullptr ? tab_id : "", static_cast<int>(length));
+        log_printf(
+            "Warning in velk_mw::process_rx_command_output(), no scanner tab '%s' for %d bytes of "
+            "command output.\n",
+            tab_id != nullptr ? tab_id : "", static_cast<int>(length));
     }
 }
 
@@ -67,7 +74,9 @@ void velk_mw_core::channel_send(const char* channel, const char* text) {
     }
 }
 
-void velk_mw_core::kv_pair(const char* key, const char* value, int value_int) { process_rx_kv_pair(key, value); }
+void velk_mw_core::kv_pair(const char* key, const char* value, int value_int) {
+    process_rx_kv_pair(key, value);
+}
 
 void velk_mw_core::process_rx_kv_pair(const char* key, const char* value) {
     if (key == nullptr) {

@@ -8,7 +8,8 @@ void velk_mw_core::show_soundpack_status(const soundpack_update_status& status) 
     char line[256];
     switch (status.kind) {
         case soundpack_update_status::STARTED:
-            std::snprintf(line, sizeof line, "Soundpack: fetching %d new or changed sounds.\n", status.files_to_fetch);
+            std::snprintf(line, sizeof line, "Soundpack: fetching %d new or changed sounds.\n",
+                          status.files_to_fetch);
             break;
         case soundpack_update_status::FINISHED:
             if (!status.success) {
@@ -18,7 +19,8 @@ void velk_mw_core::show_soundpack_status(const soundpack_update_status& status) 
                 }
                 soundpack_failure_known_ = true;
                 soundpack_failure_shown_ = status.reason;
-                std::snprintf(line, sizeof line, "Soundpack update failed (%.160s); trying again in ten minutes.\n",
+                std::snprintf(line, sizeof line,
+                              "Soundpack update failed (%.160s); trying again in ten minutes.\n",
                               status.reason.empty() ? "unknown reason" : status.reason.c_str());
                 break;
             }

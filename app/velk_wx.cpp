@@ -5,7 +5,9 @@
 #include "foundation/log.h"
 #include "foundation/tick_timer.h"
 
-velk_wx* velk_app() { return dynamic_cast<velk_wx*>(wxTheApp); }
+velk_wx* velk_app() {
+    return dynamic_cast<velk_wx*>(wxTheApp);
+}
 
 bool velk_wx::OnInit() {
     tick_interval_ = 0;
@@ -49,7 +51,9 @@ void velk_wx::set_tick_interval(int interval_ms) {
     restart_tick(interval_ms);
 }
 
-void velk_wx::on_tick(wxTimerEvent&) { run_tick(); }
+void velk_wx::on_tick(wxTimerEvent&) {
+    run_tick();
+}
 
 void velk_wx::run_tick() {
     int interval = tick_interval_;

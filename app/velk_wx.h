@@ -10,7 +10,7 @@ class velk_mw;
 constexpr int APP_TICK_TIMER_ID = 1;
 
 class velk_wx : public wxApp {
-public:
+  public:
     bool OnInit() override;
     int OnExit() override;
 
@@ -22,7 +22,7 @@ public:
     void run_tick();
     velk_mw* main_window() const { return main_window_; }
 
-private:
+  private:
     void on_tick(wxTimerEvent& event);
     void restart_tick(int interval_ms);
 

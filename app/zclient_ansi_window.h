@@ -6,7 +6,7 @@
 #include "text/wx/velk_ansi_display.h"
 
 class zclient_ansi_window : public velk_ansi_display {
-public:
+  public:
     zclient_ansi_window(wxWindow* parent, wxWindowID id, const wxString& name);
     void handle_url_click(const std::string& url) override;
     void handle_middle_mouse_click() override;
@@ -14,6 +14,6 @@ public:
 };
 
 class velk_main_ansi_display : public zclient_ansi_window {
-public:
+  public:
     velk_main_ansi_display(wxWindow* parent, wxWindowID id) : zclient_ansi_window(parent, id, "") {}
 };

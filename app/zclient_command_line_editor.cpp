@@ -10,7 +10,8 @@
 #include "text/wx/velk_channel_window.h"
 #include "widgets/wx/velk_font.h"
 
-zclient_command_line_editor::zclient_command_line_editor(wxWindow* parent) : velk_command_line_input(parent, wxID_ANY) {}
+zclient_command_line_editor::zclient_command_line_editor(wxWindow* parent)
+    : velk_command_line_input(parent, wxID_ANY) {}
 
 void zclient_command_line_editor::set_links(command_line_editor_links links, velk_ansi_display* main_display,
                                             velk_channel_window* channels) {
@@ -193,10 +194,18 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
     }
     if (ctrl) {
         switch (key_code) {
-            case 'C': ctrl_c_key(); return 1;
-            case 'D': send_break("\x03"); return 1;
-            case 'K': clear_line(); return 1;
-            case '\\': send_break("\x1a"); return 1;
+            case 'C':
+                ctrl_c_key();
+                return 1;
+            case 'D':
+                send_break("\x03");
+                return 1;
+            case 'K':
+                clear_line();
+                return 1;
+            case '\\':
+                send_break("\x1a");
+                return 1;
             case 'Q':
                 if (main_frozen()) {
                     newest();
@@ -205,8 +214,12 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
                 }
                 return 1;
             case 'S':
-            case 'Z': freeze(); return 1;
-            case 'V': manual_clipboard_paste(); return 1;
+            case 'Z':
+                freeze();
+                return 1;
+            case 'V':
+                manual_clipboard_paste();
+                return 1;
             default:
                 if (font_or_size_key(key_code, shift)) {
                     return 1;

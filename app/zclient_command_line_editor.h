@@ -18,17 +18,18 @@ struct command_line_editor_links {
 };
 
 class zclient_command_line_editor : public velk_command_line_input {
-public:
+  public:
     explicit zclient_command_line_editor(wxWindow* parent);
 
-    void set_links(command_line_editor_links links, velk_ansi_display* main_display, velk_channel_window* channels);
+    void set_links(command_line_editor_links links, velk_ansi_display* main_display,
+                   velk_channel_window* channels);
 
     int wheel_scroll(int notches) override;
     int command_entered(const std::string& text) override;
     int keypad_walk(int direction, bool repeating) override;
     int special_key(int key_code, bool ctrl, bool alt, bool shift) override;
 
-private:
+  private:
     void newest();
     void freeze();
     bool main_frozen() const;

@@ -29,7 +29,8 @@ velk_ansi_model::velk_ansi_model(velk_textctrl_model& control)
 }
 
 void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
-    if (!data || length == 0) return;
+    if (!data || length == 0)
+        return;
     new_text_ = true;
     // One lock for the whole packet instead of one per colour run.
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
@@ -40,11 +41,13 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
 }
 
 void velk_ansi_model::xdisplay_ansi_text(const char* text) {
-    if (text) xdisplay_ansi_text(text, strlen(text));
+    if (text)
+        xdisplay_ansi_text(text, strlen(text));
 }
 
 void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
-    if (!data || length == 0) return;
+    if (!data || length == 0)
+        return;
     new_text_ = true;
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
     ++locked_depth_;
@@ -54,17 +57,31 @@ void velk_ansi_model::xdisplay_tilde_text(const char* data, size_t length) {
 }
 
 void velk_ansi_model::xdisplay_tilde_text(const char* text) {
-    if (text) xdisplay_tilde_text(text, strlen(text));
+    if (text)
+        xdisplay_tilde_text(text, strlen(text));
 }
 
 void velk_ansi_model::process_ansi_m_code(int value) {
     switch (value) {
-        case 0: flags_ = 0; code_ = 0; break;
-        case 1: flags_ = 4; break;
-        case 2: flags_ = 8; break;
-        case 5: flags_ = 2; break;
-        case 7: flags_ = 16; break;
-        case 0x22: flags_ = 0; break;
+        case 0:
+            flags_ = 0;
+            code_ = 0;
+            break;
+        case 1:
+            flags_ = 4;
+            break;
+        case 2:
+            flags_ = 8;
+            break;
+        case 5:
+            flags_ = 2;
+            break;
+        case 7:
+            flags_ = 16;
+            break;
+        case 0x22:
+            flags_ = 0;
+            break;
         default:
             if (value >= 0x31 && value <= 0x37) {
                 code_ = value;
@@ -78,17 +95,39 @@ void velk_ansi_model::process_ansi_m_code(int value) {
 
 void velk_ansi_model::tilde_code(char letter) {
     switch (letter) {
-        case 'B': code_ = '4'; break;
-        case 'C': code_ = '6'; break;
-        case 'F': flags_ = 8; break;
-        case 'G': code_ = '2'; break;
-        case 'H': flags_ = 4; break;
-        case 'O': flags_ = 0; code_ = 0; break;
-        case 'P': code_ = '5'; break;
-        case 'R': code_ = '1'; break;
-        case 'W': code_ = '7'; break;
-        case 'Y': code_ = '3'; break;
-        default: return;
+        case 'B':
+            code_ = '4';
+            break;
+        case 'C':
+            code_ = '6';
+            break;
+        case 'F':
+            flags_ = 8;
+            break;
+        case 'G':
+            code_ = '2';
+            break;
+        case 'H':
+            flags_ = 4;
+            break;
+        case 'O':
+            flags_ = 0;
+            code_ = 0;
+            break;
+        case 'P':
+            code_ = '5';
+            break;
+        case 'R':
+            code_ = '1';
+            break;
+        case 'W':
+            code_ = '7';
+            break;
+        case 'Y':
+            code_ = '3';
+            break;
+        default:
+            return;
     }
     process_color_state_change();
 }
@@ -116,18 +155,22 @@ void velk_ansi_model::reset_colors() {
     process_color_state_change();
 }
 
-void velk_ansi_model::set_color_display_mode(int mode) { velk_set_palette_mode(mode); }
+void velk_ansi_model::set_color_display_mode(int mode) {
+    velk_set_palette_mode(mode);
+}
 
 void velk_ansi_model::process_color_state_change() {
     if (code_ > 55 || (code_ != 0 && code_ < 49)) {
         log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code_);
         return;
     }
-    if (flags_ == last_flags_ && code_ == last_code_) return;
+    if (flags_ == last_flags_ && code_ == last_code_)
+        return;
     const uint32_t* palette = velk_current_palette();
     int base = code_ == 0 ? pal_ddefault : code_ == '7' ? pal_dwhite : 0;
     if (code_ != 0 && code_ != '7') {
-        static const int by_code[8] = {0, pal_dred, pal_dgreen, pal_dyellow, pal_dblue, pal_dpurple, pal_dcyan, 0};
+        static const int by_code[8] = {0,         pal_dred,    pal_dgreen, pal_dyellow,
+                                       pal_dblue, pal_dpurple, pal_dcyan,  0};
         base = by_code[code_ - '0'];
     }
     int entry = (flags_ & 4) ? base + 2 : (flags_ & 8) ? base : base + 1;
@@ -148,7 +191,8 @@ void velk_ansi_model::process_color_state_change() {
 
 void velk_ansi_model::render_flush() {
     if (!render_list_.flush(current_)) {
-        if (log_level >= 2) log_printf("velk_ansi_display - render_flush() - temp space was empty, WTF?\n");
+        if (log_level >= 2)
+            log_printf("velk_ansi_display - render_flush() - temp space was empty, WTF?\n");
         return;
     }
     current_ = new_;
@@ -156,19 +200,24 @@ void velk_ansi_model::render_flush() {
 }
 
 void velk_ansi_model::display_text(const char* text) {
-    if (text) display_text(text, strlen(text));
+    if (text)
+        display_text(text, strlen(text));
 }
 
 void velk_ansi_model::display_text(const char* text, size_t length) {
-    if (!text) return;
+    if (!text)
+        return;
     add_to_control(text, length, false);
-    if (!in_line_tracking) track_lines(text, length, false);
+    if (!in_line_tracking)
+        track_lines(text, length, false);
 }
 
 void velk_ansi_model::display_plain_text(const char* text, size_t length) {
-    if (!text) return;
+    if (!text)
+        return;
     add_to_control(text, length, true);
-    if (in_line_tracking) return;
+    if (in_line_tracking)
+        return;
     if (length > 0 && text[length - 1] != '\n' && length <= line_buffer_capacity - line_length_) {
         // Most runs end mid-line and fit: they only join the line so far.
         velk_byte_scan::copy_bytes(line_buffer_ + line_length_, text, length);
@@ -183,7 +232,8 @@ void velk_ansi_model::add_to_control(const char* text, size_t length, bool plain
         control_.add_text(text, length);
         return;
     }
-    if (new_.flags != current_.flags || new_.rgb != current_.rgb) render_flush();
+    if (new_.flags != current_.flags || new_.rgb != current_.rgb)
+        render_flush();
     render_list_.before_add();
     uint64_t before = control_.store().text_bytes();
     if (locked_depth_ == 0) {
@@ -208,10 +258,12 @@ void velk_ansi_model::track_lines(const char* text, size_t length, bool plain) {
         size_t take = std::min(line_buffer_capacity - line_length_, size_t(stop - p));
         velk_byte_scan::copy_bytes(line_buffer_ + line_length_, p, take);
         line_length_ += take;
-        if (!nl) break;
+        if (!nl)
+            break;
         if (line_received) {
             // The hook may look at the display: the rows so far are wrapped first.
-            if (locked_depth_ > 0) control_.finish_text_locked();
+            if (locked_depth_ > 0)
+                control_.finish_text_locked();
             line_buffer_[line_length_] = 0;
             line_received(line_buffer_);
         }
@@ -221,15 +273,18 @@ void velk_ansi_model::track_lines(const char* text, size_t length, bool plain) {
 }
 
 void velk_ansi_model::flush_partial_line() {
-    if (line_length_ == 0) return;
+    if (line_length_ == 0)
+        return;
     line_tracking_guard guard;
     line_buffer_[line_length_] = 0;
-    if (line_received) line_received(line_buffer_);
+    if (line_received)
+        line_received(line_buffer_);
     line_length_ = 0;
 }
 
 void velk_ansi_model::clear_display() {
-    if (!render_list_.pending_empty()) render_flush();
+    if (!render_list_.pending_empty())
+        render_flush();
     render_list_.clear();
     control_.clear_text();
     render_list_.clear();
@@ -240,22 +295,26 @@ void velk_ansi_model::clear_display() {
 }
 
 std::string velk_ansi_model::html_export(const char* time_text) {
-    if (!render_list_.pending_empty()) render_flush();
+    if (!render_list_.pending_empty())
+        render_flush();
     return velk_render_html_string(render_list_, time_text);
 }
 
 std::string velk_ansi_model::plain_export() {
-    if (!render_list_.pending_empty()) render_flush();
+    if (!render_list_.pending_empty())
+        render_flush();
     return velk_render_plain_string(render_list_);
 }
 
 bool velk_ansi_model::render_get_html_color(FILE* file) {
-    if (!render_list_.pending_empty()) render_flush();
+    if (!render_list_.pending_empty())
+        render_flush();
     return velk_write_render_html(render_list_, file);
 }
 
 bool velk_ansi_model::write_plain_text(FILE* file) {
-    if (!render_list_.pending_empty()) render_flush();
+    if (!render_list_.pending_empty())
+        render_flush();
     return velk_write_render_plain(render_list_, file);
 }
 
@@ -280,7 +339,8 @@ void velk_ansi_model::debug_fill() {
         ++characters;
     }
     char summary[128];
-    snprintf(summary, sizeof summary, "%d characters written (%d kb).\n", int(characters), int(characters / 1000));
+    snprintf(summary, sizeof summary, "%d characters written (%d kb).\n", int(characters),
+             int(characters / 1000));
     control_.add_text(summary);
     log_printf("size of velk_textctrl_chunk        %5d\n", int(sizeof(velk_text_row)));
     log_printf("size of velk_textctrl_render_line  %5d\n", int(sizeof(velk_text_row)));

@@ -12,7 +12,7 @@
 #include "text/velk_textctrl_model.h"
 
 class velk_ansi_model : public velk_ansi_executor {
-public:
+  public:
     static constexpr size_t line_buffer_capacity = 5999;
 
     explicit velk_ansi_model(velk_textctrl_model& control);
@@ -56,7 +56,7 @@ public:
     const velk_render_list& render_list() const { return render_list_; }
     velk_textctrl_model& control() { return control_; }
 
-private:
+  private:
     void process_color_state_change();
     void render_flush();
     void add_to_control(const char* text, size_t length, bool plain);
@@ -74,5 +74,5 @@ private:
     char line_buffer_[line_buffer_capacity + 1] = {};
     size_t line_length_ = 0;
     bool new_text_ = false;
-    int locked_depth_ = 0;   // > 0 while this display holds the control's mutex for a packet
+    int locked_depth_ = 0;  // > 0 while this display holds the control's mutex for a packet
 };

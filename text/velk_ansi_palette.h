@@ -5,9 +5,31 @@
 
 // Entry order of every palette.
 enum velk_palette_entry : int {
-    pal_dwhite, pal_white, pal_bwhite, pal_dred, pal_red, pal_bred, pal_dyellow, pal_yellow, pal_byellow,
-    pal_dgreen, pal_green, pal_bgreen, pal_dcyan, pal_cyan, pal_bcyan, pal_dblue, pal_blue, pal_bblue,
-    pal_dpurple, pal_purple, pal_bpurple, pal_ddefault, pal_default, pal_bdefault, pal_entry_count
+    pal_dwhite,
+    pal_white,
+    pal_bwhite,
+    pal_dred,
+    pal_red,
+    pal_bred,
+    pal_dyellow,
+    pal_yellow,
+    pal_byellow,
+    pal_dgreen,
+    pal_green,
+    pal_bgreen,
+    pal_dcyan,
+    pal_cyan,
+    pal_bcyan,
+    pal_dblue,
+    pal_blue,
+    pal_bblue,
+    pal_dpurple,
+    pal_purple,
+    pal_bpurple,
+    pal_ddefault,
+    pal_default,
+    pal_bdefault,
+    pal_entry_count
 };
 
 // Class names of the HTML export, dwhite to bpurple.

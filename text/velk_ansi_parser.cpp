@@ -14,9 +14,12 @@ struct class_table {
     byte_class of[256];
     constexpr class_table(unsigned char escape_byte, unsigned char last_kept) : of() {
         for (int c = 0; c < 256; ++c) {
-            if (c >= 128) of[c] = as_dot;
-            else if (c == '\t' || (c >= 28 && c <= last_kept)) of[c] = keep;
-            else of[c] = drop;
+            if (c >= 128)
+                of[c] = as_dot;
+            else if (c == '\t' || (c >= 28 && c <= last_kept))
+                of[c] = keep;
+            else
+                of[c] = drop;
         }
         of['\n'] = newline;
         of[escape_byte] = escape;
@@ -41,7 +44,8 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         const unsigned char* printable_end = q;
         while (q < limit && ansi_classes.of[*q] == keep) ++q;
         bool newline = q < limit && *q == '\n';
-        if (newline) ++q;
+        if (newline)
+            ++q;
         size_t n = size_t(q - p);
         bool flush_after = newline || n == room || q == end || ansi_classes.of[*q] == escape;
         if (n > 0 && used_ == 0 && flush_after) {
@@ -52,7 +56,8 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
                 executor_.display_text(reinterpret_cast<const char*>(p), n);
             }
             p = q;
-            if (newline) executor_.reapply_colors();
+            if (newline)
+                executor_.reapply_colors();
             continue;
         }
         memcpy(buffer_ + used_, p, n);
@@ -67,7 +72,8 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
             flush();
             continue;
         }
-        if (p == end) break;
+        if (p == end)
+            break;
         if (*p == 27) {
             p = escape_sequence(p + 1, end);
             continue;
@@ -83,7 +89,8 @@ const unsigned char* velk_ansi_parser::escape_sequence(const unsigned char* p, c
     flush();
     state_ = after_esc;
     value_ = 0;
-    if (p == end || *p != '[') return p;
+    if (p == end || *p != '[')
+        return p;
     ++p;
     state_ = in_bracket;
     int value = 0;
@@ -92,7 +99,8 @@ const unsigned char* velk_ansi_parser::escape_sequence(const unsigned char* p, c
         ++p;
     }
     value_ = value;
-    if (p == end) return p;
+    if (p == end)
+        return p;
     unsigned char c = *p++;
     if (c == 'm') {
         state_ = normal;
@@ -105,9 +113,14 @@ const unsigned char* velk_ansi_parser::escape_sequence(const unsigned char* p, c
 
 void velk_ansi_parser::normal_ansi_byte(unsigned char c) {
     switch (ansi_classes.of[c]) {
-        case keep: append(char(c)); break;
-        case as_dot: append('.'); break;
-        case drop: break;
+        case keep:
+            append(char(c));
+            break;
+        case as_dot:
+            append('.');
+            break;
+        case drop:
+            break;
         case newline:
             append('\n');
             flush();
@@ -132,7 +145,8 @@ void velk_ansi_parser::escape_byte(unsigned char c) {
             executor_.reset_terminal();
             return;
         }
-        if (log_level >= 2) log_printf("process_nonbracket_ansi_code() - got unhandled code %d.\n", int(c));
+        if (log_level >= 2)
+            log_printf("process_nonbracket_ansi_code() - got unhandled code %d.\n", int(c));
         return;
     }
     if (state_ == in_bracket) {
@@ -146,7 +160,8 @@ void velk_ansi_parser::escape_byte(unsigned char c) {
             executor_.process_ansi_m_code(value_);
             return;
         }
-        if (log_level >= 2) log_printf("xdisplay_ansi_text() - ignoring unhandled ansi code %d.\n", int(c));
+        if (log_level >= 2)
+            log_printf("xdisplay_ansi_text() - ignoring unhandled ansi code %d.\n", int(c));
         return;
     }
     state_ = normal;
@@ -163,10 +178,21 @@ void velk_ansi_parser::parse_tilde(const char* data, size_t length) {
         }
         state_ = normal;
         switch (c) {
-            case 'B': case 'C': case 'F': case 'G': case 'H': case 'O': case 'P': case 'R': case 'W': case 'Y':
+            case 'B':
+            case 'C':
+            case 'F':
+            case 'G':
+            case 'H':
+            case 'O':
+            case 'P':
+            case 'R':
+            case 'W':
+            case 'Y':
                 executor_.tilde_code(char(c));
                 break;
-            case '~': append('~'); break;
+            case '~':
+                append('~');
+                break;
             default:
                 // Shown as text: the tilde, then the byte as the normal state treats it (so a
                 // newline still ends the line and a control byte is still dropped).
@@ -180,9 +206,14 @@ void velk_ansi_parser::parse_tilde(const char* data, size_t length) {
 
 void velk_ansi_parser::normal_tilde_byte(unsigned char c) {
     switch (tilde_classes.of[c]) {
-        case keep: append(char(c)); break;
-        case as_dot: append('.'); break;
-        case drop: break;
+        case keep:
+            append(char(c));
+            break;
+        case as_dot:
+            append('.');
+            break;
+        case drop:
+            break;
         case newline:
             append('\n');
             flush();

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 class velk_ansi_executor {
-public:
+  public:
     virtual ~velk_ansi_executor() = default;
     // Plain text to show (never empty, at most buffer_size bytes, only tab, newline and 28-126).
     virtual void display_text(const char* text, size_t length) = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class velk_ansi_parser {
-public:
+  public:
     static constexpr size_t buffer_size = 1024;
     // Values beyond this are kept at it: any longer digit string is a bad value, never an overflow.
     static constexpr int value_limit = 0x10000000;
@@ -32,17 +32,22 @@ public:
 
     void parse_ansi(const char* data, size_t length);
     void parse_tilde(const char* data, size_t length);
-    void reset() { state_ = normal; value_ = 0; }
+    void reset() {
+        state_ = normal;
+        value_ = 0;
+    }
 
-private:
+  private:
     enum state_t { normal, after_esc, in_bracket, after_tilde };
 
     void append(char c) {
         buffer_[used_++] = c;
-        if (used_ == buffer_size) flush();
+        if (used_ == buffer_size)
+            flush();
     }
     void flush() {
-        if (used_ == 0) return;
+        if (used_ == 0)
+            return;
         size_t n = used_;
         used_ = 0;
         executor_.display_text(buffer_, n);

@@ -17,7 +17,9 @@ inline uint64_t load8(const unsigned char* p) {
     return x;
 }
 
-inline void store8(unsigned char* p, uint64_t x) { memcpy(p, &x, 8); }
+inline void store8(unsigned char* p, uint64_t x) {
+    memcpy(p, &x, 8);
+}
 
 // memcpy for the short runs of game text (a few words between colour changes): whole words and one
 // overlapping last word instead of the library's branches on every size class.
@@ -34,10 +36,14 @@ inline void copy_bytes(void* to, const void* from, size_t n) {
 }
 
 // Non-zero when some byte of x is below n (0 < n <= 128).
-inline uint64_t any_below(uint64_t x, unsigned n) { return (x - ones * n) & ~x & highs; }
+inline uint64_t any_below(uint64_t x, unsigned n) {
+    return (x - ones * n) & ~x & highs;
+}
 
 // Non-zero when some byte of x is 127 or above.
-inline uint64_t any_from_127(uint64_t x) { return ((x + ones) | x) & highs; }
+inline uint64_t any_from_127(uint64_t x) {
+    return ((x + ones) | x) & highs;
+}
 
 // First byte in [p, end) for which the word test `flags` (one of the above) holds, or end. The
 // lowest flagged byte of a word is always a true one (borrows and carries only run upwards), so
@@ -47,10 +53,12 @@ template <typename Flags>
 inline const unsigned char* find_flagged(const unsigned char* begin, const unsigned char* p,
                                          const unsigned char* end, Flags flags) {
     while (end - p >= 8) {
-        if (uint64_t mask = flags(load8(p))) return p + (__builtin_ctzll(mask) >> 3);
+        if (uint64_t mask = flags(load8(p)))
+            return p + (__builtin_ctzll(mask) >> 3);
         p += 8;
     }
-    if (p == end) return end;
+    if (p == end)
+        return end;
     if (end - begin < 8) {
         while (p < end && !flags(uint64_t(*p) * ones)) ++p;
         return p;

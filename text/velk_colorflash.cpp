@@ -7,9 +7,12 @@
 
 namespace {
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -26,10 +29,12 @@ std::string next_word(const char** cursor) {
 // A duration is a plain decimal count of ticks. Signs, other characters and counts above
 // 999,999,999 are not numbers here: a negative or runaway duration cannot make sense of the fade.
 bool parse_duration(const std::string& word, int* out) {
-    if (word.empty() || word.size() > 9) return false;
+    if (word.empty() || word.size() > 9)
+        return false;
     int value = 0;
     for (char c : word) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         value = value * 10 + (c - '0');
     }
     *out = value;
@@ -38,10 +43,12 @@ bool parse_duration(const std::string& word, int* out) {
 }  // namespace
 
 velk_color GetColorFromHexString(const char* text) {
-    if (!text) text = "";
+    if (!text)
+        text = "";
     size_t n = strnlen(text, 6);
     if (n < 6) {
-        if (log_level > 1) log_printf("Warning in velk_textctrl::GetColorFromHexString() - string too short.\n");
+        if (log_level > 1)
+            log_printf("Warning in velk_textctrl::GetColorFromHexString() - string too short.\n");
         return velk_color(0, 0, 0);
     }
     int digits[6];
@@ -49,7 +56,8 @@ velk_color GetColorFromHexString(const char* text) {
         digits[i] = hex_value(text[i]);
         if (digits[i] < 0) {
             if (log_level > 1)
-                log_printf("Warning in velk_textctrl::GetColorFromHexString() - string doesn't appear to be hex.\n");
+                log_printf(
+                    "Warning in velk_textctrl::GetColorFromHexString() - string doesn't appear to be hex.\n");
             return velk_color(0, 0, 0);
         }
     }
@@ -57,7 +65,8 @@ velk_color GetColorFromHexString(const char* text) {
 }
 
 int64_t velk_colorflash::parse(const char* text) {
-    if (!text) text = "";
+    if (!text)
+        text = "";
     const char* cursor = text;
     std::string start_word = next_word(&cursor);
     std::string target_word = next_word(&cursor);
@@ -74,7 +83,8 @@ int64_t velk_colorflash::parse(const char* text) {
     added.segments.push_back(segment{target, duration, 0});
     for (;;) {
         std::string color_word = next_word(&cursor);
-        if (color_word.empty()) break;
+        if (color_word.empty())
+            break;
         std::string next_duration = next_word(&cursor);
         int d = 0;
         if (!parse_duration(next_duration, &d)) {
@@ -90,7 +100,8 @@ int64_t velk_colorflash::parse(const char* text) {
 }
 
 velk_color velk_colorflash::tick(velk_color default_background) {
-    if (effects_.empty()) return default_background;
+    if (effects_.empty())
+        return default_background;
     velk_color result(0, 0, 0);
     for (const effect& e : effects_) {
         const segment& s = e.segments[e.current];

@@ -13,7 +13,7 @@
 velk_color GetColorFromHexString(const char* text);
 
 class velk_colorflash {
-public:
+  public:
     static constexpr int tick_ms = 60;
 
     // Adds one effect from "start end duration [colour duration]...". Returns the number of timer
@@ -29,7 +29,7 @@ public:
     size_t effect_count() const { return effects_.size(); }
     void clear() { effects_.clear(); }
 
-private:
+  private:
     struct segment {
         velk_color target;
         int duration = 0;
@@ -40,5 +40,5 @@ private:
         std::vector<segment> segments;
         size_t current = 0;
     };
-    std::vector<effect> effects_;   // newest first
+    std::vector<effect> effects_;  // newest first
 };

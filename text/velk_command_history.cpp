@@ -5,8 +5,10 @@
 #include "foundation/log.h"
 
 void velk_history_list::record(const std::string& text) {
-    if (slots_.size() < 3) return;
-    if (slots_[2] == text) return;
+    if (slots_.size() < 3)
+        return;
+    if (slots_[2] == text)
+        return;
     for (size_t i = slots_.size() - 1; i > 2; --i) slots_[i] = std::move(slots_[i - 1]);
     slots_[2] = text;
 }
@@ -17,7 +19,8 @@ velk_command_history::velk_command_history(int capacity) : capacity_(capacity < 
 
 velk_history_list& velk_command_history::get_history(const std::string& name) {
     auto& slot = lists_[name];
-    if (!slot) slot = std::make_unique<velk_history_list>(capacity_);
+    if (!slot)
+        slot = std::make_unique<velk_history_list>(capacity_);
     return *slot;
 }
 
@@ -38,7 +41,8 @@ void velk_command_history::history_up(velk_line_edit_target& target) {
     velk_history_list& list = *current_;
     int next = list.position + 1;
     // From position 0 (a cleared line) Up goes back to slot 1, the line that was being typed.
-    if (next >= list.slot_count() || (next >= 2 && !list.filled(next))) return;
+    if (next >= list.slot_count() || (next >= 2 && !list.filled(next)))
+        return;
     if (list.position == 1) {
         if (list.slot_count() < 2) {
             log_printf("Error in history_up(), entry 1 null?\n");
@@ -64,7 +68,8 @@ void velk_command_history::history_down(velk_line_edit_target& target) {
         target.set_text("");
         return;
     }
-    if (list.position == 1) list.set_slot(1, text);
+    if (list.position == 1)
+        list.set_slot(1, text);
     --list.position;
     target.set_text(list.slot(list.position));
     target.set_cursor(list.slot(list.position).size());
@@ -72,7 +77,8 @@ void velk_command_history::history_down(velk_line_edit_target& target) {
 
 std::string velk_command_history::submit(velk_line_edit_target& target, bool push_through, bool masked) {
     std::string text = target.text();
-    if (text.size() > submit_limit) text.resize(submit_limit);
+    if (text.size() > submit_limit)
+        text.resize(submit_limit);
     if (!text.empty() && text.size() < record_limit && !masked) {
         current_->record(text);
         current_->position = 1;
@@ -90,7 +96,8 @@ std::string velk_command_history::history_listing() const {
     std::string out = "\nRecent Command History:";
     char number[16];
     for (int n = 20; n >= 2; --n) {
-        if (!current_->filled(n)) continue;
+        if (!current_->filled(n))
+            continue;
         snprintf(number, sizeof number, "\n%2d - ", n - 1);
         out += number;
         out += current_->slot(n);

@@ -11,23 +11,25 @@
 // One named list: slot 0 is always empty, slot 1 holds the line being edited while browsing,
 // slots 2 and up hold commands, newest in slot 2.
 class velk_history_list {
-public:
+  public:
     explicit velk_history_list(int capacity) : slots_(size_t(capacity) + 2) {}
     int slot_count() const { return int(slots_.size()); }
     const std::string& slot(int index) const { return slots_[size_t(index)]; }
     void set_slot(int index, const std::string& text) { slots_[size_t(index)] = text; }
-    bool filled(int index) const { return index >= 2 && index < slot_count() && !slots_[size_t(index)].empty(); }
+    bool filled(int index) const {
+        return index >= 2 && index < slot_count() && !slots_[size_t(index)].empty();
+    }
     // Inserts at slot 2 unless slot 2 holds the same text; the oldest falls off the end.
     void record(const std::string& text);
     int position = 1;
 
-private:
+  private:
     std::vector<std::string> slots_;
 };
 
 // What the logic needs of the text entry. Positions are byte offsets into text().
 class velk_line_edit_target {
-public:
+  public:
     virtual ~velk_line_edit_target() = default;
     virtual std::string text() const = 0;
     virtual void set_text(const std::string& text) = 0;
@@ -37,8 +39,8 @@ public:
 };
 
 class velk_command_history {
-public:
-    static constexpr size_t record_limit = 10000;    // longer commands are sent but not recorded
+  public:
+    static constexpr size_t record_limit = 10000;  // longer commands are sent but not recorded
     static constexpr size_t submit_limit = 100000;
 
     explicit velk_command_history(int capacity = 100);
@@ -58,7 +60,7 @@ public:
     // "\nRecent Command History:" and the 19 newest commands, oldest first, numbered 19 down to 1.
     std::string history_listing() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<velk_history_list>> lists_;
     velk_history_list* current_ = nullptr;
     std::string current_name_;

@@ -9,7 +9,7 @@
 
 template <typename T, int PageBits = 16>
 class velk_paged_array {
-public:
+  public:
     static constexpr size_t page_size = size_t(1) << PageBits;
     static constexpr size_t page_mask = page_size - 1;
 
@@ -22,13 +22,15 @@ public:
     const T& back() const { return (*this)[size_ - 1]; }
 
     void push_back(const T& value) {
-        if ((size_ >> PageBits) >= pages_.size()) pages_.emplace_back(new T[page_size]);
+        if ((size_ >> PageBits) >= pages_.size())
+            pages_.emplace_back(new T[page_size]);
         (*this)[size_] = value;
         ++size_;
     }
     // Keeps the first n entries (n <= size()); pages above them are released.
     void truncate(size_t n) {
-        if (n >= size_) return;
+        if (n >= size_)
+            return;
         size_ = n;
         size_t keep = (n + page_size - 1) >> PageBits;
         pages_.resize(keep);
@@ -38,9 +40,11 @@ public:
         pages_.shrink_to_fit();
         size_ = 0;
     }
-    size_t bytes_held() const { return pages_.size() * page_size * sizeof(T) + pages_.capacity() * sizeof(void*); }
+    size_t bytes_held() const {
+        return pages_.size() * page_size * sizeof(T) + pages_.capacity() * sizeof(void*);
+    }
 
-private:
+  private:
     std::vector<std::unique_ptr<T[]>> pages_;
     size_t size_ = 0;
 };

@@ -16,11 +16,14 @@ int flag_index(int flags) {
 const int flag_values[8] = {0, 2, 4, 8, 16, 0, 0, 0};
 }  // namespace
 
-velk_render_list::velk_render_list(const velk_text_store& store) : store_(store) { clear(); }
+velk_render_list::velk_render_list(const velk_text_store& store) : store_(store) {
+    clear();
+}
 
 uint32_t velk_render_list::pack(const velk_render_state& s, bool gap) {
     uint32_t code_index = s.code >= '1' && s.code <= '7' ? uint32_t(s.code - '0') : 0;
-    return (s.rgb & 0xffffff) | (uint32_t(flag_index(s.flags)) << 24) | (code_index << 27) | (gap ? 1u << 30 : 0);
+    return (s.rgb & 0xffffff) | (uint32_t(flag_index(s.flags)) << 24) | (code_index << 27) |
+           (gap ? 1u << 30 : 0);
 }
 
 velk_render_state velk_render_list::unpack(uint32_t attrs) {
@@ -41,14 +44,17 @@ void velk_render_list::clear() {
 }
 
 void velk_render_list::sync_generation() {
-    if (store_.generation() != generation_) clear();
+    if (store_.generation() != generation_)
+        clear();
 }
 
 void velk_render_list::note_foreign_text() {
     sync_generation();
-    if (store_.add_count() == adds_seen_) return;
+    if (store_.add_count() == adds_seen_)
+        return;
     // Someone else's text sits between our last add and now: close our run before it, skip it.
-    if (pending_text_) entries_.push_back(entry{covered_end_, pending_attrs_});
+    if (pending_text_)
+        entries_.push_back(entry{covered_end_, pending_attrs_});
     entries_.push_back(entry{store_.text_end(), 1u << 30});
     pending_begin_ = covered_end_ = store_.text_end();
     pending_text_ = false;
@@ -57,38 +63,62 @@ void velk_render_list::note_foreign_text() {
 
 bool velk_render_list::flush(const velk_render_state& state) {
     sync_generation();
-    if (!pending_text_) return false;
+    if (!pending_text_)
+        return false;
     entries_.push_back(entry{covered_end_, pack(state, false)});
     pending_begin_ = covered_end_;
     pending_text_ = false;
     return true;
 }
 
-bool velk_render_list::pending_empty() const { return !pending_text_; }
+bool velk_render_list::pending_empty() const {
+    return !pending_text_;
+}
 
-void velk_render_list::set_pending_state(const velk_render_state& state) { pending_attrs_ = pack(state, false); }
+void velk_render_list::set_pending_state(const velk_render_state& state) {
+    pending_attrs_ = pack(state, false);
+}
 
 namespace {
 void append_html_escaped(std::string& out, const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         char c = p[i];
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
 }
 
 const char* html_class(const velk_render_state& s, char* scratch) {
     const char* base;
     switch (s.code) {
-        case '1': base = "red"; break;
-        case '2': base = "green"; break;
-        case '3': base = "yellow"; break;
-        case '4': base = "blue"; break;
-        case '5': base = "purple"; break;
-        case '6': base = "cyan"; break;
-        case '7': case 0: base = "white"; break;
+        case '1':
+            base = "red";
+            break;
+        case '2':
+            base = "green";
+            break;
+        case '3':
+            base = "yellow";
+            break;
+        case '4':
+            base = "blue";
+            break;
+        case '5':
+            base = "purple";
+            break;
+        case '6':
+            base = "cyan";
+            break;
+        case '7':
+        case 0:
+            base = "white";
+            break;
         default:
             log_printf("error in render_get_html_color() - bad color '%d'?\n", s.code);
             return "bogus";
@@ -111,14 +141,16 @@ std::string velk_render_html_string(const velk_render_list& list, const char* ti
     const uint32_t* palette = velk_current_palette();
     char line[64];
     for (int i = 0; i < 21; ++i) {
-        snprintf(line, sizeof line, ".%-7s {color:%06x}\n", velk_palette_class_names[i], unsigned(palette[i]));
+        snprintf(line, sizeof line, ".%-7s {color:%06x}\n", velk_palette_class_names[i],
+                 unsigned(palette[i]));
         out += line;
     }
     out += "</style>\n</head>\n<body><pre><tt>\n";
     bool open = false;
     list.for_each([&](const velk_render_state& s, const char* p, size_t n, bool first_piece) {
         if (first_piece) {
-            if (open) out += "</span>";
+            if (open)
+                out += "</span>";
             char scratch[16];
             out += "<span class=\"";
             out += html_class(s, scratch);
@@ -127,7 +159,8 @@ std::string velk_render_html_string(const velk_render_list& list, const char* ti
         }
         append_html_escaped(out, p, n);
     });
-    if (open) out += "</span>";
+    if (open)
+        out += "</span>";
     out += "\n</tt></pre></body>\n</html>\n";
     return out;
 }
@@ -139,7 +172,8 @@ std::string velk_render_plain_string(const velk_render_list& list) {
 }
 
 bool velk_write_render_html(const velk_render_list& list, FILE* file) {
-    if (!file) return false;
+    if (!file)
+        return false;
     time_t now = time(nullptr);
     char buffer[64];
     std::string when;
@@ -154,10 +188,12 @@ bool velk_write_render_html(const velk_render_list& list, FILE* file) {
 }
 
 bool velk_write_render_plain(const velk_render_list& list, FILE* file) {
-    if (!file) return false;
+    if (!file)
+        return false;
     bool ok = true;
     list.for_each([&](const velk_render_state&, const char* p, size_t n, bool) {
-        if (fwrite(p, 1, n, file) != n) ok = false;
+        if (fwrite(p, 1, n, file) != n)
+            ok = false;
     });
     return ok;
 }

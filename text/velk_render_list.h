@@ -13,24 +13,26 @@
 // A colour state as the log records it.
 struct velk_render_state {
     uint32_t rgb = 0;
-    int flags = 0;   // 0, or one of 2 blink, 4 bright, 8 dim, 16 reverse
-    int code = 0;    // 0 or '1'..'7'
+    int flags = 0;  // 0, or one of 2 blink, 4 bright, 8 dim, 16 reverse
+    int code = 0;   // 0 or '1'..'7'
     bool operator==(const velk_render_state&) const = default;
 };
 
 class velk_render_list {
-public:
+  public:
     explicit velk_render_list(const velk_text_store& store);
 
     // Text about to be added to the store by the display: text that reached the store some other
     // way since the last call (a debug fill, a direct add) is left out of the log.
     void before_add() {
-        if (store_.generation() != generation_ || store_.add_count() != adds_seen_) note_foreign_text();
+        if (store_.generation() != generation_ || store_.add_count() != adds_seen_)
+            note_foreign_text();
     }
     // After the store took the display's text (`text_bytes_before`: the store's text_bytes() before).
     void after_add(uint64_t text_bytes_before) {
         adds_seen_ = store_.add_count();
-        if (store_.text_bytes() != text_bytes_before) pending_text_ = true;
+        if (store_.text_bytes() != text_bytes_before)
+            pending_text_ = true;
         covered_end_ = store_.text_end();
     }
     // The state the pending run will be closed with if foreign text interrupts it.
@@ -50,11 +52,11 @@ public:
     template <typename F>
     void for_each(F&& f) const;
 
-private:
+  private:
 #pragma pack(push, 4)
     struct entry {
         uint64_t end;
-        uint32_t attrs;   // rgb | flag index << 24 | code index << 27 | gap << 30
+        uint32_t attrs;  // rgb | flag index << 24 | code index << 27 | gap << 30
     };
 #pragma pack(pop)
     static uint32_t pack(const velk_render_state& s, bool gap);
@@ -77,7 +79,8 @@ private:
 
 template <typename F>
 void velk_render_list::for_each(F&& f) const {
-    if (store_.generation() != generation_) return;
+    if (store_.generation() != generation_)
+        return;
     uint64_t from = list_begin_;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const entry& e = entries_[i];
@@ -91,7 +94,8 @@ void velk_render_list::for_each(F&& f) const {
             f(state, p, n, first);
             first = false;
         });
-        if (first) f(state, "", 0, true);
+        if (first)
+            f(state, "", 0, true);
         from = e.end;
     }
 }

@@ -5,7 +5,8 @@
 
 int velk_tab_list::index_of(tab_id tab) const {
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (tabs_[i] == tab) return int(i);
+        if (tabs_[i] == tab)
+            return int(i);
     return -1;
 }
 
@@ -36,11 +37,14 @@ bool velk_tab_list::add_before(tab_id tab, int page, tab_id reference) {
 
 void velk_tab_list::remove(tab_id tab) {
     int i = index_of(tab);
-    if (i < 0) return;
+    if (i < 0)
+        return;
     tabs_.erase(tabs_.begin() + i);
     pages_.erase(pages_.begin() + i);
-    if (current_ == tab) current_ = nullptr;
-    if (previous_ == tab) previous_ = nullptr;
+    if (current_ == tab)
+        current_ = nullptr;
+    if (previous_ == tab)
+        previous_ = nullptr;
 }
 
 void velk_tab_list::clear() {
@@ -50,7 +54,8 @@ void velk_tab_list::clear() {
 }
 
 void velk_tab_list::select(tab_id tab) {
-    if (contains(tab)) current_ = tab;
+    if (contains(tab))
+        current_ = tab;
 }
 
 void velk_tab_list::toggle_page() {
@@ -61,11 +66,13 @@ void velk_tab_list::toggle_page() {
 
 void velk_tab_list::flip_tab_page(tab_id tab) {
     int i = index_of(tab);
-    if (i >= 0) pages_[size_t(i)] = 1 - pages_[size_t(i)];
+    if (i >= 0)
+        pages_[size_t(i)] = 1 - pages_[size_t(i)];
 }
 
 void velk_tab_list::settle_current() {
-    if (current_ && page_of(current_) == page_) return;
+    if (current_ && page_of(current_) == page_)
+        return;
     std::vector<tab_id> on_page = tabs_on_page(page_);
     current_ = on_page.empty() ? nullptr : on_page.front();
 }
@@ -73,7 +80,8 @@ void velk_tab_list::settle_current() {
 std::vector<velk_tab_list::tab_id> velk_tab_list::tabs_on_page(int page) const {
     std::vector<tab_id> out;
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (pages_[i] == page) out.push_back(tabs_[i]);
+        if (pages_[i] == page)
+            out.push_back(tabs_[i]);
     return out;
 }
 

@@ -13,7 +13,7 @@ struct velk_rect {
 };
 
 class velk_tab_list {
-public:
+  public:
     using tab_id = const void*;
 
     // Inserts after / before `reference` (none: at the end / the front). False when the reference
@@ -47,13 +47,13 @@ public:
         int button_width = 0;
         velk_rect paging_button;
         velk_rect panel_parent;
-        velk_rect content;                  // inside the panel parent
-        std::vector<velk_rect> buttons;     // for tabs_on_page(page()), left to right
+        velk_rect content;               // inside the panel parent
+        std::vector<velk_rect> buttons;  // for tabs_on_page(page()), left to right
         velk_rect default_button;
     };
     layout_result layout(int x, int y, int width, int height, int text_width, int text_height) const;
 
-private:
+  private:
     int index_of(tab_id tab) const;
 
     std::vector<tab_id> tabs_;

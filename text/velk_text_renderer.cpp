@@ -4,7 +4,8 @@
 #include <cstring>
 
 int velk_text_renderer::row_y(const geometry& g, int j) const {
-    return g.top_anchored ? g.border + j * g.line_height : g.height - g.line_height - g.border - 1 - j * g.line_height;
+    return g.top_anchored ? g.border + j * g.line_height
+                          : g.height - g.line_height - g.border - 1 - j * g.line_height;
 }
 
 int velk_text_renderer::visible_slots(const geometry& g) const {
@@ -18,14 +19,17 @@ int velk_text_renderer::visible_slots(const geometry& g) const {
 }
 
 int64_t velk_text_renderer::row_at_slot(const velk_textctrl_model& m, int j) const {
-    if (m.top_anchored()) return std::max<int64_t>(m.anchor_row(), 0) + j;
+    if (m.top_anchored())
+        return std::max<int64_t>(m.anchor_row(), 0) + j;
     return m.anchor_row() - j;
 }
 
 void velk_text_renderer::erase_slot(velk_bitmap& bitmap, const geometry& g, int j, velk_color background) {
-    if (j < 0 || j >= int(extents_.size()) || extents_[size_t(j)] <= 0) return;
+    if (j < 0 || j >= int(extents_.size()) || extents_[size_t(j)] <= 0)
+        return;
     int y = row_y(g, j);
-    bitmap.DrawFilledRectangle(g.border, y, g.border + extents_[size_t(j)] - 1, y + g.line_height - 1, background);
+    bitmap.DrawFilledRectangle(g.border, y, g.border + extents_[size_t(j)] - 1, y + g.line_height - 1,
+                               background);
     extents_[size_t(j)] = 0;
 }
 
@@ -74,7 +78,8 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
                 std::vector<int> moved(size_t(slots), 0);
                 for (int j = 0; j < slots; ++j) {
                     int from = g.top_anchored ? j + d : j - d;
-                    if (from >= 0 && from < slots) moved[size_t(j)] = extents_[size_t(from)];
+                    if (from >= 0 && from < slots)
+                        moved[size_t(j)] = extents_[size_t(from)];
                 }
                 extents_ = std::move(moved);
                 // The band that came into view is stale: clear it whole and draw its rows.
@@ -103,7 +108,8 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
             for (int j = 0; j < slots; ++j) {
                 int64_t row = row_at_slot(m, j);
                 if (row == last_last_row_ || row > last_last_row_) {
-                    if (!redraw_[size_t(j)]) erase_slot(bitmap, g, j, background);
+                    if (!redraw_[size_t(j)])
+                        erase_slot(bitmap, g, j, background);
                     redraw_[size_t(j)] = 1;
                 }
             }
@@ -112,7 +118,8 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
 
     rows_drawn_ = 0;
     for (int j = 0; j < slots; ++j) {
-        if (!redraw_[size_t(j)]) continue;
+        if (!redraw_[size_t(j)])
+            continue;
         int64_t row = row_at_slot(m, j);
         int y = row_y(g, j);
         int extent = 0;
@@ -122,18 +129,21 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
             ++rows_drawn_;
         }
         if (full) {
-            if (g.border > 0) bitmap.DrawFilledRectangle(0, y, g.border - 1, y + g.line_height - 1, background);
+            if (g.border > 0)
+                bitmap.DrawFilledRectangle(0, y, g.border - 1, y + g.line_height - 1, background);
             bitmap.DrawFilledRectangle(g.border + extent, y, g.width - 1, y + g.line_height - 1, background);
         }
     }
     if (full) {
         int covered_top = slots > 0 ? std::min(row_y(g, 0), row_y(g, slots - 1)) : g.height;
         int covered_bottom = slots > 0 ? std::max(row_y(g, 0), row_y(g, slots - 1)) + g.line_height - 1 : -1;
-        if (covered_top > 0) bitmap.DrawFilledRectangle(0, 0, g.width - 1, covered_top - 1, background);
+        if (covered_top > 0)
+            bitmap.DrawFilledRectangle(0, 0, g.width - 1, covered_top - 1, background);
         if (covered_bottom < g.height - 1)
             bitmap.DrawFilledRectangle(0, covered_bottom + 1, g.width - 1, g.height - 1, background);
     }
-    if (border_visible) draw_border(bitmap, m, g);
+    if (border_visible)
+        draw_border(bitmap, m, g);
 
     valid_ = true;
     last_ = g;
@@ -144,12 +154,13 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     last_background_ = background.to_rgb();
 }
 
-int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model& m, const velk_glyph_set& font,
-                                 int64_t row, int x0, int y, int line_height, velk_color background) {
+int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model& m,
+                                 const velk_glyph_set& font, int64_t row, int x0, int y, int line_height,
+                                 velk_color background) {
     const int width = bitmap.width();
     const int y_begin = std::max(0, y);
     const int y_end = std::min(bitmap.height(), y + line_height);
-    int64_t sel_from = -1, sel_to = -1;   // selected byte offsets of this row, inclusive
+    int64_t sel_from = -1, sel_to = -1;  // selected byte offsets of this row, inclusive
     if (m.selection_active()) {
         velk_text_point s = m.selection_start(), e = m.selection_end();
         if (row > s.row && row < e.row) {
@@ -162,7 +173,8 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
     }
     int x = x0;
     int64_t offset = 0;
-    if (y_begin >= y_end) return 0;
+    if (y_begin >= y_end)
+        return 0;
     // Glyphs are gathered first, then written pixel row by pixel row.
     pending_.clear();
     int pairs = 0;
@@ -185,18 +197,22 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
         pairs = 0;
     };
     auto draw_piece = [&](const char* p, size_t n, velk_color text, velk_color bg) {
-        if (n == 0) return;
+        if (n == 0)
+            return;
         // Tiles of earlier pairs stay valid only while the font's tile cache keeps them.
-        if (++pairs > velk_glyph_set::tile_cache_pairs / 2) blit();
+        if (++pairs > velk_glyph_set::tile_cache_pairs / 2)
+            blit();
         const velk_glyph_tiles& tiles = font.tiles(text, bg);
         const uint32_t* pixels = tiles.pixels.data();
         const uint32_t bg_pixel = bg.to_pixel();
         for (size_t i = 0; i < n; ++i) {
             int code = uint8_t(p[i]) & 0x7f;
             int gw = glyph_width_[code];
-            if (gw <= 0 || tiles.offset[code] < 0) continue;
+            if (gw <= 0 || tiles.offset[code] < 0)
+                continue;
             if (x < width && x + gw > 0)
-                pending_.push_back(pending_glyph{pixels + tiles.offset[code], x, gw, glyph_height_[code], bg_pixel});
+                pending_.push_back(
+                    pending_glyph{pixels + tiles.offset[code], x, gw, glyph_height_[code], bg_pixel});
             x += gw;
         }
     };
@@ -224,7 +240,8 @@ void velk_text_renderer::draw_border(velk_bitmap& bitmap, const velk_textctrl_mo
     int right = g.usable_width - 1;
     int bottom = g.height - 1;
     auto ring = [&](int inset, int w, velk_color c) {
-        if (w <= 0) return;
+        if (w <= 0)
+            return;
         int l = inset, t = inset, r = right - inset, b = bottom - inset;
         bitmap.DrawFilledRectangle(l, t, r, t + w - 1, c);
         bitmap.DrawFilledRectangle(l, b - w + 1, r, b, c);

@@ -15,12 +15,13 @@
 #include "widgets/core/velk_glyph_set.h"
 
 class velk_text_renderer {
-public:
+  public:
     static constexpr velk_color selection_background{64, 64, 64};
 
     // Paints the model (taking its mutex). `scrollbar_width` is 0 when no scroll bar is shown; the
     // border stays left of it. The bitmap must have the model's client size.
-    void paint(velk_textctrl_model& model, const velk_glyph_set& font, velk_bitmap& bitmap, int scrollbar_width);
+    void paint(velk_textctrl_model& model, const velk_glyph_set& font, velk_bitmap& bitmap,
+               int scrollbar_width);
 
     // The next paint draws everything.
     void invalidate() { valid_ = false; }
@@ -28,7 +29,7 @@ public:
     // Rows drawn by the last paint (for tests and benchmarks).
     int rows_drawn() const { return rows_drawn_; }
 
-private:
+  private:
     struct geometry {
         int width = 0, height = 0, line_height = 0, border = 0, usable_width = 0;
         bool top_anchored = false;
@@ -57,7 +58,7 @@ private:
     bool last_selection_ = false;
     bool last_border_visible_ = false;
     uint32_t last_background_ = 0;
-    std::vector<int> extents_;   // width drawn on each visible slot by the last paint
+    std::vector<int> extents_;  // width drawn on each visible slot by the last paint
     std::vector<uint8_t> redraw_;
     int rows_drawn_ = 0;
     const velk_glyph_set* glyph_widths_from_ = nullptr;

@@ -35,8 +35,10 @@ void velk_text_store::set_char_widths(const int* widths) {
 
 void velk_text_store::set_color(uint32_t rgb) {
     rgb &= 0xffffff;
-    if (rgb == tail_color_) return;
-    const uint8_t marker[marker_bytes] = {0, uint8_t(0x80 | ((rgb >> 18) & 63)), uint8_t(0x80 | ((rgb >> 12) & 63)),
+    if (rgb == tail_color_)
+        return;
+    const uint8_t marker[marker_bytes] = {0, uint8_t(0x80 | ((rgb >> 18) & 63)),
+                                          uint8_t(0x80 | ((rgb >> 12) & 63)),
                                           uint8_t(0x80 | ((rgb >> 6) & 63)), uint8_t(0x80 | (rgb & 63))};
     tail_color_ = rgb;
     size_t in_page = size_t(end_ & (page_size - 1));
@@ -70,7 +72,8 @@ void velk_text_store::append_raw(const char* data, size_t n) {
     }
     while (n > 0) {
         size_t in = size_t(end_ & (page_size - 1));
-        if (in == 0 && (end_ >> page_bits) >= pages_.size()) pages_.emplace_back(new uint8_t[page_size]);
+        if (in == 0 && (end_ >> page_bits) >= pages_.size())
+            pages_.emplace_back(new uint8_t[page_size]);
         size_t take = std::min(n, size_t(page_size - in));
         memcpy(pages_[end_ >> page_bits].get() + in, data, take);
         end_ += take;
@@ -79,7 +82,9 @@ void velk_text_store::append_raw(const char* data, size_t n) {
     }
 }
 
-void velk_text_store::append_byte(char c) { append_raw(&c, 1); }
+void velk_text_store::append_byte(char c) {
+    append_raw(&c, 1);
+}
 
 void velk_text_store::add_text(const char* text, size_t length) {
     append_text(text, length);
@@ -99,11 +104,13 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
     if (in_page != 0 && total <= page_size - in_page) {
         uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
         velk_byte_scan::copy_bytes(to, text, take);
-        if (ends_line) to[take] = '\n';
+        if (ends_line)
+            to[take] = '\n';
         end_ += total;
     } else {
         append_raw(text, take);
-        if (ends_line) append_byte('\n');
+        if (ends_line)
+            append_byte('\n');
     }
     column_ += int(take);
     if (ends_line) {
@@ -121,7 +128,8 @@ void velk_text_store::append_text(const char* text, size_t length) {
     if (strip_leading_newlines_) {
         while (p < end && *p == '\n') ++p;
         // Only text clears the flag, so newlines arriving one call at a time are all skipped.
-        if (p == end) return;
+        if (p == end)
+            return;
         strip_leading_newlines_ = false;
     }
     size_t segment = 0;
@@ -135,10 +143,12 @@ void velk_text_store::append_text(const char* text, size_t length) {
             segment += take;
             column_ += int(take);
             p = q;
-            if (p == end) break;
+            if (p == end)
+                break;
         }
         char c = *p++;
-        if (c == 0) continue;
+        if (c == 0)
+            continue;
         if (c == '\t') {
             int spaces = 8 - column_ % 8;
             static const char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -186,7 +196,8 @@ void velk_text_store::start_row(uint64_t start, uint32_t color) {
 
 // Adds widths from p until the sum reaches `limit` (a stop byte always does). Returns the index of
 // that byte with *sum including it, or n with *sum the whole.
-inline size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const {
+inline size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t limit,
+                                            int64_t* sum_io) const {
     int64_t sum = *sum_io;
     size_t j = 0;
     // Widths never go below zero, so eight bytes that together stay under the limit hold no stop
@@ -215,7 +226,8 @@ inline size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t 
     }
     for (; j < n; ++j) {
         sum += stop_widths_[p[j]];
-        if (sum >= limit) break;
+        if (sum >= limit)
+            break;
     }
     *sum_io = sum;
     return j;
@@ -240,8 +252,8 @@ void velk_text_store::layout_pending() {
         while (j < n && p[j] == 0 && j + marker_bytes <= n) {
             sum = sum - stop_widths_[0] + widths_[0];
             const uint8_t* m = p + j;
-            uint32_t rgb = (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) | (uint32_t(m[3] & 63) << 6) |
-                           uint32_t(m[4] & 63);
+            uint32_t rgb = (uint32_t(m[1] & 63) << 18) | (uint32_t(m[2] & 63) << 12) |
+                           (uint32_t(m[3] & 63) << 6) | uint32_t(m[4] & 63);
             L.color = rgb;
             L.markers.push_back(row_marker{L.pos + j, rgb});
             j += marker_bytes;
@@ -261,7 +273,8 @@ void velk_text_store::layout_pending() {
 uint64_t velk_text_store::handle_stop(uint64_t offset, uint8_t c) {
     layout_state& L = layout_;
     if (c == 0) {
-        if (offset + marker_bytes > end_) return end_;   // cannot happen: markers are written whole
+        if (offset + marker_bytes > end_)
+            return end_;  // cannot happen: markers are written whole
         uint32_t rgb = marker_color_at(offset);
         L.color = rgb;
         L.markers.push_back(row_marker{offset, rgb});
@@ -272,15 +285,18 @@ uint64_t velk_text_store::handle_stop(uint64_t offset, uint8_t c) {
         start_row(offset + 1, L.color);
         return offset + 1;
     }
-    if (!L.stuck) break_row(offset);
+    if (!L.stuck)
+        break_row(offset);
     return offset + 1;
 }
 
 bool velk_text_store::only_markers_between(uint64_t from, uint64_t to) const {
     uint64_t expected = from;
     for (const row_marker& m : layout_.markers) {
-        if (m.offset < expected) continue;
-        if (m.offset != expected) break;
+        if (m.offset < expected)
+            continue;
+        if (m.offset != expected)
+            break;
         expected += marker_bytes;
     }
     return expected >= to;
@@ -289,7 +305,8 @@ bool velk_text_store::only_markers_between(uint64_t from, uint64_t to) const {
 uint32_t velk_text_store::color_before(uint64_t offset) const {
     uint32_t rgb = row_start_color(rows_.size() - 1);
     for (const row_marker& m : layout_.markers) {
-        if (m.offset >= offset) break;
+        if (m.offset >= offset)
+            break;
         rgb = m.rgb;
     }
     return rgb;
@@ -305,7 +322,8 @@ int64_t velk_text_store::width_of(uint64_t from, uint64_t to_inclusive, uint64_t
             continue;
         }
         sum += widths_[c];
-        if (sum >= wrap_width_ && *first_overflow == UINT64_MAX) *first_overflow = pos;
+        if (sum >= wrap_width_ && *first_overflow == UINT64_MAX)
+            *first_overflow = pos;
         ++pos;
     }
     return sum;
@@ -339,7 +357,8 @@ void velk_text_store::break_row(uint64_t last) {
         L.stuck = false;
         uint64_t first_over = 0;
         L.row_sum = width_of(cut, last, &first_over);
-        if (L.row_sum < wrap_width_) return;
+        if (L.row_sum < wrap_width_)
+            return;
         over = first_over;
     }
 }

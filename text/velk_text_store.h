@@ -21,17 +21,17 @@
 
 #pragma pack(push, 4)
 struct velk_text_row {
-    uint64_t start = 0;      // arena offset of the row's first byte
-    uint32_t attrs = 0;      // colour at the start (0xRRGGBB) | hard_break_bit
+    uint64_t start = 0;  // arena offset of the row's first byte
+    uint32_t attrs = 0;  // colour at the start (0xRRGGBB) | hard_break_bit
 };
 #pragma pack(pop)
 
 class velk_text_store {
-public:
-    static constexpr int page_bits = 16;   // 64 KB pages: small displays stay small
+  public:
+    static constexpr int page_bits = 16;  // 64 KB pages: small displays stay small
     static constexpr uint64_t page_size = uint64_t(1) << page_bits;
     static constexpr uint32_t hard_break_bit = 1u << 24;
-    static constexpr int staging_capacity = 5999;   // bytes kept per segment of one add_text call
+    static constexpr int staging_capacity = 5999;  // bytes kept per segment of one add_text call
     static constexpr int marker_bytes = 5;
 
     velk_text_store();
@@ -93,7 +93,7 @@ public:
     // Memory held for text and rows.
     size_t bytes_held() const;
 
-private:
+  private:
     struct row_marker {
         uint64_t offset;
         uint32_t rgb;
@@ -102,9 +102,9 @@ private:
         uint64_t pos = 0;
         uint64_t row_start = 0;
         int64_t row_sum = 0;
-        bool stuck = false;      // the row's first character already overflowed: it never breaks
+        bool stuck = false;  // the row's first character already overflowed: it never breaks
         uint32_t color = 0xffffff;
-        std::vector<row_marker> markers;   // markers inside the current row
+        std::vector<row_marker> markers;  // markers inside the current row
     };
 
     uint8_t byte_at(uint64_t offset) const { return pages_[offset >> page_bits][offset & (page_size - 1)]; }
@@ -128,7 +128,7 @@ private:
     velk_paged_array<velk_text_row, 12> rows_;
     layout_state layout_;
     int widths_[256] = {};
-    int64_t stop_widths_[256] = {};   // widths_, with a sentinel on the bytes the layout stops at
+    int64_t stop_widths_[256] = {};  // widths_, with a sentinel on the bytes the layout stops at
     int wrap_width_ = 0;
     size_t logical_index_ = 0;
     int column_ = 0;
@@ -140,7 +140,8 @@ private:
 
 template <typename F>
 void velk_text_store::for_each_text_span(uint64_t from, uint64_t to, F&& f) const {
-    if (to > end_) to = end_;
+    if (to > end_)
+        to = end_;
     uint64_t pos = from;
     while (pos < to) {
         uint64_t page_end = ((pos >> page_bits) + 1) << page_bits;
@@ -155,17 +156,20 @@ void velk_text_store::for_each_text_span(uint64_t from, uint64_t to, F&& f) cons
             pos = stop;
             continue;
         }
-        if (zero > p) f(reinterpret_cast<const char*>(p), size_t(zero - p));
+        if (zero > p)
+            f(reinterpret_cast<const char*>(p), size_t(zero - p));
         pos += uint64_t(zero - p) + marker_bytes;
     }
 }
 
 template <typename F>
 void velk_text_store::for_each_run(size_t row, F&& f) const {
-    if (row >= rows_.size()) return;
+    if (row >= rows_.size())
+        return;
     uint64_t from = rows_[row].start;
     uint64_t to = row + 1 < rows_.size() ? rows_[row + 1].start : layout_.pos;
-    if (row_hard_break(row) && to > from) --to;   // the line end is not shown
+    if (row_hard_break(row) && to > from)
+        --to;  // the line end is not shown
     uint32_t rgb = row_start_color(row);
     uint64_t pos = from;
     while (pos < to) {
@@ -179,7 +183,8 @@ void velk_text_store::for_each_run(size_t row, F&& f) const {
             pos = stop;
             continue;
         }
-        if (zero > p) f(reinterpret_cast<const char*>(p), size_t(zero - p), rgb);
+        if (zero > p)
+            f(reinterpret_cast<const char*>(p), size_t(zero - p), rgb);
         uint64_t at = pos + uint64_t(zero - p);
         rgb = marker_color_at(at);
         pos = at + marker_bytes;

@@ -16,7 +16,8 @@ std::atomic<bool> hotlinking{true};
 
 int64_t floor_div(int64_t a, int64_t b) {
     int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
     return q;
 }
 
@@ -27,17 +28,24 @@ const velk_border_style& shared_default_style() {
 }  // namespace
 
 void velk_textctrl_host::handle_url_click(const std::string&) {
-    if (log_level > 1) log_printf("velk_textctrl::handle_url_click() - no handler.\n");
+    if (log_level > 1)
+        log_printf("velk_textctrl::handle_url_click() - no handler.\n");
 }
 void velk_textctrl_host::handle_middle_mouse_click() {
-    if (log_level > 1) log_printf("velk_textctrl::handle_middle_mouse_click() - no handler.\n");
+    if (log_level > 1)
+        log_printf("velk_textctrl::handle_middle_mouse_click() - no handler.\n");
 }
 void velk_textctrl_host::notify_scroll_lock_change(int following) {
-    if (log_level > 1) log_printf("velk_textctrl::notify_scroll_lock_change() - state %d, no handler.\n", following);
+    if (log_level > 1)
+        log_printf("velk_textctrl::notify_scroll_lock_change() - state %d, no handler.\n", following);
 }
 
-void velk_textctrl_model::set_url_hotlinking(bool on) { hotlinking = on; }
-bool velk_textctrl_model::url_hotlinking() { return hotlinking; }
+void velk_textctrl_model::set_url_hotlinking(bool on) {
+    hotlinking = on;
+}
+bool velk_textctrl_model::url_hotlinking() {
+    return hotlinking;
+}
 
 velk_textctrl_model::velk_textctrl_model() {
     flash_timer_ = tick_timer_create([this](tick_timer*) { flash_tick(); });
@@ -51,7 +59,8 @@ velk_textctrl_model::~velk_textctrl_model() {
 }
 
 void velk_textctrl_model::add_text(const char* text) {
-    if (text) add_text(text, strlen(text));
+    if (text)
+        add_text(text, strlen(text));
 }
 
 void velk_textctrl_model::add_text(const char* text, size_t length) {
@@ -60,24 +69,28 @@ void velk_textctrl_model::add_text(const char* text, size_t length) {
 }
 
 void velk_textctrl_model::add_text_locked(const char* text, size_t length) {
-    if (!text || length == 0) return;
+    if (!text || length == 0)
+        return;
     store_.add_text(text, length);
     follow_new_rows();
 }
 
 void velk_textctrl_model::add_text_unwrapped_locked(const char* text, size_t length) {
-    if (!text || length == 0) return;
+    if (!text || length == 0)
+        return;
     store_.append_text(text, length);
 }
 
 void velk_textctrl_model::finish_text_locked() {
-    if (!store_.layout_behind()) return;
+    if (!store_.layout_behind())
+        return;
     store_.lay_out_pending();
     follow_new_rows();
 }
 
 void velk_textctrl_model::follow_new_rows() {
-    if (!frozen_ && !top_anchored_) anchor_row_ = last_row();
+    if (!frozen_ && !top_anchored_)
+        anchor_row_ = last_row();
 }
 
 void velk_textctrl_model::set_colors(velk_color text_color, velk_color background) {
@@ -127,7 +140,8 @@ void velk_textctrl_model::set_client_size(int width, int height) {
             store_.set_wrap_width(client_width_);
             store_.relayout();
             layout_width_ = client_width_;
-            if (!frozen_ && !top_anchored_) anchor_row_ = last_row();
+            if (!frozen_ && !top_anchored_)
+                anchor_row_ = last_row();
         }
         full_redraw_ = true;
     }
@@ -137,7 +151,9 @@ void velk_textctrl_model::set_client_size(int width, int height) {
     request_refresh();
 }
 
-int velk_textctrl_model::visible_rows() const { return std::max(1, client_height_ / line_height_); }
+int velk_textctrl_model::visible_rows() const {
+    return std::max(1, client_height_ / line_height_);
+}
 
 void velk_textctrl_model::preferred_size(int font_compact, int* width, int* height) const {
     const velk_border_style& s = border_style();
@@ -152,8 +168,10 @@ void velk_textctrl_model::scroll_by_lines(int64_t delta) {
     int64_t highest = top_anchored_ ? last + 1 - rows : last;
     int64_t lowest = top_anchored_ ? 0 : rows - 1;
     int64_t target = anchor_row_ + delta;
-    if (target < lowest) target = lowest;
-    if (target > highest) target = highest;
+    if (target < lowest)
+        target = lowest;
+    if (target > highest)
+        target = highest;
     if (target == highest) {
         jump_to_bottom();
     } else if (following_) {
@@ -180,11 +198,16 @@ void velk_textctrl_model::scroll_down(int n) {
     scroll_by_lines(std::clamp(n, 1, half));
 }
 
-void velk_textctrl_model::page_up() { scroll_by_lines(-int64_t(std::max(1, visible_rows() / 2))); }
-void velk_textctrl_model::page_down() { scroll_by_lines(std::max(1, visible_rows() / 2)); }
+void velk_textctrl_model::page_up() {
+    scroll_by_lines(-int64_t(std::max(1, visible_rows() / 2)));
+}
+void velk_textctrl_model::page_down() {
+    scroll_by_lines(std::max(1, visible_rows() / 2));
+}
 
 void velk_textctrl_model::freeze_scrollback() {
-    if (!following_) return;
+    if (!following_)
+        return;
     following_ = false;
     frozen_ = true;
     request_refresh();
@@ -192,7 +215,8 @@ void velk_textctrl_model::freeze_scrollback() {
 }
 
 void velk_textctrl_model::jump_to_bottom() {
-    if (following_) return;
+    if (following_)
+        return;
     following_ = true;
     frozen_ = false;
     int64_t last = last_row();
@@ -231,7 +255,8 @@ velk_text_point velk_textctrl_model::translate_xy_to_line_and_offset(int x, int 
     int64_t sum = 0, offset = 0;
     bool found = false;
     store_.for_each_run(size_t(row), [&](const char* p, size_t n, uint32_t) {
-        if (found) return;
+        if (found)
+            return;
         for (size_t i = 0; i < n; ++i) {
             sum += char_widths_[uint8_t(p[i])];
             if (sum >= target) {
@@ -246,12 +271,14 @@ velk_text_point velk_textctrl_model::translate_xy_to_line_and_offset(int x, int 
 
 bool velk_textctrl_model::url_clicked_on(int64_t row, int64_t offset) {
     if (!hotlinking || !row_exists(row)) {
-        if (!row_exists(row) && row != 0) log_printf("Error in url_clicked_on(), null line %d.\n", int(row));
+        if (!row_exists(row) && row != 0)
+            log_printf("Error in url_clicked_on(), null line %d.\n", int(row));
         return false;
     }
     std::string text = store_.row_text(size_t(row));
     size_t start = 0, end = 0;
-    if (offset < 0 || !velk_find_url(text, size_t(offset), &start, &end)) return false;
+    if (offset < 0 || !velk_find_url(text, size_t(offset), &start, &end))
+        return false;
     std::string url = text.substr(start, end - start + 1);
     host_->handle_url_click(url);
     sel_anchor_ = sel_start_ = velk_text_point{row, int64_t(start)};
@@ -263,7 +290,9 @@ bool velk_textctrl_model::url_clicked_on(int64_t row, int64_t offset) {
     return true;
 }
 
-velk_text_point velk_textctrl_model::top_left_point() const { return translate_xy_to_line_and_offset(0, 0); }
+velk_text_point velk_textctrl_model::top_left_point() const {
+    return translate_xy_to_line_and_offset(0, 0);
+}
 
 velk_text_point velk_textctrl_model::point_below_last_visible_row() const {
     int64_t row = top_anchored_ ? std::min(last_row(), std::max<int64_t>(anchor_row_, 0) + visible_rows() - 1)
@@ -272,7 +301,8 @@ velk_text_point velk_textctrl_model::point_below_last_visible_row() const {
 }
 
 void velk_textctrl_model::start_autoscroll() {
-    if (!autoscroll_timer_->is_running()) autoscroll_timer_->start_repeating(60);
+    if (!autoscroll_timer_->is_running())
+        autoscroll_timer_->start_repeating(60);
 }
 
 void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
@@ -281,14 +311,18 @@ void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
             url_click_consumed_ = false;
         return;
     }
-    if (in.kind == velk_mouse_input::move && !in.left_held && !in.middle_held && !in.right_held) return;
+    if (in.kind == velk_mouse_input::move && !in.left_held && !in.middle_held && !in.right_held)
+        return;
     if (in.kind == velk_mouse_input::wheel) {
-        if (in.wheel_notches > 0) scroll_up(3);
-        if (in.wheel_notches < 0) scroll_down(3);
+        if (in.wheel_notches > 0)
+            scroll_up(3);
+        if (in.wheel_notches < 0)
+            scroll_down(3);
         return;
     }
     if (in.right_held || in.kind == velk_mouse_input::right_down) {
-        if (log_level > 1) log_printf("mouse right button down\n");
+        if (log_level > 1)
+            log_printf("mouse right button down\n");
         jump_to_bottom();
         return;
     }
@@ -298,7 +332,8 @@ void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
     }
     if (in.kind == velk_mouse_input::left_down) {
         velk_text_point p = translate_xy_to_line_and_offset(in.x, in.y);
-        if (url_clicked_on(p.row, p.offset)) return;
+        if (url_clicked_on(p.row, p.offset))
+            return;
         selection_active_ = false;
         sel_anchor_ = sel_current_ = p;
         mouse_selecting_ = true;
@@ -317,7 +352,8 @@ void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
         } else {
             autoscroll_speed_ = 0;
             sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
-            if (!(sel_current_ == sel_anchor_)) freeze_scrollback();
+            if (!(sel_current_ == sel_anchor_))
+                freeze_scrollback();
         }
     } else if (in.kind == velk_mouse_input::left_up && mouse_selecting_) {
         sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
@@ -325,8 +361,10 @@ void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
         autoscroll_speed_ = 0;
         host_->release_mouse();
     }
-    if (!(sel_anchor_ == sel_current_)) selection_active_ = true;
-    if (selection_active_) selection_changed();
+    if (!(sel_anchor_ == sel_current_))
+        selection_active_ = true;
+    if (selection_active_)
+        selection_changed();
 }
 
 void velk_textctrl_model::selection_changed() {
@@ -347,12 +385,15 @@ void velk_textctrl_model::autoscroll_tick() {
         scroll_by_lines(autoscroll_speed_);
         sel_current_ = point_below_last_visible_row();
     }
-    if (!(sel_anchor_ == sel_current_)) selection_active_ = true;
-    if (selection_active_) selection_changed();
+    if (!(sel_anchor_ == sel_current_))
+        selection_active_ = true;
+    if (selection_active_)
+        selection_changed();
 }
 
 void velk_textctrl_model::mouse_capture_lost() {
-    if (log_level > 1) log_printf("velk_textctrl::mouse_capture_lost_handler()\n");
+    if (log_level > 1)
+        log_printf("velk_textctrl::mouse_capture_lost_handler()\n");
     if (selection_active_) {
         normalise_selection();
         copy_selection_to_clipboard();
@@ -378,7 +419,8 @@ void velk_textctrl_model::normalise_selection() {
 
 std::wstring velk_textctrl_model::selection_text() const {
     std::wstring out;
-    if (!selection_active_) return out;
+    if (!selection_active_)
+        return out;
     auto append = [&](const std::string& bytes, int64_t from, int64_t to_inclusive) {
         int64_t n = int64_t(bytes.size());
         for (int64_t i = std::max<int64_t>(from, 0); i <= to_inclusive && i < n; ++i)
@@ -393,19 +435,23 @@ std::wstring velk_textctrl_model::selection_text() const {
         int64_t from = row == sel_start_.row ? sel_start_.offset : 0;
         int64_t to = row == sel_end_.row ? sel_end_.offset : INT64_MAX - 1;
         append(text, from, to);
-        if (row < sel_end_.row && store_.row_hard_break(size_t(row))) out += L"\r\n";
+        if (row < sel_end_.row && store_.row_hard_break(size_t(row)))
+            out += L"\r\n";
     }
     return out;
 }
 
-bool velk_textctrl_model::copy_selection_to_clipboard() const { return set_clipboard_data(selection_text()); }
+bool velk_textctrl_model::copy_selection_to_clipboard() const {
+    return set_clipboard_data(selection_text());
+}
 
 const velk_border_style& velk_textctrl_model::border_style() const {
     return own_style_ ? *own_style_ : shared_default_style();
 }
 
 int velk_textctrl_model::border_thickness() const {
-    if (!draw_border_) return 0;
+    if (!draw_border_)
+        return 0;
     const velk_border_style& s = border_style();
     return std::min(std::max(0, s.inner_width) + std::max(0, s.outer_width), client_height_ / 2);
 }
@@ -419,8 +465,9 @@ void velk_textctrl_model::flash() {
 void velk_textctrl_model::border_flash_tick(tick_timer* timer) {
     if (timer->fired_count() >= 19) {
         own_style_.reset();
-        border_flash_timers_.erase(std::remove(border_flash_timers_.begin(), border_flash_timers_.end(), timer),
-                                   border_flash_timers_.end());
+        border_flash_timers_.erase(
+            std::remove(border_flash_timers_.begin(), border_flash_timers_.end(), timer),
+            border_flash_timers_.end());
         timer->destroy();
     } else {
         velk_color ring = timer->fired_count() % 2 == 0 ? velk_color(0, 0, 0) : velk_color(255, 255, 255);
@@ -436,12 +483,14 @@ void velk_textctrl_model::border_flash_tick(tick_timer* timer) {
 
 void velk_textctrl_model::parse_colorflash(const char* text) {
     int64_t total = flashes_.parse(text);
-    if (total <= 0) return;
+    if (total <= 0)
+        return;
     background_ = flashes_.tick(default_background_);
     full_redraw_ = true;
     // Repeating until the last effect ends (for one effect that is exactly its total of firings): a
     // counted timer sized for the first effect would strand a longer one added while it runs.
-    if (!flash_timer_->is_running()) flash_timer_->start_repeating(velk_colorflash::tick_ms);
+    if (!flash_timer_->is_running())
+        flash_timer_->start_repeating(velk_colorflash::tick_ms);
     request_refresh();
 }
 
@@ -451,7 +500,10 @@ void velk_textctrl_model::flash_tick() {
     background_ = flashes_.tick(default_background_);
     full_redraw_ = true;
     request_refresh();
-    if (was_empty) flash_timer_->stop();
+    if (was_empty)
+        flash_timer_->stop();
 }
 
-bool velk_textctrl_model::flash_timer_running() const { return flash_timer_->is_running(); }
+bool velk_textctrl_model::flash_timer_running() const {
+    return flash_timer_->is_running();
+}

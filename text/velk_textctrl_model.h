@@ -28,7 +28,7 @@ struct velk_border_style {
 // What the model asks of the window that shows it. Every operation has a harmless default so that
 // a model can live without a window (tests, benchmarks).
 class velk_textctrl_host {
-public:
+  public:
     virtual ~velk_textctrl_host() = default;
     virtual void request_refresh() {}
     virtual void scrollbar_changed(int range, int thumb, int position) {}
@@ -55,11 +55,11 @@ struct velk_mouse_input {
     bool left_held = false;
     bool middle_held = false;
     bool right_held = false;
-    int wheel_notches = 0;   // positive: rolled away from the user
+    int wheel_notches = 0;  // positive: rolled away from the user
 };
 
 class velk_textctrl_model {
-public:
+  public:
     velk_textctrl_model();
     ~velk_textctrl_model();
     velk_textctrl_model(const velk_textctrl_model&) = delete;
@@ -79,7 +79,8 @@ public:
     void add_text_unwrapped_locked(const char* text, size_t length);
     // Text of bytes 32-126 only, except that the last may be a newline.
     void add_plain_text_unwrapped_locked(const char* text, size_t length) {
-        if (text && length > 0) store_.append_plain_text(text, length);
+        if (text && length > 0)
+            store_.append_plain_text(text, length);
     }
     void finish_text_locked();
     void set_colors_locked(velk_color text_color, velk_color background);
@@ -129,14 +130,23 @@ public:
     int autoscroll_speed() const { return autoscroll_speed_; }
 
     // Border and flashes.
-    void set_border_style(const velk_border_style& style) { own_style_ = style; request_refresh(); }
-    void clear_border_style() { own_style_.reset(); request_refresh(); }
+    void set_border_style(const velk_border_style& style) {
+        own_style_ = style;
+        request_refresh();
+    }
+    void clear_border_style() {
+        own_style_.reset();
+        request_refresh();
+    }
     const velk_border_style& border_style() const;
     bool has_own_border_style() const { return own_style_.has_value(); }
-    void set_draw_border(bool draw, bool only_when_frozen) { draw_border_ = draw; border_only_when_frozen_ = only_when_frozen; }
+    void set_draw_border(bool draw, bool only_when_frozen) {
+        draw_border_ = draw;
+        border_only_when_frozen_ = only_when_frozen;
+    }
     bool draw_border() const { return draw_border_; }
     bool border_only_when_frozen() const { return border_only_when_frozen_; }
-    int border_thickness() const;   // what the paint leaves free at the edges
+    int border_thickness() const;  // what the paint leaves free at the edges
     bool border_visible() const { return draw_border_ && (!border_only_when_frozen_ || frozen_); }
     void flash();
     void parse_colorflash(const char* text);
@@ -147,7 +157,11 @@ public:
     velk_color default_background() const { return default_background_; }
 
     // Painting support.
-    bool take_full_redraw() { bool f = full_redraw_; full_redraw_ = false; return f; }
+    bool take_full_redraw() {
+        bool f = full_redraw_;
+        full_redraw_ = false;
+        return f;
+    }
     void request_full_redraw() { full_redraw_ = true; }
     // Recursive: a display holds it across a whole packet, and the text calls inside take it again.
     std::recursive_mutex& mutex() const { return mutex_; }
@@ -156,7 +170,7 @@ public:
     static void set_url_hotlinking(bool on);
     static bool url_hotlinking();
 
-private:
+  private:
     void request_refresh() { host_->request_refresh(); }
     void follow_new_rows();
     void normalise_selection();

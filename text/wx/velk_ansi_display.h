@@ -9,7 +9,7 @@
 #include "text/wx/velk_textctrl.h"
 
 class velk_ansi_display : public velk_textctrl {
-public:
+  public:
     velk_ansi_display(wxWindow* parent, wxWindowID id, const wxString& name,
                       const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~velk_ansi_display() override = default;
@@ -24,11 +24,17 @@ public:
     void process_ansi_m_code(int value) { ansi_.process_ansi_m_code(value); }
     void set_ansi_codes(int a, int b) { ansi_.set_ansi_codes(a, b); }
     void reset_colors() { ansi_.reset_colors(); }
-    void clear_display() { ansi_.clear_display(); refresh(); }
+    void clear_display() {
+        ansi_.clear_display();
+        refresh();
+    }
     static void set_color_display_mode(int mode) { velk_ansi_model::set_color_display_mode(mode); }
     bool render_get_html_color(FILE* file) { return ansi_.render_get_html_color(file); }
     bool write_plain_text(FILE* file) { return ansi_.write_plain_text(file); }
-    void debug_fill() { ansi_.debug_fill(); refresh(); }
+    void debug_fill() {
+        ansi_.debug_fill();
+        refresh();
+    }
     bool has_partial_line() const { return ansi_.has_partial_line(); }
     void flush_partial_line() { ansi_.flush_partial_line(); }
     bool new_text() const { return ansi_.new_text(); }
@@ -37,12 +43,12 @@ public:
     // Called for every completed line; does nothing here.
     virtual void line_received(const char* line) {}
 
-private:
+  private:
     velk_ansi_model ansi_;
 };
 
 // A channel tab's display: the border shows only while scroll-back is frozen.
 class velk_channel_display : public velk_ansi_display {
-public:
+  public:
     velk_channel_display(wxWindow* parent, wxWindowID id, const wxString& name);
 };

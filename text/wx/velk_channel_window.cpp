@@ -11,7 +11,8 @@ velk_channel_window_panel::velk_channel_window_panel(velk_tabbed_window* window,
 }
 
 velk_channel_window_panel::~velk_channel_window_panel() {
-    if (display) display->Destroy();
+    if (display)
+        display->Destroy();
 }
 
 void velk_channel_window_panel::set_content_rect(int x, int y, int width, int height) {
@@ -26,17 +27,22 @@ void velk_channel_window_panel::show_content(bool flag) {
 velk_channel_window::velk_channel_window(wxWindow* parent) : velk_tabbed_window(parent) {
     auto* none = new velk_channel_window_panel(this, "(no channel)");
     none->page = 1;
-    none->display->xdisplay_ansi_text(" \n(Tabbed channel window - messages from other players will appear here.)\n");
-    none->display->set_tooltip(L"There are no channels to display yet. When\nthere are, they will be displayed here.");
+    none->display->xdisplay_ansi_text(
+        " \n(Tabbed channel window - messages from other players will appear here.)\n");
+    none->display->set_tooltip(
+        L"There are no channels to display yet. When\nthere are, they will be displayed here.");
     none->tab_button->set_tooltip(
-        L"There are no channels to display yet. When there are,\nuse the buttons here to switch between channels.");
+        L"There are no channels to display yet. When there are,\nuse the buttons here to switch between "
+        L"channels.");
     set_default_panel(none);
 }
 
 velk_channel_window_panel* velk_channel_window::find_or_create_channel(const std::string& name, bool is_all) {
-    if (name.empty()) return nullptr;
+    if (name.empty())
+        return nullptr;
     for (velk_channel_window_panel* panel : channels_)
-        if (panel->name == name) return panel;
+        if (panel->name == name)
+            return panel;
     auto* panel = new velk_channel_window_panel(this, name);
     panel->page = tabs_.page();
     std::wstring tooltip;
@@ -45,7 +51,8 @@ velk_channel_window_panel* velk_channel_window::find_or_create_channel(const std
         tooltip = L"Display of all channels combined.";
         intro = " \nTabbed display for all channels combined.";
     } else {
-        tooltip = wxString::Format("Tabbed display for channel '%s'.", wxString::FromUTF8(name.c_str())).ToStdWstring();
+        tooltip = wxString::Format("Tabbed display for channel '%s'.", wxString::FromUTF8(name.c_str()))
+                      .ToStdWstring();
         intro = " \nTabbed display for channel '" + name + "'.";
     }
     panel->tab_button->set_tooltip(tooltip);
@@ -66,7 +73,8 @@ velk_channel_window_panel* velk_channel_window::find_or_create_channel(const std
 }
 
 void velk_channel_window::highlight_unless_current(velk_channel_window_panel* panel) {
-    if (panel == current()) return;
+    if (panel == current())
+        return;
     panel->tab_button->set_highlighted(true);
     panel->tab_button->rebuild_images();
 }
@@ -90,7 +98,8 @@ void velk_channel_window::display_tilde_text(const char* channel, const char* te
 
 velk_channel_display* velk_channel_window::current_display() {
     velk_tabbed_window_single_panel* panel = current();
-    if (!panel) panel = default_panel();
+    if (!panel)
+        panel = default_panel();
     return panel ? static_cast<velk_channel_window_panel*>(panel)->display : nullptr;
 }
 
@@ -100,12 +109,14 @@ bool velk_channel_window::current_following() {
 }
 
 void velk_channel_window::current_clear_selection() {
-    if (velk_channel_display* display = current_display()) display->model().clear_selection();
+    if (velk_channel_display* display = current_display())
+        display->model().clear_selection();
 }
 
 void velk_channel_window::current_jump_to_bottom(bool newest) {
     velk_channel_display* display = current_display();
-    if (!display) return;
+    if (!display)
+        return;
     if (newest) {
         display->jump_to_bottom();
     } else {
@@ -119,7 +130,8 @@ void velk_channel_window::clear_new_text_marks() {
 
 void velk_channel_window::refresh_all() {
     for (velk_channel_window_panel* panel : channels_) {
-        if (!panel->display->new_text()) continue;
+        if (!panel->display->new_text())
+            continue;
         panel->display->refresh();
         panel->display->model().update_scrollbar();
     }

@@ -9,7 +9,7 @@
 #include "text/wx/velk_tabbed_window.h"
 
 class velk_channel_window_panel : public velk_tabbed_window_single_panel {
-public:
+  public:
     velk_channel_window_panel(velk_tabbed_window* owner, const std::string& name);
     ~velk_channel_window_panel() override;
     void set_content_rect(int x, int y, int width, int height) override;
@@ -19,7 +19,7 @@ public:
 };
 
 class velk_channel_window : public velk_tabbed_window {
-public:
+  public:
     explicit velk_channel_window(wxWindow* parent);
 
     void display_tilde_text(const char* channel, const char* text, size_t length);
@@ -34,10 +34,10 @@ public:
     velk_channel_window_panel* all_panel() const { return all_panel_; }
     const std::vector<velk_channel_window_panel*>& channels() const { return channels_; }
 
-private:
+  private:
     velk_channel_display* current_display();
     void highlight_unless_current(velk_channel_window_panel* panel);
 
-    std::vector<velk_channel_window_panel*> channels_;   // sorted by name, byte order
+    std::vector<velk_channel_window_panel*> channels_;  // sorted by name, byte order
     velk_channel_window_panel* all_panel_ = nullptr;
 };

@@ -8,7 +8,8 @@
 namespace {
 // Byte offset in the UTF-8 form of the first `chars` characters of `text`.
 size_t byte_offset(const wxString& text, long chars) {
-    if (chars <= 0) return 0;
+    if (chars <= 0)
+        return 0;
     return std::string(text.Left(size_t(chars)).utf8_str()).size();
 }
 long char_offset(const std::string& utf8, size_t bytes) {
@@ -18,7 +19,7 @@ long char_offset(const std::string& utf8, size_t bytes) {
 
 // The native entry seen through the interface the history logic works on.
 class velk_command_line_input::edit_target : public velk_line_edit_target {
-public:
+  public:
     explicit edit_target(velk_command_line_input& input) : input_(input) {}
     std::string text() const override { return input_.line_text(); }
     void set_text(const std::string& text) override {
@@ -29,7 +30,7 @@ public:
     void set_cursor(size_t position) override { input_.SetInsertionPoint(char_offset(text(), position)); }
     void select_all() override { input_.SetSelection(-1, -1); }
 
-private:
+  private:
     velk_command_line_input& input_;
 };
 
@@ -44,7 +45,9 @@ velk_command_line_input::velk_command_line_input(wxWindow* parent, wxWindowID id
     apply_colors();
 }
 
-std::string velk_command_line_input::line_text() const { return std::string(GetValue().utf8_str()); }
+std::string velk_command_line_input::line_text() const {
+    return std::string(GetValue().utf8_str());
+}
 
 void velk_command_line_input::apply_colors() {
     wxColour background(0, 0, 0);
@@ -53,7 +56,8 @@ void velk_command_line_input::apply_colors() {
     SetForegroundColour(text);
     SetDefaultStyle(wxTextAttr(text, background));
     long end = GetLastPosition();
-    if (end > 0) SetStyle(0, end, wxTextAttr(text, background));
+    if (end > 0)
+        SetStyle(0, end, wxTextAttr(text, background));
 }
 
 void velk_command_line_input::set_masked() {
@@ -89,15 +93,18 @@ bool velk_command_line_input::whole_text_selected() const {
 }
 
 void velk_command_line_input::manual_clipboard_paste() {
-    if (log_level > 1) log_printf("velk_command_line_input::manual_clipboard_paste()\n");
+    if (log_level > 1)
+        log_printf("velk_command_line_input::manual_clipboard_paste()\n");
     std::string text;
-    if (!get_clipboard_text_utf8(&text)) return;
+    if (!get_clipboard_text_utf8(&text))
+        return;
     WriteText(wxString::FromUTF8(text.c_str()));
     apply_colors();
 }
 
 void velk_command_line_input::on_paste(wxClipboardTextEvent&) {
-    if (log_level > 1) log_printf("velk_command_line_input::pasteEvent()\n");
+    if (log_level > 1)
+        log_printf("velk_command_line_input::pasteEvent()\n");
     manual_clipboard_paste();
 }
 
@@ -112,28 +119,53 @@ void velk_command_line_input::on_wheel(wxMouseEvent& event) {
     int notches = wheel_accumulator_ / delta;
     wheel_accumulator_ %= delta;
     // Negative when rolled away from the player.
-    if (notches != 0 && wheel_scroll(-notches)) return;
+    if (notches != 0 && wheel_scroll(-notches))
+        return;
     event.Skip();
 }
 
 int velk_command_line_input::keypad_direction(int key_code) {
     switch (key_code) {
-        case WXK_NUMPAD7: case WXK_NUMPAD_HOME: return 1;
-        case WXK_NUMPAD8: case WXK_NUMPAD_UP: return 2;
-        case WXK_NUMPAD9: case WXK_NUMPAD_PAGEUP: return 3;
-        case WXK_NUMPAD4: case WXK_NUMPAD_LEFT: return 4;
-        case WXK_NUMPAD6: case WXK_NUMPAD_RIGHT: return 5;
-        case WXK_NUMPAD1: case WXK_NUMPAD_END: return 6;
-        case WXK_NUMPAD2: case WXK_NUMPAD_DOWN: return 7;
-        case WXK_NUMPAD3: case WXK_NUMPAD_PAGEDOWN: return 8;
-        case WXK_NUMPAD5: case WXK_NUMPAD_BEGIN: case WXK_CLEAR: return 9;
-        case WXK_NUMPAD_SUBTRACT: return 10;
-        case WXK_NUMPAD_ADD: return 11;
-        default: return 0;
+        case WXK_NUMPAD7:
+        case WXK_NUMPAD_HOME:
+            return 1;
+        case WXK_NUMPAD8:
+        case WXK_NUMPAD_UP:
+            return 2;
+        case WXK_NUMPAD9:
+        case WXK_NUMPAD_PAGEUP:
+            return 3;
+        case WXK_NUMPAD4:
+        case WXK_NUMPAD_LEFT:
+            return 4;
+        case WXK_NUMPAD6:
+        case WXK_NUMPAD_RIGHT:
+            return 5;
+        case WXK_NUMPAD1:
+        case WXK_NUMPAD_END:
+            return 6;
+        case WXK_NUMPAD2:
+        case WXK_NUMPAD_DOWN:
+            return 7;
+        case WXK_NUMPAD3:
+        case WXK_NUMPAD_PAGEDOWN:
+            return 8;
+        case WXK_NUMPAD5:
+        case WXK_NUMPAD_BEGIN:
+        case WXK_CLEAR:
+            return 9;
+        case WXK_NUMPAD_SUBTRACT:
+            return 10;
+        case WXK_NUMPAD_ADD:
+            return 11;
+        default:
+            return 0;
     }
 }
 
-void velk_command_line_input::on_key_down(wxKeyEvent& event) { handle_key_down(event); }
+void velk_command_line_input::on_key_down(wxKeyEvent& event) {
+    handle_key_down(event);
+}
 
 void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
@@ -148,7 +180,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
 
     if (keypad_walking_ && !ctrl && !shift) {
         int direction = keypad_direction(key);
-        if (direction && keypad_walk(direction, repeating)) return;
+        if (direction && keypad_walk(direction, repeating))
+            return;
     }
     const long position = GetInsertionPoint();
     const long last = GetLastPosition();
@@ -160,13 +193,17 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
         if (key == WXK_UP && !ctrl) {
             SetInsertionPointEnd();
             history_.history_up(target);
-            if (!shift) history_.history_up(target);
+            if (!shift)
+                history_.history_up(target);
             return;
         }
     }
-    if (key == WXK_BACK && position == 0 && selection_is_empty()) return;
-    if ((key == WXK_END || key == WXK_RIGHT || key == WXK_NUMPAD_END) && position >= last) return;
-    if ((key == WXK_HOME || key == WXK_LEFT || key == WXK_NUMPAD_HOME) && position == 0) return;
+    if (key == WXK_BACK && position == 0 && selection_is_empty())
+        return;
+    if ((key == WXK_END || key == WXK_RIGHT || key == WXK_NUMPAD_END) && position >= last)
+        return;
+    if ((key == WXK_HOME || key == WXK_LEFT || key == WXK_NUMPAD_HOME) && position == 0)
+        return;
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !ctrl) {
         submit();
         return;
@@ -186,7 +223,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     if (ctrl && repeating && key != WXK_BACK && key != WXK_UP && key != WXK_DOWN && key != WXK_PAGEUP &&
         key != WXK_PAGEDOWN)
         return;
-    if (special_key(key, ctrl, alt, shift)) return;
+    if (special_key(key, ctrl, alt, shift))
+        return;
     event.Skip();
 }
 

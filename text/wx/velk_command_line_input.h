@@ -10,7 +10,7 @@
 #include "text/velk_command_history.h"
 
 class velk_command_line_input : public wxTextCtrl {
-public:
+  public:
     velk_command_line_input(wxWindow* parent, wxWindowID id, int history_capacity = 100);
     ~velk_command_line_input() override = default;
 
@@ -40,7 +40,7 @@ public:
     virtual int keypad_walk(int direction, bool repeating) { return 0; }
     virtual int special_key(int key_code, bool ctrl, bool alt, bool shift) { return 0; }
 
-private:
+  private:
     class edit_target;
     void on_key_down(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);

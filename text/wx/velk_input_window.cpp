@@ -15,11 +15,13 @@ velk_input_window::velk_input_window(wxWindow* parent, wxWindowID id, const wxSt
 }
 
 velk_input_window::~velk_input_window() {
-    if (flash_timer_) flash_timer_->destroy();
+    if (flash_timer_)
+        flash_timer_->destroy();
 }
 
 void velk_input_window::flash() {
-    if (!flash_timer_) flash_timer_ = tick_timer_create([this](tick_timer* t) { flash_tick(t); });
+    if (!flash_timer_)
+        flash_timer_ = tick_timer_create([this](tick_timer* t) { flash_tick(t); });
     flash_timer_->start_counted(20, 200);
 }
 
@@ -36,7 +38,8 @@ void velk_input_window::flash_tick(tick_timer* timer) {
 
 void velk_input_window::size_changed(bool) {
     wxSize client = GetClientSize();
-    if (editor_) editor_->SetSize(2, 1, std::max(1, client.GetWidth() - 4), std::max(1, client.GetHeight() - 2));
+    if (editor_)
+        editor_->SetSize(2, 1, std::max(1, client.GetWidth() - 4), std::max(1, client.GetHeight() - 2));
     refresh();
 }
 
@@ -45,10 +48,12 @@ void velk_input_window::draw(velk_bitmap& bitmap) {
     if (flash_state_ == 0) {
         bitmap.draw_frame(velk_bitmap::frame_all);
     } else {
-        bitmap.draw_frame(velk_bitmap::frame_all, flash_state_ == 1 ? velk_color(255, 255, 255) : velk_color(0, 0, 0));
+        bitmap.draw_frame(velk_bitmap::frame_all,
+                          flash_state_ == 1 ? velk_color(255, 255, 255) : velk_color(0, 0, 0));
     }
 }
 
 void velk_input_window::text_font_changed() {
-    if (editor_) editor_->set_font(*get_text_font());
+    if (editor_)
+        editor_->set_font(*get_text_font());
 }

@@ -8,7 +8,7 @@
 class tick_timer;
 
 class velk_input_window : public velk_embedded_window {
-public:
+  public:
     // The editor is made by `make_editor` (the client passes its own editor class), or a plain
     // velk_command_line_input when none is given. "disconnected" starts with "connect".
     velk_input_window(wxWindow* parent, wxWindowID id, const wxString& name,
@@ -23,10 +23,10 @@ public:
     void draw(velk_bitmap& bitmap) override;
     void text_font_changed() override;
 
-private:
+  private:
     void flash_tick(tick_timer* timer);
 
     velk_command_line_input* editor_ = nullptr;
     tick_timer* flash_timer_ = nullptr;
-    int flash_state_ = 0;   // 0 normal, 1 white, 2 black
+    int flash_state_ = 0;  // 0 normal, 1 white, 2 black
 };

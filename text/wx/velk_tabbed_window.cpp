@@ -10,7 +10,8 @@ namespace {
 const velk_color white(255, 255, 255), black(0, 0, 0), grey(128, 128, 128), light_grey(192, 192, 192);
 
 velk_tabbed_window_single_panel* as_panel(velk_tab_list::tab_id id) {
-    return const_cast<velk_tabbed_window_single_panel*>(static_cast<const velk_tabbed_window_single_panel*>(id));
+    return const_cast<velk_tabbed_window_single_panel*>(
+        static_cast<const velk_tabbed_window_single_panel*>(id));
 }
 
 void draw_centred_label(velk_bitmap& image, const std::string& label, velk_color color) {
@@ -49,7 +50,8 @@ void velk_transparent_window::set_shown(bool flag) {
     show(flag);
 }
 
-velk_tabbed_window_paging_button::velk_tabbed_window_paging_button(wxWindow* parent, velk_tabbed_window* window,
+velk_tabbed_window_paging_button::velk_tabbed_window_paging_button(wxWindow* parent,
+                                                                   velk_tabbed_window* window,
                                                                    velk_tabbed_window_tab_button* tab)
     : velk_button(parent, wxID_ANY), window_(window), tab_(tab) {
     velk_button::set_toggle_mode(true);
@@ -95,7 +97,8 @@ velk_tabbed_window_tab_button::velk_tabbed_window_tab_button(wxWindow* parent,
 void velk_tabbed_window_tab_button::size_changed(bool recreated) {
     wxSize size = GetClientSize();
     int side = std::max(1, size.GetHeight() - 6);
-    if (paging_button_) paging_button_->set_position_and_size(std::max(0, size.GetWidth() - side - 3), 3, side, side);
+    if (paging_button_)
+        paging_button_->set_position_and_size(std::max(0, size.GetWidth() - side - 3), 3, side, side);
     velk_button::size_changed(recreated);
 }
 
@@ -103,8 +106,10 @@ void velk_tabbed_window_tab_button::rebuild_images() {
     wxSize size = GetClientSize();
     int w = std::max(1, size.GetWidth()), h = std::max(1, size.GetHeight());
     const velk_button_theme& theme = get_button_theme();
-    velk_bitmap up = tab_image(w, h, theme.colors[theme_normal_fill], theme.colors[theme_normal_label], white, label_);
-    velk_bitmap marked = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], velk_color(255, 0, 0), grey, label_);
+    velk_bitmap up =
+        tab_image(w, h, theme.colors[theme_normal_fill], theme.colors[theme_normal_label], white, label_);
+    velk_bitmap marked =
+        tab_image(w, h, theme.colors[theme_toggle_pressed_fill], velk_color(255, 0, 0), grey, label_);
     velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], light_grey, grey, label_);
     set_image_normal(up);
     set_image_hover(up);
@@ -141,10 +146,13 @@ velk_tabbed_window_panel_parent::velk_tabbed_window_panel_parent(wxWindow* paren
 void velk_tabbed_window_panel_parent::draw(velk_bitmap& bitmap) {
     bitmap.Clear(black);
     bitmap.draw_frame(velk_bitmap::frame_all, white);
-    if (!owner_) return;
+    if (!owner_)
+        return;
     velk_tabbed_window_single_panel* selected = owner_->current();
-    if (!selected) selected = owner_->default_panel();
-    if (!selected || !selected->tab_button) return;
+    if (!selected)
+        selected = owner_->default_panel();
+    if (!selected || !selected->tab_button)
+        return;
     wxRect button = selected->tab_button->GetRect();
     int left = button.GetLeft() - GetPosition().x;
     int right = left + button.GetWidth() - 1;
@@ -153,13 +161,15 @@ void velk_tabbed_window_panel_parent::draw(velk_bitmap& bitmap) {
     bitmap.set_pixel(right - 2, 0, black);
 }
 
-velk_tabbed_window_single_panel::velk_tabbed_window_single_panel(velk_tabbed_window* window, const std::string& text)
+velk_tabbed_window_single_panel::velk_tabbed_window_single_panel(velk_tabbed_window* window,
+                                                                 const std::string& text)
     : owner(window), name(text.substr(0, 39)) {
     tab_button = new velk_tabbed_window_tab_button(window->parent(), this);
 }
 
 velk_tabbed_window_single_panel::~velk_tabbed_window_single_panel() {
-    if (tab_button) tab_button->Destroy();
+    if (tab_button)
+        tab_button->Destroy();
 }
 
 velk_tabbed_window::velk_tabbed_window(wxWindow* parent) : velk_transparent_window(parent) {
@@ -182,12 +192,15 @@ velk_tabbed_window::~velk_tabbed_window() {
         panel_parent->detach_owner();
         panel_parent->Destroy();
     }
-    if (velk_tabbed_window_paging_button* paging_button = paging_button_tracker_.get()) paging_button->Destroy();
+    if (velk_tabbed_window_paging_button* paging_button = paging_button_tracker_.get())
+        paging_button->Destroy();
     panel_parent_ = nullptr;
     paging_button_ = nullptr;
 }
 
-velk_tabbed_window_single_panel* velk_tabbed_window::current() const { return as_panel(tabs_.current()); }
+velk_tabbed_window_single_panel* velk_tabbed_window::current() const {
+    return as_panel(tabs_.current());
+}
 
 void velk_tabbed_window::add_tab_after_linkage(velk_tabbed_window_single_panel* panel,
                                                velk_tabbed_window_single_panel* reference) {
@@ -236,7 +249,8 @@ void velk_tabbed_window::clear_tabs() {
 void velk_tabbed_window::set_default_panel(velk_tabbed_window_single_panel* panel) {
     delete default_panel_;
     default_panel_ = panel;
-    if (!panel) return;
+    if (!panel)
+        return;
     panel->tab_button->set_selected(true);
     panel->tab_button->Show(shown_);
     panel->tab_button->paging_button()->Hide();
@@ -250,7 +264,8 @@ void velk_tabbed_window::layout() {
     get_button_font()->text_extent("01234567890123456789", &wt, &ht);
     velk_tab_list::layout_result r = tabs_.layout(x_, y_, width_, height_, wt, ht);
     auto at_least_1 = [](int v) { return std::max(1, v); };
-    paging_button_->set_position_and_size(r.paging_button.x, r.paging_button.y, at_least_1(r.paging_button.width),
+    paging_button_->set_position_and_size(r.paging_button.x, r.paging_button.y,
+                                          at_least_1(r.paging_button.width),
                                           at_least_1(r.paging_button.height));
     panel_parent_->set_position_and_size(r.panel_parent.x, r.panel_parent.y, at_least_1(r.panel_parent.width),
                                          at_least_1(r.panel_parent.height));
@@ -264,7 +279,8 @@ void velk_tabbed_window::layout() {
     std::vector<velk_tab_list::tab_id> on_page = tabs_.tabs_on_page(tabs_.page());
     for (size_t i = 0; i < on_page.size() && i < r.buttons.size(); ++i) {
         const velk_rect& b = r.buttons[i];
-        as_panel(on_page[i])->tab_button->set_position_and_size(b.x, b.y, at_least_1(b.width), at_least_1(b.height));
+        as_panel(on_page[i])
+            ->tab_button->set_position_and_size(b.x, b.y, at_least_1(b.width), at_least_1(b.height));
     }
     for (velk_tab_list::tab_id id : tabs_.tabs())
         as_panel(id)->set_content_rect(r.content.x, r.content.y, at_least_1(r.content.width),

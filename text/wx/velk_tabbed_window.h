@@ -17,7 +17,7 @@ class velk_tabbed_window_tab_button;
 
 // A rectangle of the parent window in which child windows are placed; not a window itself.
 class velk_transparent_window {
-public:
+  public:
     explicit velk_transparent_window(wxWindow* parent) : parent_(parent) {}
     virtual ~velk_transparent_window() = default;
     virtual void show(bool flag) {}
@@ -28,29 +28,29 @@ public:
     bool shown() const { return shown_; }
     wxWindow* parent() const { return parent_; }
 
-protected:
+  protected:
     wxWindow* parent_;
     int x_ = 0, y_ = 0, width_ = 10, height_ = 10;
     bool shown_ = true;
 };
 
 class velk_tabbed_window_paging_button : public velk_button {
-public:
+  public:
     // Pages the whole window (tab null) or moves one tab to the other page.
     velk_tabbed_window_paging_button(wxWindow* parent, velk_tabbed_window* window,
                                      velk_tabbed_window_tab_button* tab);
     void rebuild_images() override;
 
-protected:
+  protected:
     void send_command() override;
 
-private:
+  private:
     velk_tabbed_window* window_;
     velk_tabbed_window_tab_button* tab_;
 };
 
 class velk_tabbed_window_tab_button : public velk_button {
-public:
+  public:
     velk_tabbed_window_tab_button(wxWindow* parent, velk_tabbed_window_single_panel* panel);
     void set_selected(bool selected);
     void set_highlighted(bool highlighted);
@@ -61,10 +61,10 @@ public:
     void rebuild_images() override;
     void size_changed(bool bitmap_recreated) override;
 
-protected:
+  protected:
     void send_command() override;
 
-private:
+  private:
     void apply_state();
     velk_tabbed_window_single_panel* panel_;
     velk_tabbed_window_paging_button* paging_button_ = nullptr;
@@ -74,18 +74,18 @@ private:
 
 // Holds the tab contents and draws the frame, open under the selected tab.
 class velk_tabbed_window_panel_parent : public velk_embedded_window {
-public:
+  public:
     velk_tabbed_window_panel_parent(wxWindow* parent, velk_tabbed_window* owner);
     void draw(velk_bitmap& bitmap) override;
     // From then on only the empty frame is drawn.
     void detach_owner() { owner_ = nullptr; }
 
-private:
+  private:
     velk_tabbed_window* owner_;
 };
 
 class velk_tabbed_window_single_panel {
-public:
+  public:
     velk_tabbed_window_single_panel(velk_tabbed_window* owner, const std::string& name);
     virtual ~velk_tabbed_window_single_panel();
     // Rectangle within the panel parent.
@@ -96,16 +96,18 @@ public:
     velk_tabbed_window* owner;
     bool content_shown = false;
     int page = 0;
-    std::string name;   // up to 39 bytes
+    std::string name;  // up to 39 bytes
 };
 
 class velk_tabbed_window : public velk_transparent_window {
-public:
+  public:
     explicit velk_tabbed_window(wxWindow* parent);
     ~velk_tabbed_window() override;
 
-    void add_tab_after_linkage(velk_tabbed_window_single_panel* panel, velk_tabbed_window_single_panel* reference);
-    void add_tab_before_linkage(velk_tabbed_window_single_panel* panel, velk_tabbed_window_single_panel* reference);
+    void add_tab_after_linkage(velk_tabbed_window_single_panel* panel,
+                               velk_tabbed_window_single_panel* reference);
+    void add_tab_before_linkage(velk_tabbed_window_single_panel* panel,
+                                velk_tabbed_window_single_panel* reference);
     void select(velk_tabbed_window_single_panel* panel);
     void toggle_page();
     void flip_tab_page(velk_tabbed_window_single_panel* panel);
@@ -121,13 +123,13 @@ public:
     const velk_tab_list& tab_list() const { return tabs_; }
     int page() const { return tabs_.page(); }
 
-protected:
+  protected:
     velk_tab_list tabs_;
     velk_tabbed_window_panel_parent* panel_parent_ = nullptr;
     velk_tabbed_window_single_panel* default_panel_ = nullptr;
     velk_tabbed_window_paging_button* paging_button_ = nullptr;
 
-private:
+  private:
     wxWeakRef<velk_tabbed_window_panel_parent> panel_parent_tracker_;
     wxWeakRef<velk_tabbed_window_paging_button> paging_button_tracker_;
 };

@@ -35,7 +35,8 @@ velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& na
 }
 
 velk_textctrl::~velk_textctrl() {
-    if (HasCapture()) ReleaseMouse();
+    if (HasCapture())
+        ReleaseMouse();
     model_.set_host(nullptr);
 }
 
@@ -44,7 +45,8 @@ int velk_textctrl::scrollbar_width() const {
 }
 
 void velk_textctrl::set_scrollbar_shown(bool shown) {
-    if (shown == scrollbar_shown_) return;
+    if (shown == scrollbar_shown_)
+        return;
     scrollbar_shown_ = shown;
     size_changed(false);
 }
@@ -80,21 +82,26 @@ void velk_textctrl::text_font_changed() {
 }
 
 void velk_textctrl::style_changed() {
-    if (!model_.has_own_border_style()) refresh();
+    if (!model_.has_own_border_style())
+        refresh();
 }
 
 void velk_textctrl::scrollbar_changed(int range, int thumb, int position) {
-    if (!scroll_bar_) return;
+    if (!scroll_bar_)
+        return;
     // The toolkit's range is the whole extent: the thumb at its end shows anchor_row == last_row.
-    scroll_bar_->SetScrollbar(std::max(0, position), std::max(1, thumb), std::max(1, range), std::max(1, thumb));
+    scroll_bar_->SetScrollbar(std::max(0, position), std::max(1, thumb), std::max(1, range),
+                              std::max(1, thumb));
 }
 
 void velk_textctrl::capture_mouse() {
-    if (!HasCapture()) CaptureMouse();
+    if (!HasCapture())
+        CaptureMouse();
 }
 
 void velk_textctrl::release_mouse() {
-    if (HasCapture()) ReleaseMouse();
+    if (HasCapture())
+        ReleaseMouse();
 }
 
 wxSize velk_textctrl::DoGetBestSize() const {
@@ -117,7 +124,8 @@ void velk_textctrl::on_mouse(wxMouseEvent& event) {
         int delta = std::max(1, event.GetWheelDelta());
         in.wheel_notches = wheel_rotation_ / delta;
         wheel_rotation_ %= delta;
-        if (in.wheel_notches == 0) return;
+        if (in.wheel_notches == 0)
+            return;
     } else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
         in.kind = velk_mouse_input::left_down;
         SetFocus();
@@ -137,7 +145,9 @@ void velk_textctrl::on_mouse(wxMouseEvent& event) {
     model_.mouse_event(in);
 }
 
-void velk_textctrl::on_capture_lost(wxMouseCaptureLostEvent&) { model_.mouse_capture_lost(); }
+void velk_textctrl::on_capture_lost(wxMouseCaptureLostEvent&) {
+    model_.mouse_capture_lost();
+}
 
 void velk_textctrl::on_scroll(wxScrollEvent& event) {
     wxEventType type = event.GetEventType();

@@ -12,17 +12,22 @@
 #include "widgets/wx/velk_embedded_window.h"
 
 class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
-public:
-    velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& name, const wxPoint& position = wxDefaultPosition,
-                  const wxSize& size = wxDefaultSize);
+  public:
+    velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& name,
+                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~velk_textctrl() override;
 
     velk_textctrl_model& model() { return model_; }
     const velk_textctrl_model& model() const { return model_; }
 
     void add_text(const char* text) { model_.add_text(text); }
-    void set_colors(velk_color text_color, velk_color background) { model_.set_colors(text_color, background); }
-    void clear_text() { model_.clear_text(); refresh(); }
+    void set_colors(velk_color text_color, velk_color background) {
+        model_.set_colors(text_color, background);
+    }
+    void clear_text() {
+        model_.clear_text();
+        refresh();
+    }
     void scroll_by_lines(int delta) { model_.scroll_by_lines(delta); }
     void scroll_up(int n) { model_.scroll_up(n); }
     void scroll_down(int n) { model_.scroll_down(n); }
@@ -52,10 +57,10 @@ public:
     void capture_mouse() override;
     void release_mouse() override;
 
-protected:
+  protected:
     wxSize DoGetBestSize() const override;
 
-private:
+  private:
     void on_mouse(wxMouseEvent& event);
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_scroll(wxScrollEvent& event);
