@@ -93,7 +93,7 @@ void apply_themes() {
 
 velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv) {
     set_up_config_directory();
-    velk_log_sink().open("zclient_log.txt");
+    velk_log_sink().open_fresh("zclient_log.txt", "zclient_log.old.txt");
     load_system_config();
     if (log_level > 1) {
         log_printf("--------------------------- BOOT START --------------------------\n");

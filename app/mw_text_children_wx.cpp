@@ -1,7 +1,6 @@
 // The main window's text children with the text library's windows: the main ANSI display, the
 // tabbed channel window and the input line, each behind the shell's port.
 #include <cstring>
-#include <ctime>
 
 #include <wx/clipbrd.h>
 #include <wx/uiaction.h>
@@ -146,10 +145,7 @@ class wx_text_children : public mw_text_children {
         if (!html) {
             return display_->ansi().plain_export();
         }
-        std::time_t now = std::time(nullptr);
-        char stamp[64];
-        std::strftime(stamp, sizeof stamp, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
-        return display_->ansi().html_export(stamp);
+        return display_->ansi().html_export();
     }
     std::string main_display_plain_text() override { return display_->ansi().plain_export(); }
     std::string channel_plain_text(const std::string& channel) override {

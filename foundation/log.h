@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 
 // Debug level, 0 to 3 by convention (default 1). Trace callers gate their own lines on it.
 extern int log_level;
@@ -81,8 +82,17 @@ class velk_signal_safe_logfile {
     velk_signal_safe_logfile(const velk_signal_safe_logfile&) = delete;
     velk_signal_safe_logfile& operator=(const velk_signal_safe_logfile&) = delete;
 
+    // A run's log stops at this size with one closing line: a fault that logs in a loop must not
+    // fill the disk, and a player attaches this file to bug reports.
+    static constexpr uint64_t default_size_limit = 32ull << 20;
+
     // Opens a log file (null: standard output), closing and redirecting from the current one.
+    // Writing goes to the end of an existing file.
     bool open(const char* name);
+    // The start of a run: an existing `name` becomes `previous_name` (replacing it), and the log
+    // starts empty.
+    bool open_fresh(const char* name, const char* previous_name);
+    void set_size_limit(uint64_t bytes) { size_limit_ = bytes; }
     // Writes "Closing logfile." and closes; false when nothing was open.
     bool close();
     // One OS write of the whole text; 1 on success, 0 when it was dropped or failed.
@@ -97,7 +107,9 @@ class velk_signal_safe_logfile {
     void reset_for_tests();
 
   private:
-    bool open_handle(const char* name);
+    bool open_named(const char* name, bool fresh);
+    bool open_handle(const char* name, bool fresh);
+    bool over_size_limit(size_t size);
     bool open_stdout();
     void close_handle();
     bool write_direct(const char* text);
@@ -109,6 +121,8 @@ class velk_signal_safe_logfile {
     std::atomic<bool> write_failed_{false};
     bool announce_ = true;
     std::atomic<bool> null_name_reported_{false};
+    std::atomic<uint64_t> file_bytes_{0};
+    std::atomic<uint64_t> size_limit_{default_size_limit};
     char file_name_[6000] = {};
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "foundation/string_buffer.h"
+#include "platform/fs.h"
 #include "platform/stdout.h"
 
 namespace {
@@ -23,17 +24,18 @@ velk_signal_safe_logfile& velk_log_sink() {
     return *sink;
 }
 
-bool velk_signal_safe_logfile::open_handle(const char* name) {
+bool velk_signal_safe_logfile::open_handle(const char* name, bool fresh) {
     if (!name) {
         if (!null_name_reported_.exchange(true))
             library_code_notify("Error in velk_signal_safe_logfile::open(), NULL filename.", NOTIFY_SANITY,
                                 MODULE_SIGSAFE_LOGFILE);
         return false;
     }
-    int handle = platform_open_log(name);
+    int handle = platform_open_log(name, fresh);
     if (handle < 0)
         return false;
     is_stdout_ = false;
+    file_bytes_ = 0;
     handle_ = handle;
     return true;
 }
@@ -59,6 +61,17 @@ bool velk_signal_safe_logfile::write_direct(const char* text) {
 }
 
 bool velk_signal_safe_logfile::open(const char* name) {
+    return open_named(name, false);
+}
+
+bool velk_signal_safe_logfile::open_fresh(const char* name, const char* previous_name) {
+    platform_file_stat info;
+    if (name && previous_name && platform_stat(name, &info) && info.is_file)
+        platform_rename_replace(name, previous_name);
+    return open_named(name, true);
+}
+
+bool velk_signal_safe_logfile::open_named(const char* name, bool fresh) {
     bool was_open = handle_ >= 0;
     bool was_stdout = is_stdout_;
     string_buffer old_name(file_name_);
@@ -72,7 +85,7 @@ bool velk_signal_safe_logfile::open(const char* name) {
         close_handle();
     }
     file_name_[0] = 0;
-    bool opened = name ? open_handle(name) : open_stdout();
+    bool opened = name ? open_handle(name, fresh) : open_stdout();
     if (!opened)
         return false;
     if (was_open && announce_) {
@@ -117,6 +130,8 @@ int velk_signal_safe_logfile::write(const char* text) {
         if (announce_)
             write_direct("(warning - auto open of stdout for logging)\n");
     }
+    if (over_size_limit(size))
+        return 0;
     int depth = ++nesting_;
     if (depth == recursion_report_depth)
         library_code_notify("Error in velk_signal_safe_logfile::write(), recursion limiter triggered.",
@@ -138,6 +153,23 @@ int velk_signal_safe_logfile::write(const char* text) {
     return result;
 }
 
+bool velk_signal_safe_logfile::over_size_limit(size_t size) {
+    if (is_stdout_)
+        return false;
+    uint64_t limit = size_limit_;
+    uint64_t before = file_bytes_.fetch_add(size);
+    if (before + size <= limit)
+        return false;
+    // Only the write that crosses the limit says so; every later one is dropped quietly.
+    if (before <= limit) {
+        string_buffer note;
+        note.appendf("(log size limit of %llu bytes reached, nothing more is written to this log)\n",
+                     static_cast<unsigned long long>(limit));
+        platform_write(handle_, note.c_str(), strlen(note.c_str()));
+    }
+    return true;
+}
+
 const char* velk_signal_safe_logfile::file_name() const {
     return file_name_[0] ? file_name_ : nullptr;
 }
@@ -156,4 +188,6 @@ void velk_signal_safe_logfile::reset_for_tests() {
     nesting_ = 0;
     write_failed_ = false;
     null_name_reported_ = false;
+    file_bytes_ = 0;
+    size_limit_ = default_size_limit;
 }

@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"
+#include "platform/entropy.h"
 #include "platform/time.h"
 
 namespace {
@@ -116,7 +117,24 @@ void Random::seed_from_clock() {
     seed_bytes(tick_bytes);
 }
 
+bool Random::seed_from_entropy() {
+    seed_from_clock();
+    uint32_t words[8];
+    if (!platform_entropy(words, sizeof words)) {
+        log_printf("Warning in Random::seed_from_entropy(), the system gave no entropy; seeded from the "
+                   "clock only.\n");
+        return false;
+    }
+    for (uint32_t word : words) seed(word);
+    return true;
+}
+
 Random& velk_random() {
-    static Random generator;
+    // Unseeded, every installation would create the same uuid and the same temporary names.
+    static Random generator = [] {
+        Random r;
+        r.seed_from_entropy();
+        return r;
+    }();
     return generator;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Lag-8 multiply-with-carry random generator. Every instance starts from the same built-in state;
-// the process-wide instance is seeded from the clock at program start.
+// the process-wide instance is seeded from the system's entropy when it is first used, which is at
+// program start (before the configuration can ask it for a uuid).
 
 #include <cstdint>
 
@@ -27,6 +28,9 @@ class Random {
     void seed(uint32_t value);
     // Seeds from get_time_usec() and then the tick counter, byte by byte.
     void seed_from_clock();
+    // Seeds from the clock and then 32 bytes of the system's entropy; false (with a log line) when
+    // the system gave none, in which case the clock alone seeded it.
+    bool seed_from_entropy();
 
   private:
     void seed_bytes(const uint8_t bytes[16]);
@@ -39,5 +43,5 @@ class Random {
     uint32_t initial_carry_ = 0;
 };
 
-// The process-wide generator (main thread only).
+// The process-wide generator (main thread only), seeded with seed_from_entropy() on first use.
 Random& velk_random();

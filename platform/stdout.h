@@ -6,9 +6,10 @@
 // The handle of standard output, or -1 when the process has none.
 int platform_stdout_handle();
 
-// Opens a log file for writing: created when missing, never truncated, writing starts at offset 0;
-// other processes may write to it too. Returns the handle, or -1.
-int platform_open_log(const char* name);
+// Opens a log file for writing, created when missing; other processes may write to it too. `fresh`
+// empties it first; otherwise every write goes to its end, so that nothing already in it is
+// overwritten. Returns the handle, or -1.
+int platform_open_log(const char* name, bool fresh);
 
 // Writes the whole block with one OS write call; false when the call fails or writes less.
 bool platform_write(int handle, const void* data, size_t size);

@@ -300,6 +300,10 @@ std::string velk_ansi_model::html_export(const char* time_text) {
     return velk_render_html_string(render_list_, time_text);
 }
 
+std::string velk_ansi_model::html_export() {
+    return html_export(velk_render_html_time_text().c_str());
+}
+
 std::string velk_ansi_model::plain_export() {
     if (!render_list_.pending_empty())
         render_flush();

@@ -40,6 +40,7 @@ class velk_ansi_model : public velk_ansi_executor {
     bool render_get_html_color(FILE* file);
     bool write_plain_text(FILE* file);
     std::string html_export(const char* time_text);
+    std::string html_export();  // titled with the local time now (velk_render_html_time_text)
     std::string plain_export();
     void debug_fill();
 

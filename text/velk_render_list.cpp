@@ -1,9 +1,10 @@
 #include "text/velk_render_list.h"
 
-#include <ctime>
 #include <string>
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
+#include "foundation/string_buffer.h"
 #include "text/velk_ansi_palette.h"
 #include "text/velk_text_store.h"
 
@@ -165,6 +166,12 @@ std::string velk_render_html_string(const velk_render_list& list, const char* ti
     return out;
 }
 
+std::string velk_render_html_time_text() {
+    string_buffer text;
+    append_time_text(text, int64_t(get_time_seconds()));
+    return std::string(text.c_str());
+}
+
 std::string velk_render_plain_string(const velk_render_list& list) {
     std::string out;
     list.for_each([&](const velk_render_state&, const char* p, size_t n, bool) { out.append(p, n); });
@@ -174,16 +181,7 @@ std::string velk_render_plain_string(const velk_render_list& list) {
 bool velk_write_render_html(const velk_render_list& list, FILE* file) {
     if (!file)
         return false;
-    time_t now = time(nullptr);
-    char buffer[64];
-    std::string when;
-    if (ctime_r(&now, buffer)) {
-        when = buffer;
-        while (!when.empty() && (when.back() == '\n' || when.back() == '\r')) when.pop_back();
-    } else {
-        when = "ctime_s() failed";
-    }
-    std::string page = velk_render_html_string(list, when.c_str());
+    std::string page = velk_render_html_string(list, velk_render_html_time_text().c_str());
     return fwrite(page.data(), 1, page.size(), file) == page.size();
 }
 

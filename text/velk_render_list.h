@@ -104,4 +104,7 @@ void velk_render_list::for_each(F&& f) const {
 bool velk_write_render_html(const velk_render_list& list, FILE* file);
 bool velk_write_render_plain(const velk_render_list& list, FILE* file);
 std::string velk_render_html_string(const velk_render_list& list, const char* time_text);
+// The date in the HTML title: the local time of the program's clock in ctime form without its line
+// end, or "ctime_s() failed" when the conversion fails.
+std::string velk_render_html_time_text();
 std::string velk_render_plain_string(const velk_render_list& list);

@@ -250,4 +250,8 @@ void velk_text_renderer::draw_border(velk_bitmap& bitmap, const velk_textctrl_mo
     };
     ring(0, s.outer_width, frozen ? s.outer_color_frozen : s.outer_color);
     ring(std::max(0, s.outer_width), s.inner_width, frozen ? s.inner_color_frozen : s.inner_color);
+    int gap_left = std::max(0, m.top_border_gap_left());
+    int gap_right = std::min(right, m.top_border_gap_right());
+    if (g.border > 0 && gap_left <= gap_right)
+        bitmap.DrawFilledRectangle(gap_left, 0, gap_right, g.border - 1, velk_color(0, 0, 0));
 }

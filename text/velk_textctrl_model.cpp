@@ -124,11 +124,53 @@ void velk_textctrl_model::set_font_metrics(const int* char_widths, int line_heig
     memcpy(char_widths_, char_widths, sizeof(char_widths_));
     line_height_ = std::max(1, line_height);
     store_.set_char_widths(char_widths_);
-    store_.set_wrap_width(client_width_);
+    store_.set_wrap_width(wrap_width());
     store_.relayout();
-    layout_width_ = client_width_;
+    layout_width_ = wrap_width();
     follow_new_rows();
     full_redraw_ = true;
+}
+
+int velk_textctrl_model::wrap_width() const {
+    // Text is drawn inside the border, and the scroll bar covers the right edge: a row that used the
+    // whole client width would lose its last characters under them.
+    int edge = 0;
+    if (draw_border_) {
+        const velk_border_style& s = border_style();
+        edge = std::max(0, s.inner_width) + std::max(0, s.outer_width);
+    }
+    return std::max(0, client_width_ - scrollbar_width_ - 2 * edge);
+}
+
+bool velk_textctrl_model::relayout_if_wrap_changed() {
+    int width = wrap_width();
+    if (width == layout_width_)
+        return false;
+    store_.set_wrap_width(width);
+    store_.relayout();
+    layout_width_ = width;
+    if (!frozen_ && !top_anchored_)
+        anchor_row_ = last_row();
+    full_redraw_ = true;
+    return true;
+}
+
+void velk_textctrl_model::set_scrollbar_width(int width) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        scrollbar_width_ = std::max(0, width);
+        if (!relayout_if_wrap_changed())
+            return;
+    }
+    update_scrollbar();
+    request_refresh();
+}
+
+void velk_textctrl_model::set_draw_border(bool draw, bool only_when_frozen) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    draw_border_ = draw;
+    border_only_when_frozen_ = only_when_frozen;
+    relayout_if_wrap_changed();
 }
 
 void velk_textctrl_model::set_client_size(int width, int height) {
@@ -136,13 +178,7 @@ void velk_textctrl_model::set_client_size(int width, int height) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         client_width_ = std::max(0, width);
         client_height_ = std::max(0, height);
-        if (client_width_ != layout_width_) {
-            store_.set_wrap_width(client_width_);
-            store_.relayout();
-            layout_width_ = client_width_;
-            if (!frozen_ && !top_anchored_)
-                anchor_row_ = last_row();
-        }
+        relayout_if_wrap_changed();
         full_redraw_ = true;
     }
     // Any size change returns to the newest text.
@@ -180,12 +216,16 @@ void velk_textctrl_model::scroll_by_lines(int64_t delta) {
         request_refresh();
         host_->notify_scroll_lock_change(0);
     }
+    int64_t before = anchor_row_;
     if (top_anchored_) {
         anchor_row_ = std::max<int64_t>(0, std::min(target, last));
     } else {
         anchor_row_ = std::max<int64_t>(0, std::min(target, last + rows));
     }
     update_scrollbar();
+    // Once frozen nothing else repaints: the text must follow the thumb at every step.
+    if (anchor_row_ != before)
+        request_refresh();
 }
 
 void velk_textctrl_model::scroll_up(int n) {
@@ -435,8 +475,9 @@ std::wstring velk_textctrl_model::selection_text() const {
         int64_t from = row == sel_start_.row ? sel_start_.offset : 0;
         int64_t to = row == sel_end_.row ? sel_end_.offset : INT64_MAX - 1;
         append(text, from, to);
+        // The platform's own line end: a CR LF pasted into a terminal or editor here shows its CR.
         if (row < sel_end_.row && store_.row_hard_break(size_t(row)))
-            out += L"\r\n";
+            out += L"\n";
     }
     return out;
 }

@@ -89,6 +89,10 @@ class velk_textctrl_model {
     // window's. Both relayout when the wrap width changes.
     void set_font_metrics(const int* char_widths, int line_height);
     void set_client_size(int width, int height);
+    // The width the scroll bar covers at the right edge (0 while it is hidden). Rows wrap at the
+    // width left of it, inside the border.
+    void set_scrollbar_width(int width);
+    int wrap_width() const;
     int client_width() const { return client_width_; }
     int client_height() const { return client_height_; }
     int line_height() const { return line_height_; }
@@ -140,14 +144,21 @@ class velk_textctrl_model {
     }
     const velk_border_style& border_style() const;
     bool has_own_border_style() const { return own_style_.has_value(); }
-    void set_draw_border(bool draw, bool only_when_frozen) {
-        draw_border_ = draw;
-        border_only_when_frozen_ = only_when_frozen;
-    }
+    // Also decides the wrap width: rows stay inside the border.
+    void set_draw_border(bool draw, bool only_when_frozen);
     bool draw_border() const { return draw_border_; }
     bool border_only_when_frozen() const { return border_only_when_frozen_; }
     int border_thickness() const;  // what the paint leaves free at the edges
     bool border_visible() const { return draw_border_ && (!border_only_when_frozen_ || frozen_); }
+    // Columns [left, right] of the top border left black, where a tab button above joins the text
+    // (a channel tab). left > right: none.
+    void set_top_border_gap(int left, int right) {
+        gap_left_ = left;
+        gap_right_ = right;
+        request_refresh();
+    }
+    int top_border_gap_left() const { return gap_left_; }
+    int top_border_gap_right() const { return gap_right_; }
     void flash();
     void parse_colorflash(const char* text);
     bool flash_timer_running() const;
@@ -181,6 +192,7 @@ class velk_textctrl_model {
     void flash_tick();
     void border_flash_tick(tick_timer* timer);
     bool row_exists(int64_t row) const { return row >= 0 && row <= last_row(); }
+    bool relayout_if_wrap_changed();
 
     mutable std::recursive_mutex mutex_;
     velk_text_store store_;
@@ -191,6 +203,7 @@ class velk_textctrl_model {
     int line_height_ = 1;
     int client_width_ = 0;
     int client_height_ = 0;
+    int scrollbar_width_ = 0;
     int layout_width_ = -1;
 
     int64_t anchor_row_ = 0;
@@ -212,6 +225,8 @@ class velk_textctrl_model {
     bool draw_border_ = false;
     bool border_only_when_frozen_ = false;
     std::optional<velk_border_style> own_style_;
+    int gap_left_ = 0;
+    int gap_right_ = -1;
 
     velk_colorflash flashes_;
     tick_timer* flash_timer_ = nullptr;

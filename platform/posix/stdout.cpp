@@ -10,10 +10,10 @@ int platform_stdout_handle() {
     return fcntl(STDOUT_FILENO, F_GETFD) == -1 ? -1 : STDOUT_FILENO;
 }
 
-int platform_open_log(const char* name) {
+int platform_open_log(const char* name, bool fresh) {
     if (!name)
         return -1;
-    int handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : O_APPEND), 0644);
     return handle < 0 ? -1 : handle;
 }
 

@@ -55,17 +55,59 @@ class log_sink_test : public foundation_fixture {
     std::string dir_;
 };
 
-TEST_F(log_sink_test, opening_over_a_longer_file_keeps_its_tail) {
+TEST_F(log_sink_test, opening_an_existing_log_writes_after_its_content) {
+    // Writing from the start would leave fragments of the longer old content after the new text.
     std::string old_content(300, '#');
     write_file(path("log.txt"), old_content);
     velk_signal_safe_logfile& sink = velk_log_sink();
     ASSERT_TRUE(sink.open(path("log.txt").c_str()));
     log_write("new\n");
-    std::string written = stamp() + ": Opening logfile.\nnew\n";
-    EXPECT_EQ(read_file(path("log.txt")), written + old_content.substr(written.size()));
+    EXPECT_EQ(read_file(path("log.txt")), old_content + stamp() + ": Opening logfile.\nnew\n");
     EXPECT_STREQ(sink.file_name(), path("log.txt").c_str());
     EXPECT_TRUE(sink.is_open());
     EXPECT_FALSE(sink.is_stdout());
+}
+
+TEST_F(log_sink_test, each_run_starts_empty_and_keeps_the_previous_run_as_old) {
+    std::string log = path("zclient_log.txt"), old = path("zclient_log.old.txt");
+    write_file(old, "the run before last\n");
+    write_file(log, std::string(300, '#'));
+    velk_signal_safe_logfile& sink = velk_log_sink();
+    ASSERT_TRUE(sink.open_fresh(log.c_str(), old.c_str()));
+    log_write("second run\n");
+    EXPECT_EQ(read_file(log), stamp() + ": Opening logfile.\nsecond run\n");
+    EXPECT_EQ(read_file(old), std::string(300, '#'));
+    sink.reset_for_tests();
+    ASSERT_TRUE(sink.open_fresh(log.c_str(), old.c_str()));
+    EXPECT_EQ(read_file(old), stamp() + ": Opening logfile.\nsecond run\n");
+    EXPECT_EQ(read_file(log), stamp() + ": Opening logfile.\n");
+    // The very first run has nothing to keep.
+    sink.reset_for_tests();
+    std::string first = path("first.txt"), first_old = path("first.old.txt");
+    ASSERT_TRUE(sink.open_fresh(first.c_str(), first_old.c_str()));
+    EXPECT_FALSE(std::ifstream(first_old).good());
+}
+
+TEST_F(log_sink_test, a_run_stops_at_the_size_limit_with_one_closing_line) {
+    std::string log = path("log.txt");
+    velk_signal_safe_logfile& sink = velk_log_sink();
+    EXPECT_EQ(velk_signal_safe_logfile::default_size_limit, 32ull << 20);
+    ASSERT_TRUE(sink.open_fresh(log.c_str(), path("old.txt").c_str()));
+    std::string opening = stamp() + ": Opening logfile.\n";
+    sink.set_size_limit(opening.size() + 25);
+    EXPECT_EQ(log_write("0123456789\n"), 1);
+    EXPECT_EQ(log_write("0123456789\n"), 1);
+    EXPECT_EQ(log_write("0123456789\n"), 0);   // would pass the limit
+    EXPECT_EQ(log_write("x\n"), 0);
+    library_code_notify("still dropped", 0x2, 100);
+    std::string closing = "(log size limit of " + std::to_string(opening.size() + 25) +
+                          " bytes reached, nothing more is written to this log)\n";
+    EXPECT_EQ(read_file(log), opening + "0123456789\n0123456789\n" + closing);
+    // A new file (//debugfilename) gets its own allowance.
+    sink.set_size_limit(1000);
+    ASSERT_TRUE(sink.open(path("next.txt").c_str()));
+    EXPECT_EQ(log_write("fits\n"), 1);
+    EXPECT_TRUE(read_file(path("next.txt")).ends_with("fits\n"));
 }
 
 TEST_F(log_sink_test, switching_files_writes_both_redirection_notes) {

@@ -108,11 +108,29 @@ TEST_F(random_test, text_alphabets) {
     EXPECT_EQ(text.find("gg"), std::string::npos);
 }
 
-TEST_F(random_test, process_instance_is_seeded_from_the_clock) {
+TEST_F(random_test, seeding_from_the_clock_leaves_the_built_in_state) {
     Random fixed;
     velk_test_clock_set_ms(1234567);
     Random a;
     a.seed_from_clock();
     EXPECT_NE(a.next(), fixed.next());
+}
+
+TEST_F(random_test, the_process_instance_starts_from_the_systems_entropy) {
+    // Unseeded, every fresh configuration got the same uuid ("DFLT9xxvqlkwgk5ebfnewb9p").
+    Random fixed;
+    string_buffer built_in, process;
+    fixed.uuid_text(built_in, 20);
+    velk_random().uuid_text(process, 20);
+    EXPECT_STRNE(process.c_str(), built_in.c_str());
     EXPECT_EQ(&velk_random(), &velk_random());
+    // The same clock reading still gives two generators of their own.
+    velk_test_clock_set_ms(1234567);
+    Random a, b;
+    EXPECT_TRUE(a.seed_from_entropy());
+    EXPECT_TRUE(b.seed_from_entropy());
+    string_buffer ta, tb;
+    a.uuid_text(ta, 20);
+    b.uuid_text(tb, 20);
+    EXPECT_STRNE(ta.c_str(), tb.c_str());
 }

@@ -69,16 +69,21 @@ TEST_F(platform_fs, current_directory_round_trip) {
     EXPECT_FALSE(platform_chdir((dir_ + "/missing").c_str()));
 }
 
-TEST_F(platform_fs, log_file_is_not_truncated_and_writes_from_the_start) {
+TEST_F(platform_fs, log_file_is_emptied_when_fresh_and_appended_to_otherwise) {
     std::ofstream(dir_ + "/log") << "0123456789";
-    int handle = platform_open_log((dir_ + "/log").c_str());
+    int handle = platform_open_log((dir_ + "/log").c_str(), false);
     ASSERT_GE(handle, 0);
     EXPECT_TRUE(platform_write(handle, "abc", 3));
     EXPECT_TRUE(platform_write(handle, "", 0));
     platform_close(handle);
-    EXPECT_EQ(read("log"), "abc3456789");
-    EXPECT_EQ(platform_open_log((dir_ + "/missing/log").c_str()), -1);
-    EXPECT_EQ(platform_open_log(nullptr), -1);
+    EXPECT_EQ(read("log"), "0123456789abc");
+    handle = platform_open_log((dir_ + "/log").c_str(), true);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(platform_write(handle, "xy", 2));
+    platform_close(handle);
+    EXPECT_EQ(read("log"), "xy");
+    EXPECT_EQ(platform_open_log((dir_ + "/missing/log").c_str(), false), -1);
+    EXPECT_EQ(platform_open_log(nullptr, true), -1);
     EXPECT_FALSE(platform_write(-1, "x", 1));
     EXPECT_EQ(platform_stdout_handle(), 1);
 }

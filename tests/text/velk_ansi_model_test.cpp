@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "foundation/tick_timer.h"
@@ -132,6 +134,24 @@ TEST_F(ansi_model_test, html_export_escapes_tags_and_names_this_game) {
         << html;
     EXPECT_EQ(html.substr(html.size() - 28), "\n</tt></pre></body>\n</html>\n");
     EXPECT_EQ(ansi.plain_export(), "<b>&\nplain");
+}
+
+TEST_F(ansi_model_test, html_title_carries_the_local_time_in_ctime_form) {
+    // ctime pads a one-digit day with a blank ("Dec  3"), which a hand-made format easily misses.
+    const char* old_tz = getenv("TZ");
+    std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    velk_test_clock_set_ms(1796281689ull * 1000);   // 2026-12-03 07:08:09 UTC
+    std::string html = ansi.html_export();
+    velk_test_clock_release();
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    EXPECT_NE(html.find("<title>Quorvane Logfile - Thu Dec  3 07:08:09 2026</title>\n"), std::string::npos)
+        << html.substr(0, 200);
 }
 
 TEST_F(ansi_model_test, the_log_keeps_long_runs_whole_and_leaves_out_text_added_around_it) {

@@ -70,6 +70,23 @@ TEST_F(text_renderer_test, rows_are_drawn_in_their_colours_from_the_bottom_up_in
     EXPECT_EQ(bitmap.get_color(1, 50), velk_color(192, 0, 0));
 }
 
+TEST_F(text_renderer_test, the_top_border_opens_under_a_tab_button) {
+    control.set_top_border_gap(10, 20);
+    paint();
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(bitmap.get_color(10, y), velk_color(0, 0, 0)) << y;
+        EXPECT_EQ(bitmap.get_color(20, y), velk_color(0, 0, 0)) << y;
+    }
+    EXPECT_EQ(bitmap.get_color(9, 0), velk_color(255, 255, 255));
+    EXPECT_EQ(bitmap.get_color(21, 0), velk_color(255, 255, 255));
+    EXPECT_EQ(bitmap.get_color(21, 1), velk_color(128, 128, 128));
+    EXPECT_EQ(bitmap.get_color(15, height - 1), velk_color(255, 255, 255));   // only the top edge
+    control.freeze_scrollback();
+    paint();
+    EXPECT_EQ(bitmap.get_color(15, 0), velk_color(0, 0, 0));
+    EXPECT_EQ(bitmap.get_color(21, 0), velk_color(255, 0, 0));
+}
+
 TEST_F(text_renderer_test, selected_characters_get_the_selection_background) {
     control.add_text("abcdef\n");
     velk_mouse_input down;

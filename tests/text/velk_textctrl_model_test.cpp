@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/log_capture.h"
@@ -16,6 +17,8 @@ struct recording_host : velk_textctrl_host {
     int middle_clicks = 0;
     std::string lock_changes;
     int captures = 0, releases = 0;
+    int refreshes = 0;
+    void request_refresh() override { ++refreshes; }
     void handle_url_click(const std::string& url) override { urls += url + ";"; }
     void handle_middle_mouse_click() override { ++middle_clicks; }
     void notify_scroll_lock_change(int following) override { lock_changes += char('0' + following); }
@@ -85,6 +88,60 @@ TEST_F(textctrl_model_test, scrolling_is_clamped_and_capped_at_half_a_page) {
     EXPECT_EQ(model.anchor_row(), 0);
 }
 
+TEST_F(textctrl_model_test, every_step_of_a_frozen_view_asks_for_a_repaint) {
+    add_lines(100);
+    model.page_up();
+    ASSERT_TRUE(model.frozen());
+    // Page Up, Ctrl+Up, the wheel and the thumb, each again and again while already frozen.
+    struct step {
+        const char* name;
+        std::function<void()> move;
+    } steps[] = {
+        {"page up", [&] { model.page_up(); }},
+        {"scroll up", [&] { model.scroll_up(2); }},
+        {"wheel", [&] {
+             velk_mouse_input in;
+             in.kind = velk_mouse_input::wheel;
+             in.wheel_notches = 1;
+             model.mouse_event(in);
+         }},
+        {"page down", [&] { model.page_down(); }},
+        {"thumb", [&] { model.thumb_moved(model.anchor_row() - model.visible_rows() - 7); }},
+    };
+    for (const step& s : steps) {
+        for (int i = 0; i < 3; ++i) {
+            int64_t before = model.anchor_row();
+            int refreshes = host.refreshes;
+            s.move();
+            ASSERT_NE(model.anchor_row(), before) << s.name;
+            EXPECT_GT(host.refreshes, refreshes) << s.name << ", step " << i;
+            EXPECT_TRUE(model.frozen()) << s.name;
+        }
+    }
+}
+
+TEST_F(textctrl_model_test, rows_wrap_left_of_the_scroll_bar_and_inside_the_border) {
+    auto widest_row = [&] {
+        size_t widest = 0;
+        for (int64_t r = 0; r <= model.last_row(); ++r)
+            widest = std::max(widest, model.store().row_text(size_t(r)).size());
+        return widest;
+    };
+    model.add_text((std::string(100, 'x') + "\n").c_str());
+    EXPECT_EQ(widest_row(), 39u);   // 320 px, no bar, no border: rows stay below 320 px
+    model.set_scrollbar_width(16);
+    EXPECT_EQ(model.wrap_width(), 304);
+    EXPECT_EQ(widest_row(), 37u);   // 37 * 8 = 296, the 38th would end at 304, under the bar
+    model.set_draw_border(true, false);   // 1 + 1 pixels on each side
+    EXPECT_EQ(model.wrap_width(), 300);
+    EXPECT_EQ(widest_row(), 37u);
+    model.set_scrollbar_width(40);
+    EXPECT_EQ(widest_row(), 34u);   // 276 px: below 276 - 8 * 34 = 4 left
+    EXPECT_EQ(text_test::rows_of(model).substr(0, 36), std::string(34, 'x') + "~\n");
+    model.set_scrollbar_width(0);   // the bar hidden: the text takes its place again
+    EXPECT_EQ(widest_row(), 39u);
+}
+
 TEST_F(textctrl_model_test, a_resize_while_frozen_returns_to_the_newest_text) {
     add_lines(30);
     model.page_up();
@@ -116,7 +173,7 @@ TEST_F(textctrl_model_test, dragging_selects_freezes_and_copies_joining_wrapped_
     model.mouse_event(mouse(velk_mouse_input::move, 8 * 3 + 1, y_of_row(3), true));
     EXPECT_TRUE(model.frozen());
     EXPECT_TRUE(model.selection_active());
-    EXPECT_EQ(clipboard(), "line\r\n" + std::string(50, 'w') + "\r\nlast");
+    EXPECT_EQ(clipboard(), "line\n" + std::string(50, 'w') + "\nlast");   // LF, this platform's line end
     model.mouse_event(mouse(velk_mouse_input::left_up, 8 * 9 + 1, y_of_row(0), false));
     EXPECT_EQ(host.captures, 1);
     EXPECT_EQ(host.releases, 1);

@@ -53,6 +53,7 @@ void velk_textctrl::set_scrollbar_shown(bool shown) {
 
 void velk_textctrl::size_changed(bool) {
     wxSize client = GetClientSize();
+    model_.set_scrollbar_width(scrollbar_shown_ && scroll_bar_ ? scrollbar_width() : 0);
     model_.set_client_size(client.GetWidth(), client.GetHeight());
     if (scroll_bar_) {
         int w = scrollbar_width();
