@@ -1,7 +1,5 @@
 #include "updater/velk_soundpack_updater.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 
 #include "foundation/clock.h"
@@ -11,19 +9,6 @@
 #include "platform/fs.h"
 #include "updater/file_updater.h"
 
-namespace {
-
-// Exclusive creation: only one holder at a time, across processes.
-bool take_lock_file(const std::string& path) {
-    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (handle < 0) {
-        return false;
-    }
-    ::close(handle);
-    return true;
-}
-
-}  // namespace
 
 bool velk_soundpack_updater::set_local_soundpack_path(const char* path) {
     if (running()) {
@@ -89,6 +74,7 @@ bool velk_soundpack_updater::start() {
         return false;
     }
     running_ = true;
+    ensure_lock();
     if (!velk_thread_start(thread_main, this)) {
         log_printf("Error in velk_soundpack::start(), unable to create downloader thread.\n");
         running_ = false;
@@ -109,6 +95,15 @@ void velk_soundpack_updater::request_destruct() {
         listener_alive_->store(false);
     }
     destruct_requested_ = true;
+    // The owner goes away with its process: a lock left behind would hold off the next run.
+    if (lock_)
+        lock_->release();
+}
+
+void velk_soundpack_updater::ensure_lock() {
+    std::string path = local_path_ + "download.lck";
+    if (!lock_ || lock_->path() != path)
+        lock_ = std::make_unique<soundpack_lock>(path);
 }
 
 void velk_soundpack_updater::thread_main(void* self) {
@@ -155,18 +150,26 @@ bool velk_soundpack_updater::run_once(bool* locked_out) {
             {soundpack_update_status::FINISHED, 0, 0, 0, 0, 0, false, "cannot create the soundpack folder"});
         return false;
     }
-    std::string lock = local_path_ + "download.lck";
-    if (!take_lock_file(lock)) {
+    if (!running()) {
+        ensure_lock();
+    }
+    if (!lock_->take()) {
         if (log_level > 1) {
             log_printf("Soundpack update already in progress, doing nothing.\n");
         }
         if (locked_out != nullptr) {
             *locked_out = true;
         }
+        // Once: the next tries come every ten minutes for as long as the other client runs.
+        if (!lockout_reported_) {
+            lockout_reported_ = true;
+            post_status({soundpack_update_status::FINISHED, 0, 0, 0, 0, 0, false,
+                         "another Quorvane client is updating it"});
+        }
         return false;
     }
     bool ok = run_update();
-    platform_remove(lock.c_str());
+    lock_->release();
     if (ok) {
         if (log_level > 2) {
             log_printf("Soundpack update success, sleeping %d seconds.\n", success_delay_s_);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/thread.h"
+#include "updater/soundpack_lock.h"
 #include "updater/soundpack_update_status.h"
 
 class velk_soundpack_updater {
@@ -42,7 +43,8 @@ class velk_soundpack_updater {
     void request_destruct();
 
     // One update run on the calling thread: directory, lock file, update, lock release. True on
-    // success; false when it failed or another instance holds the lock (*locked_out then true).
+    // success; false when it failed or another instance holds the lock (*locked_out then true; the
+    // listener hears of the first lock-out only).
     bool run_once(bool* locked_out = nullptr);
 
     bool running() const { return running_.load(); }
@@ -60,6 +62,7 @@ class velk_soundpack_updater {
     bool run_update();
     void post_status(const soundpack_update_status& status);
     void report_overall_progress(double received, double total);
+    void ensure_lock();
 
     std::atomic<bool> running_{false};
     std::atomic<bool> destruct_requested_{false};
@@ -74,6 +77,9 @@ class velk_soundpack_updater {
     int port_ = 80;
     std::string root_path_;
     std::string manifest_name_;
+    // Made before the thread starts, so that request_destruct can release it from the other thread.
+    std::unique_ptr<soundpack_lock> lock_;
+    bool lockout_reported_ = false;
     soundpack_update_listener listener_;
     velk_mutex listener_mutex_;
     // Cleared by request_destruct; posted notifications check it on the user-interface thread.

@@ -50,6 +50,10 @@ void velk_soundpack_updater::report_overall_progress(double received, double tot
         log_printf("Soundpack %5.1f%% complete.\n", received * 100 / total);
     }
     last_progress_second_ = second;
+    // A long download keeps its lock young, so that no other instance takes it over.
+    if (lock_) {
+        lock_->refresh();
+    }
     uint64_t now = get_time_ms();
     if (now - last_status_ms_ >= progress_interval_ms) {
         last_status_ms_ = now;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +16,14 @@
 #include "updater/mzu_file_manifest.h"
 
 namespace fs = std::filesystem;
+
+class velk_soundpack_updater_test_access {
+  public:
+    static bool take_lock(velk_soundpack_updater& updater) {
+        updater.ensure_lock();
+        return updater.lock_->take();
+    }
+};
 
 namespace {
 
@@ -125,16 +135,44 @@ TEST_F(updater_with_nginx, ExcludedFileNeverComes) {
     EXPECT_TRUE(last_log_.find("Skipping file '" + names[2] + "'.") != std::string::npos);
 }
 
-TEST_F(updater_with_nginx, SecondUpdaterBacksOffOnTheLockFile) {
-    write_file(local_ + "/download.lck", "");
+TEST_F(updater_with_nginx, SecondUpdaterBacksOffOnTheLockFileAndSaysSoOnce) {
+    fs::create_directories(local_);
+    soundpack_lock other_instance(local_ + "/download.lck");
+    ASSERT_TRUE(other_instance.take());
     std::unique_ptr<velk_soundpack_updater> updater(make_updater());
     log_capture capture;
     bool locked_out = false;
     EXPECT_FALSE(updater->run_once(&locked_out));
     EXPECT_TRUE(locked_out);
+    EXPECT_FALSE(updater->run_once(&locked_out));
     EXPECT_TRUE(capture.contains("Soundpack update already in progress, doing nothing."));
     EXPECT_FALSE(fs::exists(local_ + "/update_manifest.lst"));
     EXPECT_TRUE(fs::exists(local_ + "/download.lck"));  // the other instance's lock stays
+    velk_event_queue::instance().run_due();
+    ASSERT_EQ(statuses_.size(), 1u);
+    EXPECT_EQ(statuses_[0].kind, soundpack_update_status::FINISHED);
+    EXPECT_FALSE(statuses_[0].success);
+    EXPECT_EQ(statuses_[0].reason, "another Quorvane client is updating it");
+}
+
+TEST_F(updater_with_nginx, ALockLeftByACrashedClientDoesNotBlockTheUpdate) {
+    fs::create_directories(local_);
+    write_file(local_ + "/download.lck", "pid " + std::to_string(getpid()) + " start 1\n");
+    int fetched = 0;
+    ASSERT_TRUE(run(&fetched)) << last_log_;
+    EXPECT_GT(fetched, 0);
+    EXPECT_FALSE(fs::exists(local_ + "/download.lck"));
+}
+
+TEST_F(updater_with_nginx, LettingGoOfTheUpdaterRemovesItsLock) {
+    // The client quits while the thread is still updating: its lock must not outlive it.
+    fs::create_directories(local_);
+    auto* updater = make_updater();
+    ASSERT_TRUE(velk_soundpack_updater_test_access::take_lock(*updater));
+    ASSERT_TRUE(fs::exists(local_ + "/download.lck"));
+    updater->request_destruct();
+    EXPECT_FALSE(fs::exists(local_ + "/download.lck"));
+    delete updater;
 }
 
 TEST_F(updater_with_nginx, ProgressAndOutcomeArriveOnTheMainThread) {
