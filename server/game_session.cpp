@@ -40,10 +40,15 @@ void game_session::sayf(const char* fmt, ...) {
 void game_session::flush_reply() {
     if (reply_.empty())
         return;
-    if (reply_to_tab_)
+    if (reply_to_tab_) {
         output_.send_command_output(reply_, reply_tab_);
-    else
+    } else {
+        // The client's echo of the typed line (or its dashed separator) ends without a line end: the
+        // answer starts on a line of its own, as game servers do.
+        if (reply_[0] != '\n')
+            reply_.insert(0, 1, '\n');
         output_.send_text(reply_);
+    }
     reply_.clear();
 }
 

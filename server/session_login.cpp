@@ -7,6 +7,7 @@
 #include "server/sound_names.h"
 
 #include "client_rpc/proto/qvclient_gl_messages.pb.h"
+#include "config/system_config.h"
 
 #include <openssl/rand.h>
 
@@ -18,16 +19,22 @@ namespace {
 const char echo_off_bytes[] = {'\xff', '\xfe', '\x01', '\0'};
 const char echo_on_bytes[] = {'\xff', '\xfd', '\x01', '\0'};
 
+// 128 random bits as 32 hex digits: the dashed 36-character form does not fit what clients keep.
+constexpr size_t uuid_length = 32;
+static_assert(uuid_length <= size_t(velk_client_system_config::max_uuid_length));
+
 std::string new_uuid() {
-    unsigned char bytes[16];
+    unsigned char bytes[uuid_length / 2];
     if (RAND_bytes(bytes, sizeof bytes) != 1)
         return {};
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::string text;
+    char pair[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        text += pair;
+    }
     return text;
 }
 

@@ -70,7 +70,9 @@ TEST_F(SessionTest, WelcomeNamePromptAndUuid) {
     const recorded_packet* uuid = out.last("kvp");
     ASSERT_NE(uuid, nullptr);
     EXPECT_EQ(uuid->extra, "uuid");
-    EXPECT_EQ(uuid->text.size(), 36u);
+    // Clients keep 33 characters: a longer uuid is cut at every login.
+    EXPECT_EQ(uuid->text.size(), 32u);
+    EXPECT_EQ(uuid->text.find_first_not_of("0123456789abcdef"), std::string::npos) << uuid->text;
     std::string text = out.all_text();
     // The client understands one value per escape sequence, so bold and colour come separately.
     EXPECT_NE(text.find("\x1b[1m\x1b[33mWelcome to Quorvane"), std::string::npos);
@@ -355,6 +357,14 @@ TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
         alice_out.clear();
         alice->on_text_block(std::string(row.command) + "\n");
         EXPECT_NE(alice_out.all_text().find(row.expected), std::string::npos) << row.command;
+        // The client's echo ends without a line end: every answer starts a line of its own, once.
+        const recorded_packet* first = nullptr;
+        for (const recorded_packet& p : alice_out.packets)
+            if (!first && p.name == "text_block")
+                first = &p;
+        ASSERT_NE(first, nullptr) << row.command;
+        EXPECT_EQ(first->text.substr(0, 1), "\n") << row.command;
+        EXPECT_NE(first->text.substr(0, 2), "\n\n") << row.command;
     }
     alice_out.clear();
     hub->advance_to(hub->now_ms() + 600000);
