@@ -94,6 +94,24 @@ TEST_F(text_windows_test, a_display_fed_text_paints_its_rows_in_their_colours) {
     EXPECT_EQ(bitmap.get_color(1, 150), velk_color(128, 128, 128));
 }
 
+TEST_F(text_windows_test, long_lines_wrap_left_of_the_scroll_bar) {
+    auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
+    display->set_position_and_size(0, 0, 600, 300);
+    const int bar = display->scroll_bar()->GetSize().GetWidth();
+    const int e = display->model().border_thickness();
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(display->model().wrap_width(), 600 - bar - 2 * e);
+    display->xdisplay_ansi_text((std::string(300, 'W') + "\n").c_str());
+    const velk_bitmap& bitmap = display->render();
+    // Nothing is drawn under the bar (the border stays left of it, the text inside the border).
+    for (int x = 600 - bar; x < 600; ++x)
+        for (int y = e; y < 300 - e; ++y)
+            ASSERT_EQ(bitmap.get_color(x, y), velk_color(0, 0, 0)) << x << "," << y;
+    // With the bar hidden the text takes its place again.
+    display->set_scrollbar_shown(false);
+    EXPECT_EQ(display->model().wrap_width(), 600 - 2 * e);
+}
+
 TEST_F(text_windows_test, wheel_page_up_and_a_drag_freeze_and_a_resize_returns_to_the_newest_text) {
     auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
     display->set_position_and_size(0, 0, 600, 300);
@@ -121,7 +139,7 @@ TEST_F(text_windows_test, wheel_page_up_and_a_drag_freeze_and_a_resize_returns_t
     EXPECT_TRUE(model.selection_active());
     std::string copied;
     get_clipboard_text_utf8(&copied);
-    EXPECT_EQ(copied.substr(0, 10), "line 198\r\n");
+    EXPECT_EQ(copied.substr(0, 9), "line 198\n");
 
     display->xdisplay_ansi_text("more\n");
     EXPECT_EQ(model.anchor_row(), newest);   // frozen: the view stays
@@ -208,6 +226,19 @@ TEST_F(text_windows_test, channel_tabs_appear_in_name_order_and_mark_new_text) {
     EXPECT_EQ(trade->display->model().store().row_text(size_t(trade->display->model().last_row())), "selling ore");
     channels.select(trade);
     EXPECT_TRUE(trade->display->IsShown());
+    // Frozen, the tab's own border opens under its button, joining tab and text.
+    trade->display->freeze_scrollback();
+    const velk_bitmap& bitmap = trade->display->render();
+    wxRect button = trade->tab_button->GetRect();
+    int display_x = channels.panel_parent()->GetPosition().x + trade->display->GetPosition().x;
+    int under = button.GetLeft() + button.GetWidth() / 2 - display_x;
+    int beside = button.GetRight() + 10 - display_x;
+    ASSERT_LT(beside, bitmap.width());
+    for (int y = 0; y < trade->display->model().border_thickness(); ++y) {
+        EXPECT_EQ(bitmap.get_color(under, y), velk_color(0, 0, 0)) << y;
+        EXPECT_NE(bitmap.get_color(beside, y), velk_color(0, 0, 0)) << y;
+    }
+    EXPECT_EQ(bitmap.get_color(button.GetLeft() - display_x, 0), velk_color(255, 0, 0));
     EXPECT_TRUE(channels.all_panel()->display->ansi().plain_export().find("hello") != std::string::npos);
     channels.clear_tabs();
     EXPECT_TRUE(channels.tab_list().tabs().empty());
