@@ -1,0 +1,171 @@
+#include "game/game_model_updates.h"
+
+#include <string>
+
+#include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_gl_messages.pb.h"
+#include "client_rpc/proto/qvclient_mining_messages.pb.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "foundation/log.h"
+#include "foundation/text_util.h"
+#include "game/game_model_listener.h"
+
+const char* const GAME_PACKET_NAMES[GAME_PACKET_COUNT] = {
+    "ship_list",     "ship_pos",     "crew_pos",         "crew_list",      "control_change",
+    "int_scan_data", "flux_data",    "star_system_data", "planet_gl_mesh", "planet_surface_data",
+    "mblock_data",   "mclaim_reset", "starport_data",    "starport_clear"};
+
+void game_model_updates::ship_list(const qvclient_rpc::ship_data_list& message) {
+    model_.ships.apply_ship_list(message);
+    if (listener_)
+        listener_->ships_changed();
+}
+
+void game_model_updates::ship_position(const qvclient_rpc::ship_data& message) {
+    model_.ships.apply_ship_pos(message);
+    if (listener_)
+        listener_->ship_moved();
+}
+
+void game_model_updates::crew_list(const qvclient_rpc::crewmember_data_list& message) {
+    if (log_level > 1)
+        log_printf("velk_mw::process_rx_crewmember_roster() - got %d employees\n",
+                   message.crewmembers_size());
+    model_.crew.apply_crew_list(message);
+    if (listener_)
+        listener_->crew_changed();
+}
+
+void game_model_updates::crew_position(const qvclient_rpc::crewmember_data& message) {
+    model_.crew.apply_crew_pos(message);
+    if (listener_)
+        listener_->crew_changed();
+}
+
+void game_model_updates::control_change(const qvclient_rpc::control_context_data& message) {
+    if (log_level > 1)
+        log_printf("velk_mw::process_rx_control_change() - got ship index %d, crew index %d\n",
+                   message.ship_index(), message.crew_index());
+    control_change_result changed = model_.crew.apply_control_change(message, model_.ships);
+    if (listener_)
+        listener_->control_changed(changed.ship_changed, changed.crew_changed);
+}
+
+void game_model_updates::interstellar_scan(const qvclient_rpc::interstellar_scanner_data& message) {
+    model_.sectors.apply_int_scan_data(message);
+    if (listener_)
+        listener_->star_map_changed();
+}
+
+void game_model_updates::flux_data(const qvclient_rpc::interstellar_flux_data& message) {
+    if (log_level > 2)
+        log_printf("velk_mw::process_rx_interstellar_flux_data() - got %d fluxes in message.\n",
+                   message.fluxes_size());
+    model_.fluxes.apply_flux_data(message);
+    if (listener_)
+        listener_->star_map_changed();
+}
+
+void game_model_updates::star_system(const qvclient_rpc::system_scanner_body_data& message) {
+    model_.bodies.apply_star_system_data(message);
+}
+
+void game_model_updates::planet_mesh(const qvclient_rpc::gl_mesh& message) {
+    model_.bodies.apply_planet_gl_mesh(message);
+}
+
+void game_model_updates::planet_surface(const qvclient_rpc::planet_surface_data& message) {
+    model_.bodies.apply_planet_surface_data(message);
+}
+
+void game_model_updates::mining_blocks(const qvclient_rpc::mining_surface_data& message) {
+    model_.mining.apply_mblock_data(message);
+    if (listener_)
+        listener_->mining_or_starports_changed();
+}
+
+void game_model_updates::mining_claim_reset(const qvclient_rpc::mining_surface_block_data& message) {
+    model_.mining.apply_mclaim_reset(message);
+    if (listener_)
+        listener_->mining_or_starports_changed();
+}
+
+void game_model_updates::starport(const qvclient_rpc::starport_data& message) {
+    model_.starports.apply_starport_data(message);
+    if (listener_)
+        listener_->mining_or_starports_changed();
+}
+
+void game_model_updates::starport_clear(const qvclient_rpc::starport_data& message) {
+    model_.starports.apply_starport_clear(message);
+    if (listener_)
+        listener_->mining_or_starports_changed();
+}
+
+void game_model_updates::disconnect() {
+    model_.disconnect_clear();
+    if (listener_)
+        listener_->model_cleared();
+}
+
+namespace {
+
+template <class Message>
+bool parse(const char* name, const void* bytes, size_t size, Message* message) {
+    if (size <= static_cast<size_t>(INT32_MAX) && message->ParseFromArray(bytes, static_cast<int>(size)))
+        return true;
+    if (log_level >= 1)
+        log_printf("Error in game_model_updates::apply_packet(), '%s' payload of %zu bytes does not parse.\n",
+                   name, size);
+    return false;
+}
+
+// Parses into a message of the handler's type and calls the handler.
+template <class Message>
+bool apply(game_model_updates* updates, void (game_model_updates::*handler)(const Message&), const char* name,
+           const void* bytes, size_t size) {
+    Message message;
+    if (!parse(name, bytes, size, &message))
+        return false;
+    (updates->*handler)(message);
+    return true;
+}
+
+}  // namespace
+
+bool game_model_updates::apply_packet(const char* name, const void* bytes, size_t size) {
+    using self = game_model_updates;
+    if (!name)
+        return false;
+    if (word_equal(name, "ship_list"))
+        return apply(this, &self::ship_list, name, bytes, size);
+    if (word_equal(name, "ship_pos"))
+        return apply(this, &self::ship_position, name, bytes, size);
+    if (word_equal(name, "crew_pos"))
+        return apply(this, &self::crew_position, name, bytes, size);
+    if (word_equal(name, "crew_list"))
+        return apply(this, &self::crew_list, name, bytes, size);
+    if (word_equal(name, "control_change"))
+        return apply(this, &self::control_change, name, bytes, size);
+    if (word_equal(name, "int_scan_data"))
+        return apply(this, &self::interstellar_scan, name, bytes, size);
+    if (word_equal(name, "flux_data"))
+        return apply(this, &self::flux_data, name, bytes, size);
+    if (word_equal(name, "star_system_data"))
+        return apply(this, &self::star_system, name, bytes, size);
+    if (word_equal(name, "planet_gl_mesh"))
+        return apply(this, &self::planet_mesh, name, bytes, size);
+    if (word_equal(name, "planet_surface_data"))
+        return apply(this, &self::planet_surface, name, bytes, size);
+    if (word_equal(name, "mblock_data"))
+        return apply(this, &self::mining_blocks, name, bytes, size);
+    if (word_equal(name, "mclaim_reset"))
+        return apply(this, &self::mining_claim_reset, name, bytes, size);
+    if (word_equal(name, "starport_data"))
+        return apply(this, &self::starport, name, bytes, size);
+    if (word_equal(name, "starport_clear"))
+        return apply(this, &self::starport_clear, name, bytes, size);
+    if (log_level >= 1)
+        log_printf("Error in game_model_updates::apply_packet(), '%s' is no game packet.\n", name);
+    return false;
+}

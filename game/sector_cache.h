@@ -1,0 +1,72 @@
+#pragma once
+// The star map sector cache: 16 x 16 cells per sector, asked for in batches of at most 256 sectors,
+// 100 ms apart, through the framework's event queue. A lookup never waits: it answers 0 for a sector
+// not held and, while the player is in the game, queues a request for it (once until the cache is
+// cleared).
+//
+// Fast path: a star map repaint reads every visible cell, and neighbouring cells almost always lie in
+// the sector of the previous read, so the last sector found is remembered and a read inside it costs
+// a compare and an index instead of a hash probe. Sectors are only ever deleted by clear(), which
+// forgets the remembered one.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "foundation/velk_3d_coord_hash_table.h"
+
+class game_server_port;
+namespace qvclient_rpc {
+class interstellar_scanner_data;
+}
+
+struct star_map_sector {
+    int32_t x = 0, y = 0, universe = 0;  // origin: x and y multiples of 16
+    uint32_t cells[256] = {};            // index (x - origin x) * 16 + (y - origin y)
+};
+
+struct sector_request {
+    int32_t x, y, universe;
+};
+
+class sector_cache {
+  public:
+    explicit sector_cache(game_server_port* port) : port_(port), alive_(std::make_shared<char>()) {}
+    ~sector_cache() { clear(); }
+    sector_cache(const sector_cache&) = delete;
+    sector_cache& operator=(const sector_cache&) = delete;
+
+    // The cell word at (x, y) in `universe`; 0 when its sector is not held (and then requested).
+    uint32_t get_sector_cell(int32_t x, int32_t y, int32_t universe) {
+        const int32_t x0 = x & ~15, y0 = y & ~15;
+        const star_map_sector* s = last_;
+        if (s && s->x == x0 && s->y == y0 && s->universe == universe)
+            return s->cells[(x - x0) * 16 + (y - y0)];
+        return get_sector_cell_slow(x, y, universe);
+    }
+    // The held sector with that origin, or null; never requests.
+    const star_map_sector* find_sector(int32_t x0, int32_t y0, int32_t universe) const {
+        return table_.find(x0, y0, universe);
+    }
+
+    void apply_int_scan_data(const qvclient_rpc::interstellar_scanner_data& message);
+
+    int count() const { return table_.count(); }
+    int pending_count() const { return pending_.count(); }
+    int queued_count() const { return static_cast<int>(queue_.size()); }
+    // Deletes every sector and request. A batch event still waiting finds an empty queue.
+    void clear();
+
+  private:
+    uint32_t get_sector_cell_slow(int32_t x, int32_t y, int32_t universe);
+    void request(int32_t x0, int32_t y0, int32_t universe);
+    void post_batch(int delay_ms);
+    void send_batch();
+
+    game_server_port* port_;
+    velk_3d_coord_hash_table<star_map_sector> table_;
+    velk_3d_coord_hash_table<sector_request> pending_;
+    std::deque<sector_request*> queue_;
+    const star_map_sector* last_ = nullptr;
+    std::shared_ptr<char> alive_;  // batch events hold a weak reference, so they outlive the cache safely
+};

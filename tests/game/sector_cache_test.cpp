@@ -1,0 +1,153 @@
+#include "game/sector_cache.h"
+
+#include <climits>
+
+#include "game/flux_cache.h"
+#include "tests/game/game_test_support.h"
+
+namespace {
+
+class sector_cache_test : public game_fixture {
+  protected:
+    // A sector whose cell at (rx, ry) holds 1000 * rx + ry, sent in wire order (y * 16 + x).
+    static void add_sector(qvclient_rpc::interstellar_scanner_data* message, int x, int y, int z,
+                           int cells = 256) {
+        auto* sector = message->add_sectors();
+        sector->set_x(x);
+        sector->set_y(y);
+        sector->set_z(z);
+        for (int k = 0; k < cells; k++)
+            sector->add_cells(static_cast<uint32_t>(1000 * (k % 16) + (k / 16) % 16));
+    }
+    std::vector<qvclient_rpc::interstellar_scanner_sector_data> requested(size_t packet) {
+        EXPECT_EQ(port.sent.at(packet).name, "int_scan_req");
+        auto message = port.sent_as<qvclient_rpc::interstellar_scanner_data>(packet);
+        return {message.sectors().begin(), message.sectors().end()};
+    }
+
+    sector_cache cache{&port};
+};
+
+TEST_F(sector_cache_test, cells_are_read_in_their_sector_and_negative_cells_belong_below) {
+    qvclient_rpc::interstellar_scanner_data message;
+    add_sector(&message, -16, -16, 0);
+    add_sector(&message, 32, 16, 2);
+    cache.apply_int_scan_data(message);
+    struct cell_case {
+        int x, y, z;
+        uint32_t expected;
+    } cases[] = {
+        {-1, -1, 0, 15015}, {-16, -16, 0, 0},   {-16, -1, 0, 15},  {-1, -16, 0, 15000},
+        {32, 16, 2, 0},     {47, 31, 2, 15015}, {40, 20, 2, 8004}, {40, 20, 1, 0},  // another universe
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cache.get_sector_cell(c.x, c.y, c.z), c.expected) << c.x << "," << c.y;
+    EXPECT_EQ(cache.find_sector(-16, -16, 0)->cells[15 * 16 + 15], 15015u);
+}
+
+TEST_F(sector_cache_test, three_hundred_missing_sectors_go_out_as_256_then_44_after_100_ms) {
+    for (int i = 0; i < 300; i++)
+        for (int repeat = 0; repeat < 2; repeat++) EXPECT_EQ(cache.get_sector_cell(16 * i + 3, 5, 1), 0u);
+    EXPECT_EQ(cache.pending_count(), 300);
+    EXPECT_TRUE(port.sent.empty());  // nothing before the event runs
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    auto first = requested(0);
+    ASSERT_EQ(first.size(), 256u);
+    EXPECT_EQ(first[0].x(), 0);
+    EXPECT_EQ(first[0].y(), 0);
+    EXPECT_EQ(first[0].z(), 1);
+    EXPECT_EQ(first[0].cells_size(), 0);
+    EXPECT_EQ(first[255].x(), 16 * 255);
+    advance(99);
+    EXPECT_EQ(port.sent.size(), 1u);
+    advance(1);
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(requested(1).size(), 44u);
+    advance(1000);
+    EXPECT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(cache.get_sector_cell(3, 5, 1), 0u);  // still pending: not asked again
+    run_events();
+    EXPECT_EQ(port.sent.size(), 2u);
+}
+
+TEST_F(sector_cache_test, nothing_is_requested_unless_playing) {
+    port.playing = false;
+    EXPECT_EQ(cache.get_sector_cell(1, 1, 1), 0u);
+    run_events();
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(cache.pending_count(), 0);
+    port.playing = true;
+    cache.get_sector_cell(1, 1, 1);
+    run_events();
+    EXPECT_EQ(port.sent.size(), 1u);
+}
+
+TEST_F(sector_cache_test, a_batch_event_after_a_clear_finds_an_empty_queue) {
+    cache.get_sector_cell(1, 1, 1);
+    cache.clear();
+    run_events();
+    EXPECT_TRUE(port.sent.empty());
+    {
+        sector_cache short_lived(&port);
+        short_lived.get_sector_cell(1, 1, 1);
+    }
+    run_events();  // the cache is gone; its event must not touch it
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(sector_cache_test, wrong_cell_counts_are_logged_and_never_read_past) {
+    qvclient_rpc::interstellar_scanner_data message;
+    add_sector(&message, 0, 0, 1, 0);
+    add_sector(&message, 16, 0, 1, 10000);
+    add_sector(&message, 32, 0, 1, 17);
+    cache.apply_int_scan_data(message);
+    EXPECT_TRUE(
+        log.contains("Error in update_interstellar_scanner_data(), sector 0, 0, 1 had 0 elements.\n"));
+    EXPECT_TRUE(
+        log.contains("Error in update_interstellar_scanner_data(), sector 16, 0, 1 had 10000 elements.\n"));
+    EXPECT_EQ(cache.count(), 3);
+    EXPECT_EQ(cache.get_sector_cell(5, 5, 1), 0u);
+    EXPECT_EQ(cache.get_sector_cell(31, 15, 1), 15015u);
+    EXPECT_EQ(cache.get_sector_cell(32, 1, 1), 1000u * 0 + 1);  // wire index 16 is x 0, y 1
+    EXPECT_EQ(cache.get_sector_cell(33, 1, 1), 0u);             // wire index 17 never arrived
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(sector_cache_test, coordinates_at_the_ends_of_the_integer_range) {
+    qvclient_rpc::interstellar_scanner_data message;
+    add_sector(&message, INT_MIN, INT_MIN, 0);
+    add_sector(&message, INT_MAX & ~15, INT_MAX & ~15, 0);
+    cache.apply_int_scan_data(message);
+    EXPECT_EQ(cache.get_sector_cell(INT_MIN, INT_MIN + 1, 0), 1u);
+    EXPECT_EQ(cache.get_sector_cell(INT_MAX, INT_MAX, 0), 15015u);
+    EXPECT_EQ(cache.get_sector_cell(INT_MAX, INT_MIN, 0), 0u);
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(requested(0)[0].x(), INT_MAX & ~15);
+    EXPECT_EQ(requested(0)[0].y(), INT_MIN);
+}
+
+TEST(flux_cache_test, a_flux_with_both_ends_taken_is_dropped) {
+    flux_cache fluxes;
+    qvclient_rpc::interstellar_flux_data message;
+    auto add = [&](int x1, int y1, int z1, int x2, int y2, int z2) {
+        auto* f = message.add_fluxes();
+        f->set_x1(x1), f->set_y1(y1), f->set_z1(z1), f->set_x2(x2), f->set_y2(y2), f->set_z2(z2);
+    };
+    add(11, 10, 1, 40, 40, 2);
+    add(11, 10, 1, 5, 5, 1);    // first end taken, second free: kept
+    add(11, 10, 1, 40, 40, 2);  // both taken: dropped
+    add(40, 40, 2, 11, 10, 1);  // ends swapped: both free in their own tables, kept
+    fluxes.apply_flux_data(message);
+    EXPECT_EQ(fluxes.count(), 3);
+    EXPECT_EQ(fluxes.find_flux(5, 5, 1), fluxes.flux_list()[1].get());
+    EXPECT_EQ(fluxes.find_flux(11, 10, 1), fluxes.flux_list()[0].get());  // first ends first
+    EXPECT_EQ(fluxes.find_flux(40, 40, 2), fluxes.flux_list()[2].get());
+    EXPECT_EQ(fluxes.find_flux(1, 1, 1), nullptr);
+    fluxes.clear();
+    EXPECT_EQ(fluxes.find_flux(5, 5, 1), nullptr);
+    EXPECT_EQ(fluxes.count(), 0);
+}
+
+}  // namespace
