@@ -27,7 +27,7 @@ class planet_surface {
     std::vector<int32_t> colors;  // 0xRRGGBB
     double radius = 0;            // the body's radius when the surface was created
     std::unique_ptr<gl_mesh> globe;
-    bool globe_refused = false;  // a surface too large for the template was reported once
+    bool globe_refused = false;  // why this surface builds no globe was reported (once)
 };
 
 class Body {

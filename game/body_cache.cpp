@@ -230,7 +230,18 @@ const gl_mesh* universe_body_cache::get_globe(Body* body) {
         surface->globe_refused = true;
         return nullptr;
     }
+    const long long bytes = static_cast<long long>(template_->bytes_held());
+    if (globe_bytes_held_ + bytes > MOST_GLOBE_BYTES) {
+        if (!surface->globe_refused)
+            log_printf(
+                "Error in universe_body_cache::get_globe(), globes already hold %lld bytes; no globe for "
+                "'%s'.\n",
+                globe_bytes_held_, body->location.text().c_str());
+        surface->globe_refused = true;
+        return nullptr;
+    }
     auto globe = std::make_unique<gl_mesh>(*template_);
+    globe_bytes_held_ += static_cast<long long>(globe->bytes_held());
     double sum_x = 0, sum_y = 0, sum_z = 0;
     const int points = surface->point_count;
     for (int i = 0; i < points; i++) {
@@ -259,6 +270,14 @@ const gl_mesh* universe_body_cache::get_globe(Body* body) {
     return surface->globe.get();
 }
 
+void universe_body_cache::drop_globe(Body* body) {
+    planet_surface* surface = body ? body->get_surface() : nullptr;
+    if (!surface || !surface->globe)
+        return;
+    globe_bytes_held_ -= static_cast<long long>(surface->globe->bytes_held());
+    surface->globe.reset();
+}
+
 void universe_body_cache::clear() {
     bodies_.for_each([](const char*, void* value) {
         Body* body = static_cast<Body*>(value);
@@ -269,4 +288,5 @@ void universe_body_cache::clear() {
     first_at_.clear();
     orphans_.clear();
     surface_points_held_ = 0;
+    globe_bytes_held_ = 0;
 }

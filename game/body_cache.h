@@ -45,6 +45,8 @@ class universe_body_cache {
     // The body's globe, built on first use; null while the template or the surface is missing, or
     // when the surface has more points than the template.
     const gl_mesh* get_globe(Body* body);
+    // Forgets the body's globe (the next get_globe builds it again), e.g. after its surface changed.
+    void drop_globe(Body* body);
     const gl_mesh* globe_template() const { return template_.get(); }
 
     int count() const { return bodies_.count(); }
@@ -68,4 +70,5 @@ class universe_body_cache {
     std::unordered_map<body_location, std::vector<Body*>, body_location_hash> orphans_;
     std::unique_ptr<gl_mesh> template_;
     long long surface_points_held_ = 0;
+    long long globe_bytes_held_ = 0;
 };

@@ -19,4 +19,5 @@ constexpr int MOST_PER_REQUEST = 256;                        // sectors or block
 constexpr int BATCH_DELAY_MS = 100;                          // between request packets of one cache
 constexpr size_t MOST_LOCATION_TEXT = 255;                   // a real one is under 60 characters
 constexpr size_t MOST_NAME_TEXT = 255;                       // ship and crew names are cut there
+constexpr long long MOST_GLOBE_BYTES = 256 * 1024 * 1024;    // over all globes built
 constexpr long long MOST_STARPORT_BYTES = 32 * 1024 * 1024;  // over all starport copies
