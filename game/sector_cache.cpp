@@ -1,6 +1,7 @@
 #include "game/sector_cache.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/event_queue.h"
@@ -11,12 +12,42 @@
 uint32_t sector_cache::get_sector_cell_slow(int32_t x, int32_t y, int32_t universe) {
     const int32_t x0 = x & ~15, y0 = y & ~15;
     if (const star_map_sector* s = table_.find(x0, y0, universe)) {
-        last_ = s;
+        recent_[recent_index(x0, y0)] = s;
         return s->cells[(x - x0) * 16 + (y - y0)];
     }
     if (port_ && port_->is_playing() && !pending_.find(x0, y0, universe))
         request(x0, y0, universe);
     return 0;
+}
+
+void sector_cache::get_sector_row(int32_t x, int32_t y, int32_t universe, int count, uint32_t* out) {
+    const int32_t y0 = y & ~15;
+    const int column = y - y0;
+    int64_t at = x;
+    int done = 0;
+    while (done < count) {
+        if (at > INT32_MAX) {
+            std::fill(out + done, out + count, 0u);
+            return;
+        }
+        const int32_t cx = static_cast<int32_t>(at), x0 = cx & ~15;
+        const int run = std::min(count - done, 16 - (cx - x0));
+        const star_map_sector* s = recent_[recent_index(x0, y0)];
+        if (!s || s->x != x0 || s->y != y0 || s->universe != universe) {
+            out[done] = get_sector_cell_slow(cx, y, universe);
+            s = recent_[recent_index(x0, y0)];
+            if (!s || s->x != x0 || s->y != y0 || s->universe != universe) {
+                std::fill(out + done, out + done + run, 0u);
+                done += run;
+                at += run;
+                continue;
+            }
+        }
+        const uint32_t* cells = s->cells + (cx - x0) * 16 + column;
+        for (int i = 0; i < run; i++) out[done + i] = cells[i * 16];
+        done += run;
+        at += run;
+    }
 }
 
 void sector_cache::request(int32_t x0, int32_t y0, int32_t universe) {
@@ -92,7 +123,7 @@ void sector_cache::apply_int_scan_data(const qvclient_rpc::interstellar_scanner_
 }
 
 void sector_cache::clear() {
-    last_ = nullptr;
+    std::fill(std::begin(recent_), std::end(recent_), nullptr);
     table_.for_each(
         [](int32_t, int32_t, int32_t, void* value) { delete static_cast<star_map_sector*>(value); });
     table_.clear();

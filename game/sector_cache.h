@@ -4,10 +4,13 @@
 // not held and, while the player is in the game, queues a request for it (once until the cache is
 // cleared).
 //
-// Fast path: a star map repaint reads every visible cell, and neighbouring cells almost always lie in
-// the sector of the previous read, so the last sector found is remembered and a read inside it costs
-// a compare and an index instead of a hash probe. Sectors are only ever deleted by clear(), which
-// forgets the remembered one.
+// Fast path: a star map repaint reads every visible cell (two million at one pixel per light-year), and
+// a hash probe per cell costs more than the whole budget. Neighbouring cells almost always lie in the
+// sector of the previous read, and the sectors of one screen row are read again by the next fifteen
+// rows, so found sectors are remembered in a small direct-mapped table indexed by the sector's
+// position (256 entries: a screen row of up to 256 sectors, or a column of as many, never collide).
+// A read inside a remembered sector costs a compare and an index. Sectors are only ever deleted by
+// clear(), which forgets them all.
 
 #include <cstdint>
 #include <deque>
@@ -39,11 +42,15 @@ class sector_cache {
     // The cell word at (x, y) in `universe`; 0 when its sector is not held (and then requested).
     uint32_t get_sector_cell(int32_t x, int32_t y, int32_t universe) {
         const int32_t x0 = x & ~15, y0 = y & ~15;
-        const star_map_sector* s = last_;
+        const star_map_sector* s = recent_[recent_index(x0, y0)];
         if (s && s->x == x0 && s->y == y0 && s->universe == universe)
             return s->cells[(x - x0) * 16 + (y - y0)];
         return get_sector_cell_slow(x, y, universe);
     }
+    // The cells (x .. x + count - 1, y) into out[0 .. count - 1], as count get_sector_cell calls would
+    // give them (missing sectors are requested), with one sector look-up per 16 cells. Cells past the
+    // end of the 32-bit range read as 0.
+    void get_sector_row(int32_t x, int32_t y, int32_t universe, int count, uint32_t* out);
     // The held sector with that origin, or null; never requests.
     const star_map_sector* find_sector(int32_t x0, int32_t y0, int32_t universe) const {
         return table_.find(x0, y0, universe);
@@ -58,6 +65,11 @@ class sector_cache {
     void clear();
 
   private:
+    static constexpr int recent_size = 256;
+    static unsigned recent_index(int32_t x0, int32_t y0) {
+        return ((static_cast<uint32_t>(x0) >> 4) + (static_cast<uint32_t>(y0) >> 4) * 17u) &
+               (recent_size - 1);
+    }
     uint32_t get_sector_cell_slow(int32_t x, int32_t y, int32_t universe);
     void request(int32_t x0, int32_t y0, int32_t universe);
     void post_batch(int delay_ms);
@@ -67,6 +79,6 @@ class sector_cache {
     velk_3d_coord_hash_table<star_map_sector> table_;
     velk_3d_coord_hash_table<sector_request> pending_;
     std::deque<sector_request*> queue_;
-    const star_map_sector* last_ = nullptr;
+    const star_map_sector* recent_[recent_size] = {};
     std::shared_ptr<char> alive_;  // batch events hold a weak reference, so they outlive the cache safely
 };

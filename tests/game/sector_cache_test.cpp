@@ -1,6 +1,8 @@
 #include "game/sector_cache.h"
 
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "game/flux_cache.h"
 #include "tests/game/game_test_support.h"
@@ -126,6 +128,31 @@ TEST_F(sector_cache_test, coordinates_at_the_ends_of_the_integer_range) {
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_EQ(requested(0)[0].x(), INT_MAX & ~15);
     EXPECT_EQ(requested(0)[0].y(), INT_MIN);
+}
+
+TEST_F(sector_cache_test, a_row_read_gives_what_cell_reads_give_and_asks_for_the_same_sectors) {
+    qvclient_rpc::interstellar_scanner_data message;
+    add_sector(&message, -16, 16, 1);
+    add_sector(&message, 16, 16, 1);
+    add_sector(&message, INT_MAX & ~15, 16, 1);
+    cache.apply_int_scan_data(message);
+    struct row_case {
+        int x, y, count;
+    } cases[] = {{-20, 21, 60}, {3, 16, 5}, {-16, 31, 16}, {INT_MAX - 20, 20, 40}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> row(static_cast<size_t>(c.count) + 1, 12345u);
+        cache.get_sector_row(c.x, c.y, 1, c.count, row.data());
+        for (int i = 0; i < c.count; i++) {
+            const int64_t x = static_cast<int64_t>(c.x) + i;
+            const uint32_t expected =
+                x > INT_MAX ? 0 : cache.get_sector_cell(static_cast<int32_t>(x), c.y, 1);
+            EXPECT_EQ(row[static_cast<size_t>(i)], expected) << c.x << "+" << i << ", " << c.y;
+        }
+        EXPECT_EQ(row.back(), 12345u);  // nothing written past the count
+    }
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(requested(0).size(), 4u);  // (-32, 16), (0, 16), (32, 16), (INT_MAX & ~15 - 16, 16)
 }
 
 TEST(flux_cache_test, a_flux_with_both_ends_taken_is_dropped) {
