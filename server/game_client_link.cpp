@@ -273,8 +273,9 @@ void game_client_link::register_handlers() {
             payload("mblock_data", m);
         });
     add_handler<qvclient_rpc::mining_surface_block_data>(
-        socket_, "mclaim_reset", [packet](qvclient_rpc::mining_surface_block_data& m) {
+        socket_, "mclaim_reset", [packet, payload](qvclient_rpc::mining_surface_block_data& m) {
             packet("mclaim_reset", format("claim %d", m.claim_vnum()));
+            payload("mclaim_reset", m);
         });
     add_handler<qvclient_rpc::starport_data>(
         socket_, "starport_data", [packet, payload](qvclient_rpc::starport_data& m) {
@@ -285,7 +286,10 @@ void game_client_link::register_handlers() {
         });
     add_handler<qvclient_rpc::starport_data>(
         socket_, "starport_clear",
-        [packet](qvclient_rpc::starport_data& m) { packet("starport_clear", m.starport_location()); });
+        [packet, payload](qvclient_rpc::starport_data& m) {
+            packet("starport_clear", m.starport_location());
+            payload("starport_clear", m);
+        });
 }
 
 bool resolve_ipv4(const std::string& host, std::string* ip_text) {

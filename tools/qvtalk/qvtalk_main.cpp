@@ -1,9 +1,11 @@
 // qvtalk: talk to a game server from a terminal. Prints the game text with its colours, sends each typed
-// (or scripted) line as a command, and with --verbose lists every other packet it receives.
+// (or scripted) line as a command, with --verbose lists every other packet it receives, and with --model
+// keeps the client's game model and prints a summary of it after each game packet.
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "server/game_client_link.h"
+#include "tools/qvtalk/talk_model.h"
 #include "tools/qvtalk/terminal_text.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@ struct talk_options {
     std::string root_key_file;
     std::string script_file;
     bool verbose = false;
+    bool model = false;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -47,6 +51,10 @@ bool parse_options(int argc, char** argv, talk_options* options) {
         std::string flag = argv[i];
         if (flag == "--verbose") {
             options->verbose = true;
+            continue;
+        }
+        if (flag == "--model") {
+            options->model = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -124,8 +132,11 @@ class script_runner {
     bool heard_since_send_ = false;
 };
 
-// "//command TAB TEXT" sends a "command" packet instead of a typed line.
-void send_input_line(game_client_link& link, const std::string& line) {
+// "//command TAB TEXT" sends a "command" packet instead of a typed line; with --model, "//map X Y" reads
+// the star map through the model instead.
+void send_input_line(game_client_link& link, talk_model* model, const std::string& line) {
+    if (model && model->handle_line(line))
+        return;
     if (line.rfind("//command ", 0) == 0) {
         std::string rest = line.substr(10);
         size_t blank = rest.find(' ');
@@ -139,7 +150,20 @@ void send_input_line(game_client_link& link, const std::string& line) {
 // One run of qvtalk: the connection, the terminal, and the lines to send.
 class talk_app {
   public:
-    explicit talk_app(const talk_options& options) : options_(options), terminal_(0), runner_({}) {}
+    explicit talk_app(const talk_options& options) : options_(options), terminal_(0), runner_({}) {
+        if (options.model)
+            model_ = std::make_unique<talk_model>(
+                [this](const std::string& text) {
+                    write_out(text);
+                    runner_.heard();
+                },
+                [this](const char* name, const google::protobuf::MessageLite& message) {
+                    if (link_.current_state() != game_client_link::state::ready)
+                        return false;
+                    link_.send_packet(name, message);
+                    return true;
+                });
+    }
 
     // Reads the root key and the script; false (after a message) when either is unusable.
     bool load_inputs();
@@ -157,6 +181,7 @@ class talk_app {
     script_runner runner_;
     vrk root_key_;
     game_client_link link_;
+    std::unique_ptr<talk_model> model_;
     bool logged_off_ = false, ever_ready_ = false;
     int exit_status_ = 0;
     std::string recent_text_, pending_input_, close_reason_;
@@ -207,6 +232,12 @@ void talk_app::install_callbacks() {
     callbacks.kv = [this](const std::string& key, const std::string& value, int) {
         if (key == "event" && value == "logoff")
             logged_off_ = true;
+        if (model_)
+            model_->kv_pair(key, value);
+    };
+    callbacks.game_payload = [this](const std::string& name, const std::string& payload) {
+        if (model_)
+            model_->game_packet(name, payload);
     };
     callbacks.packet = [this](const std::string& name, const std::string& text) {
         if (options_.verbose && name != "text_block" && name != "command_output")
@@ -221,6 +252,8 @@ void talk_app::install_callbacks() {
     callbacks.closed = [this](const std::string& reason) {
         close_reason_ = reason;
         closed_at_ms_ = now_ms();
+        if (model_)
+            model_->disconnected();
     };
     link_.set_callbacks(callbacks);
 }
@@ -246,7 +279,7 @@ void talk_app::feed_script() {
     if (runner_.next(&line, recent_text_)) {
         recent_text_.clear();
         write_out(terminal_.echo_is_off() ? "********\n" : line + "\n");
-        send_input_line(link_, line);
+        send_input_line(link_, model_.get(), line);
     }
     if (runner_.finished() && input_ended_ms_ == 0)
         input_ended_ms_ = now_ms();
@@ -268,7 +301,7 @@ void talk_app::read_terminal() {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         pending_input_.erase(0, end + 1);
-        send_input_line(link_, line);
+        send_input_line(link_, model_.get(), line);
     }
 }
 
@@ -320,7 +353,7 @@ int main(int argc, char** argv) {
     talk_options options;
     if (!parse_options(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose]\n");
+                     "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose] [--model]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
