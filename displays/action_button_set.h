@@ -1,0 +1,27 @@
+#pragma once
+// The action buttons for the controlled ship's situation: labels, the game command each sends, whether
+// the command carries the tab's id (so its output comes back to the tab), and the offset of each
+// button below the top of the column.
+
+#include <string>
+#include <vector>
+
+class game_model;
+
+struct action_button_spec {
+    std::string label;
+    std::string command;
+    bool with_tab_id = false;
+    bool is_mode_toggle = false;  // switches the tab's in-system list between navigation and scanners
+    int offset = 0;
+};
+
+struct action_button_plan {
+    bool leave_as_is = false;  // neither a ship nor a disembarked crew member: keep the old buttons
+    std::vector<action_button_spec> buttons;  // by index from 0
+};
+
+constexpr int ACTION_BUTTON_WIDTH = 120;
+constexpr int ACTION_BUTTON_HEIGHT = 16;
+
+action_button_plan plan_action_buttons(const game_model& model, bool use_scanners);

@@ -1,0 +1,29 @@
+#pragma once
+// The three lines of the scanner window's status bar: the ship and where it is, the state and its
+// detail, and the crew member walking a starport. Texts only; scanner_window_paint.h draws them.
+
+#include <string>
+
+class Body;
+class game_model;
+
+struct status_bar_text {
+    bool has_ship = false;  // false: the bar shows only the game name
+    std::string ship;       // "Ship: " and the display name
+    std::string location;   // right of line 1
+    std::string state;      // left of line 2
+    std::string detail;     // right of line 2
+    bool has_crew_line = false;
+    std::string crew;  // "Crew Member: " and the display name
+    std::string room;  // right of line 3, empty when the starport or the room is not known
+};
+
+status_bar_text compute_status_bar_text(const game_model& model);
+
+// "System ..." with " [n]" orbit zones, "%.1f, %.1f" in interstellar space, "System %d, %d" when the
+// centre body is not known, "Unknown Location" with neither a ship nor a crew member.
+std::string location_text(const game_model& model);
+
+// How many of the centre body's orbits lie inside the ship's distance from it: an orbit counts once
+// the ship is past the geometric mean of its radius and the previous one's.
+int orbit_zone_count(const Body& center, double ship_x, double ship_y);

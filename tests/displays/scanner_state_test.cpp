@@ -1,0 +1,228 @@
+// Which display the scanner window shows, and the status bar's three lines.
+
+#include <gtest/gtest.h>
+
+#include "displays/scanner_display_choice.h"
+#include "displays/status_bar_text.h"
+#include "tests/displays/display_test_support.h"
+
+namespace {
+
+class scanner_state_test : public display_fixture {};
+
+TEST_F(scanner_state_test, display_follows_the_location_type_and_a_crew_member_wins) {
+    struct {
+        int location_type;
+        scanner_display shown;
+    } cases[] = {
+        {1, scanner_display::interstellar},   {2, scanner_display::close_orbit},
+        {3, scanner_display::close_orbit},    {4, scanner_display::close_orbit},
+        {5, scanner_display::landed_surface}, {6, scanner_display::mining_spider},
+        {0, scanner_display::none},           {99, scanner_display::none},
+    };
+    for (const auto& c : cases) {
+        ships_.Clear();
+        add_ship(7, c.location_type);
+        send_ships();
+        control(7, 0);
+        EXPECT_EQ(choose_scanner_display(model), c.shown) << c.location_type;
+    }
+    add_crew(3, 7, 0);
+    send_crew();
+    control(7, 3);
+    EXPECT_EQ(choose_scanner_display(model), scanner_display::starport);
+    EXPECT_EQ(zoom_target(model), scanner_display::starport);
+}
+
+TEST_F(scanner_state_test, nothing_controlled_is_a_logged_bad_state) {
+    EXPECT_EQ(choose_scanner_display(model), scanner_display::none);
+    EXPECT_NE(log.text().find("main_scanner_window::update() - bad state, s == NULL\n"), std::string::npos);
+    EXPECT_EQ(location_text(model), "Unknown Location");
+    EXPECT_FALSE(compute_status_bar_text(model).has_ship);
+}
+
+TEST_F(scanner_state_test, status_bar_lines_per_location_type) {
+    struct {
+        int location_type;
+        const char* state;
+        const char* detail;
+    } cases[] = {
+        {1, "Interstellar Space", "Fuel: 12.34"},
+        {2, "In System Travel", "Fuel: 12.34"},
+        {3, "Close Orbit", "Port Nadir"},
+        {4, "Docked", "Port Nadir"},
+        {5, "Landed", "Ship at location: 4, -9"},
+        {6, "Mining", "At location: 2, 3, depth 5"},
+        {0, "Unknown Ship Location", ""},
+        {99, "Unknown Ship Location", ""},
+    };
+    add_starport("u1 12 -5 3", "Port Nadir");
+    for (const auto& c : cases) {
+        ships_.Clear();
+        auto& ship = add_ship(7, c.location_type, "Wren");
+        ship.set_fuel(1234);
+        ship.set_system_center_locator("u1 12 -5 3");
+        ship.set_landed_x(4);
+        ship.set_landed_y(-9);
+        ship.set_spider_x(2);
+        ship.set_spider_y(3);
+        ship.set_spider_depth(5);
+        send_ships();
+        control(7, 0);
+        const status_bar_text text = compute_status_bar_text(model);
+        EXPECT_TRUE(text.has_ship);
+        EXPECT_EQ(text.ship, "Ship: Wren");
+        EXPECT_EQ(text.state, c.state) << c.location_type;
+        EXPECT_EQ(text.detail, c.detail) << c.location_type;
+        EXPECT_FALSE(text.has_crew_line);
+    }
+}
+
+TEST_F(scanner_state_test, location_texts) {
+    auto& ship = add_ship(7, 3);
+    ship.set_interstellar_x(12.7);
+    ship.set_interstellar_y(-4.2);
+    ship.set_system_center_locator("u1 12 -5");
+    send_ships();
+    control(7, 0);
+    // The centre body is not known: the cell of the interstellar position.
+    EXPECT_EQ(location_text(model), "System 12, -5");
+
+    ships_.mutable_ships(0)->set_location_type(1);
+    send_ships();
+    EXPECT_EQ(location_text(model), "12.7, -4.2");
+
+    ships_.mutable_ships(0)->set_location_type(2);
+    send_ships();
+    add_body("u1 12 -5", 0, 0);
+    EXPECT_EQ(location_text(model), "System 12, -5");  // no children, no zone count
+}
+
+TEST_F(scanner_state_test, orbit_zone_count_grows_past_each_geometric_mean) {
+    add_body("u1 12 -5", 0, 0);
+    add_body("u1 12 -5 1", 10, 0);
+    add_body("u1 12 -5 2", 0, 40);
+    add_body("u1 12 -5 3", -90, 0);
+    // Zone borders: sqrt(10 * 5) = 7.07, sqrt(40 * 10) = 20, sqrt(90 * 40) = 60.
+    struct {
+        double x, y;
+        int zones;
+    } cases[] = {{0, 0, 0}, {7, 0, 0}, {7.1, 0, 1}, {19.9, 0, 1}, {0, 20, 2}, {59, 0, 2}, {60, 0, 3}, {1e9, 0, 3}};
+    const Body* center = model.bodies.find("u1 12 -5");
+    ASSERT_NE(center, nullptr);
+    for (const auto& c : cases) EXPECT_EQ(orbit_zone_count(*center, c.x, c.y), c.zones) << c.x << "," << c.y;
+
+    auto& ship = add_ship(7, 2);
+    ship.set_system_center_locator("u1 12 -5");
+    ship.set_insystem_x(25);
+    send_ships();
+    control(7, 0);
+    EXPECT_EQ(location_text(model), "System 12, -5 [2]");
+}
+
+TEST_F(scanner_state_test, disembarked_crew_member_gets_the_third_line) {
+    add_ship(7, 4, "Wren");
+    send_ships();
+    add_starport("u1 12 -5 3", "Port Nadir");
+    auto& member = add_crew(3, 7, 0, "ann");
+    member.set_starport_location("u1 12 -5 3");
+    member.set_room(0);
+    send_crew();
+    control(0, 3);
+    status_bar_text text = compute_status_bar_text(model);
+    EXPECT_TRUE(text.has_ship);  // the crew member's home ship
+    EXPECT_EQ(text.ship, "Ship: Wren");
+    EXPECT_EQ(text.location, "System 12, -5 orbit 3");
+    EXPECT_EQ(text.state, "Disembarked");
+    EXPECT_EQ(text.detail, "Port Nadir");
+    ASSERT_TRUE(text.has_crew_line);
+    EXPECT_EQ(text.crew, "Crew Member: Ann Lee");
+    EXPECT_EQ(text.room, "Hangar Bay");
+
+    // A room index the starport does not have leaves the right side empty.
+    crew_.mutable_crewmembers(0)->set_room(5);
+    send_crew();
+    EXPECT_EQ(compute_status_bar_text(model).room, "");
+    crew_.mutable_crewmembers(0)->set_room(-1);
+    send_crew();
+    EXPECT_EQ(compute_status_bar_text(model).room, "");
+
+    // Aboard: the ship's own lines, no third line.
+    crew_.mutable_crewmembers(0)->set_aboard_ship_id(7);
+    send_crew();
+    text = compute_status_bar_text(model);
+    EXPECT_EQ(text.state, "Docked");
+    EXPECT_FALSE(text.has_crew_line);
+}
+
+TEST_F(scanner_state_test, huge_positions_stay_defined) {
+    auto& ship = add_ship(7, 3);
+    ship.set_interstellar_x(1e300);
+    ship.set_interstellar_y(-1e300);
+    send_ships();
+    control(7, 0);
+    EXPECT_EQ(location_text(model).rfind("System ", 0), 0u);
+}
+
+}  // namespace
+
+#include "displays/scanner_window_paint.h"
+#include "widgets/core/velk_bitmap.h"
+#include "widgets/core/velk_glyph_set.h"
+
+namespace {
+
+// Every glyph a solid 6 x 10 block, so text shows as white boxes.
+velk_glyph_set block_font() {
+    velk_glyph_set font;
+    velk_bitmap glyph(6, 10);
+    glyph.Clear(velk_color(255, 255, 255));
+    for (int code = velk_glyph_set::first_glyph; code <= velk_glyph_set::last_glyph; code++)
+        font.set_glyph(code, glyph);
+    return font;
+}
+
+TEST(scanner_window_paint, frame_line_and_circle) {
+    velk_bitmap bitmap(300, 200);
+    const velk_color accent(200, 100, 50), blue(0, 0, 255), black(0, 0, 0);
+    paint_scanner_window(bitmap, 30, accent);
+    EXPECT_EQ(bitmap.get_color(0, 0), black);
+    EXPECT_EQ(bitmap.get_color(299, 199), black);
+    EXPECT_EQ(bitmap.get_color(150, 0), accent);
+    EXPECT_EQ(bitmap.get_color(0, 100), accent);
+    EXPECT_EQ(bitmap.get_color(299, 100), accent);
+    EXPECT_EQ(bitmap.get_color(150, 31), accent);
+    EXPECT_EQ(bitmap.get_color(150, 100), blue);
+    EXPECT_EQ(bitmap.get_color(150, 100 + 66 + 2), black);  // radius 200 / 3
+
+    const scanner_window_layout layout = compute_scanner_window_layout(300, 200, 10);
+    EXPECT_EQ(layout.status_height, 30);
+    EXPECT_EQ(layout.status_width, 298);
+    EXPECT_EQ(layout.display_y, 32);
+    EXPECT_EQ(layout.display_height, 200 - 30 - 3);
+    EXPECT_GE(compute_scanner_window_layout(1, 1, 10).display_height, 0);
+}
+
+TEST(status_bar_paint, game_name_alone_or_three_lines) {
+    const velk_glyph_set font = block_font();
+    velk_bitmap bitmap(200, 30);
+    paint_status_bar(bitmap, status_bar_text{}, font);
+    const velk_color black(0, 0, 0);  // text blends to 254 or 255
+    EXPECT_GT(bitmap.get_color(100, 15).red, 250);  // "Quorvane", 48 wide, centred on line 2
+    EXPECT_EQ(bitmap.get_color(75, 15), black);
+    EXPECT_EQ(bitmap.get_color(100, 5), black);
+
+    status_bar_text text;
+    text.has_ship = true;
+    text.ship = "Ship: A";
+    text.location = "1, 2";
+    text.state = "Docked";
+    paint_status_bar(bitmap, text, font);
+    EXPECT_GT(bitmap.get_color(3, 0).red, 250);
+    EXPECT_EQ(bitmap.get_color(2, 0), black);
+    EXPECT_GT(bitmap.get_color(195, 5).red, 250);  // right text ends 4 pixels before the edge
+    EXPECT_EQ(bitmap.get_color(196, 5), black);
+    EXPECT_EQ(bitmap.get_color(5, 25), black);  // no third line
+}
+
+}  // namespace
