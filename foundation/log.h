@@ -100,6 +100,8 @@ class velk_signal_safe_logfile {
 
     // The current file name, or null when none.
     const char* file_name() const;
+    // The file name of the last open, kept also when that open failed (empty for standard output).
+    const char* requested_name() const { return requested_name_; }
     bool is_open() const;
     bool is_stdout() const;
 
@@ -124,6 +126,7 @@ class velk_signal_safe_logfile {
     std::atomic<uint64_t> file_bytes_{0};
     std::atomic<uint64_t> size_limit_{default_size_limit};
     char file_name_[6000] = {};
+    char requested_name_[6000] = {};
 };
 
 velk_signal_safe_logfile& velk_log_sink();

@@ -10,6 +10,15 @@ namespace {
 
 constexpr int recursion_report_depth = 25;
 
+void copy_name(char* out, size_t size, const char* name) {
+    size_t n = name ? strlen(name) : 0;
+    if (n >= size)
+        n = size - 1;
+    if (n)
+        memcpy(out, name, n);
+    out[n] = 0;
+}
+
 }  // namespace
 
 velk_signal_safe_logfile::velk_signal_safe_logfile() = default;
@@ -71,7 +80,10 @@ bool velk_signal_safe_logfile::open_fresh(const char* name, const char* previous
     return open_named(name, true);
 }
 
-bool velk_signal_safe_logfile::open_named(const char* name, bool fresh) {
+bool velk_signal_safe_logfile::open_named(const char* requested, bool fresh) {
+    // A copy: the caller may pass file_name() or requested_name(), which change below.
+    string_buffer wanted(requested);
+    const char* name = requested ? wanted.c_str() : nullptr;
     bool was_open = handle_ >= 0;
     bool was_stdout = is_stdout_;
     string_buffer old_name(file_name_);
@@ -85,6 +97,7 @@ bool velk_signal_safe_logfile::open_named(const char* name, bool fresh) {
         close_handle();
     }
     file_name_[0] = 0;
+    copy_name(requested_name_, sizeof requested_name_, name);
     bool opened = name ? open_handle(name, fresh) : open_stdout();
     if (!opened)
         return false;
@@ -98,13 +111,7 @@ bool velk_signal_safe_logfile::open_named(const char* name, bool fresh) {
             write(note.c_str());
         }
     }
-    if (name) {
-        size_t n = strlen(name);
-        if (n >= sizeof file_name_)
-            n = sizeof file_name_ - 1;
-        memcpy(file_name_, name, n);
-        file_name_[n] = 0;
-    }
+    copy_name(file_name_, sizeof file_name_, name);
     log_timestamped("Opening logfile.");
     return true;
 }
@@ -185,6 +192,7 @@ bool velk_signal_safe_logfile::is_stdout() const {
 void velk_signal_safe_logfile::reset_for_tests() {
     close_handle();
     file_name_[0] = 0;
+    requested_name_[0] = 0;
     nesting_ = 0;
     write_failed_ = false;
     null_name_reported_ = false;

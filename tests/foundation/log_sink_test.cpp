@@ -134,6 +134,7 @@ TEST_F(log_sink_test, failed_open_leaves_the_sink_closed) {
     EXPECT_FALSE(sink.open(path("missing/dir/b.txt").c_str()));
     EXPECT_FALSE(sink.is_open());
     EXPECT_EQ(sink.file_name(), nullptr);
+    EXPECT_EQ(std::string(sink.requested_name()), path("missing/dir/b.txt"));   // for the status report
 }
 
 // Standard output is replaced by a file for the length of one test.

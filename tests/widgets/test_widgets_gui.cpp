@@ -9,10 +9,12 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "widgets/core/velk_clipboard.h"
 #include "widgets/core/velk_theme.h"
+#include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_gl_window.h"
@@ -239,4 +241,82 @@ TEST_F(gui_test, gl_window_paints_through_its_draw_operation_with_the_base_setup
     EXPECT_EQ(gl->read_back[1], 255);
     EXPECT_EQ(gl->depth_test, GL_TRUE);
     EXPECT_NEAR(gl->apparent_size_pixels({0.0, 0.0, -8.0}, 1.0), 57.3 / 10.0 * 64.0 / 45.0, 1e-9);
+}
+
+namespace {
+
+// Keys as the toolkit delivers them to the window that has the focus: a key-down, then (when
+// nothing took it) the character.
+void press(wxWindow* window, int key_code, wxChar character, bool ctrl = false) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.SetEventObject(window);
+    down.m_keyCode = key_code;
+    down.m_uniChar = character;
+    down.m_controlDown = ctrl;
+    if (window->GetEventHandler()->ProcessEvent(down))
+        return;
+    wxKeyEvent typed(wxEVT_CHAR);
+    typed.SetEventObject(window);
+    typed.m_keyCode = character ? int(character) : key_code;
+    typed.m_uniChar = character;
+    typed.m_controlDown = ctrl;
+    window->GetEventHandler()->ProcessEvent(typed);
+}
+
+}  // namespace
+
+TEST_F(gui_test, keys_and_clicks_in_other_children_go_to_the_main_input_line) {
+    auto* input = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 250), wxSize(400, 30), wxTE_MULTILINE);
+    auto* text = new striped_window(frame);
+    text->set_position_and_size(0, 0, 400, 240);
+    int entered = 0;
+    std::string copied_in;
+    input->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_RETURN) {
+            ++entered;
+            return;
+        }
+        event.Skip();
+    });
+    text->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
+        if (event.GetKeyCode() == 'C' && event.ControlDown()) {
+            copied_in = "text";
+            return;
+        }
+        event.Skip();
+    });
+    set_main_focus_target(frame, input);
+    take_focus_request();
+
+    // A click (a finished selection) hands the focus back.
+    text->SetFocus();
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(text);
+    text->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(take_focus_request());
+    EXPECT_FALSE(take_focus_request()) << "once";
+
+    // Typed while the other window has the focus: the characters and Enter reach the input line.
+    for (wxChar c : wxString("Look"))
+        press(text, wxToupper(c), c);
+    press(text, WXK_BACK, 0);
+    press(text, 'K', 'k');
+    press(text, WXK_RETURN, 0);
+    EXPECT_EQ(input->GetValue(), "Look");
+    EXPECT_EQ(entered, 1);
+    // Ctrl+C stays where the selection is.
+    press(text, 'C', 0, true);
+    EXPECT_EQ(copied_in, "text");
+    EXPECT_EQ(input->GetValue(), "Look");
+
+    // A window of another top-level window keeps its keys.
+    auto* other = new wxFrame(nullptr, wxID_ANY, "other");
+    auto* field = new wxTextCtrl(other, wxID_ANY);
+    press(field, 'X', 'x');
+    EXPECT_EQ(input->GetValue(), "Look");
+    take_focus_request();
+    transfer_focus_main(field);
+    EXPECT_FALSE(take_focus_request());
+    other->Destroy();
+    set_main_focus_target(nullptr, nullptr);
 }

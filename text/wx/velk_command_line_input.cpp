@@ -36,7 +36,8 @@ class velk_command_line_input::edit_target : public velk_line_edit_target {
 
 velk_command_line_input::velk_command_line_input(wxWindow* parent, wxWindowID id, int history_capacity)
     : wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                 wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE),
+                 wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB | wxTE_NOHIDESEL |
+                     wxBORDER_NONE),
       history_(history_capacity) {
     Bind(wxEVT_KEY_DOWN, &velk_command_line_input::on_key_down, this);
     Bind(wxEVT_KEY_UP, &velk_command_line_input::on_key_up, this);
@@ -208,6 +209,9 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
         submit();
         return;
     }
+    // The toolkit would move the keyboard focus to the next window; the player would type into it.
+    if (key == WXK_TAB || key == WXK_NUMPAD_TAB)
+        return;
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && ctrl) {
         WriteText("\n");
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/log.h"
+#include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_font.h"
 
 velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& name, const wxPoint& position,
@@ -128,8 +129,8 @@ void velk_textctrl::on_mouse(wxMouseEvent& event) {
         if (in.wheel_notches == 0)
             return;
     } else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
+        // No SetFocus here: the keyboard stays with the input line (widgets/wx/main_focus.h).
         in.kind = velk_mouse_input::left_down;
-        SetFocus();
     } else if (type == wxEVT_LEFT_UP) {
         in.kind = velk_mouse_input::left_up;
     } else if (type == wxEVT_MIDDLE_DOWN) {
@@ -170,8 +171,14 @@ void velk_textctrl::on_scroll(wxScrollEvent& event) {
     refresh();
 }
 
-// The input line normally owns the paging keys; these serve a display that has the focus itself.
+// The input line normally owns the keys; these serve a display that has the focus itself (one
+// outside the main window), and the copy shortcuts, which stay with the window showing the selection.
 void velk_textctrl::on_key(wxKeyEvent& event) {
+    const bool ctrl = event.ControlDown() || event.MetaDown();
+    if (is_copy_shortcut(event.GetKeyCode(), ctrl)) {
+        model_.copy_selection_to_clipboard();
+        return;
+    }
     switch (event.GetKeyCode()) {
         case WXK_PAGEUP:
         case WXK_NUMPAD_PAGEUP:
