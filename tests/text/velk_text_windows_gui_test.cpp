@@ -110,6 +110,19 @@ TEST_F(text_windows_test, long_lines_wrap_left_of_the_scroll_bar) {
     // With the bar hidden the text takes its place again.
     display->set_scrollbar_shown(false);
     EXPECT_EQ(display->model().wrap_width(), 600 - 2 * e);
+    EXPECT_FALSE(display->scroll_bar()->IsShown());
+}
+
+TEST_F(text_windows_test, a_window_too_small_for_its_scroll_bar_hides_it) {
+    // Sized below its minimum, the toolkit's bar logs a critical error at every layout.
+    auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
+    const wxSize minimum = display->scroll_bar()->GetBestSize();
+    display->set_position_and_size(0, 0, 300, std::max(1, minimum.GetHeight() - 1));
+    EXPECT_FALSE(display->scroll_bar()->IsShown());
+    EXPECT_EQ(display->model().wrap_width(), 300 - 2 * display->model().border_thickness());
+    display->set_position_and_size(0, 0, 300, 200);
+    EXPECT_TRUE(display->scroll_bar()->IsShown());
+    EXPECT_GE(display->scroll_bar()->GetSize().GetHeight(), minimum.GetHeight());
 }
 
 TEST_F(text_windows_test, wheel_page_up_and_a_drag_freeze_and_a_resize_returns_to_the_newest_text) {

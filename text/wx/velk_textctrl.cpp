@@ -52,14 +52,27 @@ void velk_textctrl::set_scrollbar_shown(bool shown) {
     size_changed(false);
 }
 
+bool velk_textctrl::scrollbar_fits(const wxSize& client) const {
+    // Allocated less than its minimum, the toolkit's bar reports a critical error at every layout
+    // (windows start tiny before the first layout, and tab contents may stay small).
+    if (!scroll_bar_)
+        return false;
+    wxSize minimum = scroll_bar_->GetBestSize();
+    return client.GetWidth() > minimum.GetWidth() && client.GetHeight() >= minimum.GetHeight();
+}
+
 void velk_textctrl::size_changed(bool) {
     wxSize client = GetClientSize();
-    model_.set_scrollbar_width(scrollbar_shown_ && scroll_bar_ ? scrollbar_width() : 0);
+    const bool bar = scrollbar_shown_ && scrollbar_fits(client);
+    model_.set_scrollbar_width(bar ? scrollbar_width() : 0);
     model_.set_client_size(client.GetWidth(), client.GetHeight());
     if (scroll_bar_) {
         int w = scrollbar_width();
+        if (!bar)
+            scroll_bar_->Hide();
         scroll_bar_->SetSize(std::max(0, client.GetWidth() - w), 0, w, std::max(1, client.GetHeight()));
-        scroll_bar_->Show(scrollbar_shown_);
+        if (bar)
+            scroll_bar_->Show();
     }
     renderer_.invalidate();
     model_.update_scrollbar();
@@ -68,7 +81,7 @@ void velk_textctrl::size_changed(bool) {
 
 void velk_textctrl::draw(velk_bitmap& bitmap) {
     velk_font* font = get_text_font();
-    renderer_.paint(model_, *font, bitmap, scrollbar_shown_ ? scrollbar_width() : 0);
+    renderer_.paint(model_, *font, bitmap, scroll_bar_ && scroll_bar_->IsShown() ? scrollbar_width() : 0);
 }
 
 void velk_textctrl::text_font_changed() {

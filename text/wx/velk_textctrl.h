@@ -66,6 +66,7 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     void on_scroll(wxScrollEvent& event);
     void on_key(wxKeyEvent& event);
     int scrollbar_width() const;
+    bool scrollbar_fits(const wxSize& client) const;
 
     velk_textctrl_model model_;
     velk_text_renderer renderer_;
