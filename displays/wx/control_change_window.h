@@ -1,0 +1,57 @@
+#pragma once
+// The control-change column at the left of the main window: a button per ship and crew member
+// (displays/control_change_list.h). Only the rows that fit have button windows; the mouse wheel
+// scrolls the rest into view.
+
+#include <functional>
+#include <vector>
+
+#include "displays/control_change_list.h"
+#include "displays/wx/newbie_flashable_button.h"
+#include "widgets/wx/velk_embedded_window.h"
+
+class game_model;
+class game_server_port;
+class control_change_window;
+
+class control_change_button : public newbie_flashable_button {
+  public:
+    control_change_button(wxWindow* parent, control_change_window* owner);
+    size_t row = 0;  // index in the list
+
+  protected:
+    void send_command() override;
+
+  private:
+    control_change_window* owner_;
+};
+
+class control_change_window : public velk_embedded_window {
+  public:
+    // focus_back: the keyboard focus back to the input line and the main text to its bottom.
+    // backdrop: what the main window paints behind its children (may answer null).
+    control_change_window(wxWindow* parent, game_model& model, game_server_port* port,
+                          std::function<void()> focus_back, std::function<const velk_bitmap*()> backdrop);
+
+    // From the model: the buttons, their order, labels and colours.
+    void rebuild();
+    void clicked(size_t row);
+
+    void draw(velk_bitmap& bitmap) override;
+    void size_changed(bool bitmap_recreated) override;
+    void theme_changed() override { refresh(); }
+
+    const control_change_list& list() const { return list_; }
+    const std::vector<control_change_button*>& button_windows() const { return windows_; }
+
+  private:
+    void mirror();
+    void on_wheel(wxMouseEvent& event);
+
+    game_model& model_;
+    game_server_port* port_;
+    std::function<void()> focus_back_;
+    std::function<const velk_bitmap*()> backdrop_;
+    control_change_list list_;
+    std::vector<control_change_button*> windows_;
+};

@@ -1,0 +1,108 @@
+#include "displays/wx/main_scanner_window.h"
+
+#include "displays/scanner_window_paint.h"
+#include "displays/status_bar_text.h"
+#include "displays/wx/game_displays.h"
+#include "foundation/log.h"
+#include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_font.h"
+
+namespace {
+
+int glyph_a_height() {
+    const velk_font* font = get_button_font();
+    if (!font)
+        return 12;
+    int width = 0, height = 0;
+    font->glyph_size('A', &width, &height);
+    return height > 0 ? height : 12;
+}
+
+}  // namespace
+
+main_scanner_status_bar::main_scanner_status_bar(wxWindow* parent, const wxString& name, const game_model& model)
+    : velk_embedded_window(parent, wxID_ANY, name), model_(model) {}
+
+void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
+    const velk_font* font = get_button_font();
+    if (!font) {
+        bitmap.Clear(velk_color(0, 0, 0));
+        return;
+    }
+    paint_status_bar(bitmap, compute_status_bar_text(model_), *font);
+}
+
+main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
+                                         std::function<void()> focus_back)
+    : velk_embedded_window(parent, wxID_ANY, name), model_(model), focus_back_(std::move(focus_back)) {
+    const wxString renderer = name + " renderer";
+    displays_.push_back(new mining_spider_display(this, renderer, model));
+    displays_.push_back(new landed_surface_display(this, renderer, model));
+    displays_.push_back(new empty_display(this, renderer, "close orbit view"));
+    displays_.push_back(new empty_display(this, renderer, "starport view"));
+    displays_.push_back(new empty_display(this, renderer, "interstellar scanner"));
+    for (velk_embedded_window* display : displays_) display->Hide();
+    status_bar_ = new main_scanner_status_bar(this, name, model);
+    Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
+}
+
+velk_embedded_window* main_scanner_window::display(scanner_display which) const {
+    const int index = int(which) - 1;
+    return index >= 0 && index < int(displays_.size()) ? displays_[size_t(index)] : nullptr;
+}
+
+void main_scanner_window::update() {
+    status_bar_->refresh();
+    shown_ = choose_scanner_display(model_);
+    velk_embedded_window* chosen = display(shown_);
+    if (chosen) {
+        chosen->refresh();
+        chosen->Show();
+    }
+    for (velk_embedded_window* other : displays_)
+        if (other != chosen)
+            other->Hide();
+}
+
+void main_scanner_window::disconnect_clear() {
+    if (log_level >= 2)
+        log_printf("main_scanner_window::disconnect_clear()\n");
+    update();
+}
+
+void main_scanner_window::zoom_in() {
+    // The displays that zoom (star map, close orbit, starport camera) are not built yet.
+    if (log_level >= 2)
+        log_printf("main_scanner_window::zoom_in() - %s display has no zoom yet.\n",
+                   scanner_display_name(zoom_target(model_)));
+}
+
+void main_scanner_window::zoom_out() {
+    if (log_level >= 2)
+        log_printf("main_scanner_window::zoom_out() - %s display has no zoom yet.\n",
+                   scanner_display_name(zoom_target(model_)));
+}
+
+int main_scanner_window::status_bar_height() const { return 3 * glyph_a_height(); }
+
+void main_scanner_window::size_changed(bool) {
+    const wxSize size = GetClientSize();
+    const scanner_window_layout layout =
+        compute_scanner_window_layout(size.GetWidth(), size.GetHeight(), glyph_a_height());
+    status_bar_->set_position_and_size(layout.status_x, layout.status_y, layout.status_width,
+                                       layout.status_height);
+    for (velk_embedded_window* display : displays_)
+        display->set_position_and_size(layout.display_x, layout.display_y, layout.display_width,
+                                       layout.display_height);
+    refresh();
+}
+
+void main_scanner_window::draw(velk_bitmap& bitmap) {
+    paint_scanner_window(bitmap, status_bar_height(), get_button_theme().colors[theme_accent]);
+}
+
+void main_scanner_window::on_focus(wxFocusEvent& event) {
+    if (focus_back_)
+        focus_back_();
+    event.Skip();
+}
