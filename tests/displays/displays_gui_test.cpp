@@ -13,6 +13,7 @@
 
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "displays/wx/control_change_window.h"
+#include "displays/wx/game_display_refresher.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "tests/displays/display_test_support.h"
 #include "text/wx/velk_ansi_display.h"
@@ -189,8 +190,7 @@ TEST_F(displays_gui_test, every_state_shows_its_display_buttons_and_column) {
     shot("disembarked");
 
     model.disconnect_clear();
-    for (int pass = 0; pass < 2; pass++) refresh_all();
-    tabs->disconnect_clear();
+    game_display_refresher(*tabs, *column).model_cleared();
     EXPECT_EQ(labels(), "");
     EXPECT_TRUE(column->list().buttons().empty());
     EXPECT_EQ(tabs->scanner()->shown_display(), scanner_display::none);
@@ -221,6 +221,24 @@ TEST_F(displays_gui_test, clicks_send_and_output_comes_back_to_the_tab) {
     EXPECT_EQ(port.sent[2].name, "control_change");
     EXPECT_EQ(port.sent_as<qvclient_rpc::control_context_data>(2).ship_index(), 9);
     EXPECT_EQ(focus_backs, 1);
+}
+
+TEST_F(displays_gui_test, refresher_follows_the_model) {
+    game_display_refresher refresher(*tabs, *column);
+    company(4);
+    ships_.mutable_ships(0)->set_location_type(3);
+    model.ships.apply_ship_pos(ships_.ships(0));
+    refresher.ship_moved();
+    EXPECT_EQ(labels(), "general scan|mining scan|show mining claim|leave orbit");
+    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), "old output"));
+    control(9, 0);
+    refresher.control_changed(true, false);
+    EXPECT_EQ(labels(), "disembark|undock");
+    EXPECT_TRUE(column->list().buttons()[2].normal_colors);
+    model.disconnect_clear();
+    refresher.model_cleared();
+    EXPECT_EQ(labels(), "");
+    EXPECT_TRUE(column->button_windows().empty() || !column->button_windows()[0]->IsShown());
 }
 
 TEST_F(displays_gui_test, a_thousand_ships_keep_the_column_usable) {
