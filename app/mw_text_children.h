@@ -10,6 +10,7 @@
 
 class wxWindow;
 class wxFont;
+class wxTextCtrl;
 
 // What the input line asks of the main window.
 struct mw_input_callbacks {
@@ -25,6 +26,8 @@ class mw_text_children {
     virtual void place_channel_window(int x, int y, int width, int height) = 0;
     virtual void show_channel_window(bool shown) = 0;
     virtual wxWindow* input_window() = 0;
+    // The text entry inside the input window, which keeps the keyboard focus.
+    virtual wxTextCtrl* input_line() = 0;
     virtual mw_display_port& display() = 0;
     virtual mw_channel_port& channels() = 0;
     virtual mw_input_port& input() = 0;

@@ -117,6 +117,7 @@ class wx_text_children : public mw_text_children {
 
     wxWindow* main_display_window() override { return display_; }
     wxWindow* input_window() override { return input_window_; }
+    wxTextCtrl* input_line() override { return editor_; }
     mw_display_port& display() override { return display_port_; }
     mw_channel_port& channels() override { return channel_port_; }
     mw_input_port& input() override { return input_port_; }

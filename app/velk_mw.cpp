@@ -18,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 namespace {
@@ -48,6 +49,7 @@ velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const w
       endpoints_(load_client_endpoints()) {
     main_window_instance = this;
     build_children();
+    set_main_focus_target(this, text_->input_line());
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
     Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
@@ -65,6 +67,7 @@ velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const w
 }
 
 velk_mw::~velk_mw() {
+    set_main_focus_target(nullptr, nullptr);
     window_timer_.Stop();
     save_timer_.Stop();
     stop_audio_before_exit();  // already silent after an orderly exit; not after a plain Destroy
@@ -161,9 +164,8 @@ void velk_mw::run_window_tick() {
         }
         return;
     }
-    if (focus_request_) {
+    if (take_focus_request()) {
         text_->give_input_focus();
-        focus_request_ = false;
     }
     server_main_loop_pass();
     core_->tick_chores();

@@ -121,7 +121,6 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     std::string status_text_;
     bool constructed_ = false;
     bool relayout_pending_ = false;
-    bool focus_request_ = false;
     int partial_line_ticks_ = 0;
     int last_client_width_ = 0;
     int last_client_height_ = 0;

@@ -25,6 +25,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/uiaction.h>
 
 #include "app/exit_dialogs.h"
 #include "app/main_menu.h"
@@ -37,6 +38,8 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "qvserver_process.h"
+#include "text/wx/velk_textctrl.h"
+#include "widgets/core/velk_clipboard.h"
 
 namespace {
 const char* const PASSWORD = "s3cret-Pass";
@@ -303,6 +306,57 @@ TEST(client_gui, typed_commands_echo_and_reach_the_server) {
     ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark);
     size_t echo = display().find(">score<", mark);
     EXPECT_TRUE(wait_for("Starwind", echo)) << display_since(echo);
+}
+
+// Real input through the display server, as a player gives it: the toolkit decides where the focus
+// goes after a click, and every keystroke must still reach the input line.
+bool pump_real_input(int passes = 20) {
+    for (int i = 0; i < passes; ++i) {
+        pump_once();
+        usleep(5000);
+    }
+    return true;
+}
+
+TEST(client_gui, select_text_then_type_a_command) {
+    auto* text = dynamic_cast<velk_textctrl*>(mw()->text().main_display_window());
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 40; ++i) type("//echo line " + std::to_string(i) + " to select from");
+    mw()->Raise();
+    pump_real_input();
+    const wxSize size = text->GetClientSize();
+    wxUIActionSimulator player;
+    // Drag over two rows of the text.
+    player.MouseMove(text->ClientToScreen(wxPoint(30, size.y - 70)));
+    pump_real_input();
+    player.MouseDown();
+    pump_real_input();
+    player.MouseMove(text->ClientToScreen(wxPoint(250, size.y - 40)));
+    pump_real_input();
+    player.MouseUp();
+    pump_real_input();
+    ASSERT_TRUE(text->model().selection_active()) << "the drag did not select: no real input here?";
+    std::string copied;
+    get_clipboard_text_utf8(&copied);
+    EXPECT_NE(copied.find("to select from"), std::string::npos) << copied;
+
+    // Then type a command, Enter included, without clicking the input line first.
+    size_t mark = display().size();
+    player.Text("score");
+    pump_real_input();
+    player.Char(WXK_RETURN);
+    ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark) << "\ninput line: '"
+                                           << mw()->text().input_text() << "'";
+    EXPECT_TRUE(wait_for("Starwind", mark)) << display_since(mark);
+
+    // Tab in the input line keeps the focus there.
+    mark = display().size();
+    player.Char(WXK_TAB);
+    pump_real_input();
+    player.Text("look");
+    pump_real_input();
+    player.Char(WXK_RETURN);
+    EXPECT_TRUE(wait_for(">look<", mark)) << display_since(mark);
 }
 
 TEST(client_gui, client_commands) {
