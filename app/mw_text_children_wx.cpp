@@ -23,6 +23,9 @@ class display_port : public mw_display_port {
     void append_game_bytes(const char* bytes, size_t length) override {
         display_->xdisplay_ansi_text(bytes, length);
     }
+    void append_channel_bytes(const char* bytes, size_t length) override {
+        display_->xdisplay_tilde_text(bytes, length);
+    }
     void refresh() override { display_->refresh(); }
     void clear() override { display_->clear_display(); }
     void fill_test_pattern() override { display_->debug_fill(); }

@@ -22,6 +22,8 @@ class mw_display_port {
     virtual void append_text(const char* text) = 0;
     // Game text: bytes for the ANSI input (escape sequences are parsed).
     virtual void append_game_bytes(const char* bytes, size_t length) = 0;
+    // Channel text: bytes for the tilde input ("~R" and the like are colours; escape bytes are not).
+    virtual void append_channel_bytes(const char* bytes, size_t length) = 0;
     virtual void refresh() = 0;
     virtual void clear() = 0;
     virtual void fill_test_pattern() = 0;

@@ -68,8 +68,10 @@ void velk_mw_core::channel_send(const char* channel, const char* text) {
     ports_.channels->channel_text(channel, text);
     ports_.channels->refresh_all();
     if (!(ports_.settings->channel_window_enable() && !ports_.settings->channel_window_dupe())) {
-        ports_.display->append_game_bytes("\n", 1);
-        ports_.display->append_game_bytes(text, std::strlen(text));
+        // Players' chat carries tilde colour codes; it must never reach the ANSI parser, which would
+        // show "~R" as text and obey escape sequences another player typed.
+        ports_.display->append_channel_bytes("\n", 1);
+        ports_.display->append_channel_bytes(text, std::strlen(text));
         ports_.display->refresh();
     }
 }

@@ -11,6 +11,7 @@
 struct fake_display : mw_display_port {
     std::string log;
     std::string game_text;
+    std::string channel_text;  // what went to the tilde input
     bool following_flag = true;
     bool new_text = false;
     int refreshes = 0;
@@ -20,6 +21,11 @@ struct fake_display : mw_display_port {
     void append_text(const char* text) override { log += text; }
     void append_game_bytes(const char* bytes, size_t length) override {
         game_text.append(bytes, length);
+        log.append(bytes, length);
+        new_text = true;
+    }
+    void append_channel_bytes(const char* bytes, size_t length) override {
+        channel_text.append(bytes, length);
         log.append(bytes, length);
         new_text = true;
     }

@@ -384,6 +384,12 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     // The speaker sees "You say, ..." as game text; the channel line is "... says, ...".
     ASSERT_TRUE(wait_for("says, 'Hello there'", mark)) << display_since(mark);
     EXPECT_FALSE(mw()->text().channel_window_shown());
+    // Chat copied into the main window shows its tilde colours as colours, not as "~R".
+    mark = display().size();
+    type("say ~Rred~O and plain");
+    ASSERT_TRUE(wait_for("says, 'red and plain'", mark)) << display_since(mark);
+    EXPECT_EQ(display_since(mark).find("says, '~R"), std::string::npos);
+    EXPECT_NE(mw()->text().main_display_text(true).find("<span class=\"red\">red</span>"), std::string::npos);
 
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     mw()->run_menu_command(MENU_CHANNEL_DUPE);

@@ -134,9 +134,11 @@ TEST(server_events, channel_text_goes_where_the_settings_say) {
         shell_fixture shell;
         shell.settings.channel_enable = c.enable;
         shell.settings.channel_dupe = c.dupe;
-        shell.core.channel_send("ooc", "[ooc] hi");
-        EXPECT_EQ(shell.channels.tabs["ooc"], "\n[ooc] hi");
-        EXPECT_EQ(contains(shell.display.game_text, "\n[ooc] hi"), c.in_main);
+        shell.core.channel_send("ooc", "[ooc] ~Rhi");
+        EXPECT_EQ(shell.channels.tabs["ooc"], "\n[ooc] ~Rhi");
+        // In the main window too it is channel text: the tilde input, never the ANSI one.
+        EXPECT_EQ(shell.display.channel_text == "\n[ooc] ~Rhi", c.in_main);
+        EXPECT_EQ(shell.display.game_text, "");
     }
 }
 
