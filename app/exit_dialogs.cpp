@@ -68,10 +68,22 @@ exit_dialog::exit_dialog(wxWindow* parent, exit_dialog_kind kind,
     row->Add(new wxButton(this, wxID_CANCEL, "&Cancel", wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "button"));
     column->Add(row, 0, (texts.padded_buttons ? wxALL : 0) | wxALIGN_CENTER_HORIZONTAL, 10);
+    // Fitted to its text alone, a short question left no room for its title beside the window
+    // buttons ("Save an... uorvane?").
+    column->SetMinSize(wxSize(title_room(wxString::FromUTF8(texts.title)), -1));
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, &exit_dialog::on_button_event, this);
     Bind(wxEVT_CLOSE_WINDOW, &exit_dialog::on_close, this);
     Hide();
+}
+
+int exit_dialog::title_room(const wxString& title) const {
+    // Title bars use a bold font, often larger; the window buttons take about 120 pixels.
+    wxFont bold = GetFont().Bold();
+    bold.SetPointSize(bold.GetPointSize() + 2);
+    int width = 0, height = 0;
+    GetTextExtent(title, &width, &height, nullptr, nullptr, &bold);
+    return width + 120;
 }
 
 void exit_dialog::show_centred_over(wxWindow* main_window) {

@@ -19,6 +19,8 @@ class exit_dialog : public wxDialog {
     void show_centred_over(wxWindow* main_window);
     // Presses a button as the user would (tests and the demo script).
     void press(int dialog_button);
+    // The width that shows `title` whole in a title bar beside the window buttons.
+    int title_room(const wxString& title) const;
 
   private:
     void on_button_event(wxCommandEvent& event);

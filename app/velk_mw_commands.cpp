@@ -162,7 +162,8 @@ void velk_mw_core::show_debug_status() {
         display.append_text("\n");
         display.append_text("Debug logging is currently DISABLED - unable to open debug file.\n");
         display.append_text("The failed filename is:  ");
-        display.append_text(last_log_name_.c_str());
+        // The sink's own record: a log that failed at start was never named by a command here.
+        display.append_text(velk_log_sink().requested_name());
         display.append_text("\n");
     }
     display.append_text("\n");
@@ -184,12 +185,10 @@ void velk_mw_core::debug_filename_command(const char* argument) {
     if (sink.is_open()) {
         sink.close();
     }
-    last_log_name_ = argument;
     if (sink.open(argument)) {
         message = "Debug logfile changed.\n";
     } else if (!old_name.empty()) {
         if (sink.open(old_name.c_str())) {
-            last_log_name_ = old_name;
             message = "Unable to open new logfile, old logfile not changed.\n";
         } else {
             message =

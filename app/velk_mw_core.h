@@ -131,7 +131,6 @@ class velk_mw_core : public game_connection_events, private received_text_sink {
     bool url_request_ = false;
     std::string url_text_;
     std::string url_notice_;
-    std::string last_log_name_;
     std::string soundpack_failure_shown_;
     bool soundpack_failure_known_ = false;
 };

@@ -2,9 +2,12 @@
 #include <cstdio>
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/fontdlg.h>
+#include <wx/msgdlg.h>
 
 #include "app/audio_switch.h"
+#include "app/logfile_choice.h"
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "config/system_config.h"
@@ -191,8 +194,18 @@ void velk_mw::save_logfile() {
     wxFileDialog chooser(this, "Save Logfile", wxEmptyString, wxEmptyString,
                          "Save as HTML|*.html|Save as Plain Text|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (chooser.ShowModal() == wxID_OK) {
-        std::string path = chooser.GetPath().ToStdString();
-        bool plain = chooser.GetFilterIndex() == 1;
+        logfile_choice choice =
+            choose_logfile_format(std::string(chooser.GetPath().fn_str()), chooser.GetFilterIndex());
+        const std::string& path = choice.path;
+        const bool plain = choice.plain;
+        // The dialog asked about the name as typed; an ending added here names another file.
+        const wxString shown(path.c_str(), *wxConvFileName);
+        if (path != std::string(chooser.GetPath().fn_str()) && wxFileExists(shown) &&
+            wxMessageBox(wxString::Format("The file '%s' already exists.\nDo you want to replace it?", shown),
+                         "Save Logfile", wxYES_NO | wxICON_QUESTION, this) != wxYES) {
+            text_->display().refresh();
+            return;
+        }
         FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) {
             core_->append_output(

@@ -119,10 +119,10 @@ bool zclient_command_line_editor::font_or_size_key(int key_code, bool shift) {
             config.set_channel_window_height(std::clamp(height, 10, 80));
         } else {
             int size = get_text_font_size() + (plus ? 1 : -1);
+            // A quick change for this session: only the menu's Bigger and Smaller Font keep the size
+            // in the character's file.
             if (size >= 3) {
                 set_text_font_size(size);
-                velk_font* font = get_text_font();
-                config.store_main_font({font->GetNativeFontInfoDesc().ToStdString(), font->GetPointSize()});
             }
             newest();
         }

@@ -38,8 +38,10 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "qvserver_process.h"
+#include "text/wx/velk_command_line_input.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/core/velk_clipboard.h"
+#include "widgets/wx/velk_font.h"
 
 namespace {
 const char* const PASSWORD = "s3cret-Pass";
@@ -357,6 +359,33 @@ TEST(client_gui, select_text_then_type_a_command) {
     pump_real_input();
     player.Char(WXK_RETURN);
     EXPECT_TRUE(wait_for(">look<", mark)) << display_since(mark);
+}
+
+TEST(client_gui, ctrl_plus_and_minus_change_the_size_for_the_session_only) {
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    const int stored = ZConfig::instance().current().font_size;
+    const int shown = get_text_font_size();
+    wxKeyEvent plus(wxEVT_KEY_DOWN);
+    plus.m_keyCode = '=';
+    plus.m_controlDown = true;
+    editor->handle_key_down(plus);
+    EXPECT_EQ(get_text_font_size(), shown + 1);
+    EXPECT_EQ(ZConfig::instance().current().font_size, stored) << "saved into the character file";
+    // The menu's Smaller Font keeps what it sets.
+    mw()->run_menu_command(MENU_SMALLER_FONT);
+    EXPECT_EQ(get_text_font_size(), shown);
+    EXPECT_EQ(ZConfig::instance().current().font_size, shown);
+}
+
+TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
+    for (exit_dialog_kind kind : {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
+                                  exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
+        exit_dialog* dialog = mw()->dialog(kind);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->title_room(dialog->GetTitle()))
+            << dialog->GetTitle();
+    }
 }
 
 TEST(client_gui, client_commands) {

@@ -156,6 +156,16 @@ TEST(client_commands, debugfilename_keeps_old_file_when_new_one_fails) {
     velk_log_sink().reset_for_tests();
 }
 
+TEST(client_commands, debug_status_names_the_log_that_failed_at_start) {
+    velk_log_sink().reset_for_tests();
+    EXPECT_FALSE(velk_log_sink().open("/nonexistent_dir_qv/zclient_log.txt"));
+    shell_fixture shell;
+    shell.core.process_input_line("//debugfilename", false);
+    EXPECT_TRUE(contains(shell.display.plain(), "The failed filename is:  /nonexistent_dir_qv/zclient_log.txt\n"))
+        << shell.display.plain();
+    velk_log_sink().reset_for_tests();
+}
+
 TEST(client_commands, version_screen_asks_the_server_only_while_playing) {
     shell_fixture shell;
     shell.core.process_input_line("//version", false);
@@ -188,6 +198,12 @@ TEST(client_commands, disconnect_closes_the_connection_and_reports) {
     shell_fixture offline;
     offline.core.process_input_line("//disconnect", false);
     EXPECT_TRUE(contains(offline.display.plain(), "Disconnecting."));
+    // While a connection is still being made, //disconnect cancels the attempt.
+    shell_fixture connecting;
+    connecting.link.socket = true;
+    connecting.core.process_input_line("//disconnect", false);
+    EXPECT_EQ(connecting.link.closes, 1);
+    EXPECT_FALSE(connecting.link.has_socket());
 }
 
 TEST(client_commands, keypad_walking) {
