@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace {
 // The ending of the file name (after its last "."), lower case; empty when it has none. A leading
@@ -32,4 +33,17 @@ logfile_choice choose_logfile_format(const std::string& path, int filter_index) 
         choice.path += choice.plain ? "txt" : "html";
     }
     return choice;
+}
+
+std::string write_logfile(const logfile_choice& choice, const std::string& text) {
+    const std::string& path = choice.path;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return "\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n";
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        return "\n\nError - unable to write file '" + path + "'.\nLogfile was not saved!\n\n";
+    return (choice.plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '") + path +
+           "'.\n\n";
 }

@@ -13,3 +13,7 @@ struct logfile_choice {
 
 // `filter_index`: 0 "Save as HTML" (*.html), 1 "Save as Plain Text" (*.txt).
 logfile_choice choose_logfile_format(const std::string& path, int filter_index);
+
+// Writes the log and returns the line that tells the player how it went (opened, written and closed
+// in full, or which step failed: nothing is reported saved that is not).
+std::string write_logfile(const logfile_choice& choice, const std::string& text);

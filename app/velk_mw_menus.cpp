@@ -206,24 +206,7 @@ void velk_mw::save_logfile() {
             text_->display().refresh();
             return;
         }
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            core_->append_output(
-                ("\n\nError - unable to open file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
-        } else {
-            std::string text = text_->main_display_text(!plain);
-            bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-            written = std::fclose(file) == 0 && written;
-            if (!written) {
-                core_->append_output(
-                    ("\n\nError - unable to write file '" + path + "'.\nLogfile was not saved!\n\n").c_str());
-            } else {
-                core_->append_output(
-                    ((plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '") + path +
-                     "'.\n\n")
-                        .c_str());
-            }
-        }
+        core_->append_output(write_logfile(choice, text_->main_display_text(!plain)).c_str());
     }
     text_->display().refresh();
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 TEST(logfile_choice, the_name_decides_and_the_filter_fills_in) {
     struct {
         const char* typed;
@@ -28,4 +32,25 @@ TEST(logfile_choice, the_name_decides_and_the_filter_fills_in) {
         EXPECT_EQ(choice.path, c.path) << c.typed << " filter " << c.filter;
         EXPECT_EQ(choice.plain, c.plain) << c.typed << " filter " << c.filter;
     }
+}
+
+TEST(logfile_choice, a_failed_write_is_reported_not_called_saved) {
+    char dir_template[] = "/tmp/qv_logfile_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string dir = dir_template;
+    EXPECT_EQ(write_logfile({dir + "/game.txt", true}, "text\n"),
+              "\n\nPlain text log saved to file '" + dir + "/game.txt'.\n\n");
+    EXPECT_EQ(write_logfile({dir + "/game.html", false}, "<html>"),
+              "\n\nHTML log saved to file '" + dir + "/game.html'.\n\n");
+    EXPECT_EQ(write_logfile({dir + "/missing/game.txt", true}, "x"),
+              "\n\nError - unable to open file '" + dir + "/missing/game.txt'.\nLogfile was not saved!\n\n");
+    // A full disk: the file opens, the write fails.
+    if (FILE* full = std::fopen("/dev/full", "wb")) {
+        std::fclose(full);
+        EXPECT_EQ(write_logfile({"/dev/full", true}, std::string(100000, 'x')),
+                  "\n\nError - unable to write file '/dev/full'.\nLogfile was not saved!\n\n");
+    }
+    std::remove((dir + "/game.txt").c_str());
+    std::remove((dir + "/game.html").c_str());
+    std::remove(dir.c_str());
 }
