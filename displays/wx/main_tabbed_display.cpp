@@ -101,7 +101,12 @@ void main_scanner_window_tab::action_button_clicked(size_t index) {
 void main_scanner_window_tab::clear_output() { output_->clear_display(); }
 
 void main_scanner_window_tab::show_output(std::string_view text) {
-    output_->xdisplay_tilde_text(text.data(), text.size());
+    // Command output is written with tilde colour codes, but game servers also send it with the
+    // escape sequences of their text stream; shown raw, those would be unreadable.
+    if (text.find('\x1b') != std::string_view::npos)
+        output_->xdisplay_ansi_text(text.data(), text.size());
+    else
+        output_->xdisplay_tilde_text(text.data(), text.size());
     output_->refresh();
 }
 

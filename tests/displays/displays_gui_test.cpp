@@ -209,7 +209,11 @@ TEST_F(displays_gui_test, clicks_send_and_output_comes_back_to_the_tab) {
     const auto scan = port.sent_as<velk_client_rpc::text_block>(1);
     EXPECT_EQ(scan.extra_info(), tabs->main_tab()->state().tab_id());
     EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "~GScan results~n\nnothing"));
-    EXPECT_TRUE(tabs->main_tab()->output()->ansi().new_text() || true);
+    EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Scan results"), 0u);
+    // Output in the escape sequences of the text stream is coloured, not shown raw.
+    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
+    EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("[1m"), std::string::npos);
+    EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Gloam"), 0u);
     shot("command_output");
 
     // The second ship's button is disabled (nobody aboard) and still asks for the switch.
