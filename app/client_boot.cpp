@@ -51,6 +51,8 @@ void load_system_config() {
         library_code_notify("Warning in client boot, key files could not be used, keeping the built-in keys.",
                             NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
     }
+    velk_set_server_key_id(config.get_server_key_id());
+    velk_set_max_peer_key_bits(config.get_max_key_bits());
 }
 
 void probe_gl() {

@@ -6,7 +6,7 @@
 // File: the XML header line, then "system_config_list" with the leaves "uuid", "uuid_create_time",
 // "curr_config" (only when not empty), "system_audio_enable", "system_music_enable"; after them,
 // each only when set, the deployment leaves "server_host", "server_port", "web_host",
-// "website_host", "root_key_file", "client_key_file".
+// "website_host", "root_key_file", "client_key_file", "server_key_id", "max_key_bits".
 
 #include <cstdio>
 #include <string>
@@ -19,6 +19,8 @@ constexpr const char* default_server_host = "game.quorvane.net";
 constexpr int default_server_port = 4103;
 constexpr const char* default_web_host = "quorvane.net";
 constexpr const char* default_website_host = "www.quorvane.net";
+// Peer keys with a larger modulus are refused before they are checked (a huge key costs seconds).
+constexpr int default_max_key_bits = 4096;
 
 class velk_client_system_config {
   public:
@@ -67,8 +69,12 @@ class velk_client_system_config {
     // Key text files that replace the built-in root and client keys; empty for the built-in ones.
     const char* get_root_key_file() const { return root_key_file_.c_str(); }
     const char* get_client_key_file() const { return client_key_file_.c_str(); }
+    // The key id the game server's key must carry; empty accepts any key the root certifies.
+    const char* get_server_key_id() const { return server_key_id_.c_str(); }
+    // The largest modulus, in bits, of a peer's key.
+    int get_max_key_bits() const;
 
-    // Setters change memory only (a null or empty text, or port 0, unsets); save_system_config_file
+    // Setters change memory only (a null or empty text, or a number 0, unsets); save_system_config_file
     // writes them.
     void set_server_host(const char* host);
     void set_server_port(int port);
@@ -76,6 +82,8 @@ class velk_client_system_config {
     void set_website_host(const char* host);
     void set_root_key_file(const char* path);
     void set_client_key_file(const char* path);
+    void set_server_key_id(const char* key_id);
+    void set_max_key_bits(int bits);
 
     // The remembered file name, empty before a load.
     const std::string& file_name() const { return file_name_; }
@@ -100,4 +108,6 @@ class velk_client_system_config {
     std::string website_host_;
     std::string root_key_file_;
     std::string client_key_file_;
+    std::string server_key_id_;
+    int max_key_bits_ = 0;
 };

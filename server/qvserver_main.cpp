@@ -47,6 +47,7 @@ struct server_options {
     std::string server_key = QV_DEFAULT_KEY_DIR "/dev_server.key";
     std::string root_key = QV_DEFAULT_KEY_DIR "/dev_root.pub";
     std::string tls_cert, tls_key;
+    int max_key_bits = velk_default_max_peer_key_bits;
     bool test_hooks = false;
 };
 
@@ -55,8 +56,9 @@ void usage() {
         stderr,
         "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
         "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
-        "                [--test-hooks]\n"
+        "                [--max-key-bits N] [--test-hooks]\n"
         "  --port 0 picks a free port and prints it.\n"
+        "  --max-key-bits: client keys with a larger modulus are refused unchecked (default 4096).\n"
         "  --test-hooks: SIGUSR1 stops reading from clients (pings go unanswered), SIGUSR2 resumes.\n");
 }
 
@@ -100,7 +102,14 @@ bool parse_options(int argc, char** argv, server_options* options) {
             options->tls_cert = value;
         else if (flag == "--tls-key")
             options->tls_key = value;
-        else {
+        else if (flag == "--max-key-bits") {
+            long bits = std::strtol(value.c_str(), &end, 10);
+            if (*end || value.empty() || bits < 1024 || bits > 16384) {
+                std::fprintf(stderr, "qvserver: bad key size '%s' (1024 to 16384)\n", value.c_str());
+                return false;
+            }
+            options->max_key_bits = static_cast<int>(bits);
+        } else {
             std::fprintf(stderr, "qvserver: unknown option %s\n", flag.c_str());
             return false;
         }
@@ -144,6 +153,7 @@ int main(int argc, char** argv) {
         sigaction(SIGUSR2, &pause_action, nullptr);
     }
 
+    velk_set_max_peer_key_bits(options.max_key_bits);
     vrk server_key, root_key;
     if (!load_key(options.server_key, true, &server_key) || !load_key(options.root_key, false, &root_key))
         return 1;

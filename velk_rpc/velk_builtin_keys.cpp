@@ -17,6 +17,8 @@ struct builtin_keys {
     bool own_tried = false;
     std::string root_pass = velk_builtin_root_pass_default;
     std::string own_pass = velk_builtin_own_pass_default;
+    std::string server_key_id;
+    int max_peer_key_bits = velk_default_max_peer_key_bits;
 };
 
 builtin_keys& keys() {
@@ -127,6 +129,22 @@ bool velk_builtin_keys_load_files(const char* root_file, const char* own_file) {
     return true;
 }
 
+void velk_set_server_key_id(const char* key_id) {
+    keys().server_key_id = key_id ? key_id : "";
+}
+
+const std::string& velk_server_key_id() {
+    return keys().server_key_id;
+}
+
+void velk_set_max_peer_key_bits(int bits) {
+    keys().max_peer_key_bits = bits > 0 ? bits : velk_default_max_peer_key_bits;
+}
+
+int velk_max_peer_key_bits() {
+    return keys().max_peer_key_bits;
+}
+
 void velk_builtin_keys_reset_for_tests() {
     builtin_keys& k = keys();
     k.root.reset();
@@ -134,4 +152,6 @@ void velk_builtin_keys_reset_for_tests() {
     k.root_tried = k.own_tried = false;
     k.root_pass = velk_builtin_root_pass_default;
     k.own_pass = velk_builtin_own_pass_default;
+    k.server_key_id.clear();
+    k.max_peer_key_bits = velk_default_max_peer_key_bits;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "velk_rpc/vrk.h"
 
@@ -29,7 +30,17 @@ void velk_builtin_keys_replace(std::unique_ptr<vrk> root, std::unique_ptr<vrk> o
 // empty or null name keeps that key as it is. False (and a log line) when a file cannot be read or
 // its text does not import; nothing is replaced then.
 bool velk_builtin_keys_load_files(const char* root_file, const char* own_file);
-// Forgets both key sets and the pass phrases, so the next use loads the built-in blobs again.
+// The deployment's rules for the peer's key. Every copy of the client holds the client key set, so
+// a server presenting a key with the client's own key id is refused; when a server key id is set,
+// the server's key must carry exactly that id. A peer key whose modulus has more bits than the limit
+// is refused before any check of it (<= 0 restores the default).
+constexpr int velk_default_max_peer_key_bits = 4096;
+void velk_set_server_key_id(const char* key_id);
+const std::string& velk_server_key_id();
+void velk_set_max_peer_key_bits(int bits);
+int velk_max_peer_key_bits();
+
+// Forgets both key sets, the pass phrases and the peer key rules, so the next use loads the built-in blobs again.
 void velk_builtin_keys_reset_for_tests();
 
 // Reads a key text file (trailing line ends and blanks removed). False when unreadable or empty.

@@ -274,12 +274,35 @@ bool velk_rpc_channel_authenticated::import_certified_peer_key(const std::string
     if (text.empty())
         return false;
     auto key = std::make_unique<vrk>();
-    if (!key->ipkt(text.c_str()))
+    if (!key->ipkt(text.c_str(), velk_max_peer_key_bits()))
+        return false;
+    if (role_ == velk_rpc_channel_base::role_client && !is_acceptable_server_key(*key))
         return false;
     const vrk* root = root_key_ ? root_key_ : velk_root_key();
     if (!root || !key->vpks(*root))
         return false;
     peer_key_ = std::move(key);
+    return true;
+}
+
+bool velk_rpc_channel_authenticated::is_acceptable_server_key(const vrk& key) const {
+    // The client key set ships with every client, certified by the same root as the server's: a
+    // peer holding it could pose as the server and read the player's password.
+    if (own_key_ && key.key_id() == own_key_->key_id()) {
+        rpc_notify(NOTIFY_PERR, auth_module,
+                   "Error in velk_rpc_channel_authenticated::handle_server_nonce(), the server presented "
+                   "our own key id '%s'.",
+                   key.key_id().c_str());
+        return false;
+    }
+    const std::string& pinned = velk_server_key_id();
+    if (!pinned.empty() && key.key_id() != pinned) {
+        rpc_notify(NOTIFY_PERR, auth_module,
+                   "Error in velk_rpc_channel_authenticated::handle_server_nonce(), server key id '%s' is not "
+                   "the configured '%s'.",
+                   key.key_id().c_str(), pinned.c_str());
+        return false;
+    }
     return true;
 }
 

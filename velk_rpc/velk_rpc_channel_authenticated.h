@@ -43,6 +43,7 @@ class velk_rpc_channel_authenticated {
     uint32_t tx_get_bytes(void* buffer, uint32_t size) { return base_.tx_get_bytes(buffer, size); }
     // Framed output waiting to be sent (once the negotiation has finished).
     bool tx_has_pending() { return base_.framer().line_framer().tx_pending() > 0; }
+    uint64_t tx_pending_bytes() { return base_.framer().line_framer().tx_pending(); }
     int rx_space() const { return state_ == state_failed ? 0 : base_.rx_space(); }
     const char* failure_reason();
     // The key name of the authenticated peer, or null.
@@ -65,6 +66,7 @@ class velk_rpc_channel_authenticated {
     void handle_client_hash(const velk_rpc::velk_rpc_channel_auth& message);
     void handle_verdict(const velk_rpc::velk_rpc_channel_auth& message);
     bool import_certified_peer_key(const std::string& text);
+    bool is_acceptable_server_key(const vrk& key) const;
     void send_oob_auth_proto(const velk_rpc::velk_rpc_channel_auth& message);
     void send_close();
     void enter_data_mode();

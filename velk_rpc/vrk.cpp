@@ -152,7 +152,8 @@ bool vrk::importv(const uint8_t* der, int size) {
     return set_key(key, true, "importv");
 }
 
-bool vrk::import_text(const char* text, bool is_private, const char* op, int severity) {
+bool vrk::import_text(const char* text, bool is_private, const char* op, int severity,
+                      int max_modulus_bits) {
     const std::string prefix = std::string("vrk::") + op;
     auto refuse = [&](const char* what) {
         key_notify(severity, (prefix + ", " + what).c_str());
@@ -195,6 +196,13 @@ bool vrk::import_text(const char* text, bool is_private, const char* op, int sev
                                : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size()));
     if (!key)
         return refuse("bad b4 data?");
+    const int bits = EVP_PKEY_get_bits(key);
+    if (max_modulus_bits > 0 && bits > max_modulus_bits) {
+        EVP_PKEY_free(key);
+        return refuse(("modulus of " + std::to_string(bits) + " bits is above the limit of " +
+                       std::to_string(max_modulus_bits) + "?")
+                          .c_str());
+    }
     if (!set_key(key, is_private, op))
         return refuse("bad b4 data?");
     // Certificates up to an empty field; after it, a private text's extra items.
@@ -214,11 +222,11 @@ bool vrk::import_text(const char* text, bool is_private, const char* op, int sev
     return true;
 }
 
-bool vrk::ipkt(const char* text) {
-    return import_text(text, false, "ipkt", NOTIFY_PERR);
+bool vrk::ipkt(const char* text, int max_modulus_bits) {
+    return import_text(text, false, "ipkt", NOTIFY_PERR, max_modulus_bits);
 }
 bool vrk::ivkt(const char* text) {
-    return import_text(text, true, "ivkt", NOTIFY_SANITY);
+    return import_text(text, true, "ivkt", NOTIFY_SANITY, 0);
 }
 
 bool vrk::import2(const uint8_t* blob, int size, const char* pass_phrase) {

@@ -19,7 +19,9 @@ class vrk {
     vrk& operator=(const vrk&) = delete;
 
     // Key texts.
-    bool ipkt(const char* text);  // import a public key text
+    // Imports a public key text. A key from a peer passes max_modulus_bits: a larger modulus is
+    // refused before the key is checked, since checking a huge key costs seconds of CPU (0: no limit).
+    bool ipkt(const char* text, int max_modulus_bits = 0);
     bool ivkt(const char* text);  // import a private key text
     bool epkt(std::string* out_text) const;
     bool evkt(std::string* out_text) const;
@@ -51,7 +53,7 @@ class vrk {
     void clear();
 
   private:
-    bool import_text(const char* text, bool is_private, const char* op, int severity);
+    bool import_text(const char* text, bool is_private, const char* op, int severity, int max_modulus_bits);
     bool set_key(EVP_PKEY* key, bool is_private, const char* op);
     bool canonical_text(std::string* out) const;
     bool public_der_base64(std::string* out) const;

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     {
         vrk key;
-        if (key.ipkt(text.c_str())) {
+        // As a peer's key arrives: the size limit comes before any check.
+        if (key.ipkt(text.c_str(), velk_max_peer_key_bits())) {
             key.vpks(*velk_root_key());
             std::string again;
             key.epkt(&again);

@@ -43,6 +43,8 @@ TEST_F(system_config_test, defaults) {
     EXPECT_STREQ(config().get_website_host(), default_website_host);
     EXPECT_STREQ(config().get_root_key_file(), "");
     EXPECT_STREQ(config().get_client_key_file(), "");
+    EXPECT_STREQ(config().get_server_key_id(), "");
+    EXPECT_EQ(config().get_max_key_bits(), 4096);
 }
 
 TEST_F(system_config_test, loads_a_complete_file) {
@@ -107,6 +109,8 @@ TEST_F(system_config_test, deployment_settings_are_written_after_the_others_only
     config().set_website_host("www.example.org");
     config().set_root_key_file("keys/root.txt");
     config().set_client_key_file("keys/client & co.txt");
+    config().set_server_key_id("qv-server-prod-1");
+    config().set_max_key_bits(3072);
     config().set_uuid("u");
     std::string written = read_file(config_file());
     EXPECT_NE(written.find("  <system_music_enable>1</system_music_enable>\n"
@@ -116,6 +120,8 @@ TEST_F(system_config_test, deployment_settings_are_written_after_the_others_only
                            "  <website_host>www.example.org</website_host>\n"
                            "  <root_key_file>keys/root.txt</root_key_file>\n"
                            "  <client_key_file>keys/client &amp; co.txt</client_key_file>\n"
+                           "  <server_key_id>qv-server-prod-1</server_key_id>\n"
+                           "  <max_key_bits>3072</max_key_bits>\n"
                            "</system_config_list>\n\n"),
               std::string::npos)
         << written;
@@ -130,20 +136,37 @@ TEST_F(system_config_test, deployment_settings_are_written_after_the_others_only
     EXPECT_STREQ(config().get_website_host(), "www.example.org");
     EXPECT_STREQ(config().get_root_key_file(), "keys/root.txt");
     EXPECT_STREQ(config().get_client_key_file(), "keys/client & co.txt");
+    EXPECT_STREQ(config().get_server_key_id(), "qv-server-prod-1");
+    EXPECT_EQ(config().get_max_key_bits(), 3072);
 
     // Unset again: the file is the plain format once more.
     using text_setter = void (velk_client_system_config::*)(const char*);
     for (text_setter set :
          {&velk_client_system_config::set_server_host, &velk_client_system_config::set_web_host,
           &velk_client_system_config::set_website_host, &velk_client_system_config::set_root_key_file,
-          &velk_client_system_config::set_client_key_file}) {
+          &velk_client_system_config::set_client_key_file, &velk_client_system_config::set_server_key_id}) {
         (config().*set)("");
     }
     config().set_server_port(0);
+    config().set_max_key_bits(0);
     config().set_uuid("u");
     EXPECT_EQ(read_file(config_file()).find("host"), std::string::npos);
     EXPECT_EQ(read_file(config_file()).find("key_file"), std::string::npos);
     EXPECT_EQ(read_file(config_file()).find("port"), std::string::npos);
+    EXPECT_EQ(read_file(config_file()).find("key_"), std::string::npos);
+}
+
+TEST_F(system_config_test, a_key_size_limit_out_of_range_falls_back_to_4096) {
+    for (const char* bits : {"0", "512", "65536", "-4096", "junk"}) {
+        log_capture log;
+        ASSERT_TRUE(load_bytes(std::string(header) + "<system_config_list><uuid>x</uuid><max_key_bits>" +
+                               bits + "</max_key_bits></system_config_list>"));
+        EXPECT_EQ(config().get_max_key_bits(), 4096) << bits;
+    }
+    ASSERT_TRUE(load_bytes(std::string(header) +
+                           "<system_config_list><uuid>x</uuid><max_key_bits>8192</max_key_bits>"
+                           "</system_config_list>"));
+    EXPECT_EQ(config().get_max_key_bits(), 8192);
 }
 
 TEST_F(system_config_test, a_port_that_is_not_a_port_falls_back_to_4103) {

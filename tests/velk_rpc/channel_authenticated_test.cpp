@@ -2,6 +2,7 @@
 
 #include "foundation/log_capture.h"
 #include "tests/velk_rpc/rpc_test_support.h"
+#include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_rpc_channel_authenticated.h"
 
 namespace {
@@ -131,6 +132,16 @@ TEST(ChannelAuthenticated, ClientHandshakeFailures) {
          "Bad Server Public Key", nullptr},
         {"key certified by another root", [&](client_fixture& f) { f.send(f.good_step2(falsely_certified)); },
          "Bad Server Public Key", nullptr},
+        {"the client's own key set, posing as the server",
+         [](client_fixture& f) { f.send(f.good_step2(*dev_keys().client)); }, "Bad Server Public Key",
+         "the server presented our own key id 'qv-client-dev-1'."},
+        {"a modulus of 16,384 bits",
+         [](client_fixture& f) {
+             auth_message m = f.good_step2(*dev_keys().server);
+             m.set_server_public_key(oversized_public_key_text("qvserver", "qv-server-dev-1", 16384));
+             f.send(m);
+         },
+         "Bad Server Public Key", "vrk::ipkt, modulus of 16384 bits is above the limit of 4096?"},
         {"no key",
          [](client_fixture& f) {
              auth_message m = f.good_step2(*dev_keys().server);
@@ -320,6 +331,65 @@ TEST(ChannelAuthenticated, ServerRole) {
         f.send(step3);
         EXPECT_STREQ(f.server.failure_reason(), "Protocol Error");
         EXPECT_TRUE(log.contains("not in hash wait state."));
+    }
+}
+
+// The deployment's peer key rules are process-wide; each case sets them and puts them back.
+struct peer_key_rules {
+    peer_key_rules(const char* server_key_id, int max_bits) {
+        velk_set_server_key_id(server_key_id);
+        velk_set_max_peer_key_bits(max_bits);
+    }
+    ~peer_key_rules() {
+        velk_set_server_key_id(nullptr);
+        velk_set_max_peer_key_bits(0);
+    }
+};
+
+TEST(ChannelAuthenticated, ConfiguredServerKeyIdAndModulusLimit) {
+    const struct {
+        const char* server_key_id;
+        int max_bits;
+        const char* failure;  // null: data mode
+        const char* log;
+    } cases[] = {
+        {"qv-server-dev-1", 0, nullptr, nullptr},
+        {"", 3072, nullptr, nullptr},
+        {"qv-server-prod-1", 0, "Bad Server Public Key",
+         "server key id 'qv-server-dev-1' is not the configured 'qv-server-prod-1'."},
+        {"QV-SERVER-DEV-1", 0, "Bad Server Public Key", "is not the configured"},
+        {"", 2048, "Bad Server Public Key", "vrk::ipkt, modulus of 3072 bits is above the limit of 2048?"},
+    };
+    for (const auto& c : cases) {
+        peer_key_rules rules(c.server_key_id, c.max_bits);
+        log_capture log;
+        client_fixture f;
+        f.send(f.good_step2(*dev_keys().server));
+        if (!c.failure) {
+            EXPECT_EQ(f.client.state(), velk_rpc_channel_authenticated::state_client_wait_verdict)
+                << c.server_key_id << c.max_bits;
+            continue;
+        }
+        EXPECT_STREQ(f.client.failure_reason(), c.failure) << c.server_key_id << c.max_bits;
+        EXPECT_TRUE(log.contains(c.log)) << log.text();
+    }
+    // The limit holds on the accepting side too; the server key id rule is the client's alone.
+    {
+        peer_key_rules rules("qv-server-prod-1", 2048);
+        log_capture log;
+        server_fixture f;
+        f.send(f.good_step1(*dev_keys().client));
+        EXPECT_STREQ(f.server.failure_reason(), "Bad Client Public Key");
+        EXPECT_TRUE(log.contains("modulus of 3072 bits is above the limit of 2048?")) << log.text();
+    }
+    {
+        log_capture log;
+        server_fixture f;
+        auth_message m = f.good_step1(*dev_keys().client);
+        m.set_client_public_key(oversized_public_key_text("quorvane-client", "qv-client-dev-1", 8192));
+        f.send(m);
+        EXPECT_STREQ(f.server.failure_reason(), "Bad Client Public Key");
+        EXPECT_TRUE(log.contains("modulus of 8192 bits is above the limit of 4096?")) << log.text();
     }
 }
 

@@ -18,6 +18,30 @@ std::unique_ptr<vrk> load_key_file(const std::string& name, bool is_private) {
     return key;
 }
 
+namespace {
+std::string der_length(size_t n) {
+    if (n < 128)
+        return std::string(1, static_cast<char>(n));
+    std::string bytes;
+    for (; n; n >>= 8) bytes.insert(bytes.begin(), static_cast<char>(n & 0xff));
+    return std::string(1, static_cast<char>(0x80 | bytes.size())) + bytes;
+}
+std::string der_integer(const std::string& big_endian) {
+    return "\x02" + der_length(big_endian.size()) + big_endian;
+}
+}  // namespace
+
+std::string oversized_public_key_text(const char* name, const char* id, int bits) {
+    std::string modulus(1, '\0');  // keeps the integer positive
+    modulus += std::string(bits / 8, '\x5b');
+    modulus[1] = static_cast<char>(0xc3);
+    modulus.back() = '\x2f';
+    const std::string body = der_integer(modulus) + der_integer(std::string("\x01\x00\x01", 3));
+    const std::string der = "\x30" + der_length(body.size()) + body;
+    return std::string("0:") + name + ":" + id + ":" +
+           velk_base64_encode(reinterpret_cast<const uint8_t*>(der.data()), der.size()) + ":";
+}
+
 const test_keys& dev_keys() {
     static test_keys keys = [] {
         test_keys k;

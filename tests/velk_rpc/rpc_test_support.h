@@ -19,6 +19,9 @@ struct test_keys {
 const test_keys& dev_keys();
 std::unique_ptr<vrk> load_key_file(const std::string& name, bool is_private);
 std::string key_path(const std::string& name);
+// A public key text "0:name:id:<DER>:" whose modulus has `bits` bits (odd, top bits set) and exponent
+// 65537; nothing else about it is a real key, so only checks made before any key check pass it.
+std::string oversized_public_key_text(const char* name, const char* id, int bits);
 
 // A line frame (header + payload) as bytes.
 std::string line_frame(const std::string& payload);

@@ -79,6 +79,37 @@ TEST(Vrk, PublicImportRefusals) {
     EXPECT_TRUE(log.contains("vrk::ipkt, no rk"));
 }
 
+TEST(Vrk, PeerKeysAboveTheModulusLimitAreRefusedBeforeAnyCheck) {
+    std::string root_text;
+    std::string server_text;
+    ASSERT_TRUE(dev_keys().root->epkt(&root_text));
+    ASSERT_TRUE(dev_keys().server->epkt(&server_text));
+    const std::string huge = oversized_public_key_text("huge", "huge-1", 16384);
+    const struct {
+        std::string text;
+        int limit;
+        const char* refusal;  // null: imports
+    } cases[] = {
+        {huge, 4096, "vrk::ipkt, modulus of 16384 bits is above the limit of 4096?"},
+        {oversized_public_key_text("big", "big-1", 4104), 4096,
+         "vrk::ipkt, modulus of 4104 bits is above the limit of 4096?"},
+        {server_text, 2048, "vrk::ipkt, modulus of 3072 bits is above the limit of 2048?"},
+        {root_text, 4096, nullptr},
+        {server_text, 4096, nullptr},
+        {server_text, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        log_capture log;
+        vrk key;
+        EXPECT_EQ(key.ipkt(c.text.c_str(), c.limit), c.refusal == nullptr) << c.text.substr(0, 20) << c.limit;
+        if (c.refusal) {
+            EXPECT_TRUE(log.contains(c.refusal)) << log.text();
+            EXPECT_FALSE(log.contains("sanity check failed")) << "refused before the key check";
+            EXPECT_FALSE(key.has_key());
+        }
+    }
+}
+
 TEST(Vrk, SignaturesCheckValueAndKey) {
     const vrk& server = *dev_keys().server;
     std::string signature;
