@@ -71,6 +71,7 @@ void velk_server_socket_writeable::notify_ssl_error(const char* text, int flags,
 }
 
 void velk_server_socket_writeable::make_ssl_capable() {
+    tls_required = true;
     if (ssl != nullptr) {
         notify_socket(
             "Error in velk_server_socket_writeable::make_ssl_capable(), socket already SSL enabled.");
@@ -162,7 +163,7 @@ void velk_server_socket_writeable::continue_connect() {
 }
 
 void velk_server_socket_writeable::connected_step(int32_t previous_state) {
-    if (ssl != nullptr && previous_state == STATE_TCP_CONNECTING) {
+    if ((ssl != nullptr || tls_required) && previous_state == STATE_TCP_CONNECTING) {
         start_ssl_connect();
         return;
     }

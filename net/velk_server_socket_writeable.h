@@ -25,7 +25,8 @@ class velk_server_socket_writeable : public velk_server_socket {
         STATE_CONNECTED = 9,
     };
 
-    // ssl_capable: the socket gets a TLS object from the client context (make_ssl_capable).
+    // ssl_capable: the socket gets a TLS object from the client context (make_ssl_capable), and a
+    // connect that cannot use one fails with "no ssl context?".
     velk_server_socket_writeable(int port, bool ssl_capable);
     ~velk_server_socket_writeable() override;
 
@@ -82,11 +83,14 @@ class velk_server_socket_writeable : public velk_server_socket {
     static uint64_t total_buffers_written();
     static uint64_t total_bytes_written();
 
-    int32_t read_count = 0;
-    int32_t read_bytes = 0;
-    int32_t write_count = 0;
-    int32_t write_bytes = 0;
+    // Totals of this connection; a long session passes 2 GiB.
+    uint64_t read_count = 0;
+    uint64_t read_bytes = 0;
+    uint64_t write_count = 0;
+    uint64_t write_bytes = 0;
     int32_t state = STATE_IDLE;
+    // Set by make_ssl_capable: a connect goes through TLS or fails, never on in the clear.
+    bool tls_required = false;
     int32_t in_close = 0;
     velk_socket_buffer* requeued = nullptr;
 

@@ -109,9 +109,10 @@ void rpc_session_socket::tick() {
         transport_failed("authentication deadline");
         return;
     }
-    uint32_t unread = queued_bytes_ - static_cast<uint32_t>(write_bytes);
-    if (static_cast<int32_t>(unread) > static_cast<int32_t>(most_unread_bytes)) {
-        server_log_event("%s reads too slowly (%u bytes waiting); dropped", describe().c_str(), unread);
+    const uint64_t unread = unsent_bytes();
+    if (unread > most_unread_bytes) {
+        server_log_event("%s reads too slowly (%llu bytes waiting); dropped", describe().c_str(),
+                         static_cast<unsigned long long>(unread));
         transport_failed("output backlog");
     }
 }
@@ -138,7 +139,6 @@ void rpc_session_socket::do_transport_failed_close(const char* reason) {
 void rpc_session_socket::send(const char* name, const google::protobuf::MessageLite& message) {
     if (ended_ || closing_)
         return;
-    queued_bytes_ += static_cast<uint32_t>(message.ByteSizeLong());
     send_packet(name, message);
 }
 

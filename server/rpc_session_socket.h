@@ -17,7 +17,7 @@ class rpc_session_socket : public velk_server_rpc_socket, public session_output 
     // Unauthenticated connections are dropped after this many seconds.
     static constexpr int login_deadline_seconds = 30;
     // A client that leaves this much of our output unread is dropped.
-    static constexpr uint32_t most_unread_bytes = 16u * 1024 * 1024;
+    static constexpr uint64_t most_unread_bytes = 16u * 1024 * 1024;
 
     rpc_session_socket(game_hub& hub, const vrk* own_key, const vrk* root_key);
     ~rpc_session_socket() override;
@@ -53,7 +53,6 @@ class rpc_session_socket : public velk_server_rpc_socket, public session_output 
     game_hub& hub_;
     std::unique_ptr<game_session> session_;
     uint64_t created_seconds_;
-    uint32_t queued_bytes_ = 0;
     bool ended_ = false;
     bool closing_ = false;
     std::string close_reason_;

@@ -1,5 +1,6 @@
 #include "velk_rpc/velk_rpc_channel_interface.h"
 
+#include <algorithm>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -447,11 +448,14 @@ void velk_rpc_channel_interface::keepalive_step() {
 }
 
 namespace {
-void update_figure(int value, int* latest, int* average) {
+// The peer's figure is whatever it chooses to send; our own pings above this count as bogus too.
+constexpr int64_t most_latency_ms = 1000000;
+
+void update_figure(int64_t value, int* latest, int* average) {
     if (*latest == 0 && *average == 0)
-        *average = value;
-    *latest = value;
-    *average = (value + 3 * *average) / 4;
+        *average = static_cast<int>(value);
+    *latest = static_cast<int>(value);
+    *average = static_cast<int>((value + 3 * static_cast<int64_t>(*average)) / 4);
 }
 }  // namespace
 
@@ -460,16 +464,17 @@ void velk_rpc_channel_interface::update_my_latency(ping_transaction* t, velk_rpc
         rpc_notify(NOTIFY_INFO, iface_module, "rpc interface keepalive failed, code %d '%s'.", t->error_code,
                    t->error_text.c_str());
     } else {
-        update_figure(t->response.latency_ms(), &self->peer_latency_ms_, &self->peer_average_ms_);
+        const int64_t peer_ms = std::clamp<int64_t>(t->response.latency_ms(), 0, most_latency_ms);
+        update_figure(peer_ms, &self->peer_latency_ms_, &self->peer_average_ms_);
         const int64_t ping_ms =
             static_cast<int64_t>(get_time_ms()) - static_cast<int64_t>(self->ping_sent_ms_);
-        if (ping_ms <= 0 || ping_ms > 1000000) {
+        if (ping_ms <= 0 || ping_ms > most_latency_ms) {
             rpc_notify(
                 NOTIFY_PWARN, iface_module,
                 "velk_rpc_channel_interface::update_my_latency() - bogus rpc keepalive latency of %d ms",
                 static_cast<int>(ping_ms));
         } else {
-            update_figure(static_cast<int>(ping_ms), &self->observed_latency_ms_,
+            update_figure(ping_ms, &self->observed_latency_ms_,
                           &self->observed_average_ms_);
         }
     }

@@ -13,7 +13,8 @@ velk_server_rpc_socket::velk_server_rpc_socket(int port, const vrk* own_key, int
     : velk_server_socket_writeable(port, true),
       interface_(std::make_unique<velk_rpc_channel_interface>()),
       channel_(std::make_unique<velk_rpc_channel_authenticated>(own_key, role, protocol_mode, root_key)),
-      status_callback_(std::move(callback)) {
+      status_callback_(std::move(callback)),
+      created_seconds_(velk_socket_now_seconds()) {
     channel_->set_status_callback(&channel_status_thunk, this);
     interface_->set_keepalive_result_callback(&keepalive_thunk, this);
 }
@@ -84,11 +85,34 @@ void velk_server_rpc_socket::process() {
     move_outgoing_to_channel();
 }
 
+bool velk_server_rpc_socket::connect_overdue() const {
+    return channel_->role() == velk_rpc_channel_base::role_client && !channel_->in_data_mode() &&
+           !has_fail_text_ && velk_socket_now_seconds() >= created_seconds_ + connect_deadline_seconds;
+}
+
 void velk_server_rpc_socket::tick() {
     if (close_time)
         return;
+    if (connect_overdue()) {
+        // Without this a server that accepts TCP and then stalls would hold the player at
+        // "Connecting" until three keepalives had failed, about 100 seconds.
+        rpc_notify(NOTIFY_SOFTFAIL, socket_module,
+                   "Warning in velk_server_rpc_socket::tick(), connect did not finish within %d seconds.",
+                   connect_deadline_seconds);
+        start_connection_failed("connect timed out");
+        if (!close_time)
+            transport_failed("connect timed out");
+        return;
+    }
     interface_->tick_transactions();
     interface_->keepalive_step();
+}
+
+uint64_t velk_server_rpc_socket::unsent_bytes() {
+    uint64_t unsent = channel_->tx_pending_bytes();
+    for (const velk_socket_buffer* buffer = requeued; buffer; buffer = buffer->next)
+        unsent += buffer->length - buffer->written;
+    return unsent;
 }
 
 void velk_server_rpc_socket::write(const char* text) {

@@ -17,6 +17,10 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
   public:
     static constexpr int read_buffer_size = 262144;
     static constexpr int read_budget_per_pass = 4 * read_buffer_size;
+    // A client's whole connect (TCP, TLS, negotiation, authentication) must end within this many
+    // seconds of the socket's creation; a peer that stalls any step is then reported as a failed
+    // connect (start_connection_failed with "connect timed out") and the socket closes.
+    static constexpr int connect_deadline_seconds = 30;
     // (socket, peer name or null, failure text or null): once per connection attempt.
     using status_callback = std::function<void(velk_server_rpc_socket*, const char*, const char*)>;
 
@@ -53,6 +57,10 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
     // The socket's interface owns the transaction from this call on.
     int send_transaction(velk_rpc_channel_transaction_private_base* transaction);
 
+    // Bytes queued for the peer and not yet written: frames, transactions, pings and handshake
+    // alike (what the interface still holds is framed at the next process pass).
+    uint64_t unsent_bytes();
+
     velk_rpc_channel_interface& interface() { return *interface_; }
     velk_rpc_channel_authenticated& channel() { return *channel_; }
     bool is_authenticated() const { return channel_->in_data_mode(); }
@@ -70,6 +78,7 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
     }
 
   private:
+    bool connect_overdue() const;
     void move_outgoing_to_channel();
     void report_closed(const char* reason);
     static void channel_status_thunk(void* context, const char* fail_text);
@@ -89,4 +98,5 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
     std::function<void(velk_server_rpc_socket*)> accepted_callback_;
     std::function<void(velk_server_rpc_socket*, const char*)> closed_callback_;
     std::unique_ptr<char[]> read_buffer_;
+    uint64_t created_seconds_;
 };

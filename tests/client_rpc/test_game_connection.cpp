@@ -255,6 +255,38 @@ TEST_F(game_connection_test, refused_connection_reports_failure_then_closed) {
     EXPECT_FALSE(connection_->is_connected());
 }
 
+TEST_F(game_connection_test, a_server_that_stalls_the_connect_ends_it_after_thirty_seconds) {
+    // TLS comes up, then the server never reads: the negotiation and authentication never finish.
+    struct deaf_socket : velk_server_rpc_socket {
+        deaf_socket(const vrk* key) : velk_server_rpc_socket(0, key, velk_rpc_channel_base::role_server, nullptr) {}
+        void read_connected() override {}
+    };
+    const vrk* key = server_key_.get();
+    auto* stalling = new velk_server_socket_listener(true, [key]() -> velk_server_socket_writeable* {
+        return new deaf_socket(key);
+    });
+    ASSERT_TRUE(stalling->listen_on("127.0.0.1", 0));
+    velk_test_clock_set_ms(get_time_ms());  // from here on the seconds pass when the test says
+    server_main_loop_pass();
+    connection_->connect(stalling->port);
+    int seconds = 0;
+    bool ended = false;
+    for (; seconds < 100 && !ended; ++seconds) {
+        for (int pass = 0; pass < 20 && !ended; ++pass) {
+            server_main_loop_pass();
+            ended = !events_.closed.empty();
+        }
+        velk_test_clock_advance_ms(1000);
+    }
+    velk_test_clock_release();
+    EXPECT_GE(seconds, 29);
+    EXPECT_LE(seconds, 32);
+    EXPECT_EQ(events_.statuses, (std::vector<int>{CONNECT_STATUS_TRANSPORT_UP, CONNECT_STATUS_FAILED}));
+    EXPECT_EQ(events_.closed, (std::vector<std::string>{"Connection to server closed.\n"}));
+    EXPECT_FALSE(connection_->has_socket());
+    stalling->close_time = 1;
+}
+
 TEST_F(game_connection_test, without_a_socket_sends_are_logged) {
     log_capture capture;
     connection_->send_command("look");

@@ -58,10 +58,30 @@ TEST_P(connection_test, ConnectsAcceptsAndCarriesDataBothWays) {
     }));
     EXPECT_TRUE(server_record->received == upstream);
     EXPECT_TRUE(client_record->received == downstream);
-    EXPECT_EQ(static_cast<int32_t>(upstream.size()), client->write_bytes);
-    EXPECT_EQ(static_cast<int32_t>(downstream.size()), client->read_bytes);
+    EXPECT_EQ(upstream.size(), client->write_bytes);
+    EXPECT_EQ(downstream.size(), client->read_bytes);
     EXPECT_TRUE(client_record->closes.empty());
     EXPECT_TRUE(server_record->closes.empty());
+}
+
+TEST_P(connection_test, ByteCountersGoPastTwoGibibytes) {
+    connect_pair();
+    // As if 2 GiB had already passed each way.
+    const uint64_t before = (uint64_t{1} << 31) - 1000;
+    client->write_bytes = client->read_bytes = before;
+    client->write_count = client->read_count = before;
+    const std::string upstream = pattern_bytes(70000, 4);
+    const std::string downstream = pattern_bytes(90000, 5);
+    client->outgoing = upstream;
+    server->outgoing = downstream;
+    ASSERT_TRUE(pump_until([&] {
+        return server_record->received.size() >= upstream.size() &&
+               client_record->received.size() >= downstream.size();
+    }));
+    EXPECT_EQ(before + upstream.size(), client->write_bytes);
+    EXPECT_EQ(before + downstream.size(), client->read_bytes);
+    EXPECT_GT(client->write_count, before);
+    EXPECT_GT(client->read_count, before);
 }
 
 TEST_P(connection_test, DelayedCloseDrainsOutputThenEndsWithoutWaitingTenSeconds) {
@@ -163,13 +183,29 @@ TEST_F(connection_failure_test, TlsPeerThatNeverAnswersLeavesTheHandshakeWaiting
     platform_socket peer = silent.accept_one();
     advance_seconds(120);
     pump(50);
-    // There is no handshake time-out at this level; the RPC keepalive ends such a connection.
+    // There is no handshake time-out at this level; the RPC socket's connect deadline ends such a
+    // connection.
     EXPECT_EQ(velk_server_socket_writeable::STATE_TLS_CONNECTING, client->get_state());
     EXPECT_EQ(0, record->successes);
     EXPECT_TRUE(record->start_failures.empty());
     platform_socket_close(peer);
     ASSERT_TRUE(pump_until([&] { return !record->start_failures.empty(); }));
     EXPECT_EQ("unexpected ssl close", record->start_failures[0]);
+}
+
+TEST_F(connection_failure_test, TlsSocketWithoutATlsObjectFailsInsteadOfGoingOnInTheClear) {
+    raw_listener peer_side;
+    velk_ssl_reset_for_tests();  // no client context: the TLS object cannot be made
+    log_capture log;
+    auto* client = new probe_socket(true);
+    auto record = client->record;
+    EXPECT_EQ(nullptr, client->ssl);
+    ASSERT_EQ(1, client->start_connection("127.0.0.1", peer_side.port));
+    EXPECT_TRUE(pump_until([&] { return !record->start_failures.empty() || record->successes > 0; }));
+    ASSERT_TRUE(velk_ssl_network_startup());
+    EXPECT_EQ(0, record->successes);
+    EXPECT_EQ(std::vector<std::string>{"no ssl context?"}, record->start_failures);
+    EXPECT_TRUE(log.contains("start_ssl_connect(), no ssl context?")) << log.text();
 }
 
 TEST_F(connection_failure_test, PlainPeerClosingMidStreamDeliversItsBytesFirst) {

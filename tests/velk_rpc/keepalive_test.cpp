@@ -111,6 +111,39 @@ TEST_F(Keepalive, LatencyFiguresAndAverages) {
     EXPECT_EQ(server_rec.results[0].peer_average, 80);
 }
 
+TEST_F(Keepalive, HostilePeerFiguresAreClampedAndCannotOverflowTheAverage) {
+    velk_rpc_channel_interface client;
+    velk_rpc_channel_interface server;
+    // The peer answers each ping with a figure of its choosing.
+    auto answer = [&](int32_t peer_figure) {
+        steps_to_ping(client);
+        velk_test_clock_advance_ms(30);
+        velk_rpc_tx_entry* ping = client.take_outgoing();
+        velk_server_rpc::keepalive_info reply;
+        reply.set_latency_ms(peer_figure);
+        server.send_transaction_response(ping->header.transaction_id(), reply);
+        velk_rpc_channel_interface::release_outgoing(ping);
+        deliver(server, client);
+    };
+    const struct {
+        int32_t sent;
+        int latest;
+        int average;
+    } cases[] = {
+        {536870912, 1000000, 1000000},  // 4 x this overflowed 32 bits
+        {2147483647, 1000000, 1000000},
+        {50, 50, 750012},
+        {-2147483647 - 1, 0, 562509},
+        {-7, 0, 421881},
+    };
+    for (const auto& c : cases) {
+        answer(c.sent);
+        EXPECT_EQ(client.peer_latency_ms(), c.latest) << c.sent;
+        EXPECT_EQ(client.peer_average_ms(), c.average) << c.sent;
+        EXPECT_EQ(client.observed_latency_ms(), 30) << "the own figure is measured, not reported";
+    }
+}
+
 TEST_F(Keepalive, UnansweredPingFailsOnTheFifteenthTick) {
     log_level = 3;  // the failure line is informational
     log_capture log;

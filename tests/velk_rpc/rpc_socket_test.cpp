@@ -227,6 +227,77 @@ TEST_F(RpcSocket, ThreeMissedPingsEndTheConnection) {
     EXPECT_LE(ticks, 30 + 33 + 33 + 15 + 3);
 }
 
+// A server that stalls a client's connect: it never answers the TLS handshake, or it finishes TLS
+// and then never reads the negotiation.
+class stalling_server_socket : public velk_server_rpc_socket {
+  public:
+    stalling_server_socket(bool stall_tls)
+        : velk_server_rpc_socket(0, dev_keys().server.get(), velk_rpc_channel_base::role_server, nullptr,
+                                 dev_keys().root.get()),
+          stall_tls_(stall_tls) {}
+    void read_fd() override {
+        if (!(stall_tls_ && state == STATE_TLS_ACCEPTING))
+            velk_server_rpc_socket::read_fd();
+    }
+    void write_ready() override {
+        if (!(stall_tls_ && state == STATE_TLS_ACCEPTING))
+            velk_server_rpc_socket::write_ready();
+    }
+    void read_connected() override {}
+
+  private:
+    bool stall_tls_;
+};
+
+TEST_F(RpcSocket, ConnectStalledByTheServerFailsAfterThirtySeconds) {
+    for (bool stall_tls : {true, false}) {
+        SCOPED_TRACE(stall_tls ? "TLS handshake stalled" : "negotiation stalled");
+        client_ = end_state();
+        listener_ = new velk_server_socket_listener(true, [stall_tls]() -> velk_server_socket_writeable* {
+            return new stalling_server_socket(stall_tls);
+        });
+        ASSERT_TRUE(listener_->listen_on("127.0.0.1", 0));
+        log_capture log;
+        connect();
+        int seconds = 0;
+        ASSERT_TRUE(run_until(
+            [&] {
+                seconds++;
+                return client_.closed;
+            },
+            100, 1000));
+        EXPECT_GE(seconds, 29);
+        EXPECT_LE(seconds, 32);
+        EXPECT_EQ(client_.status_calls, 1);
+        EXPECT_EQ(client_.failure, "connect timed out");
+        EXPECT_EQ(client_.close_reason, "connect timed out");
+        EXPECT_TRUE(log.contains("connect did not finish within 30 seconds.")) << log.text();
+        listener_->close_time = 1;
+    }
+}
+
+TEST_F(RpcSocket, AConnectThatFinishesHasNoDeadline) {
+    authenticate();
+    ASSERT_FALSE(run_until([&] { return client_.closed || server_.closed; }, 60, 1000));
+    EXPECT_EQ(client_.status_calls, 1);
+}
+
+TEST_F(RpcSocket, UnsentBytesCountEveryQueuedByteUntilWritten) {
+    authenticate();
+    ASSERT_TRUE(run_until([&] { return server_.socket->unsent_bytes() == 0; }));
+    text_block message;
+    message.set_text(std::string(1000, 'p'));
+    ASSERT_EQ(server_.socket->send_packet("text_block", message), 1);
+    server_.socket->process();  // framed, not yet written
+    const uint64_t one_packet = server_.socket->unsent_bytes();
+    EXPECT_GT(one_packet, 1000u) << "headers and framing count too";
+    while (server_.socket->interface().keepalive_countdown() > 1) server_.socket->interface().keepalive_step();
+    server_.socket->interface().keepalive_step();
+    server_.socket->process();
+    EXPECT_GT(server_.socket->unsent_bytes(), one_packet) << "the ping counts";
+    ASSERT_TRUE(run_until([&] { return server_.socket->unsent_bytes() == 0 && client_.texts.size() == 1; }));
+}
+
 TEST_F(RpcSocket, UncertifiedServerIsRefusedWithTheReasonLogged) {
     vrk other_root;
     ASSERT_TRUE(other_root.generate(2048, "other-root", "other-root-1"));
