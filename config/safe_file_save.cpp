@@ -51,6 +51,11 @@ bool velk_safe_file_save::commit() {
     file_ = nullptr;
     if (ok && platform_rename_replace(temporary_path_.c_str(), path_.c_str())) {
         temporary_path_.clear();
+        // The rename lives in the directory: until that is on the disk too, a crash can bring back
+        // the old file, or leave none.
+        size_t slash = path_.find_last_of('/');
+        std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        platform_fsync_directory(directory.c_str());
         return true;
     }
     platform_remove(temporary_path_.c_str());

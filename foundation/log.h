@@ -93,6 +93,9 @@ class velk_signal_safe_logfile {
     // starts empty.
     bool open_fresh(const char* name, const char* previous_name);
     void set_size_limit(uint64_t bytes) { size_limit_ = bytes; }
+    // Logs to standard error itself, sharing its open file (never closed here): for terminal tools
+    // whose standard output carries other text.
+    bool open_stderr();
     // Writes "Closing logfile." and closes; false when nothing was open.
     bool close();
     // One OS write of the whole text; 1 on success, 0 when it was dropped or failed.
@@ -119,6 +122,7 @@ class velk_signal_safe_logfile {
     // Written from several threads without a lock, so the shared fields are atomic.
     std::atomic<int> handle_{-1};
     std::atomic<bool> is_stdout_{false};
+    std::atomic<bool> is_stderr_{false};
     std::atomic<int> nesting_{0};
     std::atomic<bool> write_failed_{false};
     bool announce_ = true;

@@ -60,9 +60,10 @@ bool velk_signal_safe_logfile::open_stdout() {
 
 void velk_signal_safe_logfile::close_handle() {
     int handle = handle_.exchange(-1);
-    if (handle >= 0 && !is_stdout_)
+    if (handle >= 0 && !is_stdout_ && !is_stderr_)
         platform_close(handle);
     is_stdout_ = false;
+    is_stderr_ = false;
 }
 
 bool velk_signal_safe_logfile::write_direct(const char* text) {
@@ -161,7 +162,7 @@ int velk_signal_safe_logfile::write(const char* text) {
 }
 
 bool velk_signal_safe_logfile::over_size_limit(size_t size) {
-    if (is_stdout_)
+    if (is_stdout_ || is_stderr_)
         return false;
     uint64_t limit = size_limit_;
     uint64_t before = file_bytes_.fetch_add(size);
@@ -198,4 +199,17 @@ void velk_signal_safe_logfile::reset_for_tests() {
     null_name_reported_ = false;
     file_bytes_ = 0;
     size_limit_ = default_size_limit;
+}
+
+bool velk_signal_safe_logfile::open_stderr() {
+    int handle = platform_stderr_handle();
+    if (handle < 0)
+        return false;
+    close_handle();
+    memcpy(file_name_, "stderr", sizeof "stderr");
+    is_stderr_ = true;
+    file_bytes_ = 0;
+    handle_ = handle;
+    log_timestamped("Opening logfile.");
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"
 #include "net/velk_server_socket_writeable.h"
@@ -59,16 +60,27 @@ velk_server_socket_writeable* velk_server_socket_listener::create_accepted_socke
     return factory_ ? factory_() : nullptr;
 }
 
+bool velk_server_socket_listener::accepting_paused() const {
+    return paused_until_ms_ != 0 && get_time_ms() < paused_until_ms_;
+}
+
 void velk_server_socket_listener::read_fd() {
+    if (accepting_paused())
+        return;
+    paused_until_ms_ = 0;
     for (int i = 0; i < max_accepts_per_pass; ++i) {
         platform_ipv4_address peer;
         int accepted = platform_socket_accept(net.handle, &peer);
         if (accepted < 0) {
             if (!velk_network_socket::is_retryable(accepted) && accepted != NET_ERR_CONNECTION_RESET) {
+                const bool out_of_descriptors = accepted == NET_ERR_NO_DESCRIPTORS;
                 string_buffer text;
-                text.appendf("Error in velk_server_socket_listener::read_fd(), accept failed, %s.",
-                             velk_network_socket::error_text(accepted));
+                text.appendf("Error in velk_server_socket_listener::read_fd(), accept failed, %s%s.",
+                             velk_network_socket::error_text(accepted),
+                             out_of_descriptors ? "; accepting again in a second" : "");
                 notify_listener(text.c_str());
+                if (out_of_descriptors)
+                    paused_until_ms_ = get_time_ms() + descriptor_pause_ms;
             }
             return;
         }

@@ -4,6 +4,7 @@
 // their TLS server handshake when the listener serves TLS. Used by the reference game server and
 // by tests; the client itself never listens.
 
+#include <cstdint>
 #include <functional>
 
 #include "net/velk_server_socket.h"
@@ -31,9 +32,14 @@ class velk_server_socket_listener : public velk_server_socket {
 
     bool uses_tls() const { return use_tls_; }
     int accepted_count() const { return accepted_count_; }
+    // Out of file descriptors, the waiting connection stays queued and the listener stays readable:
+    // accepting pauses for this long (one log line per pause) instead of failing every pass.
+    static constexpr uint64_t descriptor_pause_ms = 1000;
+    bool accepting_paused() const;
 
   private:
     bool use_tls_;
     socket_factory factory_;
     int accepted_count_ = 0;
+    uint64_t paused_until_ms_ = 0;
 };

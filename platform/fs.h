@@ -27,6 +27,9 @@ bool platform_rename_replace(const char* from, const char* to);
 // Flushes the C stream and forces its data to the disk.
 bool platform_fsync_file(FILE* file);
 
+// Forces a directory's entries (a rename into it, say) to the disk.
+bool platform_fsync_directory(const char* path);
+
 bool platform_remove(const char* path);
 
 // The text of the most recent operating-system error of this thread (errno on POSIX).

@@ -5,6 +5,8 @@
 
 // The handle of standard output, or -1 when the process has none.
 int platform_stdout_handle();
+// The same for standard error.
+int platform_stderr_handle();
 
 // Opens a log file for writing, created when missing; other processes may write to it too. `fresh`
 // empties it first; otherwise every write goes to its end, so that nothing already in it is

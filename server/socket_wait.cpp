@@ -6,18 +6,26 @@
 #include <vector>
 
 #include "net/velk_server_socket.h"
+#include "net/velk_server_socket_listener.h"
 
 void wait_for_socket_activity(int wait_ms) {
     static thread_local std::vector<pollfd> handles;
     handles.clear();
+    bool skipped = false;
     for (velk_server_socket* socket = velk_server_socket::registry_head(); socket; socket = socket->next) {
         if (!socket->net.is_open())
             continue;
+        // A listener pausing for want of descriptors stays readable; waiting on it would spin.
+        if ((socket->type_flags & VELK_SOCKET_LISTENER) &&
+            static_cast<velk_server_socket_listener*>(socket)->accepting_paused()) {
+            skipped = true;
+            continue;
+        }
         if (socket->ssl && SSL_pending(socket->ssl) > 0)
             return;  // bytes are already waiting: no sleep
         handles.push_back({socket->net.handle, POLLIN, 0});
     }
-    if (handles.empty())
+    if (handles.empty() && !skipped)
         return;
     poll(handles.data(), handles.size(), wait_ms);
 }

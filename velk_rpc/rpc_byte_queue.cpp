@@ -22,6 +22,8 @@ bool rpc_byte_queue::make_room(size_t n) {
     while (wanted - used < n) wanted *= 2;
     if (limit_ && wanted > limit_)
         wanted = limit_;
+    if (wanted < used || wanted - used < n)
+        return false;  // the limit leaves too little room
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[wanted]);
     if (!grown)
         return false;

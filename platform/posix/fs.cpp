@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -44,6 +45,17 @@ bool platform_fsync_file(FILE* file) {
     if (!file || fflush(file) != 0)
         return false;
     return fsync(fileno(file)) == 0;
+}
+
+bool platform_fsync_directory(const char* path) {
+    if (!path)
+        return false;
+    int handle = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    bool synced = fsync(handle) == 0;
+    close(handle);
+    return synced;
 }
 
 bool platform_remove(const char* path) {

@@ -10,6 +10,10 @@ int platform_stdout_handle() {
     return fcntl(STDOUT_FILENO, F_GETFD) == -1 ? -1 : STDOUT_FILENO;
 }
 
+int platform_stderr_handle() {
+    return fcntl(STDERR_FILENO, F_GETFD) == -1 ? -1 : STDERR_FILENO;
+}
+
 int platform_open_log(const char* name, bool fresh) {
     if (!name)
         return -1;

@@ -3,7 +3,14 @@
 #include "net/velk_server_socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include <set>
 #include <string>
@@ -148,6 +155,39 @@ TEST_F(registry_test, ListenerRefusesConnectionsItsFactoryDeclines) {
     char byte = 0;
     EXPECT_EQ(0, platform_socket_recv(peer, &byte, 1));  // the peer sees the close
     EXPECT_EQ(1, velk_server_socket::registry_count());
+    platform_socket_close(peer);
+}
+
+// Out of descriptors, a queued connection keeps the listener readable on every pass: it pauses
+// accepting for a second at a time with one log line per pause, then takes the connection once a
+// descriptor is free.
+TEST_F(registry_test, ListenerOutOfDescriptorsPausesAndLogsOncePerPause) {
+    velk_server_socket_listener* listener = listen(false, &records, &accepted);
+    platform_socket peer = raw_connect(listener->port);
+    ASSERT_NE(platform_socket_invalid, peer);
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    // Every descriptor below the lowered limit in use, so accept has none to give.
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &lowered));
+    std::vector<int> fillers;
+    for (int filler; (filler = dup(0)) >= 0;) fillers.push_back(filler);
+    log_capture log;
+    for (int second = 0; second < 3; ++second) {
+        pump(40);
+        advance_seconds(1);
+    }
+    EXPECT_EQ(3, log.count("accept failed, out of file descriptors; accepting again in a second."))
+        << log.text();
+    EXPECT_TRUE(accepted.empty());
+    for (int filler : fillers) close(filler);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(pump_until([&] { return accepted.size() == 1; }));
+    EXPECT_FALSE(listener->accepting_paused());
     platform_socket_close(peer);
 }
 

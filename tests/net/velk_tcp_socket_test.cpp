@@ -4,6 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <openssl/ssl.h>
 
 #include <thread>
@@ -101,6 +105,37 @@ TEST_F(tcp_socket_test, ConnectThatGetsNoAnswerInTimeFailsWithTimeout) {
     EXPECT_EQ(-1, socket.start_nonblocking_connect(loopback(), full.port, 0));
     EXPECT_EQ(-41, socket.get_last_error());
     EXPECT_EQ(velk_tcp_socket::STATE_UNCONNECTED, socket.get_state());
+    for (platform_socket filler : fillers) {
+        platform_socket_close(filler);
+    }
+}
+
+TEST_F(tcp_socket_test, SignalDuringTheConnectWaitDoesNotEndIt) {
+    raw_listener full(0);
+    std::vector<platform_socket> fillers;
+    for (int i = 0; i < 4; ++i) {
+        platform_socket filler = platform_socket_create_tcp();
+        platform_socket_set_nonblocking(filler, true);
+        platform_ipv4_address address = loopback();
+        address.port_be = platform_htons(static_cast<uint16_t>(full.port));
+        platform_socket_connect(filler, address);
+        fillers.push_back(filler);
+    }
+    // A handler without SA_RESTART, so the signal interrupts the wait.
+    struct sigaction action {};
+    struct sigaction saved {};
+    action.sa_handler = [](int) {};
+    sigaction(SIGUSR2, &action, &saved);
+    const pthread_t waiting = pthread_self();
+    std::thread signaller([waiting] {
+        usleep(100000);
+        pthread_kill(waiting, SIGUSR2);
+    });
+    velk_tcp_socket socket;
+    EXPECT_EQ(-1, socket.start_nonblocking_connect(loopback(), full.port, 500));
+    signaller.join();
+    sigaction(SIGUSR2, &saved, nullptr);
+    EXPECT_EQ(NET_ERR_TIMEOUT, socket.get_last_error()) << "not a reset";
     for (platform_socket filler : fillers) {
         platform_socket_close(filler);
     }

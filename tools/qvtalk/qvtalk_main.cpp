@@ -5,6 +5,8 @@
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "server/game_client_link.h"
+#include "tools/qvtalk/script_runner.h"
+#include "tools/qvtalk/stderr_log.h"
 #include "tools/qvtalk/talk_model.h"
 #include "tools/qvtalk/terminal_text.h"
 #include "velk_rpc/velk_builtin_keys.h"
@@ -13,7 +15,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +25,8 @@
 
 namespace {
 
-// Pacing uses the steady clock: the framework clock is steered towards the wall clock and may pause.
 uint64_t now_ms() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return script_runner::steady_now_ms();
 }
 
 struct talk_options {
@@ -84,54 +82,6 @@ void write_out(const std::string& text) {
     }
 }
 
-// Feeds script lines: each waits until the previous one's answer has arrived and gone quiet.
-class script_runner {
-  public:
-    explicit script_runner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    bool finished() const { return next_ >= lines_.size(); }
-    void heard() {
-        last_heard_ms_ = now_ms();
-        heard_since_send_ = true;
-    }
-    // The next line to send now, if any.
-    bool next(std::string* line, const std::string& recent_text) {
-        uint64_t now = now_ms();
-        if (finished() || now < wake_ms_)
-            return false;
-        if (!wait_for_.empty()) {
-            if (recent_text.find(wait_for_) == std::string::npos && now < wait_deadline_ms_)
-                return false;
-            wait_for_.clear();
-        }
-        bool quiet = heard_since_send_ && now - last_heard_ms_ > 300;
-        if (sent_ms_ != 0 && !quiet && now - sent_ms_ < 5000)
-            return false;
-        const std::string& candidate = lines_[next_++];
-        if (candidate.rfind("#sleep ", 0) == 0) {
-            wake_ms_ = now + static_cast<uint64_t>(std::atof(candidate.c_str() + 7) * 1000);
-            return false;
-        }
-        if (candidate.rfind("#wait ", 0) == 0) {
-            wait_for_ = candidate.substr(6);
-            wait_deadline_ms_ = now + 20000;
-            return false;
-        }
-        if (!candidate.empty() && candidate[0] == '#')
-            return false;
-        *line = candidate;
-        sent_ms_ = now;
-        heard_since_send_ = false;
-        return true;
-    }
-
-  private:
-    std::vector<std::string> lines_;
-    size_t next_ = 0;
-    uint64_t sent_ms_ = 0, last_heard_ms_ = 0, wake_ms_ = 0, wait_deadline_ms_ = 0;
-    std::string wait_for_;
-    bool heard_since_send_ = false;
-};
-
 // "//command TAB TEXT" sends a "command" packet instead of a typed line; with --model, "//map X Y" reads
 // the star map through the model instead.
 void send_input_line(game_client_link& link, talk_model* model, const std::string& line) {
@@ -150,7 +100,7 @@ void send_input_line(game_client_link& link, talk_model* model, const std::strin
 // One run of qvtalk: the connection, the terminal, and the lines to send.
 class talk_app {
   public:
-    explicit talk_app(const talk_options& options) : options_(options), terminal_(0), runner_({}) {
+    explicit talk_app(const talk_options& options) : options_(options), terminal_(0) {
         if (options.model)
             model_ = std::make_unique<talk_model>(
                 [this](const std::string& text) {
@@ -368,7 +318,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Framework log lines go to standard error, so standard output carries only the game text.
-    velk_log_sink().open("/dev/stderr");
+    log_to_standard_error();
     velk_server_socket::install_main_loop_passes();
     if (!server_main_startup()) {
         std::fprintf(stderr, "qvtalk: TLS start-up failed\n");
