@@ -25,11 +25,11 @@ bool valid_key_bits(int bits) {
 }
 
 void warn_bad_number(const char* tag, int value, int fallback) {
-    library_code_notify(("Warning in velk_client_system_config::load_xml_system_config() - " +
-                         std::string(tag) + " " + std::to_string(value) + " is out of range, using " +
-                         std::to_string(fallback) + ".")
-                            .c_str(),
-                        NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
+    library_code_notify(
+        ("Warning in velk_client_system_config::load_xml_system_config() - " + std::string(tag) + " " +
+         std::to_string(value) + " is out of range, using " + std::to_string(fallback) + ".")
+            .c_str(),
+        NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
 }
 
 // Hosts keep the length limit of a host name; longer text is cut and reported by safe_strcpy.

@@ -131,8 +131,8 @@ int velk_tcp_socket::start_nonblocking_connect(const platform_ipv4_address& addr
         exception_set.clear();
         write_set.add(net.handle);
         exception_set.add(net.handle);
-        result = velk_network_socket::select(nullptr, &write_set, &exception_set,
-                                             remaining_ms(timeout_ms, start));
+        result =
+            velk_network_socket::select(nullptr, &write_set, &exception_set, remaining_ms(timeout_ms, start));
     } while (result == NET_ERR_INTERRUPTED);
     if (result < 0 && !velk_network_socket::is_retryable(result)) {
         return fail(&last_error, result);

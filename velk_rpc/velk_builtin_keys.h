@@ -40,7 +40,8 @@ const std::string& velk_server_key_id();
 void velk_set_max_peer_key_bits(int bits);
 int velk_max_peer_key_bits();
 
-// Forgets both key sets, the pass phrases and the peer key rules, so the next use loads the built-in blobs again.
+// Forgets both key sets, the pass phrases and the peer key rules, so the next use loads the
+// built-in blobs again.
 void velk_builtin_keys_reset_for_tests();
 
 // Reads a key text file (trailing line ends and blanks removed). False when unreadable or empty.

@@ -297,10 +297,11 @@ bool velk_rpc_channel_authenticated::is_acceptable_server_key(const vrk& key) co
     }
     const std::string& pinned = velk_server_key_id();
     if (!pinned.empty() && key.key_id() != pinned) {
-        rpc_notify(NOTIFY_PERR, auth_module,
-                   "Error in velk_rpc_channel_authenticated::handle_server_nonce(), server key id '%s' is not "
-                   "the configured '%s'.",
-                   key.key_id().c_str(), pinned.c_str());
+        rpc_notify(
+            NOTIFY_PERR, auth_module,
+            "Error in velk_rpc_channel_authenticated::handle_server_nonce(), server key id '%s' is not "
+            "the configured '%s'.",
+            key.key_id().c_str(), pinned.c_str());
         return false;
     }
     return true;

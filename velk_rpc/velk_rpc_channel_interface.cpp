@@ -474,8 +474,7 @@ void velk_rpc_channel_interface::update_my_latency(ping_transaction* t, velk_rpc
                 "velk_rpc_channel_interface::update_my_latency() - bogus rpc keepalive latency of %d ms",
                 static_cast<int>(ping_ms));
         } else {
-            update_figure(ping_ms, &self->observed_latency_ms_,
-                          &self->observed_average_ms_);
+            update_figure(ping_ms, &self->observed_latency_ms_, &self->observed_average_ms_);
         }
     }
     if (self->keepalive_callback_) {

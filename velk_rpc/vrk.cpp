@@ -152,8 +152,7 @@ bool vrk::importv(const uint8_t* der, int size) {
     return set_key(key, true, "importv");
 }
 
-bool vrk::import_text(const char* text, bool is_private, const char* op, int severity,
-                      int max_modulus_bits) {
+bool vrk::import_text(const char* text, bool is_private, const char* op, int severity, int max_modulus_bits) {
     const std::string prefix = std::string("vrk::") + op;
     auto refuse = [&](const char* what) {
         key_notify(severity, (prefix + ", " + what).c_str());

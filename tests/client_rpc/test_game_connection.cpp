@@ -258,13 +258,13 @@ TEST_F(game_connection_test, refused_connection_reports_failure_then_closed) {
 TEST_F(game_connection_test, a_server_that_stalls_the_connect_ends_it_after_thirty_seconds) {
     // TLS comes up, then the server never reads: the negotiation and authentication never finish.
     struct deaf_socket : velk_server_rpc_socket {
-        deaf_socket(const vrk* key) : velk_server_rpc_socket(0, key, velk_rpc_channel_base::role_server, nullptr) {}
+        deaf_socket(const vrk* key)
+            : velk_server_rpc_socket(0, key, velk_rpc_channel_base::role_server, nullptr) {}
         void read_connected() override {}
     };
     const vrk* key = server_key_.get();
-    auto* stalling = new velk_server_socket_listener(true, [key]() -> velk_server_socket_writeable* {
-        return new deaf_socket(key);
-    });
+    auto* stalling = new velk_server_socket_listener(
+        true, [key]() -> velk_server_socket_writeable* { return new deaf_socket(key); });
     ASSERT_TRUE(stalling->listen_on("127.0.0.1", 0));
     velk_test_clock_set_ms(get_time_ms());  // from here on the seconds pass when the test says
     server_main_loop_pass();

@@ -4,12 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <openssl/ssl.h>
-
 #include <thread>
 
 #include "foundation/log_capture.h"

@@ -131,10 +131,7 @@ TEST_F(Keepalive, HostilePeerFiguresAreClampedAndCannotOverflowTheAverage) {
         int average;
     } cases[] = {
         {536870912, 1000000, 1000000},  // 4 x this overflowed 32 bits
-        {2147483647, 1000000, 1000000},
-        {50, 50, 750012},
-        {-2147483647 - 1, 0, 562509},
-        {-7, 0, 421881},
+        {2147483647, 1000000, 1000000}, {50, 50, 750012}, {-2147483647 - 1, 0, 562509}, {-7, 0, 421881},
     };
     for (const auto& c : cases) {
         answer(c.sent);

@@ -291,7 +291,8 @@ TEST_F(RpcSocket, UnsentBytesCountEveryQueuedByteUntilWritten) {
     server_.socket->process();  // framed, not yet written
     const uint64_t one_packet = server_.socket->unsent_bytes();
     EXPECT_GT(one_packet, 1000u) << "headers and framing count too";
-    while (server_.socket->interface().keepalive_countdown() > 1) server_.socket->interface().keepalive_step();
+    while (server_.socket->interface().keepalive_countdown() > 1)
+        server_.socket->interface().keepalive_step();
     server_.socket->interface().keepalive_step();
     server_.socket->process();
     EXPECT_GT(server_.socket->unsent_bytes(), one_packet) << "the ping counts";
