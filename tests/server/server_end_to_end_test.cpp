@@ -232,9 +232,13 @@ TEST_F(ServerEndToEnd, ChatReachesEveryPlayer) {
 
 TEST_F(ServerEndToEnd, MoreClientsThanOneSelectSetHolds) {
     // The registry's passes select over 64 handles; the server serves the rest itself.
+    // One connect at a time: seventy handshakes at once on a loaded machine could pass the clients'
+    // 30-second connect deadline; what counts is that all seventy stay open together.
     std::vector<std::unique_ptr<test_client>> clients;
-    for (int i = 0; i < 70; ++i) clients.push_back(std::make_unique<test_client>(server.port()));
-    for (auto& client : clients) ASSERT_TRUE(client->wait_text("known? ", 60));
+    for (int i = 0; i < 70; ++i) {
+        clients.push_back(std::make_unique<test_client>(server.port()));
+        ASSERT_TRUE(clients.back()->wait_text("known? ", 60)) << i;
+    }
     for (auto& client : clients) client->link.send_line("ab");
     for (auto& client : clients) ASSERT_TRUE(client->wait_text("3 to 16 letters", 60));
     test_client late(server.port());
