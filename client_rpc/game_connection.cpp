@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "client_rpc/packet_handlers.h"
+#include "client_rpc/packet_table.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "client_rpc/rpc_socket.h"
@@ -90,16 +90,46 @@ void game_connection::register_packet_handlers() {
     if (socket_ == nullptr) {
         return;
     }
-    velk_rpc_channel_packet_handler_base* handlers[] = {
-        new zcl_rpc_receive_text_command(socket_),       new zcl_rpc_receive_command_output(socket_),
-        new zcl_rpc_receive_kv_pair(socket_),            new zcl_rpc_receive_audio_playout_data(socket_),
-        new zcl_rpc_receive_channel_send_data(socket_),
-    };
-    for (velk_rpc_channel_packet_handler_base* handler : handlers) {
-        if (socket_->register_packet_handler(handler) == 0) {
-            delete handler;  // refused handlers stay ours
-        }
+    // The handlers live in the socket's channel interface; they ask the socket for its connection at
+    // every packet, so a detached socket's late packets go nowhere.
+    rpc_socket* socket = socket_;
+    packet_sinks sinks;
+    sinks.shell = [socket]() -> packet_sink* { return socket->connection(); };
+    if (game_sink_ != nullptr) {
+        sinks.game = [socket]() -> packet_sink* {
+            game_connection* connection = socket->connection();
+            return connection != nullptr ? connection->game_sink() : nullptr;
+        };
     }
+    register_packet_table(*socket, sinks);
+}
+
+void game_connection::text_block(const velk_client_rpc::text_block& message) {
+    const std::string& text = message.text();
+    events_->text_block(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+void game_connection::command_output(const velk_client_rpc::text_block& message) {
+    events_->command_output(message.extra_info().c_str(), message.text().data(), message.text().size());
+}
+
+void game_connection::kv_pair(const velk_client_rpc::generic_kv_event& message) {
+    if (message.key().empty()) {
+        if (log_level >= 1) {
+            log_printf("zcl_rpc_receive_kv_pair::do_packet_handler() - got null key?  Ignoring.\n");
+        }
+        return;
+    }
+    const char* value = message.kvalue().empty() ? nullptr : message.kvalue().c_str();
+    events_->kv_pair(message.key().c_str(), value, message.kvalue_int());
+}
+
+void game_connection::sound(const velk_client_rpc::audio_playout_data& message) {
+    events_->sound(message.short_clip_filename().c_str());
+}
+
+void game_connection::channel_send(const velk_client_rpc::channel_send_data& message) {
+    events_->channel_send(message.channel_name().c_str(), message.sent_message().c_str());
 }
 
 void game_connection::startup_send_uuid_and_version() {

@@ -1,13 +1,15 @@
 // The client's one connection to the game server: looks the server up, creates the RPC socket,
 // reports the connection's progress, sends the client's identity once the channel is authenticated,
-// registers the handlers that turn named server packets into calls on the main window, sends typed
-// commands, counts missed keepalives, and closes. It reports upward only through
-// game_connection_events; nothing here knows the toolkit.
+// registers the packet table's handlers (the shell's packets become calls on game_connection_events,
+// the game packets go to the game sink when one is set), sends typed commands, counts missed
+// keepalives, and closes. It reports upward only through these interfaces; nothing here knows the
+// toolkit.
 #pragma once
 
 #include <string>
 
 #include "client_rpc/game_events.h"
+#include "client_rpc/packet_sink.h"
 
 class rpc_socket;
 namespace google::protobuf {
@@ -18,7 +20,7 @@ constexpr int DEFAULT_GAME_PORT = 4103;
 extern const char* const CLIENT_PROTOCOL_NAME;  // "qvClient"
 extern const char* const GAME_CLIENT_VERSION;   // "1.100-w32-rc4"
 
-class game_connection : public game_link {
+class game_connection : public game_link, private packet_sink {
 public:
     // host and default_port: where "connect" goes (port <= 0 there means 4103).
     game_connection(game_connection_events* events, std::string host, int default_port);
@@ -45,6 +47,10 @@ public:
     void on_status(const char* peer_name, const char* fail_text);
 
     game_connection_events* events() const { return events_; }
+    // The receiver of the game packets (the game model); null leaves them unregistered. Takes effect
+    // at the next authentication.
+    void set_game_sink(packet_sink* sink) { game_sink_ = sink; }
+    packet_sink* game_sink() const { return game_sink_; }
     rpc_socket* socket() const { return socket_; }
     const std::string& host() const { return host_; }
     int default_port() const { return default_port_; }
@@ -52,8 +58,16 @@ public:
 private:
     void register_packet_handlers();
 
+    // packet_sink: the shell's packets, unpacked for game_connection_events.
+    void text_block(const velk_client_rpc::text_block& message) override;
+    void command_output(const velk_client_rpc::text_block& message) override;
+    void kv_pair(const velk_client_rpc::generic_kv_event& message) override;
+    void sound(const velk_client_rpc::audio_playout_data& message) override;
+    void channel_send(const velk_client_rpc::channel_send_data& message) override;
+
     game_connection_events* events_;
     std::string host_;
     int default_port_;
     rpc_socket* socket_ = nullptr;
+    packet_sink* game_sink_ = nullptr;
 };

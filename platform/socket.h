@@ -98,6 +98,11 @@ struct platform_socket_set {
 int platform_socket_select(platform_socket_set* read_set, platform_socket_set* write_set,
                            platform_socket_set* exception_set, int timeout_ms);
 
+// Waits until one of count handles has input (or has failed) or timeout_ms passes; no limit on the
+// number of handles, unlike the sets. Returns the number of ready handles, 0 on time-out, or an error
+// code.
+int platform_socket_wait_readable(const platform_socket* handles, int count, int timeout_ms);
+
 // IPv4 text (the forms inet_addr takes) to an address in network order; false for anything else.
 bool platform_inet_addr(const char* text, uint32_t* address_be);
 // Asks the system resolver for the first IPv4 address of a name; false when there is none.

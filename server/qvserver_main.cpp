@@ -9,7 +9,7 @@
 #include "server/game_hub.h"
 #include "server/rpc_session_socket.h"
 #include "server/server_log.h"
-#include "server/socket_wait.h"
+#include "net/socket_wait.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/socket.h"
 
@@ -86,5 +87,21 @@ int platform_socket_select(platform_socket_set* read_set, platform_socket_set* w
     int ready = keep_ready(read_set, POLLIN | POLLHUP | POLLERR, list, used);
     ready += keep_ready(write_set, POLLOUT | POLLHUP | POLLERR, list, used);
     ready += keep_ready(exception_set, POLLPRI, list, used);
+    return ready;
+}
+
+int platform_socket_wait_readable(const platform_socket* handles, int count, int timeout_ms) {
+    if (count <= 0) {
+        return 0;
+    }
+    static thread_local std::vector<pollfd> polled;
+    polled.clear();
+    for (int i = 0; i < count; ++i) {
+        polled.push_back({handles[i], POLLIN, 0});
+    }
+    int ready = poll(polled.data(), polled.size(), timeout_ms);
+    if (ready < 0) {
+        return errno == EINTR ? 0 : platform_net_error_from_os(errno);
+    }
     return ready;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client_rpc/packet_sink.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "client_rpc/rpc_socket.h"
@@ -201,6 +202,37 @@ TEST_F(game_connection_test, server_packets_reach_the_events) {
     EXPECT_EQ(events_.sounds, (std::vector<std::string>{"door_open"}));
     EXPECT_EQ(events_.channels, (std::vector<std::string>{"ooc:[ooc] hi"}));
     EXPECT_TRUE(connection_->is_connected());
+}
+
+TEST_F(game_connection_test, game_packets_reach_the_game_sink_only_when_one_is_set) {
+    struct game_sink : packet_sink {
+        std::vector<int> ships;
+        void ship_position(const qvclient_rpc::ship_data& m) override { ships.push_back(m.ship_id()); }
+    } sink;
+    connection_->set_game_sink(&sink);
+    connect_and_authenticate();
+    qvclient_rpc::ship_data ship;
+    ship.set_ship_id(42);
+    server_send("ship_pos", ship);
+    velk_client_rpc::audio_playout_data sound;
+    sound.set_short_clip_filename("after");
+    server_send("sound", sound);
+    ASSERT_TRUE(pump_until([&] { return events_.sounds.size() == 1; }));
+    EXPECT_EQ(sink.ships, (std::vector<int>{42}));
+    connection_->close_connection();
+    ASSERT_TRUE(pump_until([&] { return !events_.closed.empty(); }));
+
+    // Without a game sink the game packets stay unregistered: the channel interface reports them.
+    connection_->set_game_sink(nullptr);
+    server_socket_ = nullptr;
+    version_.clear();
+    connect_and_authenticate();
+    log_capture capture;
+    server_send("ship_pos", ship);
+    server_send("sound", sound);
+    ASSERT_TRUE(pump_until([&] { return events_.sounds.size() == 2; }));
+    EXPECT_EQ(sink.ships, (std::vector<int>{42}));
+    EXPECT_NE(capture.text().find("unknown packet service name 'ship_pos'"), std::string::npos);
 }
 
 TEST_F(game_connection_test, two_missed_keepalives_warn_and_the_third_ends_the_connection) {

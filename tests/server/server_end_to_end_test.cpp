@@ -3,7 +3,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
-#include "server/game_client_link.h"
+#include "client_rpc/game_client_link.h"
 #include "tests/server/server_process.h"
 
 #include <gtest/gtest.h>

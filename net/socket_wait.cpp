@@ -1,4 +1,4 @@
-#include "server/socket_wait.h"
+#include "net/socket_wait.h"
 
 #include <openssl/ssl.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
-#include "server/game_client_link.h"
+#include "client_rpc/game_client_link.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,11 +1,13 @@
 #pragma once
-// The client side of a game connection, for the server's own tools and tests (qvtalk, the load client,
-// the end-to-end test): a client-role RPC socket that authenticates, sends "versioninfo", and hands
-// every packet the game server sends to callbacks. The real desktop client has its own connection class;
-// this one only needs the RPC stack.
+// The client side of a game connection for the terminal tools and tests (qvtalk, qvload, the server's
+// end-to-end test): a client-role RPC socket that authenticates, sends "versioninfo", and hands every
+// packet of the packet table to callbacks. The desktop client has its own connection class
+// (game_connection) on the same table; this one needs only the RPC stack, not the server.
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "client_rpc/packet_sink.h"
 
 namespace google::protobuf {
 class MessageLite;
@@ -13,7 +15,7 @@ class MessageLite;
 class vrk;
 class game_client_socket;
 
-class game_client_link {
+class game_client_link : private packet_sink {
   public:
     enum class state { idle, connecting, ready, closed };
 
@@ -26,9 +28,9 @@ class game_client_link {
         std::function<void(const std::string&, const std::string&, int)> kv;
         // "channelsend": channel, line.
         std::function<void(const std::string&, const std::string&)> channel;
-        // Every packet, with its name and a one-line summary.
+        // Every packet, with its name and a one-line summary (empty for a packet without one).
         std::function<void(const std::string&, const std::string&)> packet;
-        // The raw payload of every game packet (name, serialised message).
+        // The raw payload of every game packet of the table (name, serialised message).
         std::function<void(const std::string&, const std::string&)> game_payload;
         // Authentication done and "versioninfo" sent.
         std::function<void()> ready;
@@ -60,12 +62,35 @@ class game_client_link {
   private:
     void register_handlers();
 
+    // packet_sink: each packet's callbacks and its one-line summary, reported by packet_handled.
+    void packet_handled(const char* name, const google::protobuf::MessageLite& message) override;
+    void text_block(const velk_client_rpc::text_block& m) override;
+    void command_output(const velk_client_rpc::text_block& m) override;
+    void kv_pair(const velk_client_rpc::generic_kv_event& m) override;
+    void sound(const velk_client_rpc::audio_playout_data& m) override;
+    void channel_send(const velk_client_rpc::channel_send_data& m) override;
+    void ship_list(const qvclient_rpc::ship_data_list& m) override;
+    void ship_position(const qvclient_rpc::ship_data& m) override;
+    void crew_list(const qvclient_rpc::crewmember_data_list& m) override;
+    void crew_position(const qvclient_rpc::crewmember_data& m) override;
+    void control_change(const qvclient_rpc::control_context_data& m) override;
+    void interstellar_scan(const qvclient_rpc::interstellar_scanner_data& m) override;
+    void flux_data(const qvclient_rpc::interstellar_flux_data& m) override;
+    void star_system(const qvclient_rpc::system_scanner_body_data& m) override;
+    void planet_mesh(const qvclient_rpc::gl_mesh& m) override;
+    void planet_surface(const qvclient_rpc::planet_surface_data& m) override;
+    void mining_blocks(const qvclient_rpc::mining_surface_data& m) override;
+    void mining_claim_reset(const qvclient_rpc::mining_surface_block_data& m) override;
+    void starport(const qvclient_rpc::starport_data& m) override;
+    void starport_clear(const qvclient_rpc::starport_data& m) override;
+
     callbacks callbacks_;
     game_client_socket* socket_ = nullptr;
     state state_ = state::idle;
     std::string close_reason_;
     std::string peer_name_;
     std::string uuid_;
+    std::string summary_;  // the summary of the packet being handled
 };
 
 // Resolves a host name to a dotted IPv4 address; false when it cannot.
