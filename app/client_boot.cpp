@@ -11,6 +11,7 @@
 #include "app/gl_probe.h"
 #include "app/launcher_version.h"
 #include "app/logo_bitmap.h"
+#include "app/mw_settings_view.h"
 #include "app/velk_mw.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"
@@ -93,7 +94,7 @@ void apply_themes() {
 }
 }  // namespace
 
-velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv) {
+velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app) {
     set_up_config_directory();
     velk_log_sink().open_fresh("zclient_log.txt", "zclient_log.old.txt");
     load_system_config();
@@ -111,7 +112,9 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv) {
     }
     probe_gl();
     load_logo_bitmap();
-    velk_mw::attach_settings_view();
+    // The view lives as long as the configuration manager that calls it: the whole process.
+    static mw_settings_view settings_view;
+    ZConfig::set_view(&settings_view);
     ZConfig::instance().setup_default_config(velk_client_system_config::instance().get_curr_config());
     read_command_line(argc, argv);
     delete_bootname();
@@ -123,5 +126,5 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv) {
         fail_boot();
     }
     apply_themes();
-    return new velk_mw(nullptr, -1, "Quorvane", wxDefaultPosition, wxSize(984, 728));
+    return new velk_mw(app, &settings_view, "Quorvane", wxDefaultPosition, wxSize(984, 728));
 }

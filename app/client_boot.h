@@ -7,5 +7,7 @@
 #include <wx/cmdargs.h>
 
 class velk_mw;
+class velk_wx;
 
-velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv);
+// app: the application that owns the tick; the main window is handed it.
+velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app);

@@ -12,10 +12,15 @@ class wxWindow;
 class wxFont;
 class wxTextCtrl;
 
-// What the input line asks of the main window.
+// What the text children ask of the main window.
 struct mw_input_callbacks {
-    std::function<void(const char* line)> command_entered;
+    // A line entered in the input line (echo: shown in the main display when local echo is on).
+    std::function<void(const char* line, bool echo)> command_entered;
     std::function<bool(int code, bool repeating)> keypad_walk;
+    std::function<bool()> logged_in;
+    std::function<void()> relayout;
+    // A URL clicked in the main display.
+    std::function<void(const std::string& url)> open_url;
 };
 
 class mw_text_children {

@@ -6,7 +6,6 @@
 #include <wx/uiaction.h>
 
 #include "app/mw_text_children.h"
-#include "app/velk_mw.h"
 #include "app/zclient_ansi_window.h"
 #include "app/zclient_command_line_editor.h"
 #include "text/wx/velk_channel_window.h"
@@ -80,12 +79,21 @@ velk_command_line_input* make_editor(wxWindow* parent) {
     return new zclient_command_line_editor(parent);
 }
 
+// A URL click goes to the main window; a middle click pastes into this command line.
+zclient_display_links display_links(const mw_input_callbacks& callbacks,
+                                    zclient_command_line_editor* editor) {
+    zclient_display_links links;
+    links.open_url = callbacks.open_url;
+    links.middle_click = [editor] { editor->manual_clipboard_paste(); };
+    return links;
+}
+
 class wx_text_children : public mw_text_children {
   public:
     wx_text_children(wxWindow* parent, mw_input_callbacks callbacks)
         : input_window_(new velk_input_window(parent, wxID_ANY, "main input window", make_editor)),
           editor_(static_cast<zclient_command_line_editor*>(input_window_->editor())),
-          display_(new velk_main_ansi_display(parent, wxID_ANY)),
+          display_(new velk_main_ansi_display(parent, wxID_ANY, display_links(callbacks, editor_))),
           channel_window_(std::make_unique<velk_channel_window>(parent)),
           channels_(channel_window_.get()),
           display_port_(display_),
@@ -95,25 +103,10 @@ class wx_text_children : public mw_text_children {
         editor_->get_history("disconnected").record("connect");
         editor_->select_history("disconnected");
         command_line_editor_links links;
-        links.submit = [entered = callbacks.command_entered](const char* line, bool echo) {
-            if (velk_mw* mw = velk_mw::instance()) {
-                if (echo) {
-                    entered(line);
-                } else {
-                    mw->core().process_input_line(line, false);
-                }
-            }
-        };
+        links.submit = callbacks.command_entered;
         links.keypad_walk = callbacks.keypad_walk;
-        links.logged_in = [] {
-            velk_mw* mw = velk_mw::instance();
-            return mw != nullptr && mw->core().login_state() == LOGIN_STATE_PLAYING;
-        };
-        links.relayout = [] {
-            if (velk_mw* mw = velk_mw::instance()) {
-                mw->request_relayout();
-            }
-        };
+        links.logged_in = callbacks.logged_in;
+        links.relayout = callbacks.relayout;
         editor_->set_links(std::move(links), display_, channels_);
         channels_->set_shown(false);
     }

@@ -9,6 +9,7 @@
 #include "app/exit_dialogs.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
+#include "app/mw_settings_view.h"
 #include "app/placeholder_window.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
@@ -22,7 +23,6 @@
 #include "widgets/wx/velk_embedded_window.h"
 
 namespace {
-velk_mw* main_window_instance = nullptr;
 bool timers_enabled = true;
 std::function<void()> forced_exit_handler;
 
@@ -31,9 +31,6 @@ const exit_dialog_kind DIALOG_ORDER[5] = {exit_dialog_kind::newbie_quit, exit_di
                                           exit_dialog_kind::disconnect};
 }  // namespace
 
-velk_mw* velk_mw::instance() {
-    return main_window_instance;
-}
 void velk_mw::set_timers_enabled(bool enabled) {
     timers_enabled = enabled;
 }
@@ -41,15 +38,19 @@ void velk_mw::set_forced_exit_handler(std::function<void()> handler) {
     forced_exit_handler = std::move(handler);
 }
 
-velk_mw::velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
-                 const wxSize& size)
-    : velk_frame(parent, id, title, position, size),
+velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title,
+                 const wxPoint& position, const wxSize& size)
+    : velk_frame(nullptr, wxID_ANY, title, position, size),
+      app_(app),
+      settings_view_(settings_view),
       window_timer_(this, MW_WINDOW_TIMER_ID),
       save_timer_(this, MW_SAVE_TIMER_ID),
       endpoints_(load_client_endpoints()) {
-    main_window_instance = this;
     build_children();
     set_main_focus_target(this, text_->input_line());
+    if (settings_view_ != nullptr) {
+        settings_view_->attach(this);
+    }
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
     Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
@@ -71,17 +72,31 @@ velk_mw::~velk_mw() {
     window_timer_.Stop();
     save_timer_.Stop();
     stop_audio_before_exit();  // already silent after an orderly exit; not after a plain Destroy
-    connection_.reset();
-    if (main_window_instance == this) {
-        main_window_instance = nullptr;
+    if (settings_view_ != nullptr) {
+        settings_view_->attach(nullptr);
     }
+    if (app_ != nullptr) {
+        app_->main_window_destroyed(this);
+    }
+    // The connection reports into the windows: it goes first. Then the windows, so that the core and
+    // its models outlive everything that shows them.
+    core_->drop_game_connection();
+    text_.reset();
+    DestroyChildren();
 }
 
 void velk_mw::build_children() {
     velk_mw_ports ports;
     mw_input_callbacks callbacks;
-    callbacks.command_entered = [this](const char* line) { core_->process_input_line(line, true); };
-    callbacks.keypad_walk = [this](int code, bool repeating) { return core_->keypad_walk(code, repeating); };
+    callbacks.command_entered = [this](const char* line, bool echo) {
+        core_->commands().process_input_line(line, echo);
+    };
+    callbacks.keypad_walk = [this](int code, bool repeating) {
+        return core_->commands().keypad_walk(code, repeating);
+    };
+    callbacks.logged_in = [this] { return core_->session().playing(); };
+    callbacks.relayout = [this] { request_relayout(); };
+    callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();
     ports.channels = &text_->channels();
@@ -97,8 +112,9 @@ void velk_mw::build_children() {
     scanner_tabs_ = new placeholder_window(this, "", backdrop);
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
-        dialogs_[index++] = new exit_dialog(
-            this, kind, [this](exit_dialog_kind which, int button) { core_->dialog_button(which, button); });
+        dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
+            core_->exits().dialog_button(which, button);
+        });
     }
 }
 
@@ -114,14 +130,12 @@ void velk_mw::delayed_initialization() {
         window_timer_.Start(20, wxTIMER_CONTINUOUS);
         save_timer_.Start(300000, wxTIMER_CONTINUOUS);
     }
-    if (velk_wx* app = velk_app()) {
-        app->set_tick_interval(20);
+    if (app_ != nullptr) {
+        app_->set_tick_interval(20);
     }
     start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
-    connection_ =
-        std::make_unique<game_connection>(core_.get(), endpoints_.server_host, endpoints_.server_port);
-    core_->set_link(connection_.get());
-    core_->menu_connect();
+    core_->open_game_connection(endpoints_.server_host, endpoints_.server_port);
+    core_->commands().menu_connect();
     start_soundpack_updater();
 }
 
@@ -129,7 +143,7 @@ void velk_mw::start_soundpack_updater() {
     soundpack_.set_paths(velk_client_config_directory_path(), nullptr);
     // The window owns the soundpack, whose end silences the listener: `this` outlives every call.
     soundpack_.set_update_listener(
-        [this](const soundpack_update_status& status) { core_->show_soundpack_status(status); });
+        [this](const soundpack_update_status& status) { core_->soundpack_status().show(status); });
     soundpack_.start_updater(false, endpoints_.web_host.c_str(), "soundpack", "file_manifest_audio.txt.gz");
 }
 
@@ -182,7 +196,7 @@ void velk_mw::run_window_tick() {
         Refresh(true);
         relayout_pending_ = false;
     }
-    core_->shutdown_tick();
+    core_->exits().shutdown_tick();
 }
 
 void velk_mw::orderly_exit() {
@@ -209,9 +223,9 @@ void velk_mw::on_close(wxCloseEvent& event) {
     if (log_level > 1) {
         log_printf("velk_mw::OnClose\n");
     }
-    if (!core_->shutdown().closing() && event.CanVeto()) {
+    if (!core_->exits().shutdown().closing() && event.CanVeto()) {
         event.Veto();
-        core_->verify_program_exit();
+        core_->exits().verify_program_exit();
         return;
     }
     if (log_level > 1) {
@@ -263,8 +277,7 @@ void velk_mw::layout_children() {
     in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
     in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
     in.input_height = settings.input_height;
-    in.channel_window_shown =
-        core_->login_state() == LOGIN_STATE_PLAYING && settings.channel_window_enable != 0;
+    in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
     main_layout out = compute_main_layout(in);
     control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,

@@ -1,6 +1,8 @@
-// The one main window: owns the child windows, the game connection and the shell logic, lays the
-// children out, paints the themed background with the logo, carries the menus, and runs the window
-// timer (one main-loop pass and the deferred chores every 20 ms).
+// The one main window: owns the child windows and the shell's core (which owns the session, the game
+// connection and the shell logic), lays the children out, paints the themed background with the logo,
+// carries the menus, and runs the window timer (one main-loop pass and the deferred chores every
+// 20 ms). Whoever creates it hands it the application and the character configuration's view; nothing
+// reaches it through a global.
 #pragma once
 
 #include <functional>
@@ -19,21 +21,20 @@
 
 class exit_dialog;
 class game_connection;
+class mw_settings_view;
 class placeholder_window;
+class velk_wx;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
 
 class velk_mw : public velk_frame, public mw_window_port, public mw_settings_port {
   public:
-    velk_mw(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+    // app: the application whose tick the window starts (null: none). settings_view: the character
+    // configuration's view, which applies setting changes to this window while it exists.
+    velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title, const wxPoint& position,
             const wxSize& size);
     ~velk_mw() override;
-
-    // The process-wide main window, or null.
-    static velk_mw* instance();
-    // Attaches the character configuration's view (before the configuration manager is first used).
-    static void attach_settings_view();
     // Tests drive the window ticks themselves: no toolkit timers are started while this is off.
     static void set_timers_enabled(bool enabled);
     // What a forced exit does (the default ends the process with status 0); tests replace it.
@@ -52,7 +53,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     bool menu_checked(int menu_id) const;
 
     velk_mw_core& core() { return *core_; }
-    game_connection* connection() { return connection_.get(); }
+    game_connection* connection() { return core_->connection(); }
     mw_text_children& text() { return *text_; }
     velk_soundpack& soundpack() { return soundpack_; }
     exit_dialog* dialog(exit_dialog_kind kind);
@@ -106,12 +107,14 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void choose_font(bool button_font);
     void save_logfile();
 
+    velk_wx* app_;
+    mw_settings_view* settings_view_;
     // Declared before the core, which plays through the player, so that both outlive it.
     velk_soundpack soundpack_;
     soundpack_player player_{soundpack_};
+    // The core outlives the child windows: they are destroyed first, in the destructor.
     std::unique_ptr<velk_mw_core> core_;
     std::unique_ptr<mw_text_children> text_;
-    std::unique_ptr<game_connection> connection_;
     placeholder_window* control_change_window_ = nullptr;
     placeholder_window* scanner_tabs_ = nullptr;
     exit_dialog* dialogs_[5] = {};

@@ -30,32 +30,32 @@ void velk_mw::on_menu(wxCommandEvent& event) {
 void velk_mw::run_menu_command(int menu_id) {
     switch (menu_id) {
         case MENU_CONNECT:
-            core_->menu_connect();
+            core_->commands().menu_connect();
             return;
         case MENU_DISCONNECT:
-            core_->verify_disconnect();
+            core_->exits().verify_disconnect();
             return;
         case MENU_SAVE_LOGFILE:
             save_logfile();
             return;
         case MENU_SAVE_AND_QUIT:
-            core_->menu_file_save_and_quit();
+            core_->exits().menu_file_save_and_quit();
             return;
         case MENU_VERIFY_EXIT:
-            core_->verify_program_exit();
+            core_->exits().verify_program_exit();
             return;
         case MENU_CLEAR_SCROLLBACK:
-            core_->clear_scrollback();
+            core_->commands().clear_scrollback();
             return;
         case MENU_KEYBOARD_HELP:
-            core_->show_keyboard_help();
+            core_->screens().show_keyboard_help();
             return;
         case MENU_BASIC_COMMANDS:
         case MENU_MORE_COMMANDS:
-            core_->show_ingame_help(menu_id == MENU_MORE_COMMANDS);
+            core_->screens().show_ingame_help(menu_id == MENU_MORE_COMMANDS);
             return;
         case MENU_ABOUT:
-            core_->show_version();
+            core_->screens().show_version();
             return;
         case MENU_MAP_BIGGER:
         case MENU_MAP_SMALLER:
@@ -67,7 +67,7 @@ void velk_mw::run_menu_command(int menu_id) {
             break;
     }
     if (menu_id >= MENU_WEB_FIRST && menu_id <= MENU_WEB_LAST) {
-        core_->open_web_page(menu_id, endpoints_);
+        core_->output().open_web_page(menu_id, endpoints_);
     } else if (menu_id >= MENU_CHANNEL_WINDOW && menu_id <= MENU_DEFAULT_PREFERENCES) {
         run_preferences_command(menu_id);
     } else if (menu_id >= MENU_BACKGROUND_COLOR_FIRST && menu_id <= MENU_CHANGE_BUTTON_FONT) {
@@ -144,7 +144,7 @@ void velk_mw::run_themes_command(int menu_id) {
         config.set_font_colors_setting(colors);
         std::string notice = std::string("Future text will now use ") +
                              FONT_COLOR_NOTICE_NAMES[menu_id - MENU_FONT_COLORS_FIRST] + " ansi colors.";
-        core_->show_notice(notice.c_str());
+        core_->output().show_notice(notice.c_str());
     } else if (menu_id == MENU_DEFAULT_THEME) {
         config.set_current_theme(1);
         config.set_current_background_theme(2);
@@ -206,7 +206,7 @@ void velk_mw::save_logfile() {
             text_->display().refresh();
             return;
         }
-        core_->append_output(write_logfile(choice, text_->main_display_text(!plain)).c_str());
+        core_->output().append_output(write_logfile(choice, text_->main_display_text(!plain)).c_str());
     }
     text_->display().refresh();
 }

@@ -103,7 +103,7 @@ void velk_mw::on_mouse(wxMouseEvent& event) {
                       at.y < logo_area_.y + logo_area_.height;
         if (inside) {
             // The logo opens the main web site, the same page as the "Quorvane Web Site" item.
-            core_->open_web_page(59, endpoints_);
+            core_->output().open_web_page(59, endpoints_);
         }
     }
 }

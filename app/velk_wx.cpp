@@ -5,14 +5,10 @@
 #include "foundation/log.h"
 #include "foundation/tick_timer.h"
 
-velk_wx* velk_app() {
-    return dynamic_cast<velk_wx*>(wxTheApp);
-}
-
 bool velk_wx::OnInit() {
     tick_interval_ = 0;
     tick_current_ = 0;
-    main_window_ = run_client_boot(argc, argv);
+    main_window_ = run_client_boot(argc, argv, this);
     tick_timer_.SetOwner(this, APP_TICK_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_wx::on_tick, this, APP_TICK_TIMER_ID);
     if (main_window_ != nullptr) {
@@ -31,6 +27,12 @@ int velk_wx::OnExit() {
         log_printf("--------------------------- PROGRAM EXIT --------------------------\n");
     }
     return 0;
+}
+
+void velk_wx::main_window_destroyed(velk_mw* window) {
+    if (main_window_ == window) {
+        main_window_ = nullptr;
+    }
 }
 
 void velk_wx::restart_tick(int interval_ms) {

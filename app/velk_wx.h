@@ -20,7 +20,9 @@ class velk_wx : public wxApp {
     int tick_current() const { return tick_current_; }
     // One application tick (what the timer event runs); tests call it directly.
     void run_tick();
+    // The main window while it exists (it reports its end through main_window_destroyed).
     velk_mw* main_window() const { return main_window_; }
+    void main_window_destroyed(velk_mw* window);
 
   private:
     void on_tick(wxTimerEvent& event);
@@ -31,5 +33,3 @@ class velk_wx : public wxApp {
     int tick_current_ = 0;
     velk_mw* main_window_ = nullptr;
 };
-
-velk_wx* velk_app();

@@ -225,7 +225,9 @@ void write_system_config(const std::string& directory, int port) {
         << "</system_config_list>\n\n";
 }
 
-velk_mw* mw() { return velk_mw::instance(); }
+// The application this process made (wxApp::SetInstance below) and its main window.
+velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
+velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
 
 struct pass_times {
     std::vector<uint64_t> tick_ns;   // run_window_tick: main-loop pass and chores
@@ -234,7 +236,7 @@ struct pass_times {
 
 void pump_once(pass_times* times) {
     uint64_t start = monotonic_ns();
-    if (velk_wx* app = velk_app()) app->run_tick();
+    if (velk_wx* app = ::app()) app->run_tick();
     uint64_t tick_start = monotonic_ns();
     if (mw() != nullptr) mw()->run_window_tick();
     uint64_t tick_end = monotonic_ns();

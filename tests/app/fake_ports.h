@@ -158,12 +158,12 @@ struct shell_fixture {
 
     explicit shell_fixture(sound_player_port* sound = nullptr)
         : core(velk_mw_ports{&display, &channels, &input, &window, &settings, sound}) {
-        link.events = &core;
-        core.set_link(&link);
+        link.events = &core.router();
+        core.session().set_link(&link);
     }
     void go_online(int state = LOGIN_STATE_PLAYING) {
         link.connected_flag = true;
         link.socket = true;
-        core.set_login_state(state);
+        core.session().set_login_state(state);
     }
 };

@@ -60,10 +60,12 @@ gui_state& state() {
     return instance;
 }
 
-velk_mw* mw() { return velk_mw::instance(); }
+// The application this process made (wxApp::SetInstance below) and its main window.
+velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
+velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
 
 void pump_once() {
-    if (velk_wx* app = velk_app()) {
+    if (velk_wx* app = ::app()) {
         app->run_tick();
     }
     if (mw() != nullptr) {
@@ -232,7 +234,7 @@ void log_in_as_new_character(const std::string& name) {
     ASSERT_TRUE(wait_for("(y/n)", mark)) << display_since(mark);
     type("y");
     ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); }));
-    EXPECT_EQ(mw()->core().login_state(), LOGIN_STATE_CREATING);
+    EXPECT_EQ(mw()->core().session().login_state(), LOGIN_STATE_CREATING);
     type(PASSWORD);
     ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); }));
     type(PASSWORD);
@@ -241,7 +243,7 @@ void log_in_as_new_character(const std::string& name) {
     type("Starwind");
     ASSERT_TRUE(wait_for("first and last name", mark)) << display_since(mark);
     type("Ada Varn");
-    ASSERT_TRUE(pump_until([] { return mw()->core().login_state() == LOGIN_STATE_PLAYING; }))
+    ASSERT_TRUE(pump_until([] { return mw()->core().session().login_state() == LOGIN_STATE_PLAYING; }))
         << display_since(mark);
     EXPECT_EQ(display_since(mark).find(PASSWORD), std::string::npos);
 }
@@ -449,7 +451,7 @@ TEST(client_gui, exit_confirmation_while_playing_sends_quit_check) {
     EXPECT_TRUE(wait_for("log off", mark)) << display_since(mark);
     dialog->press(DIALOG_BUTTON_CANCEL);
     EXPECT_FALSE(dialog->IsShown());
-    EXPECT_FALSE(mw()->core().shutdown().pending());
+    EXPECT_FALSE(mw()->core().exits().shutdown().pending());
     EXPECT_TRUE(mw()->connection()->is_connected());
 }
 
@@ -457,7 +459,7 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
     size_t mark = display().size();
     type("//disconnect");
     ASSERT_TRUE(wait_for("To log in again, type 'connect'", mark)) << display_since(mark);
-    EXPECT_EQ(mw()->core().login_state(), LOGIN_STATE_NONE);
+    EXPECT_EQ(mw()->core().session().login_state(), LOGIN_STATE_NONE);
     EXPECT_EQ(mw()->GetTitle(), "Quorvane");
     EXPECT_EQ(mw()->status_text(), "disconnected");
 
@@ -467,7 +469,7 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
     type("Vela");
     ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); })) << display_since(mark);
     type(PASSWORD);
-    ASSERT_TRUE(pump_until([] { return mw()->core().login_state() == LOGIN_STATE_PLAYING; })) << display_since(mark);
+    ASSERT_TRUE(pump_until([] { return mw()->core().session().login_state() == LOGIN_STATE_PLAYING; })) << display_since(mark);
     std::string title = mw()->GetTitle().ToStdString();
     EXPECT_EQ(title.rfind("Quorvane - Company ", 0), 0u) << title;
     std::string name = title.substr(std::string("Quorvane - Company ").size());
@@ -528,15 +530,15 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
     for (int round = 0; round < 200; ++round) {
         std::string bytes(1 + random() % 3000, '\0');
         for (char& c : bytes) c = static_cast<char>(random() & 0xff);
-        core.text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        core.process_rx_kv_pair(bytes.substr(0, 8).c_str(), bytes.c_str());
-        core.process_rx_kv_pair("config", bytes.c_str());
-        core.process_rx_kv_pair("event", bytes.c_str());
+        core.router().text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        core.router().process_rx_kv_pair(bytes.substr(0, 8).c_str(), bytes.c_str());
+        core.router().process_rx_kv_pair("config", bytes.c_str());
+        core.router().process_rx_kv_pair("event", bytes.c_str());
         if (round % 20 == 0) pump_once();
     }
-    core.text_block(reinterpret_cast<const unsigned char*>("\xff\xfd\x01"), 3);  // echo back on
-    core.process_rx_kv_pair("event", "");
-    core.process_rx_kv_pair("login", std::string(10000, 'L').c_str());
+    core.router().text_block(reinterpret_cast<const unsigned char*>("\xff\xfd\x01"), 3);  // echo back on
+    core.router().process_rx_kv_pair("event", "");
+    core.router().process_rx_kv_pair("login", std::string(10000, 'L').c_str());
     EXPECT_EQ(mw()->GetTitle().size(), std::string("Quorvane - Company ").size() + 5999);
     std::string burst;
     burst.reserve(100u << 20);
@@ -545,7 +547,7 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
     }
     for (size_t at = 0; at < burst.size(); at += 1u << 20) {
         size_t length = std::min<size_t>(1u << 20, burst.size() - at);
-        core.text_block(reinterpret_cast<const unsigned char*>(burst.data() + at), length);
+        core.router().text_block(reinterpret_cast<const unsigned char*>(burst.data() + at), length);
         pump_once();
     }
     size_t mark = display().size();
@@ -560,7 +562,7 @@ TEST(client_gui, closing_while_disconnected_exits_without_asking) {
     pump(5);
     state().forced_exit = false;
     mw()->Close();
-    EXPECT_TRUE(mw()->core().shutdown().pending());
+    EXPECT_TRUE(mw()->core().exits().shutdown().pending());
     for (exit_dialog_kind kind : {exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_quit}) {
         EXPECT_FALSE(mw()->dialog(kind)->IsShown());
     }

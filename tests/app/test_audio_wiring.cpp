@@ -176,12 +176,12 @@ TEST(soundpack_player, a_sound_packet_queues_a_playout_from_the_soundpack) {
     shell_fixture shell(&player);
     {
         log_capture log;  // refused and missing names are only logged
-        shell.core.sound("ui/beep");
-        shell.core.sound("ui/beep extra words");
-        shell.core.sound("../../etc/passwd");
-        shell.core.sound("ui/no_such_sound");
+        shell.core.router().sound("ui/beep");
+        shell.core.router().sound("ui/beep extra words");
+        shell.core.router().sound("../../etc/passwd");
+        shell.core.router().sound("ui/no_such_sound");
         shell.settings.audio = false;
-        shell.core.sound("ui/chat");
+        shell.core.router().sound("ui/chat");
         EXPECT_TRUE(log.contains("refused sound name '../../etc/passwd'"));
     }
     EXPECT_EQ(velk_audio_mixer::instance().incoming_count(), 2);
@@ -220,7 +220,7 @@ TEST(soundpack_status, the_player_sees_each_run_once) {
     };
     for (const auto& c : cases) {
         shell_fixture shell;
-        for (const status& each : c.statuses) shell.core.show_soundpack_status(each);
+        for (const status& each : c.statuses) shell.core.soundpack_status().show(each);
         shell.core.tick_chores();
         EXPECT_EQ(shell.display.plain(), c.shown) << c.name;
     }

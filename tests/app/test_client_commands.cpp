@@ -38,7 +38,7 @@ TEST(client_commands, abbreviations_pick_the_first_command_in_table_order) {
     for (const auto& c : cases) {
         shell_fixture shell;
         shell.go_online(LOGIN_STATE_NONE);  // connected, not yet playing: "//version" asks nothing
-        shell.core.process_input_line(c.line, false);
+        shell.core.commands().process_input_line(c.line, false);
         if (std::string(c.expected) == "SENT") {
             ASSERT_EQ(shell.link.sent.size(), 1u) << c.line;
             EXPECT_EQ(shell.link.sent[0], c.line);
@@ -62,9 +62,9 @@ TEST(client_commands, disconnected_bare_words) {
     };
     for (const auto& c : cases) {
         shell_fixture shell;
-        shell.core.process_input_line(c.line, true);
+        shell.core.commands().process_input_line(c.line, true);
         EXPECT_EQ(shell.link.connects, c.connects) << c.line;
-        EXPECT_EQ(shell.core.shutdown().pending(), c.shutdown) << c.line;
+        EXPECT_EQ(shell.core.exits().shutdown().pending(), c.shutdown) << c.line;
         EXPECT_TRUE(shell.link.sent.empty());
     }
 }
@@ -73,8 +73,8 @@ TEST(client_commands, quit_and_exit_commands_start_the_countdown) {
     for (const char* line : {"//quit", "//exit", "//QUIT now"}) {
         shell_fixture shell;
         shell.go_online();
-        shell.core.process_input_line(line, false);
-        EXPECT_EQ(shell.core.shutdown().count(), 20) << line;
+        shell.core.commands().process_input_line(line, false);
+        EXPECT_EQ(shell.core.exits().shutdown().count(), 20) << line;
         EXPECT_TRUE(shell.link.sent.empty());
     }
 }
@@ -98,7 +98,7 @@ TEST(client_commands, echo_follows_local_echo_and_separator) {
         shell.settings.echo = c.echo;
         shell.settings.separator = c.separator;
         shell.input.masked_flag = c.masked;
-        shell.core.process_input_line(c.line, true);
+        shell.core.commands().process_input_line(c.line, true);
         if (c.expected.empty()) {
             EXPECT_TRUE(shell.display.log.empty()) << shell.display.log;
         } else {
@@ -112,18 +112,18 @@ TEST(client_commands, echo_follows_local_echo_and_separator) {
 TEST(client_commands, history_lists_oldest_first_numbered_down_to_one) {
     shell_fixture shell;
     shell.input.history = {"", "newest", "middle", "oldest"};
-    shell.core.process_input_line("//history", false);
+    shell.core.commands().process_input_line("//history", false);
     EXPECT_TRUE(contains(shell.display.plain(), "\nRecent Command History:\n 3 - oldest\n 2 - middle\n 1 - newest\n"))
         << shell.display.plain();
 }
 
 TEST(client_commands, lag_report) {
     shell_fixture shell;
-    shell.core.process_input_line("//lag", false);
+    shell.core.commands().process_input_line("//lag", false);
     EXPECT_TRUE(contains(shell.display.plain(), "\nSorry, you're not connected to any server.\n"));
     shell.go_online();
     shell.link.latency_known = true;
-    shell.core.process_input_line("//lag", false);
+    shell.core.commands().process_input_line("//lag", false);
     EXPECT_TRUE(contains(shell.display.plain(),
                          "Observed latency:      12 ms     Recent average:      11 ms\n"
                          "Peer latency:          30 ms     Recent average:      28 ms\n"));
@@ -133,7 +133,7 @@ TEST(client_commands, debuglevel_takes_any_number) {
     int saved = log_level;
     log_level = 1;
     shell_fixture shell;
-    shell.core.process_input_line("//debuglevel 7", false);
+    shell.core.commands().process_input_line("//debuglevel 7", false);
     EXPECT_EQ(log_level, 7);
     EXPECT_TRUE(contains(shell.display.plain(), "Debug level changed from 1 to 7.\n"));
     log_level = saved;
@@ -146,11 +146,11 @@ TEST(client_commands, debugfilename_keeps_old_file_when_new_one_fails) {
     velk_log_sink().reset_for_tests();
     ASSERT_TRUE(velk_log_sink().open(old_name.c_str()));
     shell_fixture shell;
-    shell.core.process_input_line("//debugfilename /nonexistent_dir_qv/x/log.txt", false);
+    shell.core.commands().process_input_line("//debugfilename /nonexistent_dir_qv/x/log.txt", false);
     EXPECT_TRUE(contains(shell.display.plain(), "Unable to open new logfile, old logfile not changed.\n"));
     EXPECT_EQ(std::string(velk_log_sink().file_name()), old_name);
     std::string new_name = std::string(dir_template) + "/new_log.txt";
-    shell.core.process_input_line(("//debugfilename " + new_name).c_str(), false);
+    shell.core.commands().process_input_line(("//debugfilename " + new_name).c_str(), false);
     EXPECT_TRUE(contains(shell.display.plain(), "Debug logfile changed.\n"));
     EXPECT_EQ(std::string(velk_log_sink().file_name()), new_name);
     velk_log_sink().reset_for_tests();
@@ -160,7 +160,7 @@ TEST(client_commands, debug_status_names_the_log_that_failed_at_start) {
     velk_log_sink().reset_for_tests();
     EXPECT_FALSE(velk_log_sink().open("/nonexistent_dir_qv/zclient_log.txt"));
     shell_fixture shell;
-    shell.core.process_input_line("//debugfilename", false);
+    shell.core.commands().process_input_line("//debugfilename", false);
     EXPECT_TRUE(contains(shell.display.plain(), "The failed filename is:  /nonexistent_dir_qv/zclient_log.txt\n"))
         << shell.display.plain();
     velk_log_sink().reset_for_tests();
@@ -168,11 +168,11 @@ TEST(client_commands, debug_status_names_the_log_that_failed_at_start) {
 
 TEST(client_commands, version_screen_asks_the_server_only_while_playing) {
     shell_fixture shell;
-    shell.core.process_input_line("//version", false);
+    shell.core.commands().process_input_line("//version", false);
     EXPECT_TRUE(contains(shell.display.plain(), "\nClient config directory:   /cfg/Quorvane\n"));
     EXPECT_TRUE(contains(shell.display.plain(), "\nUnable to retrieve server version."));
     shell.go_online();
-    shell.core.process_input_line("//version", false);
+    shell.core.commands().process_input_line("//version", false);
     ASSERT_EQ(shell.link.sent.size(), 1u);
     EXPECT_EQ(shell.link.sent[0], "version -server");
 }
@@ -180,7 +180,7 @@ TEST(client_commands, version_screen_asks_the_server_only_while_playing) {
 TEST(client_commands, break_sends_control_c) {
     shell_fixture shell;
     shell.go_online();
-    shell.core.process_input_line("//break", false);
+    shell.core.commands().process_input_line("//break", false);
     ASSERT_EQ(shell.link.sent.size(), 1u);
     EXPECT_EQ(shell.link.sent[0], "\x03");
 }
@@ -188,20 +188,20 @@ TEST(client_commands, break_sends_control_c) {
 TEST(client_commands, disconnect_closes_the_connection_and_reports) {
     shell_fixture shell;
     shell.go_online();
-    shell.core.process_input_line("//disconnect", false);
+    shell.core.commands().process_input_line("//disconnect", false);
     EXPECT_EQ(shell.link.closes, 1);
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_NONE);
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_NONE);
     EXPECT_EQ(shell.window.title, "Quorvane");
     EXPECT_TRUE(contains(shell.display.log,
                          "[0,55]\n[0,55]\n[0,55]Connection to server closed.\n[0,55]\n[0,55]\n[0,55]To log in again, "
                          "type '[1,51]connect[0,55]' or use the [1,51]File / Connect[0,55] menu option.\n[0,55]\n"));
     shell_fixture offline;
-    offline.core.process_input_line("//disconnect", false);
+    offline.core.commands().process_input_line("//disconnect", false);
     EXPECT_TRUE(contains(offline.display.plain(), "Disconnecting."));
     // While a connection is still being made, //disconnect cancels the attempt.
     shell_fixture connecting;
     connecting.link.socket = true;
-    connecting.core.process_input_line("//disconnect", false);
+    connecting.core.commands().process_input_line("//disconnect", false);
     EXPECT_EQ(connecting.link.closes, 1);
     EXPECT_FALSE(connecting.link.has_socket());
 }
@@ -210,24 +210,24 @@ TEST(client_commands, keypad_walking) {
     shell_fixture shell;
     shell.go_online();
     shell.display.following_flag = false;
-    EXPECT_TRUE(shell.core.keypad_walk(1, false));
-    EXPECT_TRUE(shell.core.keypad_walk(9, false));
-    EXPECT_TRUE(shell.core.keypad_walk(11, true));
-    EXPECT_FALSE(shell.core.keypad_walk(12, false));
-    EXPECT_FALSE(shell.core.keypad_walk(0, false));
+    EXPECT_TRUE(shell.core.commands().keypad_walk(1, false));
+    EXPECT_TRUE(shell.core.commands().keypad_walk(9, false));
+    EXPECT_TRUE(shell.core.commands().keypad_walk(11, true));
+    EXPECT_FALSE(shell.core.commands().keypad_walk(12, false));
+    EXPECT_FALSE(shell.core.commands().keypad_walk(0, false));
     EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"northwest", "scan"}));
     EXPECT_TRUE(shell.display.following_flag);
 }
 
 TEST(client_commands, local_text_is_batched_until_the_tick) {
     shell_fixture shell;
-    shell.core.queue_local_text("one ");
-    shell.core.queue_local_text("two");
+    shell.core.output().queue_local_text("one ");
+    shell.core.output().queue_local_text("two");
     EXPECT_TRUE(shell.display.log.empty());
     shell.core.tick_chores();
     EXPECT_EQ(shell.display.log, "[jump][reset]\none two[refresh]");
     std::string big(7000, 'x');
-    shell.core.queue_local_text(big.c_str());
+    shell.core.output().queue_local_text(big.c_str());
     shell.core.tick_chores();
     EXPECT_LT(shell.display.plain().size(), 6100u);
 }
@@ -236,13 +236,13 @@ TEST(client_commands, web_pages_open_on_the_next_tick_with_their_notice) {
     shell_fixture shell;
     client_endpoints endpoints;
     endpoints.website_host = "site.test";
-    shell.core.open_web_page(59, endpoints);
+    shell.core.output().open_web_page(59, endpoints);
     EXPECT_TRUE(shell.window.urls.empty());
     shell.core.tick_chores();
     ASSERT_EQ(shell.window.urls.size(), 1u);
     EXPECT_EQ(shell.window.urls[0], "http://site.test/?dc");
     EXPECT_TRUE(contains(shell.display.plain(), "Opening the main Quorvane web page in your browser..."));
-    shell.core.open_web_page(72, endpoints);
+    shell.core.output().open_web_page(72, endpoints);
     shell.window.browser_works = false;
     shell.core.tick_chores();
     EXPECT_EQ(shell.window.urls[1], "http://site.test:8080/changes");
@@ -253,15 +253,15 @@ TEST(client_commands, web_pages_open_on_the_next_tick_with_their_notice) {
 
 TEST(client_commands, ingame_help_and_connect_menu) {
     shell_fixture shell;
-    shell.core.show_ingame_help(false);
+    shell.core.screens().show_ingame_help(false);
     EXPECT_TRUE(contains(shell.display.plain(), "You must be connected to the server to view the in-game help."));
     shell.go_online(LOGIN_STATE_NONE);
-    shell.core.show_ingame_help(false);
+    shell.core.screens().show_ingame_help(false);
     EXPECT_TRUE(contains(shell.display.plain(), "Sorry, but in-game help isn't available until after you have logged in."));
-    shell.core.set_login_state(LOGIN_STATE_PLAYING);
-    shell.core.show_ingame_help(true);
+    shell.core.session().set_login_state(LOGIN_STATE_PLAYING);
+    shell.core.screens().show_ingame_help(true);
     EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"help me"}));
-    shell.core.menu_connect();
+    shell.core.commands().menu_connect();
     EXPECT_TRUE(contains(shell.display.plain(), "You are already connected to the server."));
     EXPECT_TRUE(shell.link.connects.empty());
 }

@@ -21,19 +21,19 @@ TEST(exit_flow, program_exit_by_connection_and_login_state) {
     for (const auto& c : cases) {
         shell_fixture shell;
         if (c.online) shell.go_online(c.state);
-        else shell.core.set_login_state(c.state);
-        shell.core.verify_program_exit();
+        else shell.core.session().set_login_state(c.state);
+        shell.core.exits().verify_program_exit();
         EXPECT_EQ(shell.window.dialogs, c.dialogs);
         EXPECT_EQ(shell.link.sent, c.sent);
-        EXPECT_EQ(shell.core.shutdown().pending(), c.shutdown);
+        EXPECT_EQ(shell.core.exits().shutdown().pending(), c.shutdown);
     }
 }
 
 TEST(exit_flow, closing_twice_while_playing_asks_twice) {
     shell_fixture shell;
     shell.go_online();
-    shell.core.verify_program_exit();
-    shell.core.verify_program_exit();
+    shell.core.exits().verify_program_exit();
+    shell.core.exits().verify_program_exit();
     EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"quit -check", "quit -check"}));
     EXPECT_EQ(shell.window.dialogs.size(), 2u);
 }
@@ -51,21 +51,21 @@ TEST(exit_flow, save_and_quit_and_disconnect_choices) {
     for (const auto& c : cases) {
         shell_fixture shell;
         shell.go_online(c.state);
-        shell.core.menu_file_save_and_quit();
-        shell.core.verify_disconnect();
+        shell.core.exits().menu_file_save_and_quit();
+        shell.core.exits().verify_disconnect();
         ASSERT_EQ(shell.window.dialogs.size(), 2u);
         EXPECT_EQ(shell.window.dialogs[0], c.save_quit_dialog);
         EXPECT_EQ(shell.window.dialogs[1], c.disconnect_dialog);
-        EXPECT_FALSE(shell.core.shutdown().pending());
+        EXPECT_FALSE(shell.core.exits().shutdown().pending());
     }
     shell_fixture offline;
-    offline.core.verify_disconnect();
+    offline.core.exits().verify_disconnect();
     EXPECT_NE(offline.display.plain().find("\nYou are not connected to the server.\n"), std::string::npos);
-    offline.core.menu_file_save_and_quit();
-    EXPECT_TRUE(offline.core.shutdown().pending());
+    offline.core.exits().menu_file_save_and_quit();
+    EXPECT_TRUE(offline.core.exits().shutdown().pending());
     shell_fixture not_logged_in;
     not_logged_in.go_online(LOGIN_STATE_NONE);
-    not_logged_in.core.verify_disconnect();
+    not_logged_in.core.exits().verify_disconnect();
     EXPECT_EQ(not_logged_in.link.closes, 1);
 }
 
@@ -91,9 +91,9 @@ TEST(exit_flow, dialog_buttons) {
     for (const auto& c : cases) {
         shell_fixture shell;
         shell.go_online();
-        shell.core.dialog_button(c.dialog, c.button);
+        shell.core.exits().dialog_button(c.dialog, c.button);
         EXPECT_EQ(shell.link.sent, c.sent);
-        EXPECT_EQ(shell.core.shutdown().pending(), c.shutdown);
+        EXPECT_EQ(shell.core.exits().shutdown().pending(), c.shutdown);
         EXPECT_EQ(shell.link.closes, c.closed ? 1 : 0);
     }
 }
@@ -101,17 +101,17 @@ TEST(exit_flow, dialog_buttons) {
 TEST(exit_flow, disconnect_logoff_echoes_only_the_last_quit) {
     shell_fixture shell;
     shell.go_online();
-    shell.core.dialog_button(kind::disconnect, DIALOG_BUTTON_OK);
+    shell.core.exits().dialog_button(kind::disconnect, DIALOG_BUTTON_OK);
     EXPECT_EQ(shell.display.plain().find("recall"), std::string::npos);
     EXPECT_NE(shell.display.plain().find(">quit<"), std::string::npos);
 }
 
 TEST(exit_flow, countdown_drives_the_window) {
     shell_fixture shell;
-    shell.core.system_shutdown_handler();
-    for (int i = 0; i < 19; ++i) shell.core.shutdown_tick();
+    shell.core.exits().system_shutdown_handler();
+    for (int i = 0; i < 19; ++i) shell.core.exits().shutdown_tick();
     EXPECT_EQ(shell.window.orderly, 1);
     EXPECT_EQ(shell.window.forced, 0);
-    shell.core.shutdown_tick();
+    shell.core.exits().shutdown_tick();
     EXPECT_EQ(shell.window.forced, 1);
 }

@@ -8,7 +8,7 @@ namespace {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void text(shell_fixture& shell, const std::string& bytes) {
-    shell.core.text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    shell.core.router().text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 struct level_guard {
@@ -29,30 +29,30 @@ TEST(server_events, password_prompt_masks_and_login_unmasks) {
     EXPECT_FALSE(shell.input.masked_flag);
     EXPECT_EQ(shell.window.beeps, 1);
     text(shell, "\xff\xfe\x01");
-    shell.core.process_rx_kv_pair("login", "Vela");
+    shell.core.router().process_rx_kv_pair("login", "Vela");
     EXPECT_FALSE(shell.input.masked_flag);
 }
 
 TEST(server_events, connection_status_resets_the_text_scanner) {
     shell_fixture shell;
     text(shell, "x\xff");
-    EXPECT_NE(shell.core.text_scanner().state(), received_text_scanner::STATE_TEXT);
-    shell.core.connection_status(CONNECT_STATUS_TRANSPORT_UP);
-    EXPECT_EQ(shell.core.text_scanner().state(), received_text_scanner::STATE_TEXT);
-    shell.core.connection_status(CONNECT_STATUS_AUTHENTICATED);
+    EXPECT_NE(shell.core.router().text_scanner().state(), received_text_scanner::STATE_TEXT);
+    shell.core.router().connection_status(CONNECT_STATUS_TRANSPORT_UP);
+    EXPECT_EQ(shell.core.router().text_scanner().state(), received_text_scanner::STATE_TEXT);
+    shell.core.router().connection_status(CONNECT_STATUS_AUTHENTICATED);
     EXPECT_EQ(shell.window.status, "connected");
-    shell.core.connection_status(CONNECT_STATUS_FAILED);
+    shell.core.router().connection_status(CONNECT_STATUS_FAILED);
     EXPECT_TRUE(contains(shell.display.plain(), "Unable to connect to remote server.\nPlease check your network connection.\n"));
 }
 
 TEST(server_events, login_switches_character_title_and_state) {
     shell_fixture shell;
     shell.settings.pushthrough = true;
-    shell.core.process_rx_kv_pair("login", "Vela Nightjar extra");
+    shell.core.router().process_rx_kv_pair("login", "Vela Nightjar extra");
     EXPECT_EQ(shell.window.title, "Quorvane - Company Vela");
     EXPECT_EQ(shell.settings.character, "Vela");
     EXPECT_EQ(shell.settings.session, "Vela");
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_PLAYING);
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_PLAYING);
     EXPECT_EQ(shell.input.history_name, "logged_in");
     EXPECT_TRUE(shell.input.pushthrough);
     EXPECT_EQ(shell.window.relayouts, 1);
@@ -60,12 +60,12 @@ TEST(server_events, login_switches_character_title_and_state) {
 
 TEST(server_events, login_with_empty_or_huge_value) {
     shell_fixture shell;
-    shell.core.process_rx_kv_pair("login", nullptr);
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_PLAYING);
+    shell.core.router().process_rx_kv_pair("login", nullptr);
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_PLAYING);
     EXPECT_EQ(shell.window.title, "Quorvane");
     EXPECT_TRUE(shell.settings.character.empty());
     std::string huge(10000, 'n');
-    shell.core.process_rx_kv_pair("login", huge.c_str());
+    shell.core.router().process_rx_kv_pair("login", huge.c_str());
     EXPECT_EQ(shell.settings.character.size(), 5999u);
 }
 
@@ -73,25 +73,25 @@ TEST(server_events, events_and_unknown_keys) {
     level_guard level(2);
     shell_fixture shell;
     log_capture capture;
-    shell.core.process_rx_kv_pair("event", "newcreate");
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_CREATING);
-    shell.core.process_rx_kv_pair("event", "logoff");
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_LOGGED_OFF);
-    shell.core.process_rx_kv_pair("event", "NEWCREATE");
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_LOGGED_OFF);
+    shell.core.router().process_rx_kv_pair("event", "newcreate");
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_CREATING);
+    shell.core.router().process_rx_kv_pair("event", "logoff");
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
+    shell.core.router().process_rx_kv_pair("event", "NEWCREATE");
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
     EXPECT_TRUE(capture.contains("Warning in velk_mw::process_tagged_data(), got unhandled event 'NEWCREATE'.\n"));
-    shell.core.process_rx_kv_pair("event", "Colorflash ff0000 000000 20");
+    shell.core.router().process_rx_kv_pair("event", "Colorflash ff0000 000000 20");
     EXPECT_TRUE(contains(shell.display.log, "[colorflash ff0000 000000 20]"));
     shell.settings.colorflash = false;
     shell.display.log.clear();
-    shell.core.process_rx_kv_pair("event", "colorflash 00ff00 000000 20");
+    shell.core.router().process_rx_kv_pair("event", "colorflash 00ff00 000000 20");
     EXPECT_TRUE(shell.display.log.empty());
-    shell.core.process_rx_kv_pair("weather", "rain");
+    shell.core.router().process_rx_kv_pair("weather", "rain");
     EXPECT_TRUE(capture.contains("Warning in velk_mw::process_rx_kv_pair(), no handler for key 'weather', value 'rain'.\n"));
-    shell.core.process_rx_kv_pair("LOGIN", "x");
-    EXPECT_EQ(shell.core.login_state(), LOGIN_STATE_LOGGED_OFF);
-    shell.core.process_rx_kv_pair("event", "");
-    shell.core.process_rx_kv_pair("uuid", "abc123");
+    shell.core.router().process_rx_kv_pair("LOGIN", "x");
+    EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
+    shell.core.router().process_rx_kv_pair("event", "");
+    shell.core.router().process_rx_kv_pair("uuid", "abc123");
     EXPECT_EQ(shell.settings.uuid_text, "abc123");
 }
 
@@ -115,7 +115,7 @@ TEST(server_events, configuration_commands_of_any_shape) {
     for (const auto& c : cases) {
         shell_fixture shell;
         log_capture capture;
-        shell.core.process_rx_kv_pair("config", c.command);
+        shell.core.router().process_rx_kv_pair("config", c.command);
         std::string effect = c.effect;
         bool display_flash = contains(shell.display.log, "[flash]");
         EXPECT_EQ(display_flash, effect == "display") << c.command;
@@ -134,7 +134,7 @@ TEST(server_events, channel_text_goes_where_the_settings_say) {
         shell_fixture shell;
         shell.settings.channel_enable = c.enable;
         shell.settings.channel_dupe = c.dupe;
-        shell.core.channel_send("ooc", "[ooc] ~Rhi");
+        shell.core.router().channel_send("ooc", "[ooc] ~Rhi");
         EXPECT_EQ(shell.channels.tabs["ooc"], "\n[ooc] ~Rhi");
         // In the main window too it is channel text: the tilde input, never the ANSI one.
         EXPECT_EQ(shell.display.channel_text == "\n[ooc] ~Rhi", c.in_main);
@@ -145,13 +145,13 @@ TEST(server_events, channel_text_goes_where_the_settings_say) {
 TEST(server_events, sound_goes_to_the_player_when_enabled) {
     fake_sound player;
     shell_fixture shell(&player);
-    shell.core.sound("beep");
-    shell.core.sound("");
+    shell.core.router().sound("beep");
+    shell.core.router().sound("");
     shell.settings.audio = false;
-    shell.core.sound("boom");
+    shell.core.router().sound("boom");
     EXPECT_EQ(player.played, (std::vector<std::string>{"beep"}));
     shell_fixture silent;
-    silent.core.sound("beep");  // no player yet: logged only
+    silent.core.router().sound("beep");  // no player yet: logged only
 }
 
 TEST(server_events, a_large_burst_arrives_whole) {
@@ -165,12 +165,12 @@ TEST(server_events, a_large_burst_arrives_whole) {
 TEST(server_events, histories_follow_the_connection) {
     shell_fixture shell;
     shell.go_online(LOGIN_STATE_NONE);
-    shell.core.connection_status(CONNECT_STATUS_AUTHENTICATED);
+    shell.core.router().connection_status(CONNECT_STATUS_AUTHENTICATED);
     EXPECT_EQ(shell.input.history_name, "connected");
     text(shell, "Password: \xff\xfe\x01");
     EXPECT_TRUE(shell.input.masked_flag);
     shell.link.connected_flag = false;
-    shell.core.connection_closed("Connection to server closed.\n");
+    shell.core.router().connection_closed("Connection to server closed.\n");
     EXPECT_EQ(shell.input.history_name, "disconnected");
     // A connection lost at the password prompt does not leave the input line hiding what is typed.
     EXPECT_FALSE(shell.input.masked_flag);

@@ -1,6 +1,6 @@
-// Leaving the game the wrong way can strand a character or lose a half-made one: before a disconnect
-// or an exit while connected the player is asked, in a dialog chosen by the login state.
-#include "app/velk_mw_core.h"
+#include "app/exit_flow.h"
+
+#include "app/command_processor.h"
 #include "foundation/log.h"
 
 namespace {
@@ -11,59 +11,77 @@ void log_handler(const char* line) {
 }
 }  // namespace
 
-void velk_mw_core::verify_disconnect() {
-    if (!connected()) {
-        begin_output();
-        append_output("\nYou are not connected to the server.\n");
-    } else if (login_state_ == LOGIN_STATE_CREATING || login_state_ == LOGIN_STATE_PLAYING) {
+void exit_flow::verify_disconnect() {
+    int login_state = session_.login_state();
+    if (!session_.connected()) {
+        output_.begin_output();
+        output_.append_output("\nYou are not connected to the server.\n");
+    } else if (login_state == LOGIN_STATE_CREATING || login_state == LOGIN_STATE_PLAYING) {
         if (log_level > 1) {
             log_printf("velk_mw::verify_disconnect\n");
         }
-        ports_.window->show_dialog(login_state_ == LOGIN_STATE_CREATING ? exit_dialog_kind::newbie_disconnect
-                                                                        : exit_dialog_kind::disconnect);
+        window_.show_dialog(login_state == LOGIN_STATE_CREATING ? exit_dialog_kind::newbie_disconnect
+                                                                : exit_dialog_kind::disconnect);
     } else {
-        process_input_line("//disconnect", false);
+        commands_.process_input_line("//disconnect", false);
     }
-    ports_.display->refresh();
+    display_.refresh();
 }
 
-void velk_mw_core::verify_program_exit() {
+void exit_flow::verify_program_exit() {
     if (log_level > 1) {
         log_printf("velk_mw::verify_program_exit()\n");
     }
-    if (connected() && login_state_ == LOGIN_STATE_CREATING) {
+    if (session_.connected() && session_.login_state() == LOGIN_STATE_CREATING) {
         if (log_level > 1) {
             log_printf("velk_mw::verify_program_exit() - raising dialog for newbie create mode\n");
         }
-        ports_.window->show_dialog(exit_dialog_kind::newbie_quit);
-    } else if (connected() && login_state_ == LOGIN_STATE_PLAYING) {
-        process_input_line("quit -check", false);
-        ports_.window->show_dialog(exit_dialog_kind::pgm_exit);
+        window_.show_dialog(exit_dialog_kind::newbie_quit);
+    } else if (session_.connected() && session_.playing()) {
+        commands_.process_input_line("quit -check", false);
+        window_.show_dialog(exit_dialog_kind::pgm_exit);
     } else {
         system_shutdown_handler();
     }
 }
 
-void velk_mw_core::menu_file_save_and_quit() {
+void exit_flow::menu_file_save_and_quit() {
     if (log_level > 1) {
         log_printf("velk_mw::menu_file_save_and_quit()\n");
     }
-    if (connected() && login_state_ == LOGIN_STATE_CREATING) {
-        ports_.window->show_dialog(exit_dialog_kind::newbie_quit);
-    } else if (connected() && login_state_ == LOGIN_STATE_PLAYING) {
-        ports_.window->show_dialog(exit_dialog_kind::save_quit);
+    if (session_.connected() && session_.login_state() == LOGIN_STATE_CREATING) {
+        window_.show_dialog(exit_dialog_kind::newbie_quit);
+    } else if (session_.connected() && session_.playing()) {
+        window_.show_dialog(exit_dialog_kind::save_quit);
     } else {
         system_shutdown_handler();
     }
 }
 
-void velk_mw_core::send_lines(const char* const* lines, int count, bool echo_last) {
-    for (int i = 0; i < count; ++i) {
-        process_input_line(lines[i], echo_last && i == count - 1);
+void exit_flow::system_shutdown_handler() {
+    shutdown_.request();
+}
+
+void exit_flow::shutdown_tick() {
+    switch (shutdown_.tick()) {
+        case shutdown_countdown::step::forced_exit:
+            window_.forced_exit();
+            break;
+        case shutdown_countdown::step::orderly_exit:
+            window_.orderly_exit();
+            break;
+        default:
+            break;
     }
 }
 
-void velk_mw_core::dialog_button(exit_dialog_kind dialog, int button) {
+void exit_flow::send_lines(const char* const* lines, int count, bool echo_last) {
+    for (int i = 0; i < count; ++i) {
+        commands_.process_input_line(lines[i], echo_last && i == count - 1);
+    }
+}
+
+void exit_flow::dialog_button(exit_dialog_kind dialog, int button) {
     static const char* const quit_forced[] = {"", "recall", "quit -f", "recall", "quit -f"};
     static const char* const quit_plain[] = {"", "recall", "quit", "recall", "quit"};
     switch (dialog) {
@@ -91,7 +109,7 @@ void velk_mw_core::dialog_button(exit_dialog_kind dialog, int button) {
         case exit_dialog_kind::newbie_disconnect:
             if (button == DIALOG_BUTTON_OK) {
                 log_handler("velk_newbie_disconnect_dialog::disconnect_handler()\n");
-                process_input_line("//disconnect", false);
+                commands_.process_input_line("//disconnect", false);
             }
             break;
         case exit_dialog_kind::disconnect:
@@ -100,7 +118,7 @@ void velk_mw_core::dialog_button(exit_dialog_kind dialog, int button) {
                 send_lines(quit_plain, 5, true);
             } else if (button == DIALOG_BUTTON_NO) {
                 log_handler("velk_disconnect_dialog::disconnect_handler()\n");
-                process_input_line("//disconnect", false);
+                commands_.process_input_line("//disconnect", false);
             }
             break;
     }

@@ -1,10 +1,8 @@
-// The soundpack updater runs in the background for minutes at a time; the player sees only that it
-// started, how it ended, or why it failed, never its progress steps, so the game text is not buried.
+#include "app/soundpack_status_line.h"
+
 #include <cstdio>
 
-#include "app/velk_mw_core.h"
-
-void velk_mw_core::show_soundpack_status(const soundpack_update_status& status) {
+void soundpack_status_line::show(const soundpack_update_status& status) {
     char line[256];
     switch (status.kind) {
         case soundpack_update_status::STARTED:
@@ -14,17 +12,17 @@ void velk_mw_core::show_soundpack_status(const soundpack_update_status& status) 
         case soundpack_update_status::FINISHED:
             if (!status.success) {
                 // A server that stays away fails the same way every ten minutes: say it once.
-                if (soundpack_failure_known_ && status.reason == soundpack_failure_shown_) {
+                if (failure_known_ && status.reason == failure_shown_) {
                     return;
                 }
-                soundpack_failure_known_ = true;
-                soundpack_failure_shown_ = status.reason;
+                failure_known_ = true;
+                failure_shown_ = status.reason;
                 std::snprintf(line, sizeof line,
                               "Soundpack update failed (%.160s); trying again in ten minutes.\n",
                               status.reason.empty() ? "unknown reason" : status.reason.c_str());
                 break;
             }
-            soundpack_failure_known_ = false;
+            failure_known_ = false;
             if (status.files_to_fetch <= 0) {
                 return;
             }
@@ -34,5 +32,5 @@ void velk_mw_core::show_soundpack_status(const soundpack_update_status& status) 
         default:
             return;
     }
-    queue_local_text(line);
+    output_.queue_local_text(line);
 }

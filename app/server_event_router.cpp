@@ -1,14 +1,13 @@
-// What the server sends, as it reaches the main window: game text, key/value events, configuration
-// commands, channel lines, sounds.
+#include "app/server_event_router.h"
+
 #include <cstring>
 #include <string>
 
 #include "app/command_words.h"
-#include "app/velk_mw_core.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 
-void velk_mw_core::text_block(const unsigned char* bytes, size_t length) {
+void server_event_router::text_block(const unsigned char* bytes, size_t length) {
     ports_.display->clear_new_text_mark();
     ports_.channels->clear_new_text_marks();
     display_received_ = false;
@@ -19,24 +18,24 @@ void velk_mw_core::text_block(const unsigned char* bytes, size_t length) {
     ports_.channels->refresh_all();
 }
 
-void velk_mw_core::text_bytes(const char* bytes, size_t length) {
+void server_event_router::text_bytes(const char* bytes, size_t length) {
     ports_.display->append_game_bytes(bytes, length);
     display_received_ = true;
 }
 
-void velk_mw_core::bell() {
+void server_event_router::bell() {
     ports_.window->beep();
 }
 
-void velk_mw_core::echo_off() {
+void server_event_router::echo_off() {
     ports_.input->set_masked();
 }
 
-void velk_mw_core::echo_on() {
+void server_event_router::echo_on() {
     ports_.input->clear_masked();
 }
 
-void velk_mw_core::command_output(const char* tab_id, const char* text, size_t length) {
+void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
     // The scanner tabs that take command output arrive with the game displays.
     if (log_level > 0) {
         log_printf(
@@ -46,7 +45,7 @@ void velk_mw_core::command_output(const char* tab_id, const char* text, size_t l
     }
 }
 
-void velk_mw_core::sound(const char* name) {
+void server_event_router::sound(const char* name) {
     if (!ports_.settings->system_audio_enable() || name == nullptr || name[0] == '\0') {
         return;
     }
@@ -57,7 +56,7 @@ void velk_mw_core::sound(const char* name) {
     }
 }
 
-void velk_mw_core::channel_send(const char* channel, const char* text) {
+void server_event_router::channel_send(const char* channel, const char* text) {
     if (channel == nullptr) {
         channel = "";
     }
@@ -76,11 +75,11 @@ void velk_mw_core::channel_send(const char* channel, const char* text) {
     }
 }
 
-void velk_mw_core::kv_pair(const char* key, const char* value, int value_int) {
+void server_event_router::kv_pair(const char* key, const char* value, int value_int) {
     process_rx_kv_pair(key, value);
 }
 
-void velk_mw_core::process_rx_kv_pair(const char* key, const char* value) {
+void server_event_router::process_rx_kv_pair(const char* key, const char* value) {
     if (key == nullptr) {
         key = "";
     }
@@ -101,7 +100,7 @@ void velk_mw_core::process_rx_kv_pair(const char* key, const char* value) {
     }
 }
 
-void velk_mw_core::login(const char* value) {
+void server_event_router::login(const char* value) {
     std::string name = command_words::first_word(value);
     if (!name.empty()) {
         std::string title = "Quorvane - Company " + name;
@@ -109,28 +108,28 @@ void velk_mw_core::login(const char* value) {
         ports_.settings->switch_character(name.c_str());
         ports_.settings->set_session_name(name.c_str());
     }
-    login_state_ = LOGIN_STATE_PLAYING;
+    session_.set_login_state(LOGIN_STATE_PLAYING);
     ports_.input->select_history("logged_in");
     ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
     ports_.input->clear_masked();
     ports_.window->request_relayout();
 }
 
-void velk_mw_core::process_event(const char* value) {
+void server_event_router::process_event(const char* value) {
     if (word_equal(value, "colorflash")) {
         if (ports_.settings->colorflash_enable()) {
             ports_.display->parse_colorflash(command_words::rest_after_first_word(value));
         }
     } else if (std::strcmp(value, "newcreate") == 0) {
-        login_state_ = LOGIN_STATE_CREATING;
+        session_.set_login_state(LOGIN_STATE_CREATING);
     } else if (std::strcmp(value, "logoff") == 0) {
-        login_state_ = LOGIN_STATE_LOGGED_OFF;
+        session_.set_login_state(LOGIN_STATE_LOGGED_OFF);
     } else if (log_level > 1) {
         log_printf("Warning in velk_mw::process_tagged_data(), got unhandled event '%s'.\n", value);
     }
 }
 
-void velk_mw_core::config_cmd_process(const char* command) {
+void server_event_router::config_cmd_process(const char* command) {
     if (command == nullptr || command[0] == '\0') {
         if (log_level > 1) {
             log_printf("Warning in velk_mw::config_cmd_process() - got null string?\n");
@@ -159,4 +158,79 @@ void velk_mw_core::config_cmd_process(const char* command) {
     if (log_level > 1) {
         log_printf("Warning in velk_mw::config_cmd_process() - got unknown command '%s'.\n", command);
     }
+}
+
+void server_event_router::connection_starting() {
+    output_.begin_output();
+    ports_.display->append_text("\n");
+    ports_.display->append_text("Connecting to server...\n");
+    ports_.display->refresh();
+}
+
+void server_event_router::connection_status(int code) {
+    scanner_.reset();
+    const char* what = code == CONNECT_STATUS_FAILED          ? "connect status failed\n"
+                       : code == CONNECT_STATUS_TRANSPORT_UP  ? "connect status success\n"
+                       : code == CONNECT_STATUS_AUTHENTICATED ? "connect status auth success\n"
+                                                              : "unknown status\n";
+    if (log_level >= 2) {
+        log_printf("velk_mw::socket_update_start_connection_status() got status %d - %s", code, what);
+    }
+    if (code == CONNECT_STATUS_FAILED) {
+        output_.begin_output();
+        ports_.display->append_text("Unable to connect to remote server.\n");
+        ports_.display->append_text("Please check your network connection.\n");
+        ports_.display->refresh();
+    } else if (code == CONNECT_STATUS_AUTHENTICATED) {
+        ports_.input->select_history("connected");
+        ports_.display->refresh();
+        ports_.window->set_status_text("connected");
+    }
+}
+
+void server_event_router::connection_closed(const char* message) {
+    if (session_.connected()) {
+        session_.link()->close_connection();
+        return;
+    }
+    disconnected_report(message ? message : "Connection to server closed.\n");
+}
+
+void server_event_router::connection_start_failed(const char* message) {
+    disconnected_report(message);
+}
+
+void server_event_router::disconnected_report(const char* message) {
+    ports_.window->set_status_text("disconnected");
+    session_.set_login_state(LOGIN_STATE_NONE);
+    ports_.window->set_title("Quorvane");
+    // Logged out: the history that starts with "connect", no push-through, no password mode.
+    ports_.input->select_history("disconnected");
+    ports_.input->set_pushthrough(false);
+    ports_.input->clear_masked();
+    output_.white("\n");
+    output_.white("\n");
+    output_.white(message);
+    output_.white("\n");
+    output_.white("\n");
+    output_.white("To log in again, type '");
+    output_.bright("connect");
+    output_.white("' or use the ");
+    output_.bright("File / Connect");
+    output_.white(" menu option.\n");
+    output_.white("\n");
+    ports_.display->refresh();
+    // The game model caches and displays join with the game packets; nothing to clear yet.
+}
+
+void server_event_router::keepalive_warning(const char* text) {
+    output_.begin_output();
+    ports_.display->append_text("\n");
+    ports_.display->append_text(text);
+    ports_.display->append_text("\n");
+    ports_.display->refresh();
+}
+
+const char* server_event_router::client_uuid() {
+    return ports_.settings->uuid();
 }

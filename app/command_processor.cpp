@@ -1,10 +1,11 @@
-// The client's own commands and the dispatch of every entered line.
+#include "app/command_processor.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/command_words.h"
-#include "app/velk_mw_core.h"
+#include "app/exit_flow.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 
@@ -13,7 +14,17 @@ constexpr const char* SEPARATOR_LINE =
     "\n-------------------------------------------------------------------------";
 }  // namespace
 
-void velk_mw_core::echo_line(const char* line) {
+command_processor::command_processor(client_session& session, shell_output& output,
+                                     const command_processor_ports& ports, exit_flow& exits,
+                                     game_connection_events& connection_reports)
+    : session_(session),
+      output_(output),
+      ports_(ports),
+      exits_(exits),
+      connection_reports_(connection_reports),
+      screens_(session, output, *ports.display, *ports.input, *ports.settings) {}
+
+void command_processor::echo_line(const char* line) {
     mw_display_port& display = *ports_.display;
     bool separator = ports_.settings->cmd_separator() && line[0] != '\0';
     display.reset_colors();
@@ -22,10 +33,10 @@ void velk_mw_core::echo_line(const char* line) {
         if (separator) {
             display.append_text("\n");
         }
-        bright(">");
+        output_.bright(">");
         display.reset_colors();
         display.append_text(line);
-        bright("<");
+        output_.bright("<");
     }
     if (separator) {
         display.set_ansi_codes(ANSI_ATTR_BRIGHT, ANSI_COLOR_WHITE);
@@ -35,7 +46,7 @@ void velk_mw_core::echo_line(const char* line) {
     display.refresh();
 }
 
-void velk_mw_core::process_input_line(const char* line, bool echo) {
+void command_processor::process_input_line(const char* line, bool echo) {
     if (line == nullptr) {
         line = "";
     }
@@ -45,44 +56,44 @@ void velk_mw_core::process_input_line(const char* line, bool echo) {
     if (dispatch_client_command(line)) {
         return;
     }
-    if (connected()) {
-        link_->send_command(line);
+    if (session_.connected()) {
+        session_.link()->send_command(line);
         return;
     }
     if (word_list_match(line, "connect restart start login rpcconnect", 3)) {
         std::string port_word = command_words::second_word(line);
-        link_->connect(port_word.empty() ? 0 : std::atoi(port_word.c_str()));
+        session_.link()->connect(port_word.empty() ? 0 : std::atoi(port_word.c_str()));
         return;
     }
     if (abbrev_match(line, "quit", 3) || abbrev_match(line, "exit", 2)) {
-        system_shutdown_handler();
+        exits_.system_shutdown_handler();
     }
     // Any other line while disconnected has nowhere to go.
 }
 
-bool velk_mw_core::dispatch_client_command(const char* line) {
+bool command_processor::dispatch_client_command(const char* line) {
     mw_display_port& display = *ports_.display;
     if (abbrev_match(line, "//commands", 3)) {
-        show_command_list();
+        screens_.show_command_list();
     } else if (abbrev_match(line, "//help", 3)) {
-        show_keyboard_help();
+        screens_.show_keyboard_help();
     } else if (abbrev_match(line, "//version", 3)) {
-        show_version();
+        screens_.show_version();
     } else if (abbrev_match(line, "//break", 3)) {
-        if (link_ != nullptr) {
-            link_->send_command("\x03");
+        if (session_.link() != nullptr) {
+            session_.link()->send_command("\x03");
         }
         display.jump_to_bottom();
     } else if (abbrev_match(line, "//history", 3)) {
-        show_history();
+        screens_.show_history();
     } else if (abbrev_match(line, "//quit", 6) || abbrev_match(line, "//exit", 6)) {
-        system_shutdown_handler();
+        exits_.system_shutdown_handler();
     } else if (abbrev_match(line, "//disconnect", 6)) {
-        if (link_ != nullptr && link_->has_socket()) {
+        if (session_.link() != nullptr && session_.link()->has_socket()) {
             // The close notification brings the report with its own text.
-            link_->close_connection();
+            session_.link()->close_connection();
         } else {
-            connection_closed("Disconnecting.");
+            connection_reports_.connection_closed("Disconnecting.");
         }
     } else if (abbrev_match(line, "//clear", 4)) {
         display.clear();
@@ -91,7 +102,7 @@ bool velk_mw_core::dispatch_client_command(const char* line) {
         ports_.channels->clear_tabs();
         display.refresh();
     } else if (abbrev_match(line, "//lag", 3)) {
-        show_lag_report();
+        screens_.show_lag_report();
     } else if (abbrev_match(line, "//echo", 3)) {
         display.append_text("\n");
         display.append_text(command_words::rest_after_first_word(line));
@@ -111,7 +122,7 @@ bool velk_mw_core::dispatch_client_command(const char* line) {
     return true;
 }
 
-bool velk_mw_core::keypad_walk(int code, bool repeating) {
+bool command_processor::keypad_walk(int code, bool repeating) {
     static const char* const directions[] = {"northwest", "north",     "northeast", "west",
                                              "east",      "southwest", "south",     "southeast",
                                              "scan",      "down",      "up"};
@@ -128,7 +139,7 @@ bool velk_mw_core::keypad_walk(int code, bool repeating) {
     return true;
 }
 
-void velk_mw_core::debug_level_command(const char* argument) {
+void command_processor::debug_level_command(const char* argument) {
     mw_display_port& display = *ports_.display;
     if (argument[0] == '\0') {
         show_debug_status();
@@ -148,7 +159,7 @@ void velk_mw_core::debug_level_command(const char* argument) {
     display.refresh();
 }
 
-void velk_mw_core::show_debug_status() {
+void command_processor::show_debug_status() {
     mw_display_port& display = *ports_.display;
     velk_signal_safe_logfile& sink = velk_log_sink();
     display.append_text("\n");
@@ -169,7 +180,7 @@ void velk_mw_core::show_debug_status() {
     display.append_text("\n");
 }
 
-void velk_mw_core::debug_filename_command(const char* argument) {
+void command_processor::debug_filename_command(const char* argument) {
     mw_display_port& display = *ports_.display;
     const char* message;
     if (argument[0] == '\0') {
@@ -203,7 +214,7 @@ void velk_mw_core::debug_filename_command(const char* argument) {
     display.refresh();
 }
 
-void velk_mw_core::colorflash_command(const char* arguments) {
+void command_processor::colorflash_command(const char* arguments) {
     mw_display_port& display = *ports_.display;
     if (arguments[0] != '\0') {
         display.parse_colorflash(arguments);
@@ -219,4 +230,20 @@ void velk_mw_core::colorflash_command(const char* arguments) {
         display.append_text(text);
     }
     display.refresh();
+}
+
+void command_processor::menu_connect() {
+    if (session_.connected()) {
+        output_.begin_output();
+        output_.append_output("\nYou are already connected to the server.\n");
+    } else {
+        process_input_line("connect", false);
+    }
+    ports_.display->refresh();
+}
+
+void command_processor::clear_scrollback() {
+    ports_.display->clear();
+    ports_.channels->clear_tabs();
+    output_.show_notice("Scrollback cleared.");
 }

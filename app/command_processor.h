@@ -1,0 +1,51 @@
+// Every line the player enters (the input line's Enter, the number pad, menu items and dialog buttons
+// that act as typed lines): echoed when local echo is on, the client's own "//" commands handled here
+// with their screens, any other line sent to the server while connected, and a few bare words
+// ("connect", "quit") understood while disconnected.
+#pragma once
+
+#include <string>
+
+#include "app/client_screens.h"
+#include "app/client_session.h"
+#include "app/shell_output.h"
+#include "app/shell_ports.h"
+
+class exit_flow;
+class game_connection_events;
+
+struct command_processor_ports {
+    mw_display_port* display = nullptr;
+    mw_channel_port* channels = nullptr;
+    mw_input_port* input = nullptr;
+    mw_settings_port* settings = nullptr;
+};
+
+class command_processor {
+  public:
+    // connection_reports: where a disconnect without a socket is reported (the server-event router).
+    command_processor(client_session& session, shell_output& output, const command_processor_ports& ports,
+                      exit_flow& exits, game_connection_events& connection_reports);
+
+    void process_input_line(const char* line, bool echo);
+    // Number-pad walking: codes 1 to 11 are the eight directions, scan, down and up.
+    bool keypad_walk(int code, bool repeating);
+    void menu_connect();
+    void clear_scrollback();
+    client_screens& screens() { return screens_; }
+
+  private:
+    void echo_line(const char* line);
+    bool dispatch_client_command(const char* line);
+    void show_debug_status();
+    void debug_level_command(const char* argument);
+    void debug_filename_command(const char* argument);
+    void colorflash_command(const char* argument);
+
+    client_session& session_;
+    shell_output& output_;
+    command_processor_ports ports_;
+    exit_flow& exits_;
+    game_connection_events& connection_reports_;
+    client_screens screens_;
+};

@@ -1,0 +1,59 @@
+// What the game connection reports, routed to the shell: the connection's progress and end, game text
+// through the received-text scanner into the main display, command output, key/value events (login,
+// events, the installation id, configuration commands), sounds and channel lines.
+#pragma once
+
+#include "app/client_session.h"
+#include "app/received_text_scanner.h"
+#include "app/shell_output.h"
+#include "app/shell_ports.h"
+#include "client_rpc/game_events.h"
+
+struct server_event_ports {
+    mw_display_port* display = nullptr;
+    mw_channel_port* channels = nullptr;
+    mw_input_port* input = nullptr;
+    mw_window_port* window = nullptr;
+    mw_settings_port* settings = nullptr;
+    sound_player_port* sound = nullptr;  // null: sounds are logged and not played
+};
+
+class server_event_router : public game_connection_events, private received_text_sink {
+  public:
+    server_event_router(client_session& session, shell_output& output, const server_event_ports& ports)
+        : session_(session), output_(output), ports_(ports) {}
+
+    void process_rx_kv_pair(const char* key, const char* value);
+    void config_cmd_process(const char* command);
+    const received_text_scanner& text_scanner() const { return scanner_; }
+
+    // game_connection_events
+    void connection_starting() override;
+    void connection_status(int code) override;
+    void connection_closed(const char* message) override;
+    void connection_start_failed(const char* message) override;
+    void keepalive_warning(const char* text) override;
+    void text_block(const unsigned char* bytes, size_t length) override;
+    void command_output(const char* tab_id, const char* text, size_t length) override;
+    void kv_pair(const char* key, const char* value, int value_int) override;
+    void sound(const char* name) override;
+    void channel_send(const char* channel, const char* text) override;
+    const char* client_uuid() override;
+
+  private:
+    // received_text_sink
+    void text_bytes(const char* bytes, size_t length) override;
+    void bell() override;
+    void echo_off() override;
+    void echo_on() override;
+
+    void process_event(const char* value);
+    void login(const char* value);
+    void disconnected_report(const char* message);
+
+    client_session& session_;
+    shell_output& output_;
+    server_event_ports ports_;
+    received_text_scanner scanner_;
+    bool display_received_ = false;
+};
