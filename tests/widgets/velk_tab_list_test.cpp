@@ -1,4 +1,4 @@
-#include "text/velk_tab_list.h"
+#include "widgets/core/velk_tab_list.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "text/wx/velk_ansi_display.h"
-#include "text/wx/velk_tabbed_window.h"
+#include "widgets/wx/velk_tabbed_window.h"
 
 class velk_channel_window_panel : public velk_tabbed_window_single_panel {
   public:

@@ -1,4 +1,4 @@
-#include "text/wx/velk_tabbed_window.h"
+#include "widgets/wx/velk_tabbed_window.h"
 
 #include <algorithm>
 

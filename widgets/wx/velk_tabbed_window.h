@@ -7,7 +7,7 @@
 
 #include <wx/weakref.h>
 
-#include "text/velk_tab_list.h"
+#include "widgets/core/velk_tab_list.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_image_button.h"
 
