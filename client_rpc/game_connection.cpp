@@ -15,7 +15,9 @@ const char* const CLIENT_PROTOCOL_NAME = "qvClient";
 const char* const GAME_CLIENT_VERSION = "1.100-w32-rc4";
 
 game_connection::game_connection(game_connection_events* events, std::string host, int default_port)
-    : events_(events), host_(std::move(host)), default_port_(default_port > 0 ? default_port : DEFAULT_GAME_PORT) {}
+    : events_(events),
+      host_(std::move(host)),
+      default_port_(default_port > 0 ? default_port : DEFAULT_GAME_PORT) {}
 
 game_connection::~game_connection() {
     if (socket_ != nullptr) {
@@ -26,7 +28,9 @@ game_connection::~game_connection() {
     }
 }
 
-bool game_connection::is_connected() const { return socket_ != nullptr && socket_->is_connected(); }
+bool game_connection::is_connected() const {
+    return socket_ != nullptr && socket_->is_connected();
+}
 
 void game_connection::connect(int port) {
     events_->connection_starting();
@@ -55,8 +59,8 @@ int game_connection::start_rpc_connect(const char* host, int port) {
     }
     const vrk* own_key = velk_own_key();
     if (own_key == nullptr) {
-        library_code_notify("Error in start_rpc_connect(), the client key set is not available.", NOTIFY_SOFTFAIL,
-                            MODULE_RPC_CHANNEL_INTERFACE);
+        library_code_notify("Error in start_rpc_connect(), the client key set is not available.",
+                            NOTIFY_SOFTFAIL, MODULE_RPC_CHANNEL_INTERFACE);
         return 0;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(&address.address_be);

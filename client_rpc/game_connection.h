@@ -21,7 +21,7 @@ extern const char* const CLIENT_PROTOCOL_NAME;  // "qvClient"
 extern const char* const GAME_CLIENT_VERSION;   // "1.100-w32-rc4"
 
 class game_connection : public game_link, private packet_sink {
-public:
+  public:
     // host and default_port: where "connect" goes (port <= 0 there means 4103).
     game_connection(game_connection_events* events, std::string host, int default_port);
     ~game_connection() override;
@@ -55,7 +55,7 @@ public:
     const std::string& host() const { return host_; }
     int default_port() const { return default_port_; }
 
-private:
+  private:
     void register_packet_handlers();
 
     // packet_sink: the shell's packets, unpacked for game_connection_events.

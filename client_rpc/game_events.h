@@ -10,7 +10,7 @@ constexpr int CONNECT_STATUS_TRANSPORT_UP = 2;
 constexpr int CONNECT_STATUS_AUTHENTICATED = 4;
 
 class game_connection_events {
-public:
+  public:
     virtual ~game_connection_events() = default;
     // "Connecting to server..." before an attempt starts.
     virtual void connection_starting() = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class game_link {
-public:
+  public:
     virtual ~game_link() = default;
     virtual bool is_connected() const = 0;
     virtual bool has_socket() const = 0;

@@ -25,7 +25,8 @@ void rpc_socket::start_connection_failed(const char* reason) {
     transport_failed(nullptr);
 }
 
-void rpc_socket::keepalive_result(bool failed, int observed, int observed_average, int peer, int peer_average) {
+void rpc_socket::keepalive_result(bool failed, int observed, int observed_average, int peer,
+                                  int peer_average) {
     if (!failed) {
         keepalive_failures_ = 0;
         return;
@@ -33,7 +34,8 @@ void rpc_socket::keepalive_result(bool failed, int observed, int observed_averag
     ++keepalive_failures_;
     if (keepalive_failures_ < KEEPALIVE_FAILURE_LIMIT) {
         if (connection_ != nullptr) {
-            connection_->events()->keepalive_warning("Warning - network lag, unable contact server.  Retrying.");
+            connection_->events()->keepalive_warning(
+                "Warning - network lag, unable contact server.  Retrying.");
         }
         return;
     }

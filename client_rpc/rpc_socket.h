@@ -10,14 +10,15 @@
 class game_connection;
 
 class rpc_socket : public velk_server_rpc_socket {
-public:
+  public:
     static constexpr uint32_t KEEPALIVE_FAILURE_LIMIT = 3;
 
     rpc_socket(game_connection* connection, const vrk* own_key);
 
     void start_connection_success() override;
     void start_connection_failed(const char* reason) override;
-    void keepalive_result(bool failed, int observed, int observed_average, int peer, int peer_average) override;
+    void keepalive_result(bool failed, int observed, int observed_average, int peer,
+                          int peer_average) override;
     void do_delayed_close(const char* reason) override;
     void do_transport_failed_close(const char* reason) override;
 
@@ -26,7 +27,7 @@ public:
     // The owner is gone (the connection forgot this socket); no more notifications go up.
     void detach() { connection_ = nullptr; }
 
-private:
+  private:
     void notify_closed();
 
     game_connection* connection_;
