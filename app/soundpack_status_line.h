@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/shell_output.h"
-#include "updater/soundpack_update_status.h"
+#include "foundation/soundpack_update_status.h"
 
 class soundpack_status_line {
   public:

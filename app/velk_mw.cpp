@@ -140,11 +140,14 @@ void velk_mw::delayed_initialization() {
 }
 
 void velk_mw::start_soundpack_updater() {
-    soundpack_.set_paths(velk_client_config_directory_path(), nullptr);
-    // The window owns the soundpack, whose end silences the listener: `this` outlives every call.
-    soundpack_.set_update_listener(
+    const char* directory = velk_client_config_directory_path();
+    soundpack_.set_paths(directory, nullptr);
+    std::string folder = directory != nullptr ? std::string(directory) + "/soundpack" : std::string();
+    // The window owns the updates, whose end silences the listener: `this` outlives every call.
+    soundpack_updates_.start(
+        false, directory != nullptr ? folder.c_str() : nullptr, endpoints_.web_host.c_str(), "soundpack",
+        "file_manifest_audio.txt.gz",
         [this](const soundpack_update_status& status) { core_->soundpack_status().show(status); });
-    soundpack_.start_updater(false, endpoints_.web_host.c_str(), "soundpack", "file_manifest_audio.txt.gz");
 }
 
 void velk_mw::after_shown() {

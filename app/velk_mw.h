@@ -16,6 +16,7 @@
 #include "app/soundpack_player.h"
 #include "app/velk_mw_core.h"
 #include "audio/velk_soundpack.h"
+#include "updater/soundpack_updates.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
 
@@ -114,6 +115,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     soundpack_player player_{soundpack_};
     // The core outlives the child windows: they are destroyed first, in the destructor.
     std::unique_ptr<velk_mw_core> core_;
+    // After the core: its listener writes through the core, so the updater is told to end first.
+    soundpack_updates soundpack_updates_;
     std::unique_ptr<mw_text_children> text_;
     placeholder_window* control_change_window_ = nullptr;
     placeholder_window* scanner_tabs_ = nullptr;

@@ -7,17 +7,9 @@
 #include "audio/velk_sound_effect.h"
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"
-#include "updater/velk_safe_relative_name.h"
-#include "updater/velk_soundpack_updater.h"
+#include "foundation/velk_safe_relative_name.h"
 
 velk_soundpack::~velk_soundpack() {
-    if (updater_ != nullptr) {
-        if (updater_->running()) {
-            updater_->request_destruct();
-        } else {
-            delete updater_;
-        }
-    }
     for (auto& entry : sounds_) {
         delete entry.second;
     }
@@ -28,31 +20,6 @@ void velk_soundpack::set_paths(const char* local_path, const char* extra_path) {
     local_path_ = local_path != nullptr ? local_path : "";
     has_extra_path_ = extra_path != nullptr;
     extra_path_ = extra_path != nullptr ? extra_path : "";
-}
-
-bool velk_soundpack::start_updater(bool verbose, const char* host, const char* remote_path,
-                                   const char* manifest_name) {
-    if (updater_ != nullptr) {
-        if (log_level > 0) {
-            log_printf("Warning in velk_soundpack::start_updater() - updater already running.\n");
-        }
-        return false;
-    }
-    if (!has_local_path_) {
-        if (log_level > 0) {
-            log_printf("Error in velk_soundpack::start_updater() - no soundpack path set yet.\n");
-        }
-        return false;
-    }
-    updater_ = new velk_soundpack_updater();
-    updater_->set_verbose(verbose);
-    updater_->set_listener(update_listener_);
-    std::string directory = local_path_ + "/soundpack";
-    if (!updater_->set_local_soundpack_path(directory.c_str()) ||
-        !updater_->set_remote_host_parameters(host, remote_path, manifest_name)) {
-        return false;
-    }
-    return updater_->start();
 }
 
 bool velk_soundpack::file_load_to_memory(velk_sound_effect* effect, const std::string& path,

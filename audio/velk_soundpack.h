@@ -1,7 +1,8 @@
 #pragma once
 // The sound player: turns a sound name from the game server into a decoded sound (loaded once, on
 // first use, then shared) and queues a playout of it with the mixer. A file in the overrides folder
-// wins over the downloaded soundpack. Also starts the soundpack updater.
+// wins over the downloaded soundpack. The soundpack updater (updater/soundpack_updates.h) keeps the
+// folder current; the two share nothing else.
 //
 // Names come from the server, so only plain relative names are looked up: nothing outside the
 // soundpack folders is ever opened.
@@ -10,10 +11,8 @@
 #include <string>
 
 #include "foundation/thread.h"
-#include "updater/soundpack_update_status.h"
 
 class velk_sound_effect;
-class velk_soundpack_updater;
 
 class velk_soundpack {
   public:
@@ -21,24 +20,18 @@ class velk_soundpack {
     static constexpr int max_simultaneous_playouts = 3;
 
     velk_soundpack() = default;
-    ~velk_soundpack();  // asks a started updater to end; frees every effect
+    ~velk_soundpack();  // frees every effect
     velk_soundpack(const velk_soundpack&) = delete;
     velk_soundpack& operator=(const velk_soundpack&) = delete;
 
     // Either may be null. local_path holds "soundpack" and "soundpack_overrides".
     void set_paths(const char* local_path, const char* extra_path);
-    // The player-visible updater notifications (user-interface thread); set before start_updater.
-    void set_update_listener(soundpack_update_listener listener) { update_listener_ = std::move(listener); }
-    // host may carry ":port". Logs and does nothing when already started or without local_path.
-    bool start_updater(bool verbose, const char* host, const char* remote_path, const char* manifest_name);
 
     // The loaded effect for a name (loading it on first use), or null.
     velk_sound_effect* get_sound_data(const char* name);
     // Plays the sound named by the text's first word; true when a playout was queued.
     bool try_play_sound(const char* text);
     bool play(const char* text) { return try_play_sound(text); }
-
-    velk_soundpack_updater* updater() const { return updater_; }
 
   private:
     bool file_load_to_memory(velk_sound_effect* effect, const std::string& path, const char* kind);
@@ -49,6 +42,4 @@ class velk_soundpack {
     std::string extra_path_;
     bool has_local_path_ = false;
     bool has_extra_path_ = false;
-    velk_soundpack_updater* updater_ = nullptr;
-    soundpack_update_listener update_listener_;
 };

@@ -32,5 +32,14 @@ bool platform_fsync_directory(const char* path);
 
 bool platform_remove(const char* path);
 
+// Creates a new empty file with the given permission bits; false when it exists already (or cannot
+// be made). Only one caller can win, across processes: a lock file.
+bool platform_create_new_file(const char* path, int mode);
+
+// Replaces the file at `path` with `content` so that a crash leaves the old file or the new one,
+// never a part: a temporary file beside it (created with `mode`), forced to disk, renamed over the
+// old one, and the folder forced to disk after.
+bool platform_write_file_durably(const std::string& path, const std::string& content, int mode);
+
 // The text of the most recent operating-system error of this thread (errno on POSIX).
 std::string platform_error_text();

@@ -2,9 +2,8 @@
 
 #include "server/server_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/fs.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +14,13 @@
 namespace {
 
 bool make_folder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
+    if (platform_mkdir(path.c_str(), 0700))
+        return true;
+    int error = errno;  // the reason to report when the folder is not there after all
+    platform_file_stat info;
+    if (platform_stat(path.c_str(), &info) && info.is_dir)
+        return true;
+    errno = error;
     return false;
 }
 
@@ -36,7 +38,7 @@ account_store::account_store(std::string folder) : data_folder(std::move(folder)
 bool account_store::open() {
     if (!make_folder(data_folder) || !make_folder(data_folder + "/accounts")) {
         server_log_error("Error in account_store::open() - cannot create data folder '%s': %s",
-                         data_folder.c_str(), std::strerror(errno));
+                         data_folder.c_str(), platform_error_text().c_str());
         return false;
     }
     return true;
@@ -62,8 +64,7 @@ std::string account_store::path_of(const std::string& name) const {
 
 bool account_store::exists(const std::string& name) const {
     std::string lower = normalise_name(name);
-    struct stat info;
-    return !lower.empty() && stat(path_of(lower).c_str(), &info) == 0;
+    return !lower.empty() && platform_stat(path_of(lower).c_str(), nullptr);
 }
 
 bool account_store::load(const std::string& name, account_record* record) const {
@@ -114,23 +115,10 @@ bool account_store::save(const account_record& record) const {
          << one_line(record.last_name) << "\ncreated " << record.created << "\n";
     std::string content = text.str();
     std::string final_path = path_of(lower);
-    std::string temporary = final_path + ".tmp" + std::to_string(getpid());
-    int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool written =
-        handle >= 0 && write(handle, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    written = written && fsync(handle) == 0;
-    if (handle >= 0)
-        close(handle);
-    if (!written || std::rename(temporary.c_str(), final_path.c_str()) != 0) {
+    if (!platform_write_file_durably(final_path, content, 0600)) {
         server_log_error("Error in account_store::save() - cannot write account '%s': %s", lower.c_str(),
-                         std::strerror(errno));
-        std::remove(temporary.c_str());
+                         platform_error_text().c_str());
         return false;
-    }
-    int folder = ::open((data_folder + "/accounts").c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
     }
     return true;
 }

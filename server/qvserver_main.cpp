@@ -10,10 +10,10 @@
 #include "server/rpc_session_socket.h"
 #include "server/server_log.h"
 #include "net/socket_wait.h"
+#include "platform/time.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 
-#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         server_main_loop_pass();
         wait_for_socket_activity(10);
         if (reading_paused)
-            usleep(10000);  // unread input keeps every handle readable
+            platform_sleep_ms(10);  // unread input keeps every handle readable
     }
     server_log_event("stopping on signal; %d connection(s) open", rpc_session_socket::open_connections());
     velk_server_socket::destroy_all_for_tests();

@@ -1,5 +1,7 @@
 #include "server/rpc_session_socket.h"
 
+#include "platform/socket.h"
+
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
@@ -10,7 +12,6 @@
 #include "server/server_log.h"
 #include "velk_rpc/velk_rpc_channel_handlers.h"
 
-#include <arpa/inet.h>
 
 namespace {
 
@@ -58,7 +59,7 @@ void rpc_session_socket::read_connected() {
 }
 
 std::string rpc_session_socket::describe() const {
-    return std::string(peer_ip[0] ? peer_ip : "?") + ":" + std::to_string(ntohs(peer_addr.port_be));
+    return std::string(peer_ip[0] ? peer_ip : "?") + ":" + std::to_string(platform_ntohs(peer_addr.port_be));
 }
 
 void rpc_session_socket::report_connection_accepted() {

@@ -6,7 +6,7 @@
 #include "config/safe_file_save.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
-#include "updater/velk_safe_relative_name.h"
+#include "foundation/velk_safe_relative_name.h"
 
 namespace {
 

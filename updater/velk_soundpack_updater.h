@@ -12,8 +12,8 @@
 #include <string>
 
 #include "foundation/thread.h"
+#include "foundation/soundpack_update_status.h"
 #include "updater/soundpack_lock.h"
-#include "updater/soundpack_update_status.h"
 
 class velk_soundpack_updater {
   public:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 bool platform_mkdir(const char* path, int mode) {
@@ -68,4 +69,46 @@ std::string platform_error_text() {
     // The GNU variant may return a static text instead of filling the buffer.
     const char* text = strerror_r(error, buffer, sizeof buffer);
     return text ? std::string(text) : std::string("unknown error");
+}
+
+bool platform_create_new_file(const char* path, int mode) {
+    if (!path)
+        return false;
+    int handle = ::open(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
+bool platform_write_file_durably(const std::string& path, const std::string& content, int mode) {
+    // The process id keeps two writers of the same file off each other's temporary file.
+    std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(mode));
+    if (handle < 0)
+        return false;
+    size_t done = 0;
+    bool written = true;
+    while (written && done < content.size()) {
+        ssize_t n = ::write(handle, content.data() + done, content.size() - done);
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
+    }
+    written = written && ::fsync(handle) == 0;
+    int error = errno;
+    ::close(handle);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = written ? errno : error;
+        std::remove(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    int folder_handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder_handle >= 0) {
+        ::fsync(folder_handle);
+        ::close(folder_handle);
+    }
+    return true;
 }

@@ -102,8 +102,6 @@ TEST_F(soundpack_test, NothingWithoutAPath) {
     log_capture capture;
     EXPECT_FALSE(pack.try_play_sound("ship/scan"));
     EXPECT_TRUE(capture.contains("Error in velk_soundpack::try_play_sound() - no soundpack path set yet.\n"));
-    EXPECT_FALSE(pack.start_updater(false, "127.0.0.1", "soundpack", "file_manifest_audio.txt.gz"));
-    EXPECT_TRUE(capture.contains("Error in velk_soundpack::start_updater() - no soundpack path set yet.\n"));
 }
 
 }  // namespace

@@ -94,3 +94,24 @@ TEST_F(platform_fs, open_url_refuses_option_like_and_control_text) {
     EXPECT_FALSE(platform_open_url("--help"));
     EXPECT_FALSE(platform_open_url("http://a\nb"));
 }
+
+TEST_F(platform_fs, new_file_is_created_once) {
+    std::string lock = dir_ + "/lock";
+    EXPECT_TRUE(platform_create_new_file(lock.c_str(), 0600));
+    EXPECT_FALSE(platform_create_new_file(lock.c_str(), 0600));
+    EXPECT_FALSE(platform_create_new_file((dir_ + "/missing/lock").c_str(), 0600));
+    EXPECT_FALSE(platform_create_new_file(nullptr, 0600));
+}
+
+TEST_F(platform_fs, durable_write_replaces_the_whole_file_and_leaves_no_temporary) {
+    std::string path = dir_ + "/account";
+    ASSERT_TRUE(platform_write_file_durably(path, "first version, long\n", 0600));
+    ASSERT_TRUE(platform_write_file_durably(path, "second\n", 0600));
+    EXPECT_EQ(read("account"), "second\n");
+    platform_file_stat info;
+    ASSERT_TRUE(platform_stat(path.c_str(), &info));
+    EXPECT_EQ(info.size, 7);
+    std::string count_command = "test $(ls -A '" + dir_ + "' | wc -l) -eq 1";
+    EXPECT_EQ(system(count_command.c_str()), 0) << "only the file itself is left";
+    EXPECT_FALSE(platform_write_file_durably(dir_ + "/missing/account", "x", 0600));
+}

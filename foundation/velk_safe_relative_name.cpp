@@ -1,4 +1,4 @@
-#include "updater/velk_safe_relative_name.h"
+#include "foundation/velk_safe_relative_name.h"
 
 #include <cstring>
 
