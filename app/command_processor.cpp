@@ -15,7 +15,7 @@ constexpr const char* SEPARATOR_LINE =
 }  // namespace
 
 command_processor::command_processor(client_session& session, shell_output& output,
-                                     const command_processor_ports& ports, exit_flow& exits,
+                                     const velk_mw_ports& ports, exit_flow& exits,
                                      game_connection_events& connection_reports)
     : session_(session),
       output_(output),

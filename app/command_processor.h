@@ -14,17 +14,10 @@
 class exit_flow;
 class game_connection_events;
 
-struct command_processor_ports {
-    mw_display_port* display = nullptr;
-    mw_channel_port* channels = nullptr;
-    mw_input_port* input = nullptr;
-    mw_settings_port* settings = nullptr;
-};
-
 class command_processor {
   public:
     // connection_reports: where a disconnect without a socket is reported (the server-event router).
-    command_processor(client_session& session, shell_output& output, const command_processor_ports& ports,
+    command_processor(client_session& session, shell_output& output, const velk_mw_ports& ports,
                       exit_flow& exits, game_connection_events& connection_reports);
 
     void process_input_line(const char* line, bool echo);
@@ -44,7 +37,7 @@ class command_processor {
 
     client_session& session_;
     shell_output& output_;
-    command_processor_ports ports_;
+    velk_mw_ports ports_;
     exit_flow& exits_;
     game_connection_events& connection_reports_;
     client_screens screens_;

@@ -9,18 +9,9 @@
 #include "app/shell_ports.h"
 #include "client_rpc/game_events.h"
 
-struct server_event_ports {
-    mw_display_port* display = nullptr;
-    mw_channel_port* channels = nullptr;
-    mw_input_port* input = nullptr;
-    mw_window_port* window = nullptr;
-    mw_settings_port* settings = nullptr;
-    sound_player_port* sound = nullptr;  // null: sounds are logged and not played
-};
-
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
-    server_event_router(client_session& session, shell_output& output, const server_event_ports& ports)
+    server_event_router(client_session& session, shell_output& output, const velk_mw_ports& ports)
         : session_(session), output_(output), ports_(ports) {}
 
     void process_rx_kv_pair(const char* key, const char* value);
@@ -53,7 +44,7 @@ class server_event_router : public game_connection_events, private received_text
 
     client_session& session_;
     shell_output& output_;
-    server_event_ports ports_;
+    velk_mw_ports ports_;
     received_text_scanner scanner_;
     bool display_received_ = false;
 };

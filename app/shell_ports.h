@@ -108,3 +108,13 @@ class sound_player_port {
     virtual ~sound_player_port() = default;
     virtual void play(const char* sound_name) = 0;
 };
+
+// The ports the main window gives its core, which hands each part the ones it uses.
+struct velk_mw_ports {
+    mw_display_port* display = nullptr;
+    mw_channel_port* channels = nullptr;
+    mw_input_port* input = nullptr;
+    mw_window_port* window = nullptr;
+    mw_settings_port* settings = nullptr;
+    sound_player_port* sound = nullptr;  // null: sounds are logged and not played
+};

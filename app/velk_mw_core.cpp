@@ -2,20 +2,11 @@
 
 #include "client_rpc/game_connection.h"
 
-namespace {
-server_event_ports router_ports(const velk_mw_ports& ports) {
-    return {ports.display, ports.channels, ports.input, ports.window, ports.settings, ports.sound};
-}
-command_processor_ports command_ports(const velk_mw_ports& ports) {
-    return {ports.display, ports.channels, ports.input, ports.settings};
-}
-}  // namespace
-
 velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
     : output_(*ports.display, *ports.window),
-      router_(session_, output_, router_ports(ports)),
+      router_(session_, output_, ports),
       exits_(session_, output_, *ports.display, *ports.window, commands_),
-      commands_(session_, output_, command_ports(ports), exits_, router_),
+      commands_(session_, output_, ports, exits_, router_),
       soundpack_status_(output_) {}
 
 velk_mw_core::~velk_mw_core() {

@@ -19,15 +19,6 @@
 
 class game_connection;
 
-struct velk_mw_ports {
-    mw_display_port* display = nullptr;
-    mw_channel_port* channels = nullptr;
-    mw_input_port* input = nullptr;
-    mw_window_port* window = nullptr;
-    mw_settings_port* settings = nullptr;
-    sound_player_port* sound = nullptr;  // null: sounds are logged and not played
-};
-
 class velk_mw_core {
   public:
     explicit velk_mw_core(const velk_mw_ports& ports);
