@@ -1,6 +1,7 @@
 #include "audio/velk_audio_mixer.h"
 
 #include "audio/velk_audio_object.h"
+#include "foundation/test_resets.h"
 
 velk_audio_mixer& velk_audio_mixer::instance() {
     static velk_audio_mixer mixer;
@@ -141,3 +142,9 @@ void velk_audio_mixer::reset_for_tests() {
     set_running(false);
     collect_finished();
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_audio_mixer_reset_registered = register_reset_for_tests(
+    reset_layer::audio, "velk_audio_mixer", [] { velk_audio_mixer::instance().reset_for_tests(); });
+}  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 
@@ -170,3 +171,9 @@ void velk_client_config_directory_reset_for_tests() {
     original_working_directory.clear();
     original_working_directory_set = false;
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool config_directory_reset_registered = register_reset_for_tests(
+    reset_layer::config, "config_directory", &velk_client_config_directory_reset_for_tests);
+}  // namespace

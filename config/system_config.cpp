@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 #include "foundation/text_util.h"
 
 namespace {
@@ -253,3 +254,9 @@ void velk_client_system_config::set_system_audio_enable(int enabled) {
     system_audio_enable_ = enabled;
     save_system_config_file();
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_client_system_config_reset_registered = register_reset_for_tests(
+    reset_layer::config, "velk_client_system_config", &velk_client_system_config::reset_for_tests);
+}  // namespace

@@ -5,6 +5,7 @@
 #include "config/system_config.h"
 #include "config/zconfig_menu.h"
 #include "foundation/log.h"
+#include "foundation/test_resets.h"
 
 namespace {
 
@@ -230,3 +231,9 @@ void ZConfig::apply_all_settings() {
     view->set_compact_spacing(c.compact_mode != 0);
     view->request_relayout();
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool zconfig_reset_registered =
+    register_reset_for_tests(reset_layer::config, "ZConfig", &ZConfig::reset_for_tests);
+}  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 #include "platform/time.h"
 
 namespace {
@@ -97,3 +98,9 @@ void velk_test_clock_release() {
 bool velk_test_clock_active() {
     return test_clock_active.load();
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool test_clock_reset_registered =
+    register_reset_for_tests(reset_layer::foundation, "test_clock", &velk_test_clock_release);
+}  // namespace

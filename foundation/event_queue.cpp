@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/clock.h"
+#include "foundation/test_resets.h"
 
 namespace {
 
@@ -219,3 +220,9 @@ int velk_event_queue::pending_count() {
 void velk_post_event(std::function<void()> fn, int delay_ms) {
     velk_event_queue::instance().post(new velk_event_function(std::move(fn)), delay_ms);
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_event_queue_reset_registered =
+    register_reset_for_tests(reset_layer::foundation, "velk_event_queue", &velk_event_queue::reset_for_tests);
+}  // namespace

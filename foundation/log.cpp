@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/event_queue.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 #include "platform/time.h"
 
 int log_level = 1;
@@ -190,3 +191,12 @@ void log_timestamped(const char* text) {
     sink.write(text ? text : "(null)");
     sink.write("\n");
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool log_reset_registered =
+    register_reset_for_tests(reset_layer::foundation, "log", [] {
+        log_level = 1;
+        library_code_notify_reset_for_tests();
+    });
+}  // namespace

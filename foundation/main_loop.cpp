@@ -4,6 +4,7 @@
 #include "foundation/event_queue.h"
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 
 namespace {
 
@@ -107,3 +108,9 @@ uint64_t server_now_usec() {
 void server_main_loop_reset_for_tests() {
     loop = main_loop_state();
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool server_main_loop_reset_registered =
+    register_reset_for_tests(reset_layer::foundation, "server_main_loop", &server_main_loop_reset_for_tests);
+}  // namespace

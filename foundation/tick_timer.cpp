@@ -1,6 +1,7 @@
 #include "foundation/tick_timer.h"
 
 #include "foundation/pointer_vector.h"
+#include "foundation/test_resets.h"
 #include "foundation/velk_void_pointer_container.h"
 
 struct tick_timer_lists {
@@ -157,3 +158,9 @@ void tick_timers_reset_for_tests() {
     all.parked.clear();
     for (void* timer : parked) tick_timer_lists::free_timer(static_cast<tick_timer*>(timer));
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool tick_timers_reset_registered =
+    register_reset_for_tests(reset_layer::foundation, "tick_timers", &tick_timers_reset_for_tests);
+}  // namespace

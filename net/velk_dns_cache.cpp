@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/log.h"
+#include "foundation/test_resets.h"
 #include "foundation/thread.h"
 #include "net/velk_network_socket.h"
 #include "platform/time.h"
@@ -246,3 +247,9 @@ int socket_helper_do_dns_lookup(const char* name, platform_ipv4_address* out) {
     cache.request(name, true);
     return cache.lookup(name, out);
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_dns_cache_reset_registered = register_reset_for_tests(
+    reset_layer::net, "velk_dns_cache", [] { velk_dns_cache::instance().reset_for_tests(); });
+}  // namespace

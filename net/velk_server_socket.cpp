@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 #include "net/velk_server_socket_writeable.h"
 #include "net/velk_ssl.h"
 
@@ -225,3 +226,9 @@ void velk_server_socket::install_main_loop_passes() {
     velk_main_loop_set_socket_passes(passes);
     velk_main_loop_set_tls_startup(&velk_ssl_network_startup);
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_server_socket_reset_registered = register_reset_for_tests(
+    reset_layer::net, "velk_server_socket", &velk_server_socket::destroy_all_for_tests);
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"
+#include "foundation/test_resets.h"
 
 namespace {
 
@@ -169,3 +170,9 @@ void velk_ssl_reset_for_tests() {
     client_context = nullptr;
     server_context = nullptr;
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_ssl_reset_registered =
+    register_reset_for_tests(reset_layer::net, "velk_ssl", &velk_ssl_reset_for_tests);
+}  // namespace

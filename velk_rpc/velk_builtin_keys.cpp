@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/test_resets.h"
 #include "velk_rpc/rpc_notify.h"
 #include "velk_rpc/velk_builtin_key_data.h"
 
@@ -155,3 +156,9 @@ void velk_builtin_keys_reset_for_tests() {
     k.server_key_id.clear();
     k.max_peer_key_bits = velk_default_max_peer_key_bits;
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_builtin_keys_reset_registered =
+    register_reset_for_tests(reset_layer::rpc, "velk_builtin_keys", &velk_builtin_keys_reset_for_tests);
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/random.h"
+#include "foundation/test_resets.h"
 #include "velk_rpc/rpc_channel_keepalive_service.h"
 #include "velk_rpc/rpc_notify.h"
 
@@ -482,3 +483,10 @@ void velk_rpc_channel_interface::update_my_latency(ping_transaction* t, velk_rpc
                                   self->observed_average_ms_, self->peer_latency_ms_, self->peer_average_ms_);
     }
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_rpc_channel_interface_reset_registered =
+    register_reset_for_tests(reset_layer::rpc, "velk_rpc_channel_interface",
+                             &velk_rpc_channel_interface::reset_transaction_ids_for_tests);
+}  // namespace

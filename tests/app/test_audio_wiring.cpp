@@ -20,6 +20,7 @@
 #include "fake_ports.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
+#include "foundation/test_resets.h"
 
 namespace fs = std::filesystem;
 
@@ -83,9 +84,7 @@ protected:
         saved_appdata_ = old != nullptr ? old : "";
         had_appdata_ = old != nullptr;
         setenv("APPDATA", root_.c_str(), 1);
-        velk_client_config_directory_reset_for_tests();
-        velk_client_system_config::reset_for_tests();
-        ZConfig::reset_for_tests();
+        reset_process_state_for_tests();
         ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane"));
         velk_client_system_config::instance().load_system_config_file("quorvane.cfg");
         ZConfig::set_view(&view_);
@@ -93,9 +92,7 @@ protected:
     }
     void TearDown() override {
         replace_audio_output(nullptr);
-        ZConfig::reset_for_tests();
-        velk_client_system_config::reset_for_tests();
-        velk_client_config_directory_reset_for_tests();
+        reset_process_state_for_tests();
         if (had_appdata_) setenv("APPDATA", saved_appdata_.c_str(), 1);
         else unsetenv("APPDATA");
         log_level = saved_level_;

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "foundation/main_loop.h"
+#include "foundation/test_resets.h"
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
 #include "net/velk_ssl.h"
@@ -75,10 +76,7 @@ struct recorded_events : game_connection_events {
 class game_connection_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_level = 1;
-        velk_server_socket::destroy_all_for_tests();
-        server_main_loop_reset_for_tests();
-        velk_builtin_keys_reset_for_tests();
+        reset_process_state_for_tests();
         velk_server_socket::install_main_loop_passes();
         ASSERT_TRUE(server_main_startup());
         ASSERT_TRUE(velk_ssl_server_startup(nullptr, nullptr));
@@ -106,9 +104,7 @@ protected:
 
     void TearDown() override {
         connection_.reset();
-        velk_server_socket::destroy_all_for_tests();
-        server_main_loop_reset_for_tests();
-        velk_builtin_keys_reset_for_tests();
+        reset_process_state_for_tests();
     }
 
     bool pump_until(const std::function<bool()>& done, int max_passes = 20000) {

@@ -10,25 +10,22 @@
 #include "config/system_config.h"
 #include "config/zconfig.h"
 #include "foundation/log.h"
+#include "foundation/test_resets.h"
 #include "platform/env.h"
 
 void config_test::SetUp() {
     saved_log_level_ = log_level;
+    reset_process_state_for_tests();
     log_level = 3;
     had_appdata_ = platform_getenv("APPDATA", &saved_appdata_);
     std::string pattern = (std::filesystem::temp_directory_path() / "qv_config_test_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     platform_setenv("APPDATA", root.c_str());
-    velk_client_config_directory_reset_for_tests();
-    velk_client_system_config::reset_for_tests();
-    ZConfig::reset_for_tests();
 }
 
 void config_test::TearDown() {
-    ZConfig::reset_for_tests();
-    velk_client_system_config::reset_for_tests();
-    velk_client_config_directory_reset_for_tests();
+    reset_process_state_for_tests();
     if (had_appdata_) {
         platform_setenv("APPDATA", saved_appdata_.c_str());
     } else {

@@ -7,6 +7,7 @@
 #include "foundation/event_queue.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/test_resets.h"
 #include "foundation/tick_timer.h"
 
 class foundation_fixture : public ::testing::Test {
@@ -14,12 +15,5 @@ class foundation_fixture : public ::testing::Test {
     void SetUp() override { reset_all(); }
     void TearDown() override { reset_all(); }
 
-    static void reset_all() {
-        log_level = 1;
-        library_code_notify_reset_for_tests();
-        velk_event_queue::reset_for_tests();
-        tick_timers_reset_for_tests();
-        server_main_loop_reset_for_tests();
-        velk_test_clock_release();
-    }
+    static void reset_all() { reset_process_state_for_tests(); }
 };

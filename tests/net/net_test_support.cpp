@@ -8,6 +8,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/test_resets.h"
 #include "net/velk_socket_buffer.h"
 #include "net/velk_ssl.h"
 #include "platform/time.h"
@@ -139,9 +140,7 @@ std::string pattern_bytes(size_t size, unsigned seed) {
 }
 
 void net_loop_fixture::SetUp() {
-    log_level = 1;
-    velk_server_socket::destroy_all_for_tests();
-    server_main_loop_reset_for_tests();
+    reset_process_state_for_tests();
     velk_test_clock_set_ms(start_ms);
     velk_server_socket::install_main_loop_passes();
     ASSERT_TRUE(server_main_startup());
@@ -149,9 +148,7 @@ void net_loop_fixture::SetUp() {
 }
 
 void net_loop_fixture::TearDown() {
-    velk_server_socket::destroy_all_for_tests();
-    server_main_loop_reset_for_tests();
-    velk_test_clock_release();
+    reset_process_state_for_tests();
 }
 
 bool net_loop_fixture::pump_until(const std::function<bool()>& done, int max_passes) {

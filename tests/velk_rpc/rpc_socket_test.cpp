@@ -9,6 +9,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
+#include "foundation/test_resets.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
@@ -52,17 +53,14 @@ void watch(velk_server_rpc_socket* socket, end_state* state) {
 class RpcSocket : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_main_loop_reset_for_tests();
+        reset_process_state_for_tests();
         velk_server_socket::install_main_loop_passes();
         ASSERT_TRUE(velk_ssl_network_startup());
         ASSERT_TRUE(velk_ssl_server_startup(key_path("dev_tls_cert.pem").c_str(),
                                             key_path("dev_tls_key.pem").c_str()));
         velk_test_clock_set_ms(5000000);
     }
-    void TearDown() override {
-        velk_server_socket::destroy_all_for_tests();
-        velk_test_clock_release();
-    }
+    void TearDown() override { reset_process_state_for_tests(); }
 
     void listen(const vrk* root = nullptr, int mode = velk_rpc_channel_base::mode_auth) {
         listener_ = velk_rpc_listen(

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
+#include "foundation/test_resets.h"
 #include "foundation/random.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_widget_registry.h"
@@ -21,14 +22,8 @@ struct counting_listener : velk_widget_listener {
 
 class velk_theme_test : public ::testing::Test {
   protected:
-    void SetUp() override {
-        velk_themes_reset_for_tests();
-        velk_widget_registry_reset_for_tests();
-    }
-    void TearDown() override {
-        velk_themes_reset_for_tests();
-        velk_widget_registry_reset_for_tests();
-    }
+    void SetUp() override { reset_process_state_for_tests(); }
+    void TearDown() override { reset_process_state_for_tests(); }
 };
 
 }  // namespace

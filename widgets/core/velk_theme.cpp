@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/random.h"
+#include "foundation/test_resets.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_widget_registry.h"
 
@@ -273,3 +274,9 @@ void draw_background(velk_bitmap& bitmap) {
     const velk_background_theme& theme = get_background_theme();
     draw_background(bitmap, theme, theme.style);
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_themes_reset_registered =
+    register_reset_for_tests(reset_layer::widgets, "velk_themes", &velk_themes_reset_for_tests);
+}  // namespace

@@ -1,6 +1,7 @@
 #include "widgets/core/velk_widget_registry.h"
 
 #include <algorithm>
+#include "foundation/test_resets.h"
 
 namespace {
 
@@ -83,3 +84,9 @@ void velk_widget_registry_reset_for_tests() {
     state().listeners.clear();
     state().tooltips = true;
 }
+
+// Tests put this state back through reset_process_state_for_tests().
+namespace {
+[[maybe_unused]] const bool velk_widget_registry_reset_registered = register_reset_for_tests(
+    reset_layer::widgets, "velk_widget_registry", &velk_widget_registry_reset_for_tests);
+}  // namespace
