@@ -32,9 +32,16 @@ bool platform_fsync_directory(const char* path);
 
 bool platform_remove(const char* path);
 
-// Creates a new empty file with the given permission bits; false when it exists already (or cannot
-// be made). Only one caller can win, across processes: a lock file.
-bool platform_create_new_file(const char* path, int mode);
+// Creates a new file with the given permission bits holding `content`; false when it exists already,
+// cannot be made, or the content could not be written (the file is removed again then). Only one
+// caller can win, across processes: a lock file.
+bool platform_create_new_file(const char* path, int mode, const std::string& content = std::string());
+
+// Reads at most `most` bytes from the start of a file; false when it cannot be opened or read.
+bool platform_read_file_start(const char* path, size_t most, std::string* out);
+
+// Writes `content` over an existing file (never creates one); false when that fails.
+bool platform_overwrite_file(const char* path, const std::string& content);
 
 // Replaces the file at `path` with `content` so that a crash leaves the old file or the new one,
 // never a part: a temporary file beside it (created with `mode`), forced to disk, renamed over the

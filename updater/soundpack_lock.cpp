@@ -1,8 +1,5 @@
 #include "updater/soundpack_lock.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -16,27 +13,7 @@ namespace {
 constexpr int64_t refresh_interval_seconds = 60;
 
 bool read_small_file(const std::string& path, std::string* out) {
-    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    char buffer[256];
-    ssize_t n;
-    do {
-        n = ::read(handle, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    ::close(handle);
-    if (n < 0)
-        return false;
-    out->assign(buffer, size_t(n));
-    return true;
-}
-
-bool write_all(int handle, const std::string& text) {
-    ssize_t n;
-    do {
-        n = ::write(handle, text.data(), text.size());
-    } while (n < 0 && errno == EINTR);
-    return n == ssize_t(text.size());
+    return platform_read_file_start(path.c_str(), 256, out);
 }
 
 }  // namespace
@@ -57,21 +34,11 @@ std::string soundpack_lock::identity_text() {
     return text;
 }
 
-bool soundpack_lock::write_identity(int handle) {
-    return write_all(handle, identity_text());
-}
-
 bool soundpack_lock::create_exclusive() {
-    int handle = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (handle < 0)
+    // A lock without its owner would lock every later run out for an hour: the platform call removes
+    // a lock it could not write its owner into.
+    if (!platform_create_new_file(path_.c_str(), 0600, identity_text()))
         return false;
-    bool written = write_identity(handle);
-    ::close(handle);
-    if (!written) {
-        // A lock without its owner would lock every later run out for an hour.
-        platform_remove(path_.c_str());
-        return false;
-    }
     last_refresh_ = platform_wall_seconds();
     return true;
 }
@@ -105,9 +72,9 @@ bool soundpack_lock::take() {
     }
     int64_t age = platform_wall_seconds() - info.modified_seconds;
     owner_state owner = judge_owner(content);
-    const char* why = owner == owner_state::gone        ? "its owner no longer runs"
-                      : age > max_age_seconds_          ? "it is older than its time limit"
-                                                        : nullptr;
+    const char* why = owner == owner_state::gone ? "its owner no longer runs"
+                      : age > max_age_seconds_   ? "it is older than its time limit"
+                                                 : nullptr;
     if (!why)
         return false;
     // Another instance may have taken it over since the first look.
@@ -130,11 +97,7 @@ void soundpack_lock::refresh() {
     std::string content;
     if (!read_small_file(path_, &content) || content != identity_text())
         return;
-    int handle = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (handle < 0)
-        return;
-    write_identity(handle);
-    ::close(handle);
+    platform_overwrite_file(path_.c_str(), identity_text());
 }
 
 void soundpack_lock::release() {

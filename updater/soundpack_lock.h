@@ -38,7 +38,6 @@ class soundpack_lock {
     enum class owner_state { alive, gone, unknown };
     owner_state judge_owner(const std::string& content) const;
     bool create_exclusive();
-    bool write_identity(int handle);
 
     std::string path_;
     int64_t max_age_seconds_;

@@ -71,14 +71,62 @@ std::string platform_error_text() {
     return text ? std::string(text) : std::string("unknown error");
 }
 
-bool platform_create_new_file(const char* path, int mode) {
+namespace {
+bool write_all(int handle, const std::string& content) {
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(handle, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+bool platform_create_new_file(const char* path, int mode, const std::string& content) {
     if (!path)
         return false;
-    int handle = ::open(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+    int handle = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (handle < 0)
         return false;
+    bool written = write_all(handle, content);
     ::close(handle);
+    if (!written)
+        ::unlink(path);
+    return written;
+}
+
+bool platform_read_file_start(const char* path, size_t most, std::string* out) {
+    if (!path || !out)
+        return false;
+    int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    std::string buffer(most, '\0');
+    ssize_t n;
+    do {
+        n = ::read(handle, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    ::close(handle);
+    if (n < 0)
+        return false;
+    buffer.resize(static_cast<size_t>(n));
+    *out = std::move(buffer);
     return true;
+}
+
+bool platform_overwrite_file(const char* path, const std::string& content) {
+    if (!path)
+        return false;
+    int handle = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    bool written = write_all(handle, content);
+    ::close(handle);
+    return written;
 }
 
 bool platform_write_file_durably(const std::string& path, const std::string& content, int mode) {
@@ -87,14 +135,7 @@ bool platform_write_file_durably(const std::string& path, const std::string& con
     int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(mode));
     if (handle < 0)
         return false;
-    size_t done = 0;
-    bool written = true;
-    while (written && done < content.size()) {
-        ssize_t n = ::write(handle, content.data() + done, content.size() - done);
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    written = written && ::fsync(handle) == 0;
+    bool written = write_all(handle, content) && ::fsync(handle) == 0;
     int error = errno;
     ::close(handle);
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
