@@ -76,7 +76,6 @@ class audio_switch_test : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_level_ = log_level;
-        log_level = 2;
         char pattern[] = "/tmp/qv_app_audio_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -85,6 +84,7 @@ protected:
         had_appdata_ = old != nullptr;
         setenv("APPDATA", root_.c_str(), 1);
         reset_process_state_for_tests();
+        log_level = 2;
         ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane"));
         velk_client_system_config::instance().load_system_config_file("quorvane.cfg");
         ZConfig::set_view(&view_);
