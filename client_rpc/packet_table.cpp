@@ -1,5 +1,7 @@
 #include "client_rpc/packet_table.h"
 
+#include <cstdint>
+
 #include "client_rpc/packet_sink.h"
 #include "velk_rpc/rpc_notify.h"
 #include "velk_rpc/velk_rpc_channel_handlers.h"
@@ -32,12 +34,20 @@ struct row_functions {
     static velk_rpc_channel_packet_handler_base* make_handler(const char* name, packet_sink_lookup lookup) {
         return new table_handler<M, Method>(name, std::move(lookup));
     }
+    static bool deliver(const void* bytes, size_t size, packet_sink& sink) {
+        M message;
+        if (size > static_cast<size_t>(INT32_MAX) || !message.ParseFromArray(bytes, static_cast<int>(size))) {
+            return false;
+        }
+        (sink.*Method)(message);
+        return true;
+    }
 };
 
 template <typename M, void (packet_sink::*Method)(const M&)>
 constexpr packet_row row(const char* name, packet_group group) {
     using functions = row_functions<M, Method>;
-    return {name, group, &functions::message_type, &functions::make_handler};
+    return {name, group, &functions::message_type, &functions::make_handler, &functions::deliver};
 }
 
 using namespace velk_client_rpc;

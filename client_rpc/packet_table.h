@@ -3,6 +3,7 @@
 // from it, so a new server packet is one row in packet_table.cpp plus one packet_sink method.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,10 @@ struct packet_row {
     packet_group group;
     const std::string& (*message_type)();  // the full protobuf type name the payload must carry
     velk_rpc_channel_packet_handler_base* (*make_handler)(const char* name, packet_sink_lookup lookup);
+    // Parses a payload of this row's message type and calls the row's sink method (no packet_handled);
+    // false when the bytes do not parse. For payloads that arrive outside a channel (qvtalk's model,
+    // fuzz targets).
+    bool (*deliver)(const void* bytes, size_t size, packet_sink& sink);
 };
 
 struct packet_table_view {

@@ -2,18 +2,13 @@
 
 #include <string>
 
+#include "client_rpc/packet_table.h"
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
 #include "client_rpc/proto/qvclient_gl_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/log.h"
-#include "foundation/text_util.h"
 #include "game/game_model_listener.h"
-
-const char* const GAME_PACKET_NAMES[GAME_PACKET_COUNT] = {
-    "ship_list",     "ship_pos",     "crew_pos",         "crew_list",      "control_change",
-    "int_scan_data", "flux_data",    "star_system_data", "planet_gl_mesh", "planet_surface_data",
-    "mblock_data",   "mclaim_reset", "starport_data",    "starport_clear"};
 
 void game_model_updates::ship_list(const qvclient_rpc::ship_data_list& message) {
     model_.ships.apply_ship_list(message);
@@ -108,64 +103,19 @@ void game_model_updates::disconnect() {
         listener_->model_cleared();
 }
 
-namespace {
-
-template <class Message>
-bool parse(const char* name, const void* bytes, size_t size, Message* message) {
-    if (size <= static_cast<size_t>(INT32_MAX) && message->ParseFromArray(bytes, static_cast<int>(size)))
-        return true;
-    if (log_level >= 1)
-        log_printf("Error in game_model_updates::apply_packet(), '%s' payload of %zu bytes does not parse.\n",
-                   name, size);
-    return false;
-}
-
-// Parses into a message of the handler's type and calls the handler.
-template <class Message>
-bool apply(game_model_updates* updates, void (game_model_updates::*handler)(const Message&), const char* name,
-           const void* bytes, size_t size) {
-    Message message;
-    if (!parse(name, bytes, size, &message))
-        return false;
-    (updates->*handler)(message);
-    return true;
-}
-
-}  // namespace
-
 bool game_model_updates::apply_packet(const char* name, const void* bytes, size_t size) {
-    using self = game_model_updates;
-    if (!name)
+    const packet_row* row = name != nullptr ? find_packet_row(name) : nullptr;
+    if (row == nullptr || row->group != packet_group::game) {
+        if (name != nullptr && log_level >= 1)
+            log_printf("Error in game_model_updates::apply_packet(), '%s' is no game packet.\n", name);
         return false;
-    if (word_equal(name, "ship_list"))
-        return apply(this, &self::ship_list, name, bytes, size);
-    if (word_equal(name, "ship_pos"))
-        return apply(this, &self::ship_position, name, bytes, size);
-    if (word_equal(name, "crew_pos"))
-        return apply(this, &self::crew_position, name, bytes, size);
-    if (word_equal(name, "crew_list"))
-        return apply(this, &self::crew_list, name, bytes, size);
-    if (word_equal(name, "control_change"))
-        return apply(this, &self::control_change, name, bytes, size);
-    if (word_equal(name, "int_scan_data"))
-        return apply(this, &self::interstellar_scan, name, bytes, size);
-    if (word_equal(name, "flux_data"))
-        return apply(this, &self::flux_data, name, bytes, size);
-    if (word_equal(name, "star_system_data"))
-        return apply(this, &self::star_system, name, bytes, size);
-    if (word_equal(name, "planet_gl_mesh"))
-        return apply(this, &self::planet_mesh, name, bytes, size);
-    if (word_equal(name, "planet_surface_data"))
-        return apply(this, &self::planet_surface, name, bytes, size);
-    if (word_equal(name, "mblock_data"))
-        return apply(this, &self::mining_blocks, name, bytes, size);
-    if (word_equal(name, "mclaim_reset"))
-        return apply(this, &self::mining_claim_reset, name, bytes, size);
-    if (word_equal(name, "starport_data"))
-        return apply(this, &self::starport, name, bytes, size);
-    if (word_equal(name, "starport_clear"))
-        return apply(this, &self::starport_clear, name, bytes, size);
-    if (log_level >= 1)
-        log_printf("Error in game_model_updates::apply_packet(), '%s' is no game packet.\n", name);
-    return false;
+    }
+    if (!row->deliver(bytes, size, *this)) {
+        if (log_level >= 1)
+            log_printf(
+                "Error in game_model_updates::apply_packet(), '%s' payload of %zu bytes does not parse.\n",
+                name, size);
+        return false;
+    }
+    return true;
 }

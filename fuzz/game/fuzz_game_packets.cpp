@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <google/protobuf/message_lite.h>
 
+#include "client_rpc/packet_table.h"
 #include "foundation/clock.h"
 #include "foundation/event_queue.h"
 #include "foundation/log.h"
@@ -65,6 +67,16 @@ void read_like_the_displays(game_model& model) {
     });
 }
 
+// The game packets of the packet table, picked by one input byte.
+const std::vector<const char*> game_packets = [] {
+    std::vector<const char*> names;
+    for (const packet_row& row : packet_table()) {
+        if (row.group == packet_group::game)
+            names.push_back(row.name);
+    }
+    return names;
+}();
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -81,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game_model_updates updates(model, nullptr);
         size_t at = 0;
         while (at + 3 <= size) {
-            const char* name = GAME_PACKET_NAMES[data[at] % GAME_PACKET_COUNT];
+            const char* name = game_packets[data[at] % game_packets.size()];
             size_t length = data[at + 1] | (static_cast<size_t>(data[at + 2]) << 8);
             at += 3;
             if (length > size - at)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "client_rpc/packet_table.h"
 #include "game/game_model_listener.h"
 #include "tests/game/game_test_support.h"
 
@@ -66,9 +67,9 @@ TEST_F(game_model_updates_test, each_game_packet_tells_the_listener_what_changed
             << c.name;
     }
     EXPECT_EQ(model.ships.controlled_ship()->ship_id, 1);
-    for (const char* name : GAME_PACKET_NAMES) {
+    for (const packet_row& row : packet_table()) {
         std::string empty;
-        EXPECT_TRUE(updates.apply_packet(name, empty.data(), 0)) << name;
+        EXPECT_EQ(updates.apply_packet(row.name, empty.data(), 0), row.group == packet_group::game) << row.name;
     }
 }
 
