@@ -9,7 +9,7 @@
 #include "displays/scanner_tab_state.h"
 #include "displays/wx/main_scanner_window.h"
 #include "displays/wx/newbie_flashable_button.h"
-#include "text/wx/velk_tabbed_window.h"
+#include "widgets/wx/velk_tabbed_window.h"
 
 class game_model;
 class game_server_port;
