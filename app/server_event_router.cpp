@@ -220,7 +220,8 @@ void server_event_router::disconnected_report(const char* message) {
     output_.white(" menu option.\n");
     output_.white("\n");
     ports_.display->refresh();
-    // The game model caches and displays join with the game packets; nothing to clear yet.
+    if (disconnect_clear_)
+        disconnect_clear_();
 }
 
 void server_event_router::keepalive_warning(const char* text) {

@@ -9,6 +9,8 @@
 #include "app/shell_ports.h"
 #include "client_rpc/game_events.h"
 
+#include <functional>
+
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
     server_event_router(client_session& session, shell_output& output, const velk_mw_ports& ports)
@@ -17,6 +19,8 @@ class server_event_router : public game_connection_events, private received_text
     void process_rx_kv_pair(const char* key, const char* value);
     void config_cmd_process(const char* command);
     const received_text_scanner& text_scanner() const { return scanner_; }
+    // Runs at the end of every disconnected report: the game model is cleared and its displays reset.
+    void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
 
     // game_connection_events
     void connection_starting() override;
@@ -47,4 +51,5 @@ class server_event_router : public game_connection_events, private received_text
     velk_mw_ports ports_;
     received_text_scanner scanner_;
     bool display_received_ = false;
+    std::function<void()> disconnect_clear_;
 };

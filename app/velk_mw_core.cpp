@@ -7,7 +7,10 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
       router_(session_, output_, ports),
       exits_(session_, output_, *ports.display, *ports.window, commands_),
       commands_(session_, output_, ports, exits_, router_),
-      soundpack_status_(output_) {}
+      soundpack_status_(output_),
+      game_(session_, [this] { return connection_.get(); }) {
+    router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
+}
 
 velk_mw_core::~velk_mw_core() {
     drop_game_connection();
@@ -16,6 +19,7 @@ velk_mw_core::~velk_mw_core() {
 void velk_mw_core::open_game_connection(const std::string& host, int default_port) {
     drop_game_connection();
     connection_ = std::make_unique<game_connection>(&router_, host, default_port);
+    connection_->set_game_sink(&game_);
     session_.set_link(connection_.get());
 }
 

@@ -12,6 +12,7 @@
 #include "app/client_session.h"
 #include "app/command_processor.h"
 #include "app/exit_flow.h"
+#include "app/game_state.h"
 #include "app/server_event_router.h"
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
@@ -34,6 +35,8 @@ class velk_mw_core {
     server_event_router& router() { return router_; }
     exit_flow& exits() { return exits_; }
     soundpack_status_line& soundpack_status() { return soundpack_status_; }
+    // The game model with its packet entry points; lives as long as the core, across connections.
+    game_state& game() { return game_; }
 
     // The connection to the game server, reporting to the router; it becomes the session's link.
     void open_game_connection(const std::string& host, int default_port);
@@ -51,5 +54,6 @@ class velk_mw_core {
     exit_flow exits_;
     command_processor commands_;
     soundpack_status_line soundpack_status_;
+    game_state game_;
     std::unique_ptr<game_connection> connection_;
 };
