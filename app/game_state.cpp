@@ -2,6 +2,7 @@
 
 #include "app/client_session.h"
 #include "client_rpc/game_connection.h"
+#include "client_rpc/packet_sink.h"
 #include "foundation/log.h"
 
 game_state::game_state(const client_session& session, std::function<game_connection*()> connection)

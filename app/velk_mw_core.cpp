@@ -19,7 +19,7 @@ velk_mw_core::~velk_mw_core() {
 void velk_mw_core::open_game_connection(const std::string& host, int default_port) {
     drop_game_connection();
     connection_ = std::make_unique<game_connection>(&router_, host, default_port);
-    connection_->set_game_sink(&game_);
+    connection_->set_game_sink(&game_.sink());
     session_.set_link(connection_.get());
 }
 

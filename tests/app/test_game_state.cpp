@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_state.h"
+#include "client_rpc/packet_sink.h"
 #include "fake_ports.h"
 
 namespace {
@@ -12,11 +13,11 @@ TEST(game_state, game_packets_fill_the_model_until_the_disconnected_report_clear
     qvclient_rpc::ship_data_list ships;
     ships.add_ships()->set_ship_id(1);
     ships.mutable_ships(0)->set_is_controlled(1);
-    game.ship_list(ships);
-    game.planet_mesh(qvclient_rpc::gl_mesh());
+    game.sink().ship_list(ships);
+    game.sink().planet_mesh(qvclient_rpc::gl_mesh());
     qvclient_rpc::control_context_data control;
     control.set_crew_index(3);
-    game.control_change(control);
+    game.sink().control_change(control);
     EXPECT_EQ(game.model().ships.count(), 1);
     EXPECT_EQ(game.model().crew.controlled_crew_id(), 3);
     EXPECT_TRUE(game.is_playing());
