@@ -1,6 +1,6 @@
 // The main window core's game state: the game model, the entry points of the game packets (the
 // connection's game sink), the model's way to the server, and what the displays are told when the
-// model changes. Until the displays are wired in, what they would be told is only logged.
+// model changes: every change is logged, then handed to the display listener when the windows set one.
 #pragma once
 
 #include <functional>
@@ -27,13 +27,15 @@ class game_state : public game_server_port, private game_model_listener {
     // After the connection is lost: the model is emptied (the globe template stays) and the displays
     // are told.
     void disconnect_clear() { updates_.disconnect(); }
+    // The windows that refresh after each change (null: the changes are only logged).
+    void set_display_listener(game_model_listener* displays) { displays_ = displays; }
 
     // game_server_port: playing is login state 2; packets go out only while connected.
     bool is_playing() const override;
     bool send_game_packet(const char* name, const google::protobuf::MessageLite& message) override;
 
   private:
-    // game_model_listener: the displays' refreshes, logged until the displays are wired in.
+    // game_model_listener: each change logged, then passed to the display listener.
     void ships_changed() override;
     void ship_moved() override;
     void crew_changed() override;
@@ -46,4 +48,5 @@ class game_state : public game_server_port, private game_model_listener {
     std::function<game_connection*()> connection_;
     game_model model_;
     game_model_updates updates_;
+    game_model_listener* displays_ = nullptr;
 };
