@@ -2,6 +2,7 @@
 
 #include "app/audio_switch.h"
 #include "app/velk_mw.h"
+#include "displays/wx/main_scanner_window.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/core/velk_widget_registry.h"
 #include "widgets/wx/velk_font.h"
@@ -83,6 +84,10 @@ void mw_settings_view::set_main_scrollbar(bool shown) {
 }
 void mw_settings_view::set_channel_window(bool shown) {
     relayout();
+}
+void mw_settings_view::set_scanner_scale(int pixels_per_ly) {
+    if (window_ != nullptr && window_->scanner_area() != nullptr)
+        window_->scanner_area()->set_pixels_per_ly(pixels_per_ly);
 }
 void mw_settings_view::request_relayout() {
     relayout();

@@ -27,7 +27,7 @@ class mw_settings_view : public character_config_view {
     void set_url_hotlinking(bool enabled) override;
     void set_main_scrollbar(bool shown) override;
     void set_channel_window(bool shown) override;
-    void set_scanner_scale(int pixels_per_ly) override {}  // the scanner arrives with the game displays
+    void set_scanner_scale(int pixels_per_ly) override;
     void request_relayout() override;
     void redraw_buttons(int button_theme) override;
     void redraw_background(int background_theme, int background_style) override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_words.h"
+#include "displays/scanner_tab_state.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 
@@ -36,13 +37,8 @@ void server_event_router::echo_on() {
 }
 
 void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
-    // The scanner tabs that take command output arrive with the game displays.
-    if (log_level > 0) {
-        log_printf(
-            "Warning in velk_mw::process_rx_command_output(), no scanner tab '%s' for %d bytes of "
-            "command output.\n",
-            tab_id != nullptr ? tab_id : "", static_cast<int>(length));
-    }
+    scanner_tab_state::notify_of_rx_command_output(tab_id ? tab_id : "",
+                                                   std::string_view(text ? text : "", text ? length : 0));
 }
 
 void server_event_router::sound(const char* name) {

@@ -10,12 +10,14 @@
 #include "app/main_layout.h"
 #include "app/main_menu.h"
 #include "app/mw_settings_view.h"
-#include "app/placeholder_window.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"
+#include "displays/wx/control_change_window.h"
+#include "displays/wx/game_display_refresher.h"
+#include "displays/wx/main_tabbed_display.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -81,6 +83,9 @@ velk_mw::~velk_mw() {
     // The connection reports into the windows: it goes first. Then the windows, so that the core and
     // its models outlive everything that shows them.
     core_->drop_game_connection();
+    core_->game().set_display_listener(nullptr);
+    game_displays_.reset();
+    scanner_tabs_.reset();
     text_.reset();
     DestroyChildren();
 }
@@ -105,11 +110,20 @@ void velk_mw::build_children() {
     ports.settings = this;
     ports.sound = &player_;
     core_ = std::make_unique<velk_mw_core>(ports);
-    // The control-change column and the scanner tabs come with the game displays; their places are
-    // kept by empty embedded windows of the same size.
+    // The game half shows the core's model and sends through the core's game state.
     auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
-    control_change_window_ = new placeholder_window(this, "control change window", backdrop);
-    scanner_tabs_ = new placeholder_window(this, "", backdrop);
+    auto focus_back = [this] { transfer_focus_main(this); };
+    game_state& game = core_->game();
+    control_change_window_ = new control_change_window(
+        this, game.model(), &game,
+        [this] {
+            transfer_focus_main(this);
+            text_->display().jump_to_bottom();
+        },
+        backdrop);
+    scanner_tabs_ = std::make_unique<main_tabbed_display>(this, game.model(), &game, focus_back);
+    game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
+    game.set_display_listener(game_displays_.get());
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
         dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
@@ -271,6 +285,10 @@ void velk_mw::notify_of_resize() {
     relayout_pending_ = false;
 }
 
+main_scanner_window* velk_mw::scanner_area() const {
+    return scanner_tabs_ ? scanner_tabs_->scanner() : nullptr;
+}
+
 void velk_mw::layout_children() {
     redraw_background();
     compose_backdrop();
@@ -285,9 +303,10 @@ void velk_mw::layout_children() {
     main_layout out = compute_main_layout(in);
     control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
                                                   out.control_change.width, out.control_change.height);
-    scanner_tabs_->set_position_and_size(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
-                                         out.scanner_tabs.height);
-    scanner_tabs_->Show();
+    scanner_tabs_->set_rect(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
+                            out.scanner_tabs.height);
+    scanner_tabs_->layout();
+    scanner_tabs_->show(true);
     text_->input_window()->SetSize(out.input.x, out.input.y, out.input.width, out.input.height);
     if (out.channel_shown) {
         text_->place_channel_window(out.channel.x, out.channel.y, out.channel.width, out.channel.height);

@@ -23,7 +23,10 @@
 class exit_dialog;
 class game_connection;
 class mw_settings_view;
-class placeholder_window;
+class control_change_window;
+class game_display_refresher;
+class main_scanner_window;
+class main_tabbed_display;
 class velk_wx;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
@@ -56,6 +59,10 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     velk_mw_core& core() { return *core_; }
     game_connection* connection() { return core_->connection(); }
     mw_text_children& text() { return *text_; }
+    // The scanner window of the "Main Window" tab (map size, scanner scale).
+    main_scanner_window* scanner_area() const;
+    main_tabbed_display* scanner_tabs() const { return scanner_tabs_.get(); }
+    control_change_window* control_column() const { return control_change_window_; }
     velk_soundpack& soundpack() { return soundpack_; }
     exit_dialog* dialog(exit_dialog_kind kind);
     const client_endpoints& endpoints() const { return endpoints_; }
@@ -118,8 +125,10 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     // After the core: its listener writes through the core, so the updater is told to end first.
     soundpack_updates soundpack_updates_;
     std::unique_ptr<mw_text_children> text_;
-    placeholder_window* control_change_window_ = nullptr;
-    placeholder_window* scanner_tabs_ = nullptr;
+    // The game half: the control-change column, the scanner tabs, and what refreshes them.
+    control_change_window* control_change_window_ = nullptr;
+    std::unique_ptr<main_tabbed_display> scanner_tabs_;
+    std::unique_ptr<game_display_refresher> game_displays_;
     exit_dialog* dialogs_[5] = {};
     wxTimer window_timer_;
     wxTimer save_timer_;

@@ -12,6 +12,7 @@
 #include "app/velk_mw.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"
+#include "displays/wx/main_scanner_window.h"
 #include "foundation/log.h"
 #include "widgets/wx/velk_font.h"
 
@@ -58,10 +59,12 @@ void velk_mw::run_menu_command(int menu_id) {
             core_->screens().show_version();
             return;
         case MENU_MAP_BIGGER:
+            if (main_scanner_window* scanner = scanner_area())
+                scanner->zoom_in();
+            return;
         case MENU_MAP_SMALLER:
-            if (log_level > 1) {
-                log_printf("velk_mw::run_menu_command() - no scanner display to zoom yet.\n");
-            }
+            if (main_scanner_window* scanner = scanner_area())
+                scanner->zoom_out();
             return;
         default:
             break;

@@ -7,7 +7,8 @@
 
 #include "app/logo_bitmap.h"
 #include "app/logo_image.h"
-#include "app/placeholder_window.h"
+#include "displays/wx/control_change_window.h"
+#include "displays/wx/main_tabbed_display.h"
 #include "app/velk_mw.h"
 #include "config/zconfig.h"
 #include "foundation/log.h"
@@ -81,7 +82,7 @@ void velk_mw::compose_backdrop() {
                         velk_color{255, 255, 255}, velk_color{0, 0, 0});
     logo_area_ = wxRect(left, 0, column, text_height + logo_height - 5);
     control_change_window_->refresh();
-    scanner_tabs_->refresh();
+    scanner_tabs_->panel_parent()->refresh();
 }
 
 void velk_mw::on_paint(wxPaintEvent&) {

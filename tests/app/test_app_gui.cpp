@@ -24,6 +24,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
@@ -35,6 +36,10 @@
 #include "config/system_config.h"
 #include "client_rpc/game_connection.h"
 #include "config/zconfig.h"
+#include "displays/wx/control_change_window.h"
+#include "displays/wx/main_tabbed_display.h"
+#include "text/wx/velk_ansi_display.h"
+#include "widgets/wx/velk_wx_bitmap.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "qvserver_process.h"
@@ -388,6 +393,100 @@ TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
         EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->title_room(dialog->GetTitle()))
             << dialog->GetTitle();
     }
+}
+
+// The label of each action button of the "Main Window" tab, joined by '|'.
+std::string action_labels() {
+    std::string out;
+    for (action_button* button : mw()->scanner_tabs()->main_tab()->buttons())
+        if (button)
+            out += (out.empty() ? "" : "|") + button->label();
+    return out;
+}
+
+bool press_action(const std::string& label) {
+    for (action_button* button : mw()->scanner_tabs()->main_tab()->buttons())
+        if (button && button->label() == label) {
+            button->handle_left_down();
+            button->handle_left_up();
+            return true;
+        }
+    return false;
+}
+
+// With QV_SHOTS set to a folder: the main window as composed from its owner-drawn children.
+void compose_children(wxWindow* parent, wxPoint offset, velk_bitmap& canvas) {
+    for (wxWindow* child : parent->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel())
+            continue;
+        const wxPoint at = offset + child->GetPosition();
+        if (auto* window = dynamic_cast<velk_embedded_window*>(child))
+            canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
+        compose_children(child, at, canvas);
+    }
+}
+void shot(const char* name) {
+    const char* folder = std::getenv("QV_SHOTS");
+    if (!folder)
+        return;
+    const wxSize size = mw()->GetClientSize();
+    velk_bitmap canvas(size.x, size.y);
+    compose_children(mw(), wxPoint(0, 0), canvas);
+    wxImage::AddHandler(new wxPNGHandler);
+    velk_bitmap_to_image(canvas).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+// The row of the control-change column for a ship or a crew member, or -1.
+int column_row(bool is_ship, int id) {
+    const auto& rows = mw()->control_column()->list().buttons();
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i].is_ship == is_ship && rows[i].target_id == id)
+            return int(i);
+    return -1;
+}
+
+void press_column_row(int row) {
+    for (control_change_button* button : mw()->control_column()->button_windows())
+        if (button->IsShown() && int(button->row) == row)
+            button->handle_left_down();
+}
+
+TEST(client_gui, game_half_follows_the_company) {
+    main_scanner_window_tab* tab = mw()->scanner_tabs()->main_tab();
+    game_model& model = mw()->core().game().model();
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship_id() != 0; }));
+    const int ship = model.ships.controlled_ship_id();
+    ASSERT_GE(column_row(true, ship), 0);
+    EXPECT_TRUE(mw()->control_column()->list().buttons()[size_t(column_row(true, ship))].normal_colors);
+    ASSERT_TRUE(pump_until([] { return action_labels() == "disembark|undock"; })) << action_labels();
+    EXPECT_EQ(mw()->scanner_area()->shown_display(), scanner_display::close_orbit);
+    shot("client_docked");
+
+    ASSERT_TRUE(press_action("undock"));
+    ASSERT_TRUE(pump_until([] { return action_labels().find("general scan") != std::string::npos; }))
+        << action_labels();
+    ASSERT_TRUE(press_action("general scan"));
+    ASSERT_TRUE(pump_until([tab] { return !tab->output()->ansi().plain_export().empty(); }));
+    pump(20);
+    shot("client_close_orbit_scan");
+
+    // A crew member on a starport: the click switches control to them, and back to the ship.
+    int crew = 0;
+    model.crew.for_each([&](personnel_entry_base* member) {
+        if (crew == 0 && member->aboard_ship_id == 0)
+            crew = member->crewmember_id;
+    });
+    if (crew != 0) {
+        press_column_row(column_row(false, crew));
+        ASSERT_TRUE(pump_until([&] { return model.crew.controlled_crew_id() == crew; }));
+        EXPECT_EQ(mw()->scanner_area()->shown_display(), scanner_display::starport);
+        EXPECT_EQ(action_labels(), "return");
+        pump(20);
+        shot("client_disembarked");
+    }
+    press_column_row(column_row(true, ship));
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship_id() == ship; }));
+    EXPECT_NE(action_labels().find("general scan"), std::string::npos);
 }
 
 TEST(client_gui, client_commands) {
