@@ -8,7 +8,7 @@
 
 class game_model;
 
-struct action_button_spec {
+struct planned_action_button {
     std::string label;
     std::string command;
     bool with_tab_id = false;
@@ -18,7 +18,7 @@ struct action_button_spec {
 
 struct action_button_plan {
     bool leave_as_is = false;  // neither a ship nor a disembarked crew member: keep the old buttons
-    std::vector<action_button_spec> buttons;  // by index from 0
+    std::vector<planned_action_button> buttons;  // by index from 0
 };
 
 constexpr int ACTION_BUTTON_WIDTH = 120;

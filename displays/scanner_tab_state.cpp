@@ -138,13 +138,13 @@ void scanner_tab_state::rebuild_action_buttons() {
     if (plan.leave_as_is)
         return;
     size_t used = 0;
-    for (const action_button_spec& spec : plan.buttons) {
+    for (const planned_action_button& planned : plan.buttons) {
         action_button_state* button = get_or_create_action_button(
-            int(used), spec.label, spec.command, spec.with_tab_id ? tab_id_.c_str() : nullptr,
-            spec.is_mode_toggle);
+            int(used), planned.label, planned.command, planned.with_tab_id ? tab_id_.c_str() : nullptr,
+            planned.is_mode_toggle);
         if (!button)
             break;
-        button->rect = {layout_.button_x, layout_.button_y + spec.offset, ACTION_BUTTON_WIDTH,
+        button->rect = {layout_.button_x, layout_.button_y + planned.offset, ACTION_BUTTON_WIDTH,
                         ACTION_BUTTON_HEIGHT};
         used++;
     }
