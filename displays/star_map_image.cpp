@@ -1,0 +1,229 @@
+#include "displays/star_map_image.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "displays/star_map_cells.h"
+#include "displays/star_map_glyphs.h"
+#include "game/game_model.h"
+#include "game/star_colors.h"
+
+namespace {
+
+uint32_t cell_pixel(uint32_t word) {
+    using namespace star_map_cell;
+    if (content(word) == content_flux_end)
+        return flux_line_color.to_pixel();
+    color_rgb saturation;
+    if (is_star(word) && star_saturation_color(content(word), &saturation))
+        return velk_color(saturation.r, saturation.g, saturation.b).to_pixel();
+    return background(word).to_pixel();
+}
+
+// A d x d square of one colour; the common case of the gradients (open space, unexplored space).
+void fill_square(velk_bitmap& bitmap, int x0, int y0, int d, uint32_t pixel) {
+    const int xa = std::max(x0, 0), xb = std::min(x0 + d, bitmap.width());
+    const int ya = std::max(y0, 0), yb = std::min(y0 + d, bitmap.height());
+    for (int y = ya; y < yb; y++) std::fill(bitmap.row(y) + xa, bitmap.row(y) + xb, pixel);
+}
+
+uint32_t glow_seed(int64_t x, int64_t y, int32_t universe) {
+    return uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(universe) * 83492791u;
+}
+
+// Liang-Barsky against a box; false when the segment misses it.
+bool clip_segment(double& x0, double& y0, double& x1, double& y1, double low, double high_x, double high_y) {
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - low, high_x - x0, y0 - low, high_y - y0};
+    for (int k = 0; k < 4; k++) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    return true;
+}
+
+}  // namespace
+
+star_map_offsets star_map_image::get(game_model& model, double cx, double cy, int32_t universe, int width,
+                                     int height, int d) {
+    d = std::clamp(d, 1, 195);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const int image_width = d * (width / d + 3), image_height = d * (height / d + 3);
+    bool anew = false;
+    if (bitmap_.width() != image_width || bitmap_.height() != image_height || !fresh_) {
+        if (!bitmap_.create(image_width, image_height))
+            return {};
+        fresh_ = true;
+        anew = true;
+    }
+    anew = anew || d != cell_size_ || universe != universe_;
+    auto offsets = [&] {
+        star_map_offsets o;
+        o.dx = int(std::floor((cx - double(origin_x_)) * d)) - width / 2;
+        o.dy = image_height - int(std::floor((cy - double(origin_y_)) * d)) - height / 2 - 1;
+        return o;
+    };
+    if (!anew) {
+        // The visible cells must lie inside the image; then only the blit moves.
+        const double reach = 4.0 * image_width + 4.0 * image_height;
+        if (std::abs(cx - double(origin_x_)) > reach || std::abs(cy - double(origin_y_)) > reach)
+            anew = true;
+        else {
+            const star_map_offsets o = offsets();
+            anew = o.dx < 0 || o.dx + width > image_width || o.dy < 0 || o.dy + height > image_height;
+        }
+    }
+    if (anew) {
+        cell_size_ = d;
+        universe_ = universe;
+        render(model, cx, cy);
+    }
+    return offsets();
+}
+
+void star_map_image::render(game_model& model, double cx, double cy) {
+    const int d = cell_size_;
+    columns_ = bitmap_.width() / d;
+    rows_count_ = bitmap_.height() / d;
+    origin_x_ = int64_t(std::floor(cx - double(bitmap_.width() / 2 / d)));
+    origin_y_ = int64_t(std::floor(cy - double(bitmap_.height() / 2 / d)));
+    renders_++;
+    read_cells(model, 1);
+    if (d == 1) {
+        render_cells_one_pixel(model);
+        render_fluxes(model);
+        return;
+    }
+    render_gradients(model);
+    render_fluxes(model);
+    render_symbols(model);
+}
+
+void star_map_image::read_cells(game_model& model, int border) {
+    const int stride = columns_ + 2 * border;
+    words_.assign(size_t(stride) * size_t(rows_count_ + 2 * border), 0);
+    const int64_t first_x = origin_x_ - border;
+    for (int i = -border; i < rows_count_ + border; i++) {
+        const int64_t map_y = origin_y_ + rows_count_ - i - 1;
+        if (map_y < INT32_MIN || map_y > INT32_MAX)
+            continue;
+        uint32_t* out = words_.data() + size_t(i + border) * size_t(stride);
+        int skip = 0;
+        if (first_x < INT32_MIN)
+            skip = int(std::min<int64_t>(stride, INT32_MIN - first_x));
+        if (first_x + skip > INT32_MAX || skip >= stride)
+            continue;
+        model.sectors.get_sector_row(int32_t(first_x + skip), int32_t(map_y), universe_, stride - skip,
+                                     out + skip);
+    }
+}
+
+uint32_t star_map_image::cell(int column, int row) const {
+    return words_[size_t(row + 1) * size_t(columns_ + 2) + size_t(column + 1)];
+}
+
+void star_map_image::render_cells_one_pixel(game_model&) {
+    uint32_t last_word = 0, last_pixel = cell_pixel(0);
+    for (int i = 0; i < rows_count_; i++) {
+        uint32_t* out = bitmap_.row(i);
+        const uint32_t* in = &words_[size_t(i + 1) * size_t(columns_ + 2) + 1];
+        for (int j = 0; j < columns_; j++) {
+            const uint32_t word = in[j];
+            if (word != last_word) {
+                last_word = word;
+                last_pixel = cell_pixel(word);
+            }
+            out[j] = last_pixel;
+        }
+    }
+}
+
+void star_map_image::render_gradients(game_model&) {
+    const int d = cell_size_, half = d / 2;
+    for (int i = 0; i <= rows_count_; i++) {
+        velk_color left_top = star_map_cell::background(cell(-1, i - 1));
+        velk_color left_bottom = star_map_cell::background(cell(-1, i));
+        for (int j = 0; j <= columns_; j++) {
+            const velk_color right_top = star_map_cell::background(cell(j, i - 1));
+            const velk_color right_bottom = star_map_cell::background(cell(j, i));
+            const int x0 = j * d - half, y0 = i * d - half;
+            if (left_top == right_top && left_top == left_bottom && left_top == right_bottom)
+                fill_square(bitmap_, x0, y0, d, left_top.to_pixel());
+            else
+                bitmap_.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, left_top, right_top, left_bottom,
+                                              right_bottom);
+            left_top = right_top;
+            left_bottom = right_bottom;
+        }
+    }
+}
+
+void star_map_image::render_fluxes(game_model& model) {
+    const int d = cell_size_;
+    const int k = d == 4 ? d / 2 - 1 : d / 2;
+    const int64_t height = bitmap_.height();
+    for (const auto& f : model.fluxes.flux_list()) {
+        if (f->z1 != universe_ || f->z2 != universe_)
+            continue;
+        double x0 = double(k + (int64_t(f->x1) - origin_x_) * d);
+        double y0 = double(height - (int64_t(f->y1) - origin_y_) * d - d / 2 - 1);
+        double x1 = double(k + (int64_t(f->x2) - origin_x_) * d);
+        double y1 = double(height - (int64_t(f->y2) - origin_y_) * d - d / 2 - 1);
+        // Ends far outside the image (a flux across the galaxy) are cut to a box around it first,
+        // so the coordinates fit the line primitive; it walks only the visible part.
+        constexpr double limit = 1 << 24;
+        if (std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > limit &&
+            !clip_segment(x0, y0, x1, y1, -limit, limit, limit))
+            continue;
+        bitmap_.draw_line(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)), int(std::lround(y1)),
+                          star_map_cell::flux_line_color);
+    }
+}
+
+void star_map_image::render_symbols(game_model&) {
+    using namespace star_map_cell;
+    const int d = cell_size_;
+    for (int i = 0; i < rows_count_; i++)
+        for (int j = 0; j < columns_; j++) {
+            const uint32_t word = cell(j, i);
+            const int what = content(word);
+            if (what != content_flux_end && !is_star(word))
+                continue;
+            const int x = j * d, y = i * d;
+            if (d == 2) {
+                const uint32_t pixel = cell_pixel(word);
+                fill_square(bitmap_, x, y, 2, pixel);
+            } else if (d <= 5) {
+                const int centre = d == 5 ? 2 : 1;
+                if (what == content_flux_end)
+                    draw_flux_end_small(bitmap_, x, y, d, word);
+                else
+                    draw_star_glyph(bitmap_, x + centre, y + centre, d, what, glow_background_, 0);
+            } else if (what == content_flux_end) {
+                draw_flux_end_rings(bitmap_, x + d / 2, y + d / 2, d, word);
+            } else {
+                const int64_t map_x = origin_x_ + j, map_y = origin_y_ + rows_count_ - i - 1;
+                draw_star_glyph(bitmap_, x + d / 2, y + d / 2, d, what, glow_background_,
+                                glow_seed(map_x, map_y, universe_));
+            }
+        }
+}
