@@ -9,6 +9,7 @@
 #include <vector>
 
 class game_session;
+class worker_pool;
 
 class game_hub {
   public:
@@ -19,6 +20,10 @@ class game_hub {
     uint64_t now_ms() const { return now_ms_; }
     int password_iterations() const { return password_iterations_; }
     void set_password_iterations(int count) { password_iterations_ = count; }
+    // Where sessions hash passwords, away from the loop that serves every connection (null: at once).
+    // The pool's completions must run on the thread that drives the sessions.
+    worker_pool* workers() const { return workers_; }
+    void set_workers(worker_pool* pool) { workers_ = pool; }
 
     void add_session(game_session* session);
     void remove_session(game_session* session);
@@ -41,4 +46,5 @@ class game_hub {
     uint64_t next_npc_ms = 0;
     int npc_line = 0;
     int password_iterations_ = default_password_iterations;
+    worker_pool* workers_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Session plumbing: line splitting, reply routing (text window or a scanner tab), time and events.
 #include "server/game_session.h"
 
+#include "foundation/worker_pool.h"
 #include "server/game_hub.h"
 #include "server/server_log.h"
 #include "server/session_output.h"
@@ -52,8 +53,46 @@ void game_session::flush_reply() {
     reply_.clear();
 }
 
+void game_session::run_slow(std::function<void()> work, std::function<void()> then) {
+    worker_pool* workers = hub_.workers();
+    if (!workers) {
+        work();
+        then();
+        return;
+    }
+    waiting_ = true;
+    std::weak_ptr<int> token = work_token_;
+    workers->submit(std::move(work), [this, token, then = std::move(then)] {
+        if (token.expired())
+            return;
+        waiting_ = false;
+        if (stage_ == stage::closed)
+            return;
+        then();
+        flush_reply();
+        release_held_input();
+    });
+}
+
+bool game_session::hold_while_waiting(std::function<void()> input) {
+    if (!waiting_)
+        return false;
+    held_input_.push_back(std::move(input));
+    return true;
+}
+
+void game_session::release_held_input() {
+    while (!waiting_ && !held_input_.empty() && stage_ != stage::closed) {
+        std::function<void()> next = std::move(held_input_.front());
+        held_input_.pop_front();
+        next();
+    }
+}
+
 void game_session::on_text_block(const std::string& text) {
     if (stage_ == stage::closed)
+        return;
+    if (hold_while_waiting([this, text] { on_text_block(text); }))
         return;
     if (stage_ == stage::awaiting_version) {
         server_log_event("%s sent text before versioninfo; ignored", peer_.c_str());
@@ -75,11 +114,18 @@ void game_session::on_text_block(const std::string& text) {
         if (stage_ == stage::closed)
             return;
         start = end + 1;
+        if (waiting_ && start < text.size()) {
+            // The lines after one that started slow work are answered once it is done.
+            held_input_.push_front([this, rest = text.substr(start)] { on_text_block(rest); });
+            return;
+        }
     }
 }
 
 void game_session::on_command(const std::string& text, const std::string& tab_id) {
     if (stage_ == stage::closed)
+        return;
+    if (hold_while_waiting([this, text, tab_id] { on_command(text, tab_id); }))
         return;
     std::string line = text;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -110,6 +156,7 @@ void game_session::on_disconnect() {
     if (stage_ == stage::playing)
         server_log_event("%s ('%s') left the game", peer_.c_str(), name_.c_str());
     stage_ = stage::closed;
+    held_input_.clear();
 }
 
 void game_session::deliver_channel(const std::string& channel, const std::string& line) {

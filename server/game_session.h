@@ -5,11 +5,16 @@
 #include "server/company.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class game_hub;
 class session_output;
+struct account_record;
+struct password_record;
 struct system_body;
 class star_system;
 
@@ -61,6 +66,8 @@ class game_session {
     void deliver_channel(const std::string& channel, const std::string& line);
 
     stage current_stage() const { return stage_; }
+    // A password is being hashed or checked: input waits, in order, until the answer is in.
+    bool waiting_for_work() const { return waiting_; }
     bool is_playing() const { return stage_ == stage::playing; }
     const std::string& character_name() const { return name_; }
     const std::string& peer() const { return peer_; }
@@ -73,6 +80,11 @@ class game_session {
     void flush_reply();
     void prompt(const std::string& text);
     void handle_line(const std::string& line);
+    // Runs `work` on the hub's workers (at once without them), then `then` here. Input that arrives in
+    // between is held and handled after `then`, in the order it came.
+    void run_slow(std::function<void()> work, std::function<void()> then);
+    bool hold_while_waiting(std::function<void()> input);
+    void release_held_input();
 
     // Login and character creation (session_login.cpp).
     void send_welcome();
@@ -84,10 +96,12 @@ class game_session {
     void login_ship_name(const std::string& line);
     void login_captain_name(const std::string& line);
     void login_password(const std::string& raw);
+    void password_checked(bool matches, const account_record& account);
     void ask_for_name();
     void ask_password(const char* text);
     void echo_on();
     void finish_creation();
+    void store_new_company(bool hashed, const password_record& password);
     void enter_game();
 
     // Commands (session_commands.cpp).
@@ -152,6 +166,10 @@ class game_session {
     uint64_t next_event_ms_ = 0;
     int event_counter_ = 0;
     uint64_t started_ms_ = 0;
+    bool waiting_ = false;
+    std::deque<std::function<void()>> held_input_;
+    // Completions of slow work hold it weakly: a session gone meanwhile is left alone.
+    std::shared_ptr<int> work_token_ = std::make_shared<int>(0);
 };
 
 // The name as shown to players: first letter upper case.

@@ -1,9 +1,14 @@
 #include "server/password_hash.h"
 
+// The one-shot SHA-256 calls are deprecated in OpenSSL 3 in favour of EVP, whose context copies cost
+// more than the hashing itself at 32 bytes a step.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -41,10 +46,65 @@ bool from_hex(const std::string& text, std::vector<unsigned char>* data) {
     return true;
 }
 
+// HMAC-SHA256 with the key's two padded blocks hashed once: each use then costs two compressions.
+class hmac_sha256 {
+  public:
+    explicit hmac_sha256(const std::string& key) {
+        unsigned char block[SHA256_CBLOCK] = {};
+        if (key.size() > SHA256_CBLOCK)
+            SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block);
+        else
+            std::memcpy(block, key.data(), key.size());
+        unsigned char pad[SHA256_CBLOCK];
+        for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = static_cast<unsigned char>(block[i] ^ 0x36);
+        SHA256_Init(&inner_);
+        SHA256_Update(&inner_, pad, sizeof pad);
+        for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = static_cast<unsigned char>(block[i] ^ 0x5c);
+        SHA256_Init(&outer_);
+        SHA256_Update(&outer_, pad, sizeof pad);
+        OPENSSL_cleanse(block, sizeof block);
+        OPENSSL_cleanse(pad, sizeof pad);
+    }
+    ~hmac_sha256() {
+        OPENSSL_cleanse(&inner_, sizeof inner_);
+        OPENSSL_cleanse(&outer_, sizeof outer_);
+    }
+    // out: SHA256_DIGEST_LENGTH bytes; it may be the same memory as the second part.
+    void sign(const unsigned char* first, size_t first_size, const unsigned char* second, size_t second_size,
+              unsigned char* out) const {
+        SHA256_CTX context = inner_;
+        SHA256_Update(&context, first, first_size);
+        if (second_size > 0)
+            SHA256_Update(&context, second, second_size);
+        unsigned char inner_digest[SHA256_DIGEST_LENGTH];
+        SHA256_Final(inner_digest, &context);
+        context = outer_;
+        SHA256_Update(&context, inner_digest, sizeof inner_digest);
+        SHA256_Final(out, &context);
+        OPENSSL_cleanse(&context, sizeof context);
+    }
+
+  private:
+    SHA256_CTX inner_, outer_;
+};
+
+// PBKDF2 (RFC 8018) with HMAC-SHA256, one block: the derived key is one digest long.
+static_assert(key_bytes == SHA256_DIGEST_LENGTH);
 bool derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
             unsigned char* key) {
-    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), iterations, EVP_sha256(), key_bytes, key) == 1;
+    if (iterations < 1)
+        return false;
+    const hmac_sha256 mac(password);
+    const unsigned char block_index[4] = {0, 0, 0, 1};
+    unsigned char u[SHA256_DIGEST_LENGTH];
+    mac.sign(salt.data(), salt.size(), block_index, sizeof block_index, u);
+    std::memcpy(key, u, sizeof u);
+    for (int round = 1; round < iterations; ++round) {
+        mac.sign(u, sizeof u, nullptr, 0, u);
+        for (size_t i = 0; i < sizeof u; ++i) key[i] ^= u[i];
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // connection until interrupted.
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/worker_pool.h"
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
 #include "net/velk_ssl.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #ifndef QV_DEFAULT_KEY_DIR
 #define QV_DEFAULT_KEY_DIR "keys"
@@ -163,7 +165,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Password hashes and the handshakes' RSA work take milliseconds each; on these threads one client's
+    // log-in never holds up the others' traffic.
+    const unsigned cores = std::thread::hardware_concurrency();
+    worker_pool workers(cores == 0 ? 2 : static_cast<int>(cores < 8 ? cores : 8));
     game_hub hub(options.seed, options.data);
+    hub.set_workers(&workers);
     if (!hub.accounts().open()) {
         std::fprintf(stderr, "qvserver: cannot use data folder %s\n", options.data.c_str());
         return 1;
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
                                                  std::chrono::steady_clock::now().time_since_epoch())
                                                  .count()));
         rpc_session_socket::set_reading_paused(reading_paused != 0);
+        workers.run_completions();
         server_main_loop_pass();
         wait_for_socket_activity(10);
         if (reading_paused)

@@ -34,6 +34,7 @@ rpc_session_socket::rpc_session_socket(game_hub& hub, const vrk* own_key, const 
       hub_(hub),
       created_seconds_(velk_socket_now_seconds()) {
     ++live_connections;
+    channel().set_key_work_pool(hub.workers());
     set_status_callback([this](velk_server_rpc_socket*, const char* peer, const char* fail_text) {
         on_status(peer, fail_text);
     });

@@ -11,8 +11,10 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -208,8 +210,20 @@ void game_session::login_captain_name(const std::string& line) {
 
 void game_session::login_password(const std::string& raw) {
     echo_on();
-    account_record account;
-    if (hub_.accounts().load(name_, &account) && check_password(raw, account.password)) {
+    auto account = std::make_shared<account_record>();
+    if (!hub_.accounts().load(name_, account.get()))
+        return password_checked(false, *account);
+    auto matches = std::make_shared<bool>(false);
+    run_slow(
+        [matches, password = raw, record = account->password]() mutable {
+            *matches = check_password(password, record);
+            std::fill(password.begin(), password.end(), '\0');
+        },
+        [this, matches, account] { password_checked(*matches, *account); });
+}
+
+void game_session::password_checked(bool matches, const account_record& account) {
+    if (matches) {
         if (hub_.playing_session(name_)) {
             say("That company is already being played.\n");
             return ask_for_name();
@@ -232,17 +246,29 @@ void game_session::login_password(const std::string& raw) {
 }
 
 void game_session::finish_creation() {
-    account_record account;
-    account.name = name_;
-    account.ship_name = pending_ship_name_;
-    account.created = static_cast<long long>(std::time(nullptr));
-    if (!make_password_record(pending_password_, hub_.password_iterations(), &account.password)) {
+    auto made = std::make_shared<password_record>();
+    auto hashed = std::make_shared<bool>(false);
+    std::string password;
+    password.swap(pending_password_);
+    run_slow(
+        [made, hashed, password = std::move(password), iterations = hub_.password_iterations()]() mutable {
+            *hashed = make_password_record(password, iterations, made.get());
+            std::fill(password.begin(), password.end(), '\0');
+        },
+        [this, made, hashed] { store_new_company(*hashed, *made); });
+}
+
+void game_session::store_new_company(bool hashed, const password_record& password) {
+    if (!hashed) {
         say("The server could not store your password; try again later.\n");
         ask_for_name();
         return;
     }
-    pending_password_.assign(pending_password_.size(), '\0');
-    pending_password_.clear();
+    account_record account;
+    account.name = name_;
+    account.ship_name = pending_ship_name_;
+    account.created = static_cast<long long>(std::time(nullptr));
+    account.password = password;
     account.first_name = captain_first_;
     account.last_name = captain_last_;
     if (hub_.accounts().exists(name_) || !hub_.accounts().save(account)) {

@@ -21,6 +21,8 @@ bool same_flux(const flux_link& a, const flux_link& b) {
 }  // namespace
 
 void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data& request) {
+    if (hold_while_waiting([this, request] { on_int_scan_req(request); }))
+        return;
     if (!is_playing())
         return server_log_event("%s int_scan_req before login; ignored", peer_.c_str());
     const universe_map& map = hub_.world().map();
@@ -68,6 +70,8 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
 }
 
 void game_session::on_surface_req(const qvclient_rpc::body_data_request& request) {
+    if (hold_while_waiting([this, request] { on_surface_req(request); }))
+        return;
     if (!is_playing())
         return server_log_event("%s surface_req before login; ignored", peer_.c_str());
     const system_body* body = nullptr;
@@ -81,6 +85,8 @@ void game_session::on_surface_req(const qvclient_rpc::body_data_request& request
 }
 
 void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& request) {
+    if (hold_while_waiting([this, request] { on_msurf_req(request); }))
+        return;
     if (!is_playing())
         return server_log_event("%s msurf_req before login; ignored", peer_.c_str());
     qvclient_rpc::mining_surface_data answer;
@@ -103,6 +109,8 @@ void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& requ
 }
 
 void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& request) {
+    if (hold_while_waiting([this, request] { on_set_interstellar_course(request); }))
+        return;
     if (!is_playing())
         return;
     ship_state* ship = company_.ship(request.ship_id());
@@ -115,6 +123,8 @@ void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& req
 }
 
 void game_session::on_set_insystem_course(const qvclient_rpc::ship_data& request) {
+    if (hold_while_waiting([this, request] { on_set_insystem_course(request); }))
+        return;
     if (!is_playing())
         return;
     ship_state* ship = company_.ship(request.ship_id());
@@ -131,6 +141,8 @@ void game_session::on_set_insystem_course(const qvclient_rpc::ship_data& request
 }
 
 void game_session::on_control_change(const qvclient_rpc::control_context_data& request) {
+    if (hold_while_waiting([this, request] { on_control_change(request); }))
+        return;
     if (!is_playing())
         return;
     reply_to_tab_ = false;

@@ -60,6 +60,7 @@ void velk_rpc_channel_authenticated::start() {
 }
 
 void velk_rpc_channel_authenticated::reset() {
+    work_token_ = std::make_shared<int>(0);
     base_.reset();
     failure_.clear();
     own_nonce_.clear();
@@ -145,7 +146,8 @@ bool velk_rpc_channel_authenticated::rx_get_block_available() {
         enter_data_mode();
     }
     velk_proto_framer& framer = base_.framer();
-    while (state_ != state_failed && framer.rx_get_block_available()) {
+    // While the answer to the client's nonce is being worked out, later frames wait their turn.
+    while (state_ != state_failed && state_ != state_server_signing && framer.rx_get_block_available()) {
         const velk_frame_header& held = framer.held_header();
         if (held.auth_frame() != 1) {
             if (state_ == state_data)
@@ -307,28 +309,71 @@ bool velk_rpc_channel_authenticated::is_acceptable_server_key(const vrk& key) co
     return true;
 }
 
+// Everything the server's answer to step 1 needs, filled in on whichever thread does the work.
+struct velk_rpc_channel_authenticated::server_answer {
+    std::string client_nonce, client_public_key;
+    const vrk* own_key = nullptr;
+    const vrk* root = nullptr;
+    int max_peer_bits = 0;
+    const char* failure = nullptr;
+    std::unique_ptr<vrk> peer_key;
+    std::string nonce, signature, public_text;
+};
+
+void velk_rpc_channel_authenticated::compute_server_answer(server_answer* answer) {
+    auto key = std::make_unique<vrk>();
+    if (answer->client_public_key.empty() || !key->ipkt(answer->client_public_key.c_str(), answer->max_peer_bits) ||
+        !answer->root || !key->vpks(*answer->root)) {
+        answer->failure = "Bad Client Public Key";
+        return;
+    }
+    answer->peer_key = std::move(key);
+    answer->nonce = velk_make_nonce();
+    if (answer->nonce.empty() || !answer->own_key ||
+        !answer->own_key->ss(&answer->signature, answer->client_nonce.c_str()) ||
+        !answer->own_key->epkt(&answer->public_text))
+        answer->failure = "Internal Error";
+}
+
 void velk_rpc_channel_authenticated::handle_client_nonce(const velk_rpc::velk_rpc_channel_auth& message) {
     if (message.client_nonce().size() < nonce_length) {
         general_auth_failure("Bad Client Nonce");
         return;
     }
-    if (!import_certified_peer_key(message.client_public_key())) {
-        general_auth_failure("Bad Client Public Key");
+    auto answer = std::make_shared<server_answer>();
+    answer->client_nonce = message.client_nonce();
+    answer->client_public_key = message.client_public_key();
+    answer->own_key = own_key_;
+    answer->root = root_key_ ? root_key_ : velk_root_key();
+    answer->max_peer_bits = velk_max_peer_key_bits();
+    if (!key_work_pool_) {
+        compute_server_answer(answer.get());
+        finish_client_nonce(*answer);
         return;
     }
-    own_nonce_ = velk_make_nonce();
-    std::string signature;
-    std::string public_text;
-    if (own_nonce_.empty() || !own_key_ || !own_key_->ss(&signature, message.client_nonce().c_str()) ||
-        !own_key_->epkt(&public_text)) {
-        general_auth_failure("Internal Error");
+    state_ = state_server_signing;
+    std::weak_ptr<int> token = work_token_;
+    key_work_pool_->submit([answer] { compute_server_answer(answer.get()); },
+                           [this, token, answer] {
+                               if (token.expired() || state_ != state_server_signing)
+                                   return;
+                               finish_client_nonce(*answer);
+                               process_received();
+                           });
+}
+
+void velk_rpc_channel_authenticated::finish_client_nonce(server_answer& answer) {
+    if (answer.failure) {
+        general_auth_failure(answer.failure);
         return;
     }
+    peer_key_ = std::move(answer.peer_key);
+    own_nonce_ = answer.nonce;
     velk_rpc::velk_rpc_channel_auth reply;
     reply.set_auth_step(2);
     reply.set_server_nonce(own_nonce_);
-    reply.set_server_hash(signature);
-    reply.set_server_public_key(public_text);
+    reply.set_server_hash(answer.signature);
+    reply.set_server_public_key(answer.public_text);
     state_ = state_server_wait_client_hash;
     send_oob_auth_proto(reply);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/worker_pool.h"
 #include "velk_rpc/proto/velk_rpc_channel_auth.pb.h"
 #include "velk_rpc/velk_rpc_channel_base.h"
 #include "velk_rpc/vrk.h"
@@ -21,6 +22,8 @@ class velk_rpc_channel_authenticated {
         state_client_wait_verdict = 5,
         state_data = 6,
         state_failed = 7,
+        // The server checks the client's key and signs its nonce on a worker thread.
+        state_server_signing = 8,
     };
     static constexpr int max_auth_frame_size = 8192;
     static constexpr const char* auth_proto_name = "velk_rpc.velk_rpc_channel_auth";
@@ -49,6 +52,11 @@ class velk_rpc_channel_authenticated {
     // The key name of the authenticated peer, or null.
     const char* peer_name() const;
     void set_status_callback(status_callback callback, void* context);
+    // Server role: the RSA work of answering the client's nonce (checking its key and the root's
+    // certificate on it, signing the nonce) runs on this pool, not on the caller's thread, so that one
+    // handshake never stalls the other connections; its answer is sent from the pool's completions.
+    // Null (the default): done at once. The pool must outlive the channel or drop its completions.
+    void set_key_work_pool(worker_pool* pool) { key_work_pool_ = pool; }
 
     int state() const { return state_; }
     bool in_data_mode() const { return state_ == state_data; }
@@ -61,7 +69,10 @@ class velk_rpc_channel_authenticated {
     void start();
     void process_received();
     void handle_auth_packet(const velk_frame_header& header, const uint8_t* payload, uint32_t size);
+    struct server_answer;
+    static void compute_server_answer(server_answer* answer);
     void handle_client_nonce(const velk_rpc::velk_rpc_channel_auth& message);
+    void finish_client_nonce(server_answer& answer);
     void handle_server_nonce(const velk_rpc::velk_rpc_channel_auth& message);
     void handle_client_hash(const velk_rpc::velk_rpc_channel_auth& message);
     void handle_verdict(const velk_rpc::velk_rpc_channel_auth& message);
@@ -85,6 +96,10 @@ class velk_rpc_channel_authenticated {
     const vrk* root_key_;
     velk_rpc::velk_rpc_channel_auth auth_message_;
     std::string auth_scratch_;
+    worker_pool* key_work_pool_ = nullptr;
+    // Completions of work sent to the pool hold it weakly: a channel reset or destroyed meanwhile
+    // makes them do nothing.
+    std::shared_ptr<int> work_token_ = std::make_shared<int>(0);
 };
 
 // 16 characters from '0'-'9' and 'a'-'v', drawn from the system's cryptographic generator.

@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "velk_rpc/rpc_notify.h"
 #include "velk_rpc/velk_key_blob.h"
@@ -21,6 +23,67 @@ int base64_value(char c) {
 
 void key_notify(int severity, const char* text) {
     library_code_notify(text, severity, MODULE_RSALIB);
+}
+
+// Public keys that passed OpenSSL's check, by their DER bytes. The check of a peer's key proves
+// that its modulus is composite (a Miller-Rabin run over it), which costs milliseconds; every client
+// carries the same key set, so a server sees the same few keys over and over, and a client its
+// server's. The check's result depends on the bytes alone, so a key met again skips it.
+class checked_public_keys {
+  public:
+    static constexpr size_t most_kept = 16;
+    bool contains(const std::vector<uint8_t>& der) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::vector<uint8_t>& each : kept_)
+            if (each == der)
+                return true;
+        return false;
+    }
+    void add(std::vector<uint8_t> der) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (kept_.size() >= most_kept)
+            kept_.pop_front();
+        kept_.push_back(std::move(der));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::deque<std::vector<uint8_t>> kept_;
+};
+
+checked_public_keys& public_keys_checked() {
+    static checked_public_keys keys;
+    return keys;
+}
+
+std::vector<uint8_t> public_der_of(EVP_PKEY* key) {
+    std::vector<uint8_t> der;
+    const int size = i2d_PublicKey(key, nullptr);
+    if (size <= 0)
+        return der;
+    der.resize(static_cast<size_t>(size));
+    uint8_t* p = der.data();
+    if (i2d_PublicKey(key, &p) != size)
+        der.clear();
+    return der;
+}
+
+bool passes_key_check(EVP_PKEY* key, bool is_private) {
+    if (is_private) {
+        EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
+        const int ok = check ? EVP_PKEY_check(check) : 0;
+        EVP_PKEY_CTX_free(check);
+        return ok == 1;
+    }
+    std::vector<uint8_t> der = public_der_of(key);
+    if (!der.empty() && public_keys_checked().contains(der))
+        return true;
+    EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
+    const int ok = check ? EVP_PKEY_public_check(check) : 0;
+    EVP_PKEY_CTX_free(check);
+    if (ok == 1 && !der.empty())
+        public_keys_checked().add(std::move(der));
+    return ok == 1;
 }
 
 // Field scanning over "a:b:c": returns the field's end (the next ':' or the terminator).
@@ -118,10 +181,7 @@ bool vrk::set_key(EVP_PKEY* key, bool is_private, const char* op) {
         key_notify(NOTIFY_SANITY, (text + ", fail").c_str());
         return false;
     }
-    EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
-    const int ok = check ? (is_private ? EVP_PKEY_check(check) : EVP_PKEY_public_check(check)) : 0;
-    EVP_PKEY_CTX_free(check);
-    if (ok != 1) {
+    if (!passes_key_check(key, is_private)) {
         EVP_PKEY_free(key);
         key_notify(NOTIFY_SANITY, (text + ", sanity check failed?").c_str());
         return false;

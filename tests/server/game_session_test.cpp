@@ -1,5 +1,6 @@
 // A session driven without sockets: login and creation, the first packets, commands, travel and requests.
 #include "server/game_session.h"
+#include "foundation/worker_pool.h"
 #include "server/game_hub.h"
 #include "server/server_log.h"
 
@@ -11,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -149,6 +154,78 @@ TEST_F(SessionTest, KnownNameLogsInAndWrongPasswordsEndTheConnection) {
     EXPECT_FALSE(intruder.is_playing());
     EXPECT_TRUE(bad.closed);
     EXPECT_FALSE(bad.has_kv("login", "alice"));
+}
+
+// With workers, hashing happens away from the loop: the session holds what arrives meanwhile and
+// answers it afterwards in order, while other sessions carry on; the answers are those of before.
+TEST_F(SessionTest, PasswordWorkOnWorkersKeepsOrderAndStallsNobody) {
+    worker_pool pool(1);
+    hub->set_workers(&pool);
+    std::promise<void> open_gate;
+    std::shared_future<void> gate = open_gate.get_future().share();
+    pool.submit([gate] { gate.wait(); }, nullptr);  // keeps the one worker busy until opened
+    auto pump = [&](const std::function<bool()>& done) {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < give_up) {
+            pool.run_completions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+
+    recording_output out;
+    game_session alice(*hub, out, "alice");
+    alice.on_version_info("v", "DFLT", "qvClient");
+    alice.on_text_block("alice\ny\nsecret1\nsecret1\nStarling\nAda Varn\nscore\n");
+    alice.on_command("look", "t1");
+    EXPECT_TRUE(alice.waiting_for_work());
+    EXPECT_FALSE(alice.is_playing());
+    EXPECT_FALSE(out.has_kv("login", "alice"));
+    EXPECT_EQ(out.count("command_output"), 0u);
+
+    recording_output other_out;
+    game_session other(*hub, other_out, "other");
+    other.on_version_info("v", "DFLT", "qvClient");
+    other.on_text_block("bob\n");
+    EXPECT_NE(other_out.all_text().find("A new company, Bob? (y/n)"), std::string::npos);
+
+    open_gate.set_value();
+    ASSERT_TRUE(pump([&] { return alice.is_playing() && !alice.waiting_for_work(); }));
+    size_t login = out.packets.size(), score = login, look = login;
+    for (size_t i = 0; i < out.packets.size(); ++i) {
+        const recorded_packet& p = out.packets[i];
+        if (p.name == "kvp" && p.extra == "login")
+            login = i;
+        else if (p.name == "text_block" && p.text.find("Company Alice") != std::string::npos)
+            score = i;
+        else if (p.name == "command_output" && p.extra == "t1")
+            look = i;
+    }
+    EXPECT_LT(login, score);
+    EXPECT_LT(score, look);
+    EXPECT_LT(look, out.packets.size());
+
+    // Logging in again checks the password on the workers too; a wrong one is refused as before.
+    recording_output again_out;
+    game_session again(*hub, again_out, "again");
+    again.on_version_info("v", "DFLT", "qvClient");
+    again.on_text_block("alice\nwrong-one\n");
+    ASSERT_TRUE(pump([&] { return !again.waiting_for_work(); }));
+    EXPECT_NE(again_out.all_text().find("Wrong password."), std::string::npos);
+    alice.on_text_block("quit\n");
+    again.on_text_block("alice\nsecret1\n");
+    ASSERT_TRUE(pump([&] { return again.is_playing(); }));
+    EXPECT_TRUE(again_out.has_kv("login", "alice"));
+
+    // A session that goes away while its password is checked is left alone by the answer.
+    auto gone_out = std::make_unique<recording_output>();
+    auto gone = std::make_unique<game_session>(*hub, *gone_out, "gone");
+    gone->on_version_info("v", "DFLT", "qvClient");
+    gone->on_text_block("alice\nsecret1\n");
+    EXPECT_TRUE(gone->waiting_for_work());
+    gone.reset();
+    ASSERT_TRUE(pump([&] { return pool.unfinished() == 0; }));
+    hub->set_workers(nullptr);
 }
 
 TEST_F(SessionTest, BadNamesAndMismatchedPasswords) {

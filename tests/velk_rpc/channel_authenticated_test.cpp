@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "foundation/log_capture.h"
 #include "tests/velk_rpc/rpc_test_support.h"
 #include "velk_rpc/velk_builtin_keys.h"
@@ -331,6 +335,82 @@ TEST(ChannelAuthenticated, ServerRole) {
         f.send(step3);
         EXPECT_STREQ(f.server.failure_reason(), "Protocol Error");
         EXPECT_TRUE(log.contains("not in hash wait state."));
+    }
+}
+
+// Runs the pool's completions until the channel leaves the signing state (or a few seconds pass).
+void finish_key_work(worker_pool& pool, velk_rpc_channel_authenticated& channel) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (channel.state() == velk_rpc_channel_authenticated::state_server_signing &&
+           std::chrono::steady_clock::now() < give_up) {
+        pool.run_completions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(ChannelAuthenticated, ServerSignsOnThePoolAndAnswersFromItsCompletion) {
+    worker_pool pool(1);
+    {
+        server_fixture f;
+        f.server.set_key_work_pool(&pool);
+        auth_message step1 = f.good_step1(*dev_keys().client);
+        f.send(step1);
+        EXPECT_EQ(f.server.state(), velk_rpc_channel_authenticated::state_server_signing);
+        // A frame that arrives meanwhile waits for the answer instead of failing the handshake.
+        auth_message early_close;
+        early_close.set_auth_step(5);
+        f.send(early_close);
+        f.client.receive(f.server);
+        EXPECT_EQ(f.client.take().auth_step(), 0) << "nothing is sent before the work is done";
+        finish_key_work(pool, f.server);
+        f.client.receive(f.server);
+        const auth_message step2 = f.client.take();
+        ASSERT_EQ(step2.auth_step(), 2);
+        EXPECT_TRUE(dev_keys().server->vss("fedcba9876543210", step2.server_hash().c_str()));
+        EXPECT_STREQ(f.server.failure_reason(), "Peer Requested Close") << "then the held frame is read";
+    }
+    {
+        server_fixture f;
+        f.server.set_key_work_pool(&pool);
+        f.send(f.good_step1(*dev_keys().client));
+        finish_key_work(pool, f.server);
+        f.client.receive(f.server);
+        const auth_message step2 = f.client.take();
+        auth_message step3;
+        step3.set_auth_step(3);
+        std::string signature;
+        dev_keys().client->ss(&signature, step2.server_nonce().c_str());
+        step3.set_client_hash(signature);
+        f.send(step3);
+        EXPECT_TRUE(f.server.in_data_mode());
+        EXPECT_STREQ(f.server.peer_name(), "quorvane-client");
+    }
+    {
+        server_fixture f;
+        f.server.set_key_work_pool(&pool);
+        vrk stranger;
+        stranger.generate(2048, "stranger", "stranger-1");
+        f.send(f.good_step1(stranger));
+        finish_key_work(pool, f.server);
+        EXPECT_STREQ(f.server.failure_reason(), "Bad Client Public Key");
+    }
+    // A channel destroyed or reset while its work runs: the completion leaves it alone.
+    for (bool destroy : {true, false}) {
+        auto f = std::make_unique<server_fixture>();
+        f->server.set_key_work_pool(&pool);
+        f->send(f->good_step1(*dev_keys().client));
+        if (destroy)
+            f.reset();
+        else
+            f->server.reset();
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pool.unfinished() > 0 && std::chrono::steady_clock::now() < give_up) {
+            pool.run_completions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(pool.unfinished(), 0u);
+        if (!destroy)
+            EXPECT_EQ(f->server.state(), velk_rpc_channel_authenticated::state_server_wait_client_nonce);
     }
 }
 

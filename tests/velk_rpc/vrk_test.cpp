@@ -110,6 +110,25 @@ TEST(Vrk, PeerKeysAboveTheModulusLimitAreRefusedBeforeAnyCheck) {
     }
 }
 
+// Checked keys are remembered by their bytes, so a key that fails the check must fail every time, also
+// after good keys were remembered, and a good key must import again and again.
+TEST(Vrk, KeyCheckIsRememberedOnlyForKeysThatPass) {
+    std::string server_text;
+    ASSERT_TRUE(dev_keys().server->epkt(&server_text));
+    // A modulus made of one repeated byte has small factors: OpenSSL's public check refuses it.
+    const std::string composite_with_small_factors = oversized_public_key_text("weak", "weak-1", 2048);
+    for (int round = 0; round < 3; ++round) {
+        vrk good;
+        EXPECT_TRUE(good.ipkt(server_text.c_str(), 4096)) << round;
+        EXPECT_TRUE(good.vpks(*dev_keys().root)) << round;
+        log_capture log;
+        vrk weak;
+        EXPECT_FALSE(weak.ipkt(composite_with_small_factors.c_str(), 4096)) << round;
+        EXPECT_TRUE(log.contains("sanity check failed")) << log.text();
+        EXPECT_FALSE(weak.has_key());
+    }
+}
+
 TEST(Vrk, SignaturesCheckValueAndKey) {
     const vrk& server = *dev_keys().server;
     std::string signature;

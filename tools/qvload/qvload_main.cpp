@@ -6,6 +6,8 @@
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -102,6 +104,11 @@ int report(std::vector<load_client>& clients, int command_count, double login_do
                 static_cast<long>(client_count) * command_count, complete, client_count);
     std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : elapsed,
                 all_done > 0 ? "" : " (time limit reached)");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("load client cpu (utime+stime) %.2f s\n",
+                double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
     return complete == client_count ? 0 : 1;
 }
 
