@@ -122,6 +122,8 @@ void velk_mw::build_children() {
         },
         backdrop);
     scanner_tabs_ = std::make_unique<main_tabbed_display>(this, game.model(), &game, focus_back);
+    scanner_tabs_->set_star_map_scale_listener(
+        [](int pixels_per_ly) { ZConfig::instance().set_main_scanner_window_pixels_per_ly(pixels_per_ly); });
     game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
     game.set_display_listener(game_displays_.get());
     int index = 0;

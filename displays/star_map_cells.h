@@ -18,14 +18,30 @@ namespace star_map_cell {
 constexpr int content_dead_zone = 14;
 constexpr int content_flux_end = 15;
 
-inline int content(uint32_t word) { return int(word & 15u); }
-inline bool is_star(uint32_t word) { return content(word) >= 1 && content(word) <= 9; }
-inline int mass_type(uint32_t word) { return int((word >> 6) & 3u); }
-inline int red_level(uint32_t word) { return int((word >> 8) & 3u); }
-inline int green_level(uint32_t word) { return int((word >> 10) & 3u); }
-inline int blue_level(uint32_t word) { return int((word >> 12) & 3u); }
-inline bool has_nebula(uint32_t word) { return (word & 0x3f00u) != 0; }
-inline int scan_state(uint32_t word) { return int((word >> 24) & 3u); }
+inline int content(uint32_t word) {
+    return int(word & 15u);
+}
+inline bool is_star(uint32_t word) {
+    return content(word) >= 1 && content(word) <= 9;
+}
+inline int mass_type(uint32_t word) {
+    return int((word >> 6) & 3u);
+}
+inline int red_level(uint32_t word) {
+    return int((word >> 8) & 3u);
+}
+inline int green_level(uint32_t word) {
+    return int((word >> 10) & 3u);
+}
+inline int blue_level(uint32_t word) {
+    return int((word >> 12) & 3u);
+}
+inline bool has_nebula(uint32_t word) {
+    return (word & 0x3f00u) != 0;
+}
+inline int scan_state(uint32_t word) {
+    return int((word >> 24) & 3u);
+}
 
 // The cell's own colour, before symbols: the gradients of the map blend between these.
 inline velk_color background(uint32_t word) {

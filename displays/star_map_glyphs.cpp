@@ -12,7 +12,9 @@
 
 namespace {
 
-velk_color from_rgb(const color_rgb& c) { return velk_color(c.r, c.g, c.b); }
+velk_color from_rgb(const color_rgb& c) {
+    return velk_color(c.r, c.g, c.b);
+}
 
 velk_color blend(velk_color from, velk_color to, double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -88,8 +90,8 @@ struct ship_sprite {
                 for (int dr = -2; dr <= 2 && !near_outside; dr++)
                     for (int dk = -2; dk <= 2 && !near_outside; dk++) {
                         const int rr = r + dr, kk = k + dk;
-                        near_outside = rr < 0 || kk < 0 || rr >= ship_sprite_rows || kk >= ship_sprite_columns ||
-                                       !inside_ship(rr, kk);
+                        near_outside = rr < 0 || kk < 0 || rr >= ship_sprite_rows ||
+                                       kk >= ship_sprite_columns || !inside_ship(rr, kk);
                     }
                 cells[r][k] = near_outside ? 1 : 2;
             }

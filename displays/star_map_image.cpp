@@ -169,8 +169,8 @@ void star_map_image::render_gradients(game_model&) {
             if (left_top == right_top && left_top == left_bottom && left_top == right_bottom)
                 fill_square(bitmap_, x0, y0, d, left_top.to_pixel());
             else
-                bitmap_.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, left_top, right_top, left_bottom,
-                                              right_bottom);
+                bitmap_.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, left_top, right_top,
+                                              left_bottom, right_bottom);
             left_top = right_top;
             left_bottom = right_bottom;
         }
@@ -194,8 +194,8 @@ void star_map_image::render_fluxes(game_model& model) {
         if (std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > limit &&
             !clip_segment(x0, y0, x1, y1, -limit, limit, limit))
             continue;
-        bitmap_.draw_line(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)), int(std::lround(y1)),
-                          star_map_cell::flux_line_color);
+        bitmap_.draw_line(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)),
+                          int(std::lround(y1)), star_map_cell::flux_line_color);
     }
 }
 

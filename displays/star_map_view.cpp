@@ -110,15 +110,17 @@ void star_map_view::send_course(const star_map_point& at) {
     const DisplayShip* ship = model_.ships.controlled_ship();
     if (!ship) {
         if (log_level >= 2)
-            log_printf("Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?\n");
+            log_printf(
+                "Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?\n");
         return;
     }
     if (!std::isfinite(at.x) || !std::isfinite(at.y))
         return;
     if (log_level >= 2)
-        log_printf("interstellar_scanner_display::mouse_event_handler() right click at interstellar pos %7.2f, "
-                   "%7.2f\n",
-                   at.x, at.y);
+        log_printf(
+            "interstellar_scanner_display::mouse_event_handler() right click at interstellar pos %7.2f, "
+            "%7.2f\n",
+            at.x, at.y);
     qvclient_rpc::ship_data course;
     course.set_ship_id(ship->ship_id);
     course.set_interstellar_x(at.x);
@@ -152,8 +154,9 @@ star_map_mouse_result star_map_view::mouse_event(const star_map_mouse& event, in
         if (inside && (event.x < width / 2 || event.y < height / 2)) {
             // The text box sits at the top left, and the pointer passing onto it leaves this window.
             if (log_level >= 2)
-                log_printf("interstellar_scanner_display::mouse_event_handler() - ignoring bogus mouse leave "
-                           "event\n");
+                log_printf(
+                    "interstellar_scanner_display::mouse_event_handler() - ignoring bogus mouse leave "
+                    "event\n");
             return result;
         }
         result.text_box = change::hide;
@@ -181,7 +184,8 @@ star_map_mouse_result star_map_view::mouse_event(const star_map_mouse& event, in
         if (log_level >= 2)
             log_printf("left up %d, %d -> %d, %d\n", down_x_, down_y_, event.x, event.y);
         const int reach = p / 2 + 1;
-        if (std::abs(down_x_ - event.x) < reach && std::abs(down_y_ - event.y) < reach && has_valid_center()) {
+        if (std::abs(down_x_ - event.x) < reach && std::abs(down_y_ - event.y) < reach &&
+            has_valid_center()) {
             const int64_t cell_x = int64_t(std::floor(at.x)), cell_y = int64_t(std::floor(at.y));
             if (selected_ && selected_x_ == cell_x && selected_y_ == cell_y) {
                 selected_ = false;
@@ -251,7 +255,8 @@ void star_map_view::paint_ships(velk_bitmap& bitmap) {
         if (!to_screen(w2 - std::floor((center_x_ - ship->interstellar_x) * p), &x) ||
             !to_screen(h2 - std::floor((ship->interstellar_y - center_y_) * p), &y))
             return;
-        const velk_color color = ship->ship_id == controlled ? velk_color(255, 255, 255) : velk_color(128, 128, 128);
+        const velk_color color =
+            ship->ship_id == controlled ? velk_color(255, 255, 255) : velk_color(128, 128, 128);
         draw_ship_glyph(bitmap, x, y, ship->heading, color);
     });
 }
@@ -291,7 +296,8 @@ void star_map_view::paint_other_ships_and_crew(velk_bitmap& bitmap) {
     model_.ships.for_each([&](DisplayShip* ship) {
         if (ship->location_type == SHIP_INTERSTELLAR && ship->universe == universe_)
             return;
-        ticks(ship->interstellar_x, ship->interstellar_y, m, 2 * m, velk_color(0, 255, 255), p % 2 == 0 ? 1 : 0);
+        ticks(ship->interstellar_x, ship->interstellar_y, m, 2 * m, velk_color(0, 255, 255),
+              p % 2 == 0 ? 1 : 0);
     });
     model_.crew.for_each([&](personnel_entry_base* member) {
         if (member->aboard_ship_id != 0)

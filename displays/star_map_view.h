@@ -64,7 +64,8 @@ class star_map_view {
 
     // One mouse event on a display W x H; the caller shows or hides its text box as told and
     // refreshes.
-    star_map_mouse_result mouse_event(const star_map_mouse& event, int width, int height, bool text_box_shown);
+    star_map_mouse_result mouse_event(const star_map_mouse& event, int width, int height,
+                                      bool text_box_shown);
     // With follow-ship, centres on the controlled ship first; stores the hovered cell. Empty when
     // the view has no valid centre.
     std::string text_box_text(int width, int height);

@@ -28,7 +28,8 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
     const universe_map& map = hub_.world().map();
     qvclient_rpc::interstellar_scanner_data answer;
     std::vector<flux_link> fluxes;
-    int count = 0;
+    int count = 0, unknown = 0;
+    map_cell first_unknown;
     for (const auto& sector : request.sectors()) {
         if (++count > most_per_request) {
             server_log_event("%s int_scan_req with more than %d sectors; rest ignored", peer_.c_str(),
@@ -37,8 +38,9 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
         }
         std::vector<uint32_t> cells;
         if (!map.sector_cells(sector.z(), sector.x(), sector.y(), &cells)) {
-            server_log_event("%s asked for unknown sector %d %d %d", peer_.c_str(), sector.x(), sector.y(),
-                             sector.z());
+            // A client's view reaches past the map's edge at every small scale: one line per request.
+            if (unknown++ == 0)
+                first_unknown = {sector.z(), sector.x(), sector.y()};
             continue;
         }
         auto* out = answer.add_sectors();
@@ -51,6 +53,9 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
                              [&](const flux_link& f) { return same_flux(f, link); }))
                 fluxes.push_back(link);
     }
+    if (unknown > 0)
+        server_log_event("%s asked for %d unknown sectors, the first %d %d %d", peer_.c_str(), unknown,
+                         first_unknown.x, first_unknown.y, first_unknown.universe);
     if (answer.sectors_size() == 0)
         return;
     output_.send_game_packet("int_scan_data", answer);

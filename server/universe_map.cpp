@@ -49,7 +49,9 @@ uint32_t scan_state_for(uint64_t seed, int universe, int x, int y) {
 universe_map::universe_map(uint64_t seed)
     : words(static_cast<size_t>(universe_count) * cells_per_side * cells_per_side, 0) {
     generate_cells(seed);
+    std::vector<flux_link> showcase_fluxes = place_showcase();
     generate_fluxes(seed);
+    fluxes.insert(fluxes.end(), showcase_fluxes.begin(), showcase_fluxes.end());
 }
 
 bool universe_map::contains(int universe, int x, int y) const {
@@ -118,7 +120,8 @@ bool universe_map::place_flux(uint64_t seed, int index, int universe_a, int univ
             continue;
         uint32_t& a = word(link.z1, link.x1, link.y1);
         uint32_t& b = word(link.z2, link.x2, link.y2);
-        if ((a & cell_bits::content_mask) != 0 || (b & cell_bits::content_mask) != 0)
+        if ((a & cell_bits::content_mask) != 0 || (b & cell_bits::content_mask) != 0 ||
+            in_showcase(link.z1, link.x1, link.y1) || in_showcase(link.z2, link.x2, link.y2))
             continue;
         for (uint32_t* end : {&a, &b})
             *end = (*end & ~(cell_bits::content_mask | (3u << cell_bits::mass_shift))) | cell_bits::flux_end |
@@ -144,6 +147,51 @@ void universe_map::generate_fluxes(uint64_t seed) {
     for (int universe = first_universe; universe < first_universe + universe_count; ++universe)
         for (int n = 0; n < 6; ++n) place_flux(seed, index++, universe, universe, 1);
     for (int n = 0; n < 3; ++n) place_flux(seed, index++, first_universe, first_universe + 1, 2);
+}
+
+// A block of hand-placed cells north-east of home with one of every kind the star map draws, so a
+// player (and a screenshot) finds them side by side: stars of the nine types, nebulae of each colour
+// and level, dead zones, partial scans and flux ends of the three colour schemes. Random fluxes keep
+// out of it (they are placed after it and avoid its cells); its own three fluxes lead to a cell
+// inside it, far across the universe and into the next universe.
+std::vector<flux_link> universe_map::place_showcase() {
+    using namespace cell_bits;
+    const map_cell s = showcase_origin;
+    const uint32_t scanned = scan_complete << scan_shift;
+    for (int y = 0; y < showcase_height; ++y)
+        for (int x = 0; x < showcase_width; ++x) word(s.universe, s.x + x, s.y + y) = scanned;
+    auto set = [&](int x, int y, uint32_t value) { word(s.universe, s.x + x, s.y + y) = value; };
+    for (int type = 1; type <= 9; ++type)
+        set(type - 1, 8, scanned | static_cast<uint32_t>(type) | static_cast<uint32_t>((type - 1) % 4) << mass_shift);
+    for (int colour = 0; colour < 3; ++colour)
+        for (uint32_t level = 1; level <= 3; ++level)
+            set(colour * 3 + static_cast<int>(level) - 1, 6, scanned | level << (red_nebula_shift + 2 * colour));
+    set(9, 6, scanned | 1u << red_nebula_shift | 2u << green_nebula_shift | 3u << blue_nebula_shift);
+    set(10, 6, scanned | 3u << red_nebula_shift | 3u << green_nebula_shift | 3u << blue_nebula_shift);
+    set(11, 6, scanned | 5u | 2u << blue_nebula_shift);  // a star inside a nebula
+    for (int x = 0; x < 3; ++x) set(x, 4, scanned | dead_zone);
+    set(3, 4, scan_partial << scan_shift);
+    set(4, 4, 3u << scan_shift);
+    set(5, 4, scan_partial << scan_shift | 2u << red_nebula_shift);
+    set(6, 4, scan_partial << scan_shift | 7u | 2u << mass_shift);  // partly scanned: mass type hidden
+    set(7, 4, 0);
+    set(8, 4, 0);
+    const flux_link links[3] = {
+        {s.x, s.y + 2, s.universe, s.x + 10, s.y, s.universe},            // a wormhole inside the block
+        {s.x + 3, s.y + 2, s.universe, 50, 54, s.universe},               // a long one
+        {s.x + 6, s.y + 2, s.universe, 30, 30, s.universe + 1},           // into the next universe
+    };
+    for (uint32_t scheme = 0; scheme < 3; ++scheme) {
+        const flux_link& link = links[scheme];
+        for (uint32_t* end : {&word(link.z1, link.x1, link.y1), &word(link.z2, link.x2, link.y2)})
+            *end = (*end & ~(content_mask | (3u << mass_shift))) | flux_end | (scheme << mass_shift);
+    }
+    return {links, links + 3};
+}
+
+bool universe_map::in_showcase(int universe, int x, int y) {
+    const map_cell s = showcase_origin;
+    return universe == s.universe && x >= s.x && x < s.x + showcase_width && y >= s.y && y < s.y + showcase_height;
 }
 
 bool universe_map::sector_cells(int universe, int x0, int y0, std::vector<uint32_t>* cells) const {

@@ -36,6 +36,10 @@ class universe_map {
     static constexpr int sector_side = 16;
     // Every player's company starts here; the cell always holds a G star with a starport.
     static constexpr map_cell home_system{1, 8, 8};
+    // A block of hand-placed cells with one of every kind the star map shows (see place_showcase).
+    static constexpr map_cell showcase_origin{1, 16, 13};
+    static constexpr int showcase_width = 12, showcase_height = 9;
+    static bool in_showcase(int universe, int x, int y);
 
     explicit universe_map(uint64_t seed);
 
@@ -57,6 +61,8 @@ class universe_map {
     void generate_cells(uint64_t seed);
     void generate_fluxes(uint64_t seed);
     bool place_flux(uint64_t seed, int index, int universe_a, int universe_b, uint32_t scheme);
+    // Writes the showcase's cells and returns its fluxes, which join the list after the random ones.
+    std::vector<flux_link> place_showcase();
 
     std::vector<uint32_t> words;
     std::vector<flux_link> fluxes;

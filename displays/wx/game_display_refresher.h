@@ -16,8 +16,7 @@ class game_display_refresher : public game_model_listener {
     void ship_moved() override;
     void crew_changed() override { ships_changed(); }
     void control_changed(bool ship_changed, bool crew_changed) override;
-    // The star map is not built yet; its tab shows an empty window.
-    void star_map_changed() override {}
+    void star_map_changed() override;
     void mining_or_starports_changed() override;
     void model_cleared() override;
 

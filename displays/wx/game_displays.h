@@ -1,6 +1,6 @@
 #pragma once
 // The 2D game displays the scanner window switches between, and the empty window that stands in for
-// the displays that are not built yet (the star map, the close-orbit and starport 3D views).
+// the displays that are not built yet (the close-orbit and starport 3D views).
 
 #include "widgets/wx/velk_embedded_window.h"
 

@@ -3,6 +3,7 @@
 #include "displays/scanner_window_paint.h"
 #include "displays/status_bar_text.h"
 #include "displays/wx/game_displays.h"
+#include "displays/wx/star_map_display.h"
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
@@ -33,14 +34,15 @@ void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
 }
 
 main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
-                                         std::function<void()> focus_back)
+                                         game_server_port* port, std::function<void()> focus_back)
     : velk_embedded_window(parent, wxID_ANY, name), model_(model), focus_back_(std::move(focus_back)) {
     const wxString renderer = name + " renderer";
     displays_.push_back(new mining_spider_display(this, renderer, model));
     displays_.push_back(new landed_surface_display(this, renderer, model));
     displays_.push_back(new empty_display(this, renderer, "close orbit view"));
     displays_.push_back(new empty_display(this, renderer, "starport view"));
-    displays_.push_back(new empty_display(this, renderer, "interstellar scanner"));
+    star_map_ = new interstellar_scanner_display(this, renderer, model, port, true, 41);
+    displays_.push_back(star_map_);
     for (velk_embedded_window* display : displays_) display->Hide();
     status_bar_ = new main_scanner_status_bar(this, name, model);
     Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
@@ -71,17 +73,29 @@ void main_scanner_window::disconnect_clear() {
 }
 
 void main_scanner_window::zoom_in() {
-    // The displays that zoom (star map, close orbit, starport camera) are not built yet.
+    if (zoom_target(model_) == scanner_display::interstellar) {
+        star_map_->zoom_in();
+        return;
+    }
+    // The close-orbit and starport cameras are not built yet.
     if (log_level >= 2)
         log_printf("main_scanner_window::zoom_in() - %s display has no zoom yet.\n",
                    scanner_display_name(zoom_target(model_)));
 }
 
 void main_scanner_window::zoom_out() {
+    if (zoom_target(model_) == scanner_display::interstellar) {
+        star_map_->zoom_out();
+        return;
+    }
     if (log_level >= 2)
         log_printf("main_scanner_window::zoom_out() - %s display has no zoom yet.\n",
                    scanner_display_name(zoom_target(model_)));
 }
+
+void main_scanner_window::set_pixels_per_ly(int pixels_per_ly) { star_map_->set_pixels_per_ly(pixels_per_ly); }
+
+int main_scanner_window::pixels_per_ly() const { return star_map_->view().pixels_per_ly(); }
 
 int main_scanner_window::status_bar_height() const { return 3 * glyph_a_height(); }
 

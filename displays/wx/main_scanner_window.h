@@ -9,6 +9,8 @@
 #include "widgets/wx/velk_embedded_window.h"
 
 class game_model;
+class game_server_port;
+class interstellar_scanner_display;
 
 class main_scanner_status_bar : public velk_embedded_window {
   public:
@@ -22,8 +24,9 @@ class main_scanner_status_bar : public velk_embedded_window {
 
 class main_scanner_window : public velk_embedded_window {
   public:
-    // focus_back: gives the keyboard focus to the main input line.
-    main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
+    // focus_back: gives the keyboard focus to the main input line; port: where the displays send
+    // what the player asks for (a course set on the star map).
+    main_scanner_window(wxWindow* parent, const wxString& name, game_model& model, game_server_port* port,
                         std::function<void()> focus_back);
 
     // Refreshes the status bar and shows the display for the current situation.
@@ -33,8 +36,10 @@ class main_scanner_window : public velk_embedded_window {
     // The map-size commands; they change the scale of what is shown, not the window.
     void zoom_in();
     void zoom_out();
-    void set_pixels_per_ly(int pixels_per_ly) { pixels_per_ly_ = pixels_per_ly; }
-    int pixels_per_ly() const { return pixels_per_ly_; }
+    // The star map's scale (the character setting, after a configuration is loaded).
+    void set_pixels_per_ly(int pixels_per_ly);
+    int pixels_per_ly() const;
+    interstellar_scanner_display* star_map() const { return star_map_; }
 
     void draw(velk_bitmap& bitmap) override;
     void size_changed(bool bitmap_recreated) override;
@@ -54,5 +59,5 @@ class main_scanner_window : public velk_embedded_window {
     // In the order of scanner_display after `none`.
     std::vector<velk_embedded_window*> displays_;
     scanner_display shown_ = scanner_display::none;
-    int pixels_per_ly_ = 41;
+    interstellar_scanner_display* star_map_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "displays/wx/main_tabbed_display.h"
 
+#include "displays/star_map_view.h"
 #include "displays/wx/game_displays.h"
+#include "displays/wx/star_map_display.h"
 #include "text/wx/velk_ansi_display.h"
 
 action_button::action_button(wxWindow* parent, main_scanner_window_tab* owner, size_t index)
@@ -16,7 +18,7 @@ main_scanner_window_tab::main_scanner_window_tab(velk_tabbed_window* owner, cons
                                                  std::function<void()> focus_back)
     : velk_tabbed_window_single_panel(owner, title), state_(model, port) {
     wxWindow* parent = owner->panel_parent();
-    scanner_ = new main_scanner_window(parent, "main scanner window", model, std::move(focus_back));
+    scanner_ = new main_scanner_window(parent, "main scanner window", model, port, std::move(focus_back));
     output_ = new velk_ansi_display(parent, wxID_ANY, "command output");
     scanner_->Hide();
     output_->Hide();
@@ -116,9 +118,10 @@ void main_scanner_window_tab::disconnect_clear() {
     mirror_buttons();
 }
 
-starmap_tab::starmap_tab(velk_tabbed_window* owner, const std::string& title)
+starmap_tab::starmap_tab(velk_tabbed_window* owner, const std::string& title, game_model& model,
+                         game_server_port* port)
     : velk_tabbed_window_single_panel(owner, title) {
-    display_ = new empty_display(owner->panel_parent(), "starmap", "star map");
+    display_ = new interstellar_scanner_display(owner->panel_parent(), "starmap", model, port, false, 41);
     display_->Hide();
 }
 
@@ -136,10 +139,29 @@ void starmap_tab::show_content(bool flag) {
 
 main_tabbed_display::main_tabbed_display(wxWindow* parent, game_model& model, game_server_port* port,
                                          std::function<void()> focus_back)
-    : velk_tabbed_window(parent) {
+    : velk_tabbed_window(parent), model_(model) {
     main_tab_ = new main_scanner_window_tab(this, "Main Window", model, port, std::move(focus_back));
-    starmap_tab_ = new starmap_tab(this, "Starmap");
+    starmap_tab_ = new starmap_tab(this, "Starmap", model, port);
     add_tab_after_linkage(main_tab_, nullptr);
     add_tab_after_linkage(starmap_tab_, main_tab_);
     select(main_tab_);
+}
+
+void main_tabbed_display::drop_star_map_images() {
+    for (interstellar_scanner_display* map : {scanner()->star_map(), starmap_tab_->display()}) {
+        map->drop_map_image();
+        map->refresh();
+    }
+}
+
+void main_tabbed_display::recentre_star_map_tab() {
+    double x = 0, y = 0;
+    int32_t universe = 0;
+    if (star_map_tab_centre(model_, &x, &y, &universe))
+        starmap_tab_->display()->set_center(x, y, universe);
+}
+
+void main_tabbed_display::set_star_map_scale_listener(const std::function<void(int)>& listener) {
+    scanner()->star_map()->set_scale_listener(listener);
+    starmap_tab_->display()->set_scale_listener(listener);
 }

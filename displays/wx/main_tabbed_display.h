@@ -13,6 +13,7 @@
 
 class game_model;
 class game_server_port;
+class interstellar_scanner_display;
 class main_scanner_window_tab;
 class velk_ansi_display;
 
@@ -64,15 +65,15 @@ class main_scanner_window_tab : public velk_tabbed_window_single_panel, public c
 
 class starmap_tab : public velk_tabbed_window_single_panel {
   public:
-    starmap_tab(velk_tabbed_window* owner, const std::string& title);
+    starmap_tab(velk_tabbed_window* owner, const std::string& title, game_model& model, game_server_port* port);
     ~starmap_tab() override;
     void set_content_rect(int x, int y, int width, int height) override;
     void show_content(bool flag) override;
 
-    velk_embedded_window* display() const { return display_; }
+    interstellar_scanner_display* display() const { return display_; }
 
   private:
-    velk_embedded_window* display_ = nullptr;  // until the star map lands, an empty window
+    interstellar_scanner_display* display_ = nullptr;  // free view, dragged with the mouse
 };
 
 class main_tabbed_display : public velk_tabbed_window {
@@ -89,8 +90,15 @@ class main_tabbed_display : public velk_tabbed_window {
     void ship_moved() { main_tab_->ship_moved(); }
     void clear_outputs() { main_tab_->clear_output(); }
     void disconnect_clear() { main_tab_->disconnect_clear(); }
+    // New sectors or fluxes, or a cleared model: both star maps render anew and repaint.
+    void drop_star_map_images();
+    // After a control change: the "Starmap" tab looks at where the player now is.
+    void recentre_star_map_tab();
+    // Every scale the player picks on either star map goes here (the character setting).
+    void set_star_map_scale_listener(const std::function<void(int)>& listener);
 
   private:
+    game_model& model_;
     main_scanner_window_tab* main_tab_ = nullptr;
     starmap_tab* starmap_tab_ = nullptr;
 };

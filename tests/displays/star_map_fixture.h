@@ -10,8 +10,12 @@
 
 namespace star_map_words {
 constexpr uint32_t scanned = 2u << 24, partial = 1u << 24, partial_odd = 3u << 24;
-constexpr uint32_t star(int type, int mass) { return scanned | uint32_t(type) | uint32_t(mass) << 6; }
-constexpr uint32_t flux_end(int scheme) { return scanned | 15u | uint32_t(scheme) << 6; }
+constexpr uint32_t star(int type, int mass) {
+    return scanned | uint32_t(type) | uint32_t(mass) << 6;
+}
+constexpr uint32_t flux_end(int scheme) {
+    return scanned | 15u | uint32_t(scheme) << 6;
+}
 constexpr uint32_t dead_zone = scanned | 14u;
 constexpr uint32_t nebula(int red, int green, int blue) {
     return scanned | uint32_t(red) << 8 | uint32_t(green) << 10 | uint32_t(blue) << 12;
@@ -21,7 +25,8 @@ constexpr uint32_t nebula(int red, int green, int blue) {
 class star_map_fixture : public display_fixture {
   protected:
     // Every cell of sector (0, 0) in universe 1 reads `fill`, except those in `cells`.
-    void set_sector(int universe, int x0, int y0, uint32_t fill, const std::map<std::pair<int, int>, uint32_t>& cells) {
+    void set_sector(int universe, int x0, int y0, uint32_t fill,
+                    const std::map<std::pair<int, int>, uint32_t>& cells) {
         qvclient_rpc::interstellar_scanner_data message;
         auto* sector = message.add_sectors();
         sector->set_z(universe);

@@ -57,16 +57,16 @@ TEST_F(star_map_image_test, one_pixel_per_cell_shows_each_cell_in_its_colour) {
         int x, y;
         velk_color color;
     } cases[] = {
-        {3, 3, a_saturation},           // a star: its saturation colour
-        {6, 3, cyan},                   // a flux end
-        {9, 3, {32, 32, 192}},          // a dead zone
-        {3, 8, {128, 0, 0}},            // thick red nebula: level 2 times 64
-        {3, 12, {0, 64, 192}},          // thin green, thick (level 3) blue
-        {6, 8, {48, 0, 48}},            // partly scanned
-        {6, 12, {64, 0, 0}},            // scan state 3 draws as scanned
-        {9, 8, {64, 0, 64}},            // nothing known
-        {14, 14, black},                // scanned and empty
-        {-5, -5, {64, 0, 64}},          // a sector not held
+        {3, 3, a_saturation},   // a star: its saturation colour
+        {6, 3, cyan},           // a flux end
+        {9, 3, {32, 32, 192}},  // a dead zone
+        {3, 8, {128, 0, 0}},    // thick red nebula: level 2 times 64
+        {3, 12, {0, 64, 192}},  // thin green, thick (level 3) blue
+        {6, 8, {48, 0, 48}},    // partly scanned
+        {6, 12, {64, 0, 0}},    // scan state 3 draws as scanned
+        {9, 8, {64, 0, 64}},    // nothing known
+        {14, 14, black},        // scanned and empty
+        {-5, -5, {64, 0, 64}},  // a sector not held
     };
     for (const auto& c : cases) EXPECT_EQ(cell_pixel(c.x, c.y, 0, 0), c.color) << c.x << ", " << c.y;
 }
@@ -88,10 +88,12 @@ TEST_F(star_map_image_test, three_and_four_pixels_draw_the_small_symbols_at_the_
         render(d);
         // The star: its colour at the centre of the 3 x 3 block, the saturation colour around.
         EXPECT_EQ(cell_pixel(3, 3, 1, 1), white);
-        for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {2, 1}, {1, 2}}) EXPECT_EQ(cell_pixel(3, 3, dx, dy), a_saturation);
+        for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {2, 1}, {1, 2}})
+            EXPECT_EQ(cell_pixel(3, 3, dx, dy), a_saturation);
         EXPECT_EQ(cell_pixel(3, 3, 0, 0), black);
         // The flux end: dark corners, light edge centres, the centre left alone.
-        for (auto [dx, dy] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_dark);
+        for (auto [dx, dy] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}})
+            EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_dark);
         for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {2, 1}, {1, 2}})
             EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_light);
         EXPECT_EQ(cell_pixel(6, 3, 1, 1), black);
@@ -108,8 +110,10 @@ TEST_F(star_map_image_test, five_pixels_draw_the_flux_border_and_the_star_at_the
     render(5);
     for (auto [dx, dy] : {std::pair{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 3}, {4, 2}, {2, 4}, {3, 4}})
         EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_dark) << dx << ", " << dy;
-    for (auto [dx, dy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_light);
-    for (auto [dx, dy] : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}, {2, 2}}) EXPECT_EQ(cell_pixel(6, 3, dx, dy), black);
+    for (auto [dx, dy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}})
+        EXPECT_EQ(cell_pixel(6, 3, dx, dy), flux1_light);
+    for (auto [dx, dy] : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}, {2, 2}})
+        EXPECT_EQ(cell_pixel(6, 3, dx, dy), black);
     EXPECT_EQ(cell_pixel(3, 3, 2, 2), white);
     EXPECT_EQ(cell_pixel(3, 3, 2, 1), a_saturation);
     EXPECT_EQ(cell_pixel(3, 3, 1, 1), black);
@@ -155,7 +159,8 @@ TEST_F(star_map_image_test, big_cells_draw_the_glow_the_flux_rings_and_the_gradi
     const struct {
         int dx;
         velk_color color;
-    } row[] = {{4, black}, {5, flux1_light}, {6, flux1_middle}, {7, flux1_middle}, {8, flux1_dark}, {9, black}};
+    } row[] = {{4, black},        {5, flux1_light}, {6, flux1_middle},
+               {7, flux1_middle}, {8, flux1_dark},  {9, black}};
     for (const auto& r : row) EXPECT_EQ(cell_pixel(6, 3, 10 + r.dx, 10), r.color) << r.dx;
     // The gradient whose top-left corner is the thick red cell starts one 8.8 step below 128:
     // 128 * 256 + (0 - 128) * 256 / 21 = 31208, and 31208 >> 8 = 121.
@@ -293,7 +298,8 @@ TEST(star_map_glyph_test, ship_sprite_has_the_described_shape) {
     EXPECT_EQ(ship_sprite_cell(1, 10), 0);
     EXPECT_EQ(ship_sprite_cell(33, 10), 0);
     for (int r = 0; r < ship_sprite_rows; r++)
-        for (int k = 0; k < ship_sprite_columns; k++) EXPECT_EQ(ship_sprite_cell(r, k), ship_sprite_cell(34 - r, k));
+        for (int k = 0; k < ship_sprite_columns; k++)
+            EXPECT_EQ(ship_sprite_cell(r, k), ship_sprite_cell(34 - r, k));
 }
 
 TEST(star_map_glyph_test, ship_glyph_far_outside_draws_nothing) {

@@ -76,8 +76,9 @@ TEST_F(star_map_view_test, leaving_hides_the_text_box_unless_the_pointer_is_stil
     EXPECT_EQ(view.mouse_event(leave(0, 0), W, H, true).text_box, change::none);  // over the text box
     EXPECT_NE(log.text().find("ignoring bogus mouse leave event"), std::string::npos);
     EXPECT_EQ(view.mouse_event(leave(W / 2 - 1, H - 1), W, H, true).text_box, change::none);
-    EXPECT_EQ(view.mouse_event(leave(W - 1, H - 1), W, H, true).text_box, change::hide);  // bottom-right quarter
-    EXPECT_EQ(view.mouse_event(leave(-3, 10), W, H, true).text_box, change::hide);        // really outside
+    EXPECT_EQ(view.mouse_event(leave(W - 1, H - 1), W, H, true).text_box,
+              change::hide);                                                        // bottom-right quarter
+    EXPECT_EQ(view.mouse_event(leave(-3, 10), W, H, true).text_box, change::hide);  // really outside
     EXPECT_EQ(view.mouse_event(leave(W + 1, 0), W, H, true).text_box, change::hide);
     EXPECT_EQ(view.mouse_event(leave(-3, 10), W, H, false).text_box, change::none);  // nothing to hide
 }
@@ -95,7 +96,8 @@ TEST_F(star_map_view_test, a_click_is_a_press_and_release_within_half_a_cell) {
     view.mouse_event(press(100, 100), W, H, false);
     view.mouse_event(release(103, 100), W, H, false);
     ASSERT_TRUE(view.selected());
-    // The cell of the release point: x = 10 - (200 - 103 + 1) / 20 = 5.1, y = 10 + (150 - 100 + 1) / 20 = 12.55.
+    // The cell of the release point: x = 10 - (200 - 103 + 1) / 20 = 5.1, y = 10 + (150 - 100 + 1) / 20
+    // = 12.55.
     EXPECT_EQ(view.selected_x(), 5);
     EXPECT_EQ(view.selected_y(), 12);
     // Clicking the selected cell again clears the selection.
@@ -119,7 +121,8 @@ TEST_F(star_map_view_test, dragging_pans_the_free_view_only) {
     view.mouse_event(release(140, 80), W, H, false);
     EXPECT_FALSE(view.dragging());
     EXPECT_FALSE(view.selected());
-    EXPECT_NE(log.text().find("left down\nleft drag 140 80\nleft up 100, 100 -> 140, 80\n"), std::string::npos);
+    EXPECT_NE(log.text().find("left down\nleft drag 140 80\nleft up 100, 100 -> 140, 80\n"),
+              std::string::npos);
 
     star_map_view follow(model, &port, true, 20);
     follow.set_center(10.0, 10.0, 1);
@@ -135,7 +138,8 @@ TEST_F(star_map_view_test, right_click_sets_a_course_for_the_controlled_ship) {
     right.right_press = true;
     follow.mouse_event(right, W, H, false);  // no ship yet
     EXPECT_TRUE(port.sent.empty());
-    EXPECT_NE(log.text().find("Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?"),
+    EXPECT_NE(log.text().find(
+                  "Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?"),
               std::string::npos);
 
     auto& ship = add_ship(7, 1);
@@ -190,8 +194,9 @@ TEST_F(star_map_text_test, lines_for_each_kind_of_cell) {
         const char* text;
     } cases[] = {
         {1, 1, 1, "XPos: 1  YPos: 1\nStar class ~H~WA~O\nMass type ~H~YIII~O"},
-        {2, 1, 1, "XPos: 2  YPos: 1\nPartially scanned\nThin red nebula\nThick blue nebula\nStar class ~H~RM~O"
-                  "\nMass type ~H~YI~O"},
+        {2, 1, 1,
+         "XPos: 2  YPos: 1\nPartially scanned\nThin red nebula\nThick blue nebula\nStar class ~H~RM~O"
+         "\nMass type ~H~YI~O"},
         {3, 1, 1, "XPos: 3  YPos: 1\nThick green nebula\nDead Zone"},
         {4, 1, 1, "XPos: 4  YPos: 1\nUnexplored Space"},
         {5, 1, 1, "XPos: 5  YPos: 1\nUnexplored Flux"},
@@ -216,7 +221,8 @@ TEST_F(star_map_view_test, text_box_follows_the_ship_and_names_the_hovered_cell)
     star_map_view follow(model, &port, true, 20);
     follow.mouse_event(pointer_at(199, 129), W, H, false);
     // (10.25 - 0 / 20, 10.25 + 22 / 20) = (10.25, 11.35): cell (10, 11), 1.10 from the ship.
-    EXPECT_EQ(follow.text_box_text(W, H), "XPos: 10  YPos: 11\nDistance: 1.10\nStar class ~H~YG~O\nMass type ~H~YII~O");
+    EXPECT_EQ(follow.text_box_text(W, H),
+              "XPos: 10  YPos: 11\nDistance: 1.10\nStar class ~H~YG~O\nMass type ~H~YII~O");
     EXPECT_EQ(follow.hover_x(), 10);
     EXPECT_EQ(follow.hover_y(), 11);
     EXPECT_EQ(follow.universe(), 1);
@@ -289,7 +295,8 @@ TEST_F(star_map_view_test, ships_in_the_shown_universe_are_glyphs) {
 }
 
 TEST_F(star_map_view_test, bad_centres_sizes_and_crowds_draw_what_they_can) {
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     auto& ship = add_ship(1, 1);
     ship.set_universe(0);
     send_ships();

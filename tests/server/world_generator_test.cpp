@@ -224,3 +224,37 @@ TEST(WorldGenerator, MiningClaimsServeFourByFourBlocks) {
     EXPECT_EQ(world.claim(0), nullptr);
     EXPECT_EQ(world.claim(-5), nullptr);
 }
+
+TEST(WorldGenerator, ShowcaseHoldsEveryKindOfCell) {
+    game_world world(4103);
+    const universe_map& map = world.map();
+    const map_cell s = universe_map::showcase_origin;
+    std::set<uint32_t> stars, nebulae, schemes, scans;
+    int dead_zones = 0;
+    for (int y = s.y; y < s.y + universe_map::showcase_height; ++y)
+        for (int x = s.x; x < s.x + universe_map::showcase_width; ++x) {
+            const uint32_t word = map.cell_word(s.universe, x, y);
+            const uint32_t content = word & 0xF;
+            if (content >= 1 && content <= 9)
+                stars.insert(content);
+            dead_zones += content == 14;
+            if (content == 15) {
+                schemes.insert((word >> 6) & 3);
+                EXPECT_NE(map.flux_at(s.universe, x, y), nullptr);
+            }
+            for (int colour = 0; colour < 3; ++colour)
+                if (uint32_t level = (word >> (8 + 2 * colour)) & 3)
+                    nebulae.insert(colour * 4 + level);
+            scans.insert((word >> 24) & 3);
+        }
+    EXPECT_EQ(stars.size(), 9u);
+    EXPECT_EQ(nebulae.size(), 9u);
+    EXPECT_EQ(schemes, (std::set<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(scans, (std::set<uint32_t>{0, 1, 2, 3}));
+    EXPECT_GE(dead_zones, 1);
+    // Random fluxes keep out of it: its flux ends are the three of its own.
+    int ends_inside = 0;
+    for (const flux_link& f : map.all_fluxes())
+        ends_inside += universe_map::in_showcase(f.z1, f.x1, f.y1) + universe_map::in_showcase(f.z2, f.x2, f.y2);
+    EXPECT_EQ(ends_inside, 4);
+}
