@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class mining_claim;
+
 class game_hub;
 class session_output;
 struct account_record;
@@ -131,6 +133,8 @@ class game_session {
     void cmd_scan_mining();
     void cmd_claim_show();
     void move_spider(int dx, int dy, int dz);
+    // The spider empties the cube it stands in; the block goes to the client again. Returns what it held.
+    int spider_digs(const ship_state& ship, mining_claim& claim);
     bool start_interstellar_travel(ship_state& ship, double x, double y);
     bool start_body_travel(ship_state& ship, const system_body& target);
     void advance_travel(ship_state& ship, uint64_t now_ms);

@@ -37,7 +37,7 @@ const starport_layout* game_world::starport_at(const std::string& location) {
     return starports.emplace(location, std::move(layout)).first->second.get();
 }
 
-const mining_claim* game_world::claim(int vnum) {
+mining_claim* game_world::claim(int vnum) {
     auto found = claims.find(vnum);
     if (found != claims.end())
         return found->second.get();

@@ -29,7 +29,7 @@ class game_world {
     // The starport whose location text is given; null when there is none.
     const starport_layout* starport_at(const std::string& location);
     // The claim with this number; null when there is none.
-    const mining_claim* claim(int vnum);
+    mining_claim* claim(int vnum);
 
   private:
     uint64_t seed_;

@@ -71,6 +71,15 @@ int mining_claim::cube(int x, int y, int z) const {
     return contains(x, y, z) ? cubes[(z * side + y) * side + x] : 0;
 }
 
+int mining_claim::dig(int x, int y, int z) {
+    if (!contains(x, y, z))
+        return 0;
+    uint8_t& cell = cubes[(z * side + y) * side + x];
+    const int held = cell;
+    cell = 0;
+    return held;
+}
+
 int mining_claim::surface_depth(int x, int y) const {
     for (int z = 0; z < depth; ++z)
         if (cube(x, y, z) != 0)

@@ -23,6 +23,8 @@ class mining_claim {
     int surface_depth(int x, int y) const;
     // False when the origin is not a block origin inside the claim.
     bool fill_block(int x0, int y0, int z0, qvclient_rpc::mining_surface_block_data* message) const;
+    // Empties the cube (the spider dug it out) and returns what it held; 0 outside the claim.
+    int dig(int x, int y, int z);
     // Counts of each material in the claim, mineral values only.
     std::vector<std::pair<int, int>> mineral_counts() const;
 

@@ -201,7 +201,7 @@ void game_session::cmd_deploy() {
         return;
     if (ship->location_type != ship_location::landed)
         return say("You must be landed to deploy the spider.\n");
-    const mining_claim* claim = hub_.world().claim(ship->claim_vnum);
+    mining_claim* claim = hub_.world().claim(ship->claim_vnum);
     if (!claim)
         return say("There is no claim here.\n");
     ship->location_type = ship_location::mining;
@@ -211,13 +211,26 @@ void game_session::cmd_deploy() {
         std::min(claim->surface_depth(ship->landed_x, ship->landed_y), mining_claim::depth - 1);
     send_ship_position(*ship);
     say("The mining spider crawls out and starts to dig.\n");
+    spider_digs(*ship, *claim);
+}
+
+int game_session::spider_digs(const ship_state& ship, mining_claim& claim) {
+    const int x = ship.spider_x, y = ship.spider_y, z = ship.spider_depth;
+    const int held = claim.dig(x, y, z);
+    if (held == 0)
+        return 0;
+    constexpr int b = mining_claim::block;
+    qvclient_rpc::mining_surface_data update;
+    if (claim.fill_block(x - x % b, y - y % b, z - z % b, update.add_blocks()))
+        output_.send_game_packet("mblock_data", update);
+    return held;
 }
 
 void game_session::move_spider(int dx, int dy, int dz) {
     ship_state* ship = company_.controlled_ship_state();
     if (!ship || ship->location_type != ship_location::mining)
         return say("Your mining spider is not deployed.\n");
-    const mining_claim* claim = hub_.world().claim(ship->claim_vnum);
+    mining_claim* claim = hub_.world().claim(ship->claim_vnum);
     int x = ship->spider_x + dx, y = ship->spider_y + dy, z = ship->spider_depth + dz;
     if (!claim || !claim->contains(x, y, z))
         return say("The spider cannot go further that way.\n");
@@ -225,7 +238,7 @@ void game_session::move_spider(int dx, int dy, int dz) {
     ship->spider_y = y;
     ship->spider_depth = z;
     send_ship_position(*ship);
-    int cube = claim->cube(x, y, z);
+    const int cube = spider_digs(*ship, *claim);
     if (cube >= 10)
         return sayf("The spider finds %s.\n", mineral_name(cube));
     sayf("The spider moves to %d, %d at depth %d.\n", x, y, z);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -487,6 +488,61 @@ TEST(client_gui, game_half_follows_the_company) {
     press_column_row(column_row(true, ship));
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship_id() == ship; }));
     EXPECT_NE(action_labels().find("general scan"), std::string::npos);
+}
+
+// Landing on the claim under the ship and sending the spider down: the landed surface, then the
+// mining view, each filling with cubes the client asks the server for as it paints.
+TEST(client_gui, lands_and_deploys_the_spider) {
+    game_model& model = mw()->core().game().model();
+    main_scanner_window* scanner = mw()->scanner_area();
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship() != nullptr; }));
+    if (model.ships.controlled_ship()->location_type == SHIP_DOCKED) {
+        ASSERT_TRUE(press_action("undock"));
+        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+    }
+    const long long blocks_before = model.mining.block_count();
+    type("land");
+    ASSERT_TRUE(pump_until([&] { return scanner->shown_display() == scanner_display::landed_surface; }));
+    EXPECT_EQ(action_labels(), "deploy spider|general scan|mining scan|show mining claim|launch");
+    const int claim = model.ships.controlled_ship()->claim_vnum;
+    ASSERT_NE(claim, 0);
+    auto cubes_arrive = [&](long long above) {
+        return pump_until([&] {
+            scanner->display(scanner->shown_display())->render();
+            return model.mining.block_count() > above;
+        });
+    };
+    ASSERT_TRUE(cubes_arrive(blocks_before)) << "no mining blocks for claim " << claim;
+    pump(20);
+    shot("client_landed");
+
+    const long long landed_blocks = model.mining.block_count();
+    ASSERT_TRUE(press_action("deploy spider"));
+    ASSERT_TRUE(pump_until([&] { return scanner->shown_display() == scanner_display::mining_spider; }));
+    EXPECT_EQ(action_labels(), "return");
+    // Digging below the eight layers the landed view looked at: the spider's slice asks for more.
+    const int depth = model.ships.controlled_ship()->spider_depth;
+    for (int i = depth; i < 9; i++)
+        type("down");
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->spider_depth == std::max(depth, 9); }));
+    EXPECT_TRUE(cubes_arrive(landed_blocks));
+    // Each move digs the cube out; the server sends its block again and the tunnel shows.
+    for (const char* step : {"e", "e", "se", "s", "s"})
+        type(step);
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->spider_y == 16 - 3; }));
+    pump(20);
+    const mining_surface_cache* cache = model.mining.find(claim);
+    ASSERT_NE(cache, nullptr);
+    const mining_block* tunnel = cache->find_block(16, 12, 8);
+    ASSERT_NE(tunnel, nullptr);
+    EXPECT_EQ(tunnel->cubes[(19 - 16) * 16 + (13 - 12) * 4 + (9 - 8)], 0) << "the spider's cube is dug out";
+    shot("client_mining");
+
+    ASSERT_TRUE(press_action("return"));
+    ASSERT_TRUE(pump_until([&] { return scanner->shown_display() == scanner_display::landed_surface; }));
+    ASSERT_TRUE(press_action("launch"));
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+    EXPECT_EQ(scanner->shown_display(), scanner_display::close_orbit);
 }
 
 TEST(client_gui, client_commands) {

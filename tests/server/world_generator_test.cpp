@@ -258,3 +258,19 @@ TEST(WorldGenerator, ShowcaseHoldsEveryKindOfCell) {
         ends_inside += universe_map::in_showcase(f.z1, f.x1, f.y1) + universe_map::in_showcase(f.z2, f.x2, f.y2);
     EXPECT_EQ(ends_inside, 4);
 }
+
+TEST(WorldGenerator, TheSpiderDigsCubesOutOfTheClaim) {
+    game_world world(4103);
+    mining_claim* claim = world.claim(world.system_at(1, 8, 8)->starport_body()->claim_vnum);
+    ASSERT_NE(claim, nullptr);
+    const int depth = claim->surface_depth(16, 16);
+    ASSERT_LT(depth, mining_claim::depth);
+    const int held = claim->cube(16, 16, depth);
+    EXPECT_EQ(claim->dig(16, 16, depth), held);
+    EXPECT_EQ(claim->cube(16, 16, depth), 0);
+    EXPECT_EQ(claim->dig(16, 16, depth), 0);
+    EXPECT_EQ(claim->dig(-1, 16, 0), 0);
+    EXPECT_EQ(claim->dig(16, 16, mining_claim::depth), 0);
+    // Kept by the world: the next look at the claim sees the hole.
+    EXPECT_EQ(world.claim(claim->vnum())->cube(16, 16, depth), 0);
+}
