@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/bitmap.h>
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
@@ -141,6 +142,9 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     int last_client_height_ = 0;
     velk_bitmap background_{1, 1};
     velk_bitmap backdrop_{1, 1};  // the background with the logo, as painted
+    // backdrop_ converted once for the screen: the window is painted again whenever a child changes
+    // under GTK, and converting the whole client area each time cost more than the children did.
+    wxBitmap backdrop_screen_;
     bool backdrop_stale_ = true;
     bool background_drawn_ = false;
     int background_style_ = -1;

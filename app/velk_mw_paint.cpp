@@ -81,6 +81,7 @@ void velk_mw::compose_backdrop() {
     backdrop_.draw_text(host_font, endpoints_.web_host, left + (column - text_width) / 2, logo_height - 5,
                         velk_color{255, 255, 255}, velk_color{0, 0, 0});
     logo_area_ = wxRect(left, 0, column, text_height + logo_height - 5);
+    backdrop_screen_ = velk_bitmap_to_wx(backdrop_);
     control_change_window_->refresh();
     scanner_tabs_->panel_parent()->refresh();
 }
@@ -94,7 +95,8 @@ void velk_mw::on_paint(wxPaintEvent&) {
         return;
     }
     compose_backdrop();
-    dc.DrawBitmap(velk_bitmap_to_wx(backdrop_), 0, 0);
+    if (backdrop_screen_.IsOk())
+        dc.DrawBitmap(backdrop_screen_, 0, 0);
 }
 
 void velk_mw::on_mouse(wxMouseEvent& event) {

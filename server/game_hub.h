@@ -24,6 +24,9 @@ class game_hub {
     // The pool's completions must run on the thread that drives the sessions.
     worker_pool* workers() const { return workers_; }
     void set_workers(worker_pool* pool) { workers_ = pool; }
+    // How often a moving ship's position goes out; once a second unless a load test asks for more.
+    int position_report_ms() const { return position_report_ms_; }
+    void set_position_report_ms(int ms) { position_report_ms_ = ms; }
 
     void add_session(game_session* session);
     void remove_session(game_session* session);
@@ -47,4 +50,5 @@ class game_hub {
     int npc_line = 0;
     int password_iterations_ = default_password_iterations;
     worker_pool* workers_ = nullptr;
+    int position_report_ms_ = 1000;
 };

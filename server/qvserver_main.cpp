@@ -50,6 +50,7 @@ struct server_options {
     std::string root_key = QV_DEFAULT_KEY_DIR "/dev_root.pub";
     std::string tls_cert, tls_key;
     int max_key_bits = velk_default_max_peer_key_bits;
+    int position_reports = 1;
     bool test_hooks = false;
 };
 
@@ -58,9 +59,10 @@ void usage() {
         stderr,
         "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
         "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
-        "                [--max-key-bits N] [--test-hooks]\n"
+        "                [--max-key-bits N] [--position-reports N] [--test-hooks]\n"
         "  --port 0 picks a free port and prints it.\n"
         "  --max-key-bits: client keys with a larger modulus are refused unchecked (default 4096).\n"
+        "  --position-reports: positions of a moving ship sent per second (1 to 100, default 1).\n"
         "  --test-hooks: SIGUSR1 stops reading from clients (pings go unanswered), SIGUSR2 resumes.\n");
 }
 
@@ -111,6 +113,13 @@ bool parse_options(int argc, char** argv, server_options* options) {
                 return false;
             }
             options->max_key_bits = static_cast<int>(bits);
+        } else if (flag == "--position-reports") {
+            long rate = std::strtol(value.c_str(), &end, 10);
+            if (*end || value.empty() || rate < 1 || rate > 100) {
+                std::fprintf(stderr, "qvserver: bad position report rate '%s' (1 to 100)\n", value.c_str());
+                return false;
+            }
+            options->position_reports = static_cast<int>(rate);
         } else {
             std::fprintf(stderr, "qvserver: unknown option %s\n", flag.c_str());
             return false;
@@ -171,6 +180,7 @@ int main(int argc, char** argv) {
     worker_pool workers(cores == 0 ? 2 : static_cast<int>(cores < 8 ? cores : 8));
     game_hub hub(options.seed, options.data);
     hub.set_workers(&workers);
+    hub.set_position_report_ms(1000 / options.position_reports);
     if (!hub.accounts().open()) {
         std::fprintf(stderr, "qvserver: cannot use data folder %s\n", options.data.c_str());
         return 1;

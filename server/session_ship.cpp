@@ -391,9 +391,9 @@ void game_session::advance_travel(ship_state& ship, uint64_t now_ms) {
     ship.fuel = travel.fuel_at_start - static_cast<int>(std::lround(travel.fuel_cost * done));
     if (done >= 1.0) {
         arrive(ship);
-    } else if (now_ms >= travel.last_report_ms + 1000) {
-        // Positions go out once a second while moving; the client interpolates nothing, so this is smooth
-        // enough.
+    } else if (now_ms >= travel.last_report_ms + uint64_t(hub_.position_report_ms())) {
+        // Positions go out once a second while moving (the client interpolates nothing, so this is
+        // smooth enough), or as often as a load test asks.
         travel.last_report_ms = now_ms;
         send_ship_position(ship);
     }

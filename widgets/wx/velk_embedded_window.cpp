@@ -31,6 +31,7 @@ bool velk_embedded_window::ensure_bitmap_size(int width, int height) {
     }
     backing_bitmap_.create(width, height);
     screen_.reset();
+    drawing_current_ = false;
     return true;
 }
 
@@ -38,6 +39,7 @@ void velk_embedded_window::set_size(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     const bool recreated = ensure_bitmap_size(width, height);
+    drawing_current_ = false;
     in_set_size_ = true;
     SetSize(width, height);
     in_set_size_ = false;
@@ -48,6 +50,7 @@ void velk_embedded_window::set_position_and_size(int x, int y, int width, int he
     width = std::max(1, width);
     height = std::max(1, height);
     const bool recreated = ensure_bitmap_size(width, height);
+    drawing_current_ = false;
     in_set_size_ = true;
     SetSize(x, y, width, height);
     in_set_size_ = false;
@@ -55,7 +58,13 @@ void velk_embedded_window::set_position_and_size(int x, int y, int width, int he
 }
 
 void velk_embedded_window::relayout() {
+    drawing_current_ = false;
     size_changed(true);
+}
+
+void velk_embedded_window::Refresh(bool erase_background, const wxRect* rect) {
+    drawing_current_ = false;
+    wxWindow::Refresh(erase_background, rect);
 }
 
 void velk_embedded_window::on_size(wxSizeEvent& event) {
@@ -75,7 +84,10 @@ void velk_embedded_window::on_paint(wxPaintEvent&) {
     if (!IsShown()) {
         return;
     }
-    draw(backing_bitmap_);
+    if (!drawing_current_) {
+        draw(backing_bitmap_);
+        drawing_current_ = true;
+    }
     screen_.paint(backing_bitmap_, dc);
 }
 

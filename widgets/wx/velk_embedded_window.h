@@ -37,6 +37,10 @@ class velk_embedded_window : public wxWindow, public velk_widget_listener {
 
     // Asks for a repaint of the whole window; every widget calls it after a change.
     void refresh() { Refresh(false); }
+    // Any asked-for repaint draws the content anew. A repaint the toolkit starts on its own (a parent
+    // or sibling repainted, the window uncovered) only copies the last drawing to the screen: under GTK
+    // every child change repaints the windows under it too.
+    void Refresh(bool erase_background = true, const wxRect* rect = nullptr) override;
 
     // Empty text or none removes it; shown only while tooltips are on and the window allows them.
     void set_tooltip(const std::wstring& text);
@@ -70,4 +74,5 @@ class velk_embedded_window : public wxWindow, public velk_widget_listener {
     std::wstring tooltip_text_;
     bool tooltip_allowed_ = true;
     bool in_set_size_ = false;
+    bool drawing_current_ = false;  // the backing bitmap shows the window as draw() would now
 };
