@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/menu.h>
 
 #include "app/audio_switch.h"
@@ -55,6 +56,7 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& 
     }
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
+    Bind(wxEVT_IDLE, &velk_mw::on_idle, this);
     Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
     Bind(wxEVT_SIZE, &velk_mw::on_size, this);
     Bind(wxEVT_PAINT, &velk_mw::on_paint, this);
@@ -201,6 +203,7 @@ void velk_mw::run_window_tick() {
         text_->give_input_focus();
     }
     server_main_loop_pass();
+    note_input_left();
     core_->tick_chores();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
@@ -216,6 +219,31 @@ void velk_mw::run_window_tick() {
         relayout_pending_ = false;
     }
     core_->exits().shutdown_tick();
+}
+
+// A burst arrives faster than one read budget per 20 ms tick: the next pass runs as soon as the
+// toolkit is idle, which in GTK comes after input events and painting, so typing and drawing keep
+// their turn between passes, each of which reads at most one budget.
+void velk_mw::note_input_left() {
+    read_pass_wanted_ = server_main_loop_input_left();
+    if (read_pass_wanted_)
+        wxWakeUpIdle();
+}
+
+void velk_mw::run_idle_read_pass() {
+    if (!constructed_ || !read_pass_wanted_)
+        return;
+    server_main_loop_pass();
+    note_input_left();
+}
+
+void velk_mw::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    if (!timers_enabled)
+        return;  // whoever drives the ticks runs these passes too
+    run_idle_read_pass();
+    if (read_pass_wanted_)
+        event.RequestMore();
 }
 
 void velk_mw::orderly_exit() {

@@ -40,7 +40,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title, const wxPoint& position,
             const wxSize& size);
     ~velk_mw() override;
-    // Tests drive the window ticks themselves: no toolkit timers are started while this is off.
+    // Tests drive the window ticks themselves: no toolkit timers are started while this is off, and
+    // the idle events leave the early read passes to them (run_idle_read_pass).
     static void set_timers_enabled(bool enabled);
     // What a forced exit does (the default ends the process with status 0); tests replace it.
     static void set_forced_exit_handler(std::function<void()> handler);
@@ -50,6 +51,11 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
 
     // One window timer tick.
     void run_window_tick();
+    // A pass stopped with input still waiting: the next one runs from the idle event that follows
+    // painting, not at the next tick.
+    bool read_pass_wanted() const { return read_pass_wanted_; }
+    // The idle event's work: one main-loop pass while input waits.
+    void run_idle_read_pass();
     // A menu command, as a click on the item.
     void run_menu_command(int menu_id);
     void layout_children();
@@ -100,6 +106,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void delayed_initialization();
     void start_soundpack_updater();
     void on_window_timer(wxTimerEvent& event);
+    void on_idle(wxIdleEvent& event);
+    void note_input_left();
     void on_save_timer(wxTimerEvent& event);
     void on_close(wxCloseEvent& event);
     void on_size(wxSizeEvent& event);
@@ -116,6 +124,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void choose_font(bool button_font);
     void save_logfile();
 
+    bool read_pass_wanted_ = false;
     velk_wx* app_;
     mw_settings_view* settings_view_;
     // Declared before the core, which plays through the player, so that both outlive it.

@@ -58,6 +58,10 @@ void run_per_second() {
 
 }  // namespace
 
+bool server_main_loop_input_left() {
+    return loop.passes.input_left != nullptr && loop.passes.input_left();
+}
+
 void velk_main_loop_set_socket_passes(const velk_socket_passes& passes) {
     loop.passes = passes;
 }

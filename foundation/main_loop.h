@@ -10,6 +10,8 @@ struct velk_socket_passes {
     void (*process_all)() = nullptr;
     void (*per_second)() = nullptr;
     void (*write_all)() = nullptr;
+    // True when the last read pass stopped with input still waiting (a socket's read budget ran out).
+    bool (*input_left)() = nullptr;
 };
 
 void velk_main_loop_set_socket_passes(const velk_socket_passes& passes);
@@ -20,6 +22,9 @@ void velk_main_loop_set_tls_startup(bool (*tls_startup)());
 bool server_main_startup();
 // One pass of the loop.
 void server_main_loop_pass();
+// True when the last pass left input unread that the next pass would read at once: a caller that
+// paces its passes may run the next one early (after painting) instead of at its next tick.
+bool server_main_loop_input_left();
 
 // Clock readings of the current pass (the socket layer uses them for its time-outs).
 uint64_t server_now_seconds();

@@ -142,6 +142,7 @@ void velk_server_socket::read_sockets() {
         }
         for (velk_server_socket* socket = batch_start; socket != batch_end;) {
             velk_server_socket* following = socket->next;
+            socket->read_stopped_early = false;
             if (socket->net.is_open()) {
                 bool tls_pending = socket->ssl != nullptr && SSL_pending(socket->ssl) > 0;
                 bool readable =
@@ -154,6 +155,13 @@ void velk_server_socket::read_sockets() {
         }
         batch_start = batch_end;
     }
+}
+
+bool velk_server_socket::input_left() {
+    for (velk_server_socket* socket = registry_first; socket != nullptr; socket = socket->next)
+        if (socket->close_time == 0 && socket->net.is_open() && socket->read_stopped_early)
+            return true;
+    return false;
 }
 
 void velk_server_socket::process_sockets() {
@@ -223,6 +231,7 @@ void velk_server_socket::install_main_loop_passes() {
     passes.process_all = &velk_server_socket::process_sockets;
     passes.per_second = &velk_server_socket::tick_sockets;
     passes.write_all = &velk_server_socket::write_sockets;
+    passes.input_left = &velk_server_socket::input_left;
     velk_main_loop_set_socket_passes(passes);
     velk_main_loop_set_tls_startup(&velk_ssl_network_startup);
 }

@@ -37,6 +37,8 @@ class velk_server_socket {
     static void process_sockets();
     static void tick_sockets();
     static void write_sockets();
+    // Whether any socket's last read stopped early.
+    static bool input_left();
 
     // Plugs the four passes and the TLS start-up into the server main loop. Boot calls it before
     // server_main_startup; every socket constructor repeats it.
@@ -57,6 +59,9 @@ public:
     uint32_t type_flags = 0;
     char peer_ip[20] = {};
     uint64_t close_time = 0;  // whole seconds on the main-loop clock; 0 = open
+    // Set by a read that stopped at its budget with input possibly left behind; every read pass
+    // clears it first.
+    bool read_stopped_early = false;
     int32_t port = 0;
     velk_network_socket net;
     platform_ipv4_address peer_addr;

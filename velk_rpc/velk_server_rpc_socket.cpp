@@ -57,6 +57,7 @@ void velk_server_rpc_socket::read_connected() {
             return;  // drained, or the channel gave up on what it got
         budget -= got;
     }
+    read_stopped_early = true;
 }
 
 velk_socket_buffer* velk_server_rpc_socket::get_next_outgoing_buffer() {

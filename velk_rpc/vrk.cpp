@@ -68,12 +68,37 @@ std::vector<uint8_t> public_der_of(EVP_PKEY* key) {
     return der;
 }
 
+// A private key signs a fixed text and its public half must verify the signature: what the
+// handshake needs of our own key. OpenSSL's full check would also prove both primes prime, a
+// quarter of a second of CPU at every start for a key that ships with the program (or that the
+// deployment made with qvkey) and whose blob carries its own digest.
+bool signs_verifiably(EVP_PKEY* key) {
+    static const unsigned char text[] = "velk key self-test";
+    EVP_MD_CTX* sign = EVP_MD_CTX_new();
+    EVP_MD_CTX* verify = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* sign_ctx = nullptr;
+    EVP_PKEY_CTX* verify_ctx = nullptr;
+    std::vector<uint8_t> signature(static_cast<size_t>(EVP_PKEY_get_size(key)));
+    size_t length = signature.size();
+    const bool ok =
+        sign && verify && !signature.empty() &&
+        EVP_DigestSignInit(sign, &sign_ctx, EVP_sha256(), nullptr, key) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(sign_ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_DigestSign(sign, signature.data(), &length, text, sizeof text - 1) == 1 &&
+        EVP_DigestVerifyInit(verify, &verify_ctx, EVP_sha256(), nullptr, key) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(verify_ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_DigestVerify(verify, signature.data(), length, text, sizeof text - 1) == 1;
+    EVP_MD_CTX_free(sign);
+    EVP_MD_CTX_free(verify);
+    return ok;
+}
+
 bool passes_key_check(EVP_PKEY* key, bool is_private) {
     if (is_private) {
         EVP_PKEY_CTX* check = EVP_PKEY_CTX_new(key, nullptr);
-        const int ok = check ? EVP_PKEY_check(check) : 0;
+        const int ok = check ? EVP_PKEY_private_check(check) : 0;
         EVP_PKEY_CTX_free(check);
-        return ok == 1;
+        return ok == 1 && signs_verifiably(key);
     }
     std::vector<uint8_t> der = public_der_of(key);
     if (!der.empty() && public_keys_checked().contains(der))

@@ -3,9 +3,10 @@
 //            key set; once a peer has authenticated it queues the burst as "text_block" packets. Prints
 //            "port P", then "first_byte_ns T" (CLOCK_MONOTONIC) when the first packet is queued.
 //   client — the client's application and main window (as the GUI tests create them) connected to a
-//            sender, driven tick by tick on a 20 ms cadence like the window timer. Times every window
-//            tick (the main-loop pass and its chores) and every whole iteration (with the toolkit's
-//            event processing and painting), and prints when the end marker is in the scrollback.
+//            sender, driven like the toolkit's loop: the timers on a 20 ms cadence, then events,
+//            painting and the idle events (where the window runs its next read pass at once while input
+//            is left). Times every window tick (the main-loop pass and its chores) and every whole
+//            iteration, and prints when the end marker is in the scrollback.
 //   watch  — reads standard input (qvtalk's output) and prints "marker_ns T" when the marker appears.
 // The sender runs in its own process so that its work does not count in the client's passes.
 #include <poll.h>
@@ -231,19 +232,31 @@ velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
 
 struct pass_times {
     std::vector<uint64_t> tick_ns;   // run_window_tick: main-loop pass and chores
-    std::vector<uint64_t> whole_ns;  // and the application tick, pending events, paint (Yield)
+    std::vector<uint64_t> whole_ns;  // and the application tick, pending events, paint (Yield), idle
+    uint64_t early_passes = 0;       // iterations run at once because input was left (no timer tick)
 };
 
-void pump_once(pass_times* times) {
+// One turn of the event loop as the toolkit runs it: the timers when due (application tick and
+// window tick), pending events, painting (Yield), then the idle events, where the main window runs its
+// next read pass at once while a burst leaves input waiting.
+void pump_once(pass_times* times, bool timers_due) {
     uint64_t start = monotonic_ns();
-    if (velk_wx* app = ::app()) app->run_tick();
-    uint64_t tick_start = monotonic_ns();
-    if (mw() != nullptr) mw()->run_window_tick();
-    uint64_t tick_end = monotonic_ns();
+    uint64_t tick_start = start, tick_end = start;
+    if (timers_due) {
+        if (velk_wx* app = ::app()) app->run_tick();
+        tick_start = monotonic_ns();
+        if (mw() != nullptr) mw()->run_window_tick();
+        tick_end = monotonic_ns();
+    }
     wxTheApp->ProcessPendingEvents();
     wxTheApp->Yield(true);
+    // The idle event's work, as the main window runs it with its timers on.
+    if (mw() != nullptr) mw()->run_idle_read_pass();
     if (times != nullptr) {
-        times->tick_ns.push_back(tick_end - tick_start);
+        if (timers_due)
+            times->tick_ns.push_back(tick_end - tick_start);
+        else
+            ++times->early_passes;
         times->whole_ns.push_back(monotonic_ns() - start);
     }
 }
@@ -300,18 +313,25 @@ int client(int argc, char** argv) {
     uint64_t deadline = monotonic_ns() + uint64_t(timeout_s * 1e9);
     uint64_t next_tick = monotonic_ns();
     // Like the window timer: a tick every 20 ms; a late tick runs at once and the cadence goes on.
-    auto pace = [&] {
+    // While the window wants another read pass the loop does not sleep: its idle events run it.
+    auto timers_due = [&] {
+        uint64_t now = monotonic_ns();
+        if (now < next_tick) return false;
         next_tick += tick_ns;
+        if (next_tick < now) next_tick = now;
+        return true;
+    };
+    auto pace = [&] {
+        if (mw()->read_pass_wanted()) return;
         uint64_t now = monotonic_ns();
         if (now < next_tick) usleep(useconds_t((next_tick - now) / 1000));
-        else next_tick = now;
     };
     while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() && mw()->status_text() == "connected")) {
         if (monotonic_ns() > deadline) {
             std::fprintf(stderr, "client: not connected\n");
             return 1;
         }
-        pump_once(nullptr);
+        pump_once(nullptr, timers_due());
         pace();
     }
     long rss_connected = status_kb("VmRSS");
@@ -319,7 +339,7 @@ int client(int argc, char** argv) {
     pass_times times;
     bool done = false;
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
-        pump_once(&times);
+        pump_once(&times, timers_due());
         pace();
     }
     uint64_t done_ns = monotonic_ns();
@@ -327,7 +347,9 @@ int client(int argc, char** argv) {
     std::printf("marker_in_scrollback %s\ndone_ns %llu\n", done ? "yes" : "NO (timed out)",
                 static_cast<unsigned long long>(done_ns));
     print_times("window tick (main-loop pass + chores)", times.tick_ns);
-    print_times("whole iteration (app tick + window tick + events + paint)", times.whole_ns);
+    print_times("whole iteration (ticks when due + events + paint + idle read pass)", times.whole_ns);
+    std::printf("iterations without a timer tick (read pass from idle only) %llu\n",
+                static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
     const velk_text_store& store = display->model().store();
     std::printf("client cpu during burst %.3f s\n", cpu);

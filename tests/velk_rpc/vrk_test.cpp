@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/log_capture.h"
 #include "tests/velk_rpc/rpc_test_support.h"
@@ -127,6 +129,67 @@ TEST(Vrk, KeyCheckIsRememberedOnlyForKeysThatPass) {
         EXPECT_TRUE(log.contains("sanity check failed")) << log.text();
         EXPECT_FALSE(weak.has_key());
     }
+}
+
+// The TLV elements of a DER SEQUENCE (each kept whole), and a SEQUENCE made of such elements.
+std::vector<std::string> der_elements(const std::vector<uint8_t>& der) {
+    auto length_at = [&](size_t* at) {
+        size_t length = der[(*at)++];
+        if (length & 0x80) {
+            size_t bytes = length & 0x7f;
+            length = 0;
+            while (bytes--) length = length * 256 + der[(*at)++];
+        }
+        return length;
+    };
+    std::vector<std::string> elements;
+    size_t at = 1;
+    const size_t end = length_at(&at) + at;
+    while (at < end) {
+        const size_t start = at++;
+        const size_t length = length_at(&at);
+        at += length;
+        elements.emplace_back(der.begin() + long(start), der.begin() + long(at));
+    }
+    return elements;
+}
+
+std::string der_sequence(const std::vector<std::string>& elements) {
+    std::string body;
+    for (const std::string& e : elements) body += e;
+    std::string out = "\x30";
+    out += char(0x82);
+    out += char(body.size() >> 8);
+    out += char(body.size() & 0xff);
+    return out + body;
+}
+
+// A private key whose parts do not belong together cannot sign what its public half verifies.
+TEST(Vrk, PrivateKeyThatCannotSignVerifiablyIsRefused) {
+    vrk first, second;
+    ASSERT_TRUE(first.generate(1024, "first", "first-1"));
+    ASSERT_TRUE(second.generate(1024, "second", "second-1"));
+    std::string first_text, second_text;
+    ASSERT_TRUE(first.evkt(&first_text));
+    ASSERT_TRUE(second.evkt(&second_text));
+    auto der_of = [](const std::string& text) {
+        size_t from = 0;
+        for (int colon = 0; colon < 3; ++colon) from = text.find(':', from) + 1;
+        return velk_base64_decode(text.c_str() + from);
+    };
+    std::vector<std::string> mixed = der_elements(der_of(first_text));
+    const std::vector<std::string> other = der_elements(der_of(second_text));
+    ASSERT_EQ(mixed.size(), 9u);
+    for (size_t i = 3; i < mixed.size(); ++i) mixed[i] = other[i];  // d, primes and exponents of another key
+    const std::string der = der_sequence(mixed);
+    const std::string text = "0:mixed:mixed-1:" +
+                             velk_base64_encode(reinterpret_cast<const uint8_t*>(der.data()), der.size()) + ":";
+    log_capture log;
+    vrk key;
+    EXPECT_FALSE(key.ivkt(text.c_str()));
+    EXPECT_TRUE(log.contains("sanity check failed")) << log.text();
+    vrk good;
+    EXPECT_TRUE(good.ivkt(first_text.c_str()));
 }
 
 TEST(Vrk, SignaturesCheckValueAndKey) {
