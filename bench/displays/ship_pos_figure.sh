@@ -14,7 +14,7 @@ for exe in "$harness" "$server"; do
   [ -x "$exe" ] || { echo "missing $exe: ninja -C $build bench_displays_ship_pos qvserver" >&2; exit 1; }
 done
 
-run=$(mktemp -d)
+run=$(mktemp -d /tmp/qv_ship_pos_figure.XXXXXX)
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
