@@ -40,6 +40,7 @@
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "text/wx/velk_ansi_display.h"
+#include "widgets/wx/velk_window_snapshot.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
@@ -416,25 +417,12 @@ bool press_action(const std::string& label) {
 }
 
 // With QV_SHOTS set to a folder: the main window as composed from its owner-drawn children.
-void compose_children(wxWindow* parent, wxPoint offset, velk_bitmap& canvas) {
-    for (wxWindow* child : parent->GetChildren()) {
-        if (!child->IsShown() || child->IsTopLevel())
-            continue;
-        const wxPoint at = offset + child->GetPosition();
-        if (auto* window = dynamic_cast<velk_embedded_window*>(child))
-            canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
-        compose_children(child, at, canvas);
-    }
-}
 void shot(const char* name) {
     const char* folder = std::getenv("QV_SHOTS");
     if (!folder)
         return;
-    const wxSize size = mw()->GetClientSize();
-    velk_bitmap canvas(size.x, size.y);
-    compose_children(mw(), wxPoint(0, 0), canvas);
     wxImage::AddHandler(new wxPNGHandler);
-    velk_bitmap_to_image(canvas).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+    velk_bitmap_to_image(snapshot_window(mw())).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
 // The row of the control-change column for a ship or a crew member, or -1.

@@ -17,6 +17,7 @@
 #include "displays/wx/main_tabbed_display.h"
 #include "tests/displays/display_test_support.h"
 #include "text/wx/velk_ansi_display.h"
+#include "widgets/wx/velk_window_snapshot.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 
 namespace {
@@ -71,23 +72,11 @@ class displays_gui_test : public display_fixture {
         return out;
     }
 
-    void compose(wxWindow* parent, wxPoint offset, velk_bitmap& canvas) {
-        for (wxWindow* child : parent->GetChildren()) {
-            if (!child->IsShown() || child->IsTopLevel())
-                continue;
-            const wxPoint at = offset + child->GetPosition();
-            if (auto* window = dynamic_cast<velk_embedded_window*>(child))
-                canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
-            compose(child, at, canvas);
-        }
-    }
     void shot(const char* name) {
         const char* folder = std::getenv("QV_SHOTS");
         if (!folder)
             return;
-        velk_bitmap canvas(1000, 480);
-        compose(frame, wxPoint(0, 0), canvas);
-        velk_bitmap_to_image(canvas).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        velk_bitmap_to_image(snapshot_window(frame)).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
     }
 
     void company(int location_type) {

@@ -20,6 +20,7 @@
 #include "tools/gallery/gallery_widgets.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_embedded_window.h"
+#include "widgets/wx/velk_window_snapshot.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 
 #include <X11/Xlib.h>
@@ -145,22 +146,10 @@ class gallery_frame : public wxFrame {
 
     // Everything the gallery's owner-drawn windows show, composed from their own bitmaps (native
     // children such as the input line's editor are missing here; the screen shot has them).
-    void compose_children(wxWindow* parent, wxPoint offset, velk_bitmap& canvas) {
-        for (wxWindow* child : parent->GetChildren()) {
-            if (!child->IsShown() || child->IsTopLevel()) {
-                continue;
-            }
-            const wxPoint at = offset + child->GetPosition();
-            if (auto* window = dynamic_cast<velk_embedded_window*>(child)) {
-                canvas.DrawBitmapIgnoreAlpha(window->render(), at.x, at.y);
-            }
-            compose_children(child, at, canvas);
-        }
-    }
     wxImage compose() {
         velk_bitmap canvas(frame_width, frame_height);
         canvas.Clear(velk_color(0, 0, 0));
-        compose_children(this, wxPoint(0, 0), canvas);
+        compose_embedded_children(this, wxPoint(0, 0), canvas);
         return velk_bitmap_to_image(canvas);
     }
 
