@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "displays/star_map_cells.h"
 #include "displays/star_map_glyphs.h"
@@ -27,6 +29,72 @@ void fill_square(velk_bitmap& bitmap, int x0, int y0, int d, uint32_t pixel) {
     const int ya = std::max(y0, 0), yb = std::min(y0 + d, bitmap.height());
     for (int y = ya; y < yb; y++) std::fill(bitmap.row(y) + xa, bitmap.row(y) + xb, pixel);
 }
+
+// The pixel of a cell at one pixel per light-year depends on 12 bits of its word (content, nebula
+// levels, scan state), so a table of 4096 answers every nonzero word.
+uint32_t cell_pixel_fast(uint32_t word) {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(4096);
+        for (uint32_t key = 0; key < 4096; key++)
+            t[key] = cell_pixel((key & 15u) | ((key >> 4) & 63u) << 8 | (key >> 10) << 24 | 1u << 16);
+        return t;
+    }();
+    static const uint32_t unexplored = cell_pixel(0);
+    if (word == 0)
+        return unexplored;
+    return table[(word & 15u) | ((word >> 8) & 63u) << 4 | ((word >> 24) & 3u) << 10];
+}
+
+// The arithmetic of velk_bitmap::DrawGradientRectangle for a d x d square inside the bitmap, with d
+// known at compile time so that the divisions become multiplications: at five pixels per light-year
+// the map draws tens of thousands of these. Pixel for pixel the primitive's picture (a test holds
+// the two together).
+template <int D>
+void gradient_square(velk_bitmap& bitmap, int x0, int y0, velk_color tl, velk_color tr, velk_color bl,
+                     velk_color br) {
+    const int top_left[3] = {tl.red, tl.green, tl.blue}, top_right[3] = {tr.red, tr.green, tr.blue};
+    const int bottom_left[3] = {bl.red, bl.green, bl.blue}, bottom_right[3] = {br.red, br.green, br.blue};
+    int left[3], right[3], left_step[3], right_step[3];
+    for (int c = 0; c < 3; ++c) {
+        left[c] = top_left[c] * 256;
+        right[c] = top_right[c] * 256;
+        left_step[c] = (bottom_left[c] - top_left[c]) * 256 / (D + 1);
+        right_step[c] = (bottom_right[c] - top_right[c]) * 256 / (D + 1);
+    }
+    for (int y = y0; y < y0 + D; ++y) {
+        uint16_t acc[3], step[3];
+        for (int c = 0; c < 3; ++c) {
+            left[c] += left_step[c];
+            right[c] += right_step[c];
+            acc[c] = uint16_t(left[c]);
+            step[c] = uint16_t((right[c] - left[c]) / (D + 1));
+        }
+        uint32_t* p = bitmap.row(y) + x0;
+        for (int x = 0; x < D; ++x) {
+            p[x] = 0xff000000u | uint32_t(acc[0] >> 8) << 16 | uint32_t(acc[1] >> 8) << 8 |
+                   uint32_t(acc[2] >> 8);
+            for (int c = 0; c < 3; ++c) acc[c] = uint16_t(acc[c] + step[c]);
+        }
+    }
+}
+
+using gradient_square_function = void (*)(velk_bitmap&, int, int, velk_color, velk_color, velk_color,
+                                          velk_color);
+constexpr gradient_square_function gradient_squares[] = {
+    nullptr,
+    nullptr,
+    gradient_square<2>,
+    gradient_square<3>,
+    gradient_square<4>,
+    gradient_square<5>,
+    gradient_square<6>,
+    gradient_square<7>,
+    gradient_square<8>,
+    gradient_square<9>,
+    gradient_square<10>,
+    gradient_square<11>,
+    gradient_square<12>,
+};
 
 uint32_t glow_seed(int64_t x, int64_t y, int32_t universe) {
     return uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(universe) * 83492791u;
@@ -61,6 +129,21 @@ bool clip_segment(double& x0, double& y0, double& x1, double& y1, double low, do
 }
 
 }  // namespace
+
+void draw_cell_gradient(velk_bitmap& bitmap, int x0, int y0, int d, velk_color top_left, velk_color top_right,
+                        velk_color bottom_left, velk_color bottom_right) {
+    if (top_left == top_right && top_left == bottom_left && top_left == bottom_right) {
+        fill_square(bitmap, x0, y0, d, top_left.to_pixel());
+        return;
+    }
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 + d <= bitmap.width() && y0 + d <= bitmap.height();
+    if (inside && d >= 0 && d < int(std::size(gradient_squares)) && gradient_squares[d]) {
+        gradient_squares[d](bitmap, x0, y0, top_left, top_right, bottom_left, bottom_right);
+        return;
+    }
+    bitmap.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, top_left, top_right, bottom_left,
+                                 bottom_right);
+}
 
 star_map_offsets star_map_image::get(game_model& model, double cx, double cy, int32_t universe, int width,
                                      int height, int d) {
@@ -107,12 +190,12 @@ void star_map_image::render(game_model& model, double cx, double cy) {
     origin_x_ = int64_t(std::floor(cx - double(bitmap_.width() / 2 / d)));
     origin_y_ = int64_t(std::floor(cy - double(bitmap_.height() / 2 / d)));
     renders_++;
-    read_cells(model, 1);
     if (d == 1) {
         render_cells_one_pixel(model);
         render_fluxes(model);
         return;
     }
+    read_cells(model, 1);
     render_gradients(model);
     render_fluxes(model);
     render_symbols(model);
@@ -120,18 +203,20 @@ void star_map_image::render(game_model& model, double cx, double cy) {
 
 void star_map_image::read_cells(game_model& model, int border) {
     const int stride = columns_ + 2 * border;
-    words_.assign(size_t(stride) * size_t(rows_count_ + 2 * border), 0);
+    // Every word is written below (zeros where the map ends), so the buffer is only resized.
+    words_.resize(size_t(stride) * size_t(rows_count_ + 2 * border));
     const int64_t first_x = origin_x_ - border;
     for (int i = -border; i < rows_count_ + border; i++) {
         const int64_t map_y = origin_y_ + rows_count_ - i - 1;
-        if (map_y < INT32_MIN || map_y > INT32_MAX)
-            continue;
         uint32_t* out = words_.data() + size_t(i + border) * size_t(stride);
         int skip = 0;
         if (first_x < INT32_MIN)
             skip = int(std::min<int64_t>(stride, INT32_MIN - first_x));
-        if (first_x + skip > INT32_MAX || skip >= stride)
+        std::fill(out, out + skip, 0u);
+        if (map_y < INT32_MIN || map_y > INT32_MAX || first_x + skip > INT32_MAX || skip >= stride) {
+            std::fill(out + skip, out + stride, 0u);
             continue;
+        }
         model.sectors.get_sector_row(int32_t(first_x + skip), int32_t(map_y), universe_, stride - skip,
                                      out + skip);
     }
@@ -141,19 +226,23 @@ uint32_t star_map_image::cell(int column, int row) const {
     return words_[size_t(row + 1) * size_t(columns_ + 2) + size_t(column + 1)];
 }
 
-void star_map_image::render_cells_one_pixel(game_model&) {
-    uint32_t last_word = 0, last_pixel = cell_pixel(0);
+void star_map_image::render_cells_one_pixel(game_model& model) {
+    // One row of words at a time, straight into the pixels: at this scale the image has a cell per
+    // pixel, and the words of the whole image would be another buffer as large as the bitmap.
+    const int columns = columns_;
+    words_.resize(size_t(columns));
+    uint32_t* words = words_.data();
     for (int i = 0; i < rows_count_; i++) {
+        const int64_t map_y = origin_y_ + rows_count_ - i - 1;
+        int skip = origin_x_ < INT32_MIN ? int(std::min<int64_t>(columns, INT32_MIN - origin_x_)) : 0;
+        std::fill(words, words + skip, 0u);
+        if (map_y < INT32_MIN || map_y > INT32_MAX || origin_x_ + skip > INT32_MAX || skip >= columns)
+            std::fill(words + skip, words + columns, 0u);
+        else
+            model.sectors.get_sector_row(int32_t(origin_x_ + skip), int32_t(map_y), universe_, columns - skip,
+                                         words + skip);
         uint32_t* out = bitmap_.row(i);
-        const uint32_t* in = &words_[size_t(i + 1) * size_t(columns_ + 2) + 1];
-        for (int j = 0; j < columns_; j++) {
-            const uint32_t word = in[j];
-            if (word != last_word) {
-                last_word = word;
-                last_pixel = cell_pixel(word);
-            }
-            out[j] = last_pixel;
-        }
+        for (int j = 0; j < columns; j++) out[j] = cell_pixel_fast(words[j]);
     }
 }
 
@@ -166,11 +255,7 @@ void star_map_image::render_gradients(game_model&) {
             const velk_color right_top = star_map_cell::background(cell(j, i - 1));
             const velk_color right_bottom = star_map_cell::background(cell(j, i));
             const int x0 = j * d - half, y0 = i * d - half;
-            if (left_top == right_top && left_top == left_bottom && left_top == right_bottom)
-                fill_square(bitmap_, x0, y0, d, left_top.to_pixel());
-            else
-                bitmap_.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, left_top, right_top,
-                                              left_bottom, right_bottom);
+            draw_cell_gradient(bitmap_, x0, y0, d, left_top, right_top, left_bottom, right_bottom);
             left_top = right_top;
             left_bottom = right_bottom;
         }

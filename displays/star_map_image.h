@@ -18,6 +18,11 @@ struct star_map_offsets {
     int dx = 0, dy = 0;  // the image is drawn at (-dx, -dy)
 };
 
+// A gradient square d x d with its top-left pixel at (x0, y0): exactly DrawGradientRectangle's
+// picture (a single colour when the corners agree), only faster for the small cells of the map.
+void draw_cell_gradient(velk_bitmap& bitmap, int x0, int y0, int d, velk_color top_left, velk_color top_right,
+                        velk_color bottom_left, velk_color bottom_right);
+
 class star_map_image {
   public:
     static constexpr int32_t forced_universe = 9999999;

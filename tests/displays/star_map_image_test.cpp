@@ -233,6 +233,26 @@ TEST_F(star_map_image_test, any_cell_word_and_flux_draws_without_harm) {
     EXPECT_EQ(image.render_count(), 24);
 }
 
+TEST(star_map_gradient_test, cell_gradients_are_the_primitives_picture) {
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto colour = [&] { return velk_color(int(next() % 256), int(next() % 256), int(next() % 256)); };
+    for (int d = 2; d <= 14; d++)
+        for (int round = 0; round < 20; round++) {
+            const velk_color tl = colour(), tr = colour(), bl = colour(), br = round % 5 ? colour() : tl;
+            // Inside, and cut by each edge of the bitmap.
+            for (auto [x0, y0] : {std::pair{3, 4}, {-2, 5}, {5, -3}, {40 - d + 2, 6}}) {
+                velk_bitmap mine(40, 30), theirs(40, 30);
+                draw_cell_gradient(mine, x0, y0, d, tl, tr, bl, br);
+                theirs.DrawGradientRectangle(x0, y0, x0 + d - 1, y0 + d - 1, tl, tr, bl, br);
+                for (int y = 0; y < 30; y++)
+                    for (int x = 0; x < 40; x++)
+                        ASSERT_EQ(mine.get_pixel(x, y), theirs.get_pixel(x, y))
+                            << d << " at " << x << ", " << y;
+            }
+        }
+}
+
 TEST(star_map_glyph_test, star_steps_and_colours_out_of_range) {
     EXPECT_EQ(darker_star_step(a_ring), a_q1);
     EXPECT_EQ(darker_star_step(a_q1), a_q2);
