@@ -1,4 +1,6 @@
-// The fixed arrangement of the main window's children for a client size.
+// The arrangement of the main window's children for a client size: the specified fixed layout,
+// with the player's comforts when they are on (a divider between the game area and the text area
+// that moves the text area's top, and the find field over the main text).
 #pragma once
 
 struct layout_rect {
@@ -11,18 +13,34 @@ struct main_layout_input {
     int input_height = 48;
     bool channel_window_shown = false;  // logged in and "channel_window_enable" on
     int channel_window_percent = 25;
+    // The game area's height (the divider's position); 0: the specified 480.
+    int game_height = 0;
+    // The divider's thickness, taken from the top of the text area; 0: no divider.
+    int divider_height = 0;
+    // The text area keeps at least this height (five rows of text): the game area gives way first.
+    int min_text_height = 0;
+    // The find field's strip over the main text; 0: closed.
+    int find_height = 0;
 };
 
 struct main_layout {
     layout_rect control_change;
     layout_rect scanner_tabs;
+    layout_rect divider;
+    bool divider_shown = false;
     layout_rect input;
     layout_rect channel;
     bool channel_shown = false;
+    layout_rect find;
+    bool find_shown = false;
     layout_rect main_display;
+    int game_height = 0;  // what the game area got
 };
 
 constexpr int CONTROL_CHANGE_WIDTH = 120;
 constexpr int SCANNER_HEIGHT = 480;
 
 main_layout compute_main_layout(const main_layout_input& in);
+
+// The smallest client height that leaves the input line, the divider and `min_text_height` of text.
+int minimum_client_height(const main_layout_input& in);

@@ -29,6 +29,7 @@ wxMenu* file_menu() {
     menu->Append(MENU_SAVE_LOGFILE, "&Save Logfile");
     menu->AppendSeparator();
     menu->Append(MENU_CLEAR_SCROLLBACK, "C&lear Scrollback");
+    menu->Append(MENU_FIND, "&Find in Scrollback...\tCtrl+F");
     menu->AppendSeparator();
     menu->Append(MENU_SAVE_AND_QUIT, "Save and &Quit");
     return menu;
@@ -53,6 +54,11 @@ wxMenu* preferences_menu() {
     menu->AppendCheckItem(MENU_URL_LINKING, "Enable URL Linking");
     menu->AppendSeparator();
     menu->AppendCheckItem(MENU_SOUNDS, "Enable Sounds");
+    menu->AppendSeparator();
+    menu->AppendCheckItem(MENU_SESSION_LOG, "Keep Session &Logs");
+    menu->AppendCheckItem(MENU_SESSION_LOG_HTML, "Session Logs as &HTML");
+    menu->AppendCheckItem(MENU_CHANNEL_TIMESTAMPS, "Time Stamps on Channel Lines");
+    menu->AppendCheckItem(MENU_AUTO_RECONNECT, "&Reconnect Automatically");
     menu->AppendSeparator();
     menu->Append(MENU_DEFAULT_PREFERENCES, "Use Default Preferences");
     return menu;

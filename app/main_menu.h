@@ -41,6 +41,13 @@ enum main_menu_id : int {
     MENU_WEB_FIRST = 59,  // 59 to 72 are web pages
     MENU_WEB_LAST = 72,
     MENU_ABOUT = 73,
+    // The player's comforts.
+    MENU_FIND = 80,
+    MENU_SESSION_LOG = 81,
+    MENU_SESSION_LOG_HTML = 82,
+    MENU_CHANNEL_TIMESTAMPS = 83,
+    MENU_AUTO_RECONNECT = 84,
+    MENU_LAST = 84,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).

@@ -11,6 +11,7 @@
 class wxWindow;
 class wxFont;
 class wxTextCtrl;
+class velk_textctrl;
 
 // What the text children ask of the main window.
 struct mw_input_callbacks {
@@ -21,6 +22,8 @@ struct mw_input_callbacks {
     std::function<void()> relayout;
     // A URL clicked in the main display.
     std::function<void(const std::string& url)> open_url;
+    // Ctrl+F in the input line: the find field.
+    std::function<void()> open_find;
 };
 
 class mw_text_children {
@@ -58,6 +61,10 @@ class mw_text_children {
     // A channel tab's text, plain ("" when the tab does not exist).
     virtual std::string channel_plain_text(const std::string& channel) = 0;
     virtual bool channel_window_shown() = 0;
+    // The scrollbacks the find field searches: the main text, and the channel tab in view (null
+    // while the channel window is hidden; `name` gets the tab's name).
+    virtual velk_textctrl* main_display_control() = 0;
+    virtual velk_textctrl* current_channel_display(std::string* name) = 0;
 };
 
 std::unique_ptr<mw_text_children> create_mw_text_children(wxWindow* parent, mw_input_callbacks callbacks);

@@ -107,6 +107,7 @@ class wx_text_children : public mw_text_children {
         links.keypad_walk = callbacks.keypad_walk;
         links.logged_in = callbacks.logged_in;
         links.relayout = callbacks.relayout;
+        links.open_find = callbacks.open_find;
         editor_->set_links(std::move(links), display_, channels_);
         channels_->set_shown(false);
     }
@@ -127,6 +128,17 @@ class wx_text_children : public mw_text_children {
         }
     }
     bool channel_window_shown() override { return channels_->shown(); }
+    velk_textctrl* main_display_control() override { return display_; }
+    velk_textctrl* current_channel_display(std::string* name) override {
+        if (!channels_->shown()) {
+            return nullptr;
+        }
+        velk_tabbed_window_single_panel* panel = channels_->current();
+        if (name != nullptr) {
+            *name = panel != nullptr ? panel->name : "(no channel)";
+        }
+        return channels_->current_display();
+    }
 
     void give_input_focus() override { editor_->SetFocus(); }
     void paste_into_command_line() override { editor_->manual_clipboard_paste(); }

@@ -8,6 +8,7 @@
 
 #include "app/audio_switch.h"
 #include "app/exit_dialogs.h"
+#include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
 #include "app/mw_settings_view.h"
@@ -22,6 +23,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "text/wx/find_field.h"
 #include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
 
@@ -62,13 +64,20 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& 
     Bind(wxEVT_PAINT, &velk_mw::on_paint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &velk_mw::on_erase_background, this);
     Bind(wxEVT_SET_FOCUS, &velk_mw::on_focus, this);
-    Bind(wxEVT_MENU, &velk_mw::on_menu, this, 1, MENU_ABOUT);
+    Bind(wxEVT_MENU, &velk_mw::on_menu, this, 1, MENU_LAST);
     for (const auto& type :
          {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN,
           wxEVT_RIGHT_UP, wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
         Bind(type, &velk_mw::on_mouse, this);
     }
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        if (!IsMaximized() && !IsIconized()) {
+            normal_rect_ = GetRect();
+        }
+        event.Skip();
+    });
     delayed_initialization();
+    restore_window_geometry();
 }
 
 velk_mw::~velk_mw() {
@@ -104,6 +113,7 @@ void velk_mw::build_children() {
     callbacks.logged_in = [this] { return core_->session().playing(); };
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
+    callbacks.open_find = [this] { open_find(); };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();
     ports.channels = &text_->channels();
@@ -128,6 +138,7 @@ void velk_mw::build_children() {
         [](int pixels_per_ly) { ZConfig::instance().set_main_scanner_window_pixels_per_ly(pixels_per_ly); });
     game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
     game.set_display_listener(game_displays_.get());
+    build_comfort_children();
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
         dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
@@ -247,6 +258,7 @@ void velk_mw::on_idle(wxIdleEvent& event) {
 }
 
 void velk_mw::orderly_exit() {
+    save_window_geometry();
     stop_audio_before_exit();
     ZConfig::instance().save_character_config_file();
     for (exit_dialog* each : dialogs_) {
@@ -278,6 +290,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
     if (log_level > 1) {
         log_printf("velk_mw::OnClose() final\n");
     }
+    save_window_geometry();
     ZConfig::instance().save_character_config_file();
     std::fflush(nullptr);
     Destroy();
@@ -286,6 +299,9 @@ void velk_mw::on_close(wxCloseEvent& event) {
 // ---- layout
 
 void velk_mw::on_size(wxSizeEvent& event) {
+    if (!IsMaximized() && !IsIconized()) {
+        normal_rect_ = GetRect();
+    }
     notify_of_resize();
     event.Skip(false);
 }
@@ -330,7 +346,18 @@ void velk_mw::layout_children() {
     in.input_height = settings.input_height;
     in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
+    in.game_height = game_height_;
+    in.divider_height = layout_divider::thickness;
+    in.min_text_height = min_text_height();
+    in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;
+    SetMinClientSize(wxSize(CONTROL_CHANGE_WIDTH + 360, minimum_client_height(in)));
     main_layout out = compute_main_layout(in);
+    shown_game_height_ = out.game_height;
+    divider_->SetSize(out.divider.x, out.divider.y, out.divider.width, out.divider.height);
+    find_field_->Show(out.find_shown);
+    if (out.find_shown) {
+        find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
+    }
     control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
                                                   out.control_change.width, out.control_change.height);
     scanner_tabs_->set_rect(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
@@ -344,7 +371,10 @@ void velk_mw::layout_children() {
     text_->show_channel_window(out.channel_shown);
     text_->main_display_window()->SetSize(out.main_display.x, out.main_display.y, out.main_display.width,
                                           out.main_display.height);
-    text_->display().jump_to_bottom();
+    // A search keeps its match in view; everything else returns to the newest text.
+    if (!find_field_->is_open()) {
+        text_->display().jump_to_bottom();
+    }
 }
 
 void velk_mw::apply_text_settings() {

@@ -29,6 +29,8 @@ class game_display_refresher;
 class main_scanner_window;
 class main_tabbed_display;
 class velk_wx;
+class find_field;
+class layout_divider;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -77,6 +79,17 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     bool constructed() const { return constructed_; }
     void request_relayout() override { relayout_pending_ = true; }
     void apply_text_settings();
+    // Ctrl+F and the menu item: opens the find field on the main text; while it is open, moves it
+    // to the channel tab in view and back.
+    void open_find();
+    find_field* finder() const { return find_field_; }
+    layout_divider* divider() const { return divider_; }
+    // The divider's position (the game area's height; 0: the specified layout), as a drag sets it.
+    void move_divider(int game_height);
+    int game_height() const { return game_height_; }
+    // The window's size, position and maximised state, kept in the system configuration.
+    void save_window_geometry();
+    void restore_window_geometry();
 
     // mw_window_port
     void set_title(const char* title) override;
@@ -123,6 +136,9 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void change_font_size(int delta);
     void choose_font(bool button_font);
     void save_logfile();
+    void build_comfort_children();
+    int min_text_height() const;
+    void find_closed();
 
     bool read_pass_wanted_ = false;
     velk_wx* app_;
@@ -140,6 +156,11 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     std::unique_ptr<main_tabbed_display> scanner_tabs_;
     std::unique_ptr<game_display_refresher> game_displays_;
     exit_dialog* dialogs_[5] = {};
+    find_field* find_field_ = nullptr;
+    layout_divider* divider_ = nullptr;
+    int game_height_ = 0;       // 0: the specified 480
+    int shown_game_height_ = 0;  // what the last layout gave the game area
+    wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
     wxTimer window_timer_;
     wxTimer save_timer_;
     client_endpoints endpoints_;

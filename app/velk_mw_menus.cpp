@@ -66,6 +66,25 @@ void velk_mw::run_menu_command(int menu_id) {
             if (main_scanner_window* scanner = scanner_area())
                 scanner->zoom_out();
             return;
+        case MENU_FIND:
+            open_find();
+            return;
+        case MENU_SESSION_LOG:
+            ZConfig::instance().set_session_log(flip(ZConfig::instance().current().session_log));
+            return;
+        case MENU_SESSION_LOG_HTML:
+            ZConfig::instance().set_session_log_html(flip(ZConfig::instance().current().session_log_html));
+            return;
+        case MENU_CHANNEL_TIMESTAMPS:
+            ZConfig::instance().set_channel_timestamps(flip(ZConfig::instance().current().channel_timestamps));
+            return;
+        case MENU_AUTO_RECONNECT: {
+            velk_client_system_config& system = velk_client_system_config::instance();
+            system.set_auto_reconnect(!system.get_auto_reconnect());
+            system.save_system_config_file();
+            set_menu_check(MENU_AUTO_RECONNECT, system.get_auto_reconnect());
+            return;
+        }
         default:
             break;
     }

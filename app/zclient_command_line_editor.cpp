@@ -220,6 +220,24 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
             case 'V':
                 manual_clipboard_paste();
                 return 1;
+            case 'F':
+                if (links_.open_find) {
+                    links_.open_find();
+                }
+                return 1;
+            case WXK_TAB:
+                // The channel tabs in turn; Shift goes the other way.
+                if (channels_ != nullptr && channels_->shown()) {
+                    channels_->cycle_tab(shift ? -1 : 1);
+                }
+                return 1;
+            case WXK_END:
+            case WXK_NUMPAD_END:
+                newest();
+                if (channels_ != nullptr && !channels_->current_following()) {
+                    channels_->current_jump_to_bottom(true);
+                }
+                return 1;
             default:
                 if (font_or_size_key(key_code, shift)) {
                     return 1;

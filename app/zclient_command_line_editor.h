@@ -15,6 +15,7 @@ struct command_line_editor_links {
     std::function<bool(int code, bool repeating)> keypad_walk;
     std::function<bool()> logged_in;
     std::function<void()> relayout;
+    std::function<void()> open_find;
 };
 
 class zclient_command_line_editor : public velk_command_line_input {

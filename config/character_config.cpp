@@ -43,6 +43,13 @@ const int_key switch_and_number_keys[] = {
     {"colorflash_enable", &character_config::colorflash_enable},
 };
 
+// The player's comforts, switches off by default: leaves after the usual ones, written only when on.
+const int_key comfort_keys[] = {
+    {"session_log", &character_config::session_log},
+    {"session_log_html", &character_config::session_log_html},
+    {"channel_timestamps", &character_config::channel_timestamps},
+};
+
 // Older files chose the palette with one switch per palette.
 const struct {
     const char* key;
@@ -88,6 +95,9 @@ void character_config::load_defaults() {
     channel_window_height = 25;
     channel_window_dupe = 1;
     colorflash_enable = 1;
+    session_log = 0;
+    session_log_html = 0;
+    channel_timestamps = 0;
 }
 
 void character_config::copyfrom(const character_config& other) {
@@ -120,7 +130,8 @@ void character_config::sanity_check() {
           &character_config::cmd_separator, &character_config::button_tooltips,
           &character_config::mw_scrollbar_enable, &character_config::locking_scrollback_enable,
           &character_config::channel_window_enable, &character_config::channel_window_dupe,
-          &character_config::colorflash_enable}) {
+          &character_config::colorflash_enable, &character_config::session_log,
+          &character_config::session_log_html, &character_config::channel_timestamps}) {
         this->*field &= 1;
     }
     font_colors_setting = within_or(font_colors_setting, 0, 3, 0);
@@ -133,6 +144,12 @@ void character_config::sanity_check() {
 }
 
 bool character_config::read_int_leaf(velk_xml_reader& reader, const char* tag) {
+    for (const int_key& entry : comfort_keys) {
+        if (strcmp(tag, entry.key) == 0) {
+            reader.read_data(&(this->*entry.field));
+            return true;
+        }
+    }
     for (const int_key& entry : switch_and_number_keys) {
         if (strcmp(tag, entry.key) == 0) {
             reader.read_data(&(this->*entry.field));
@@ -193,6 +210,11 @@ void character_config::write_xml(velk_xml_writer& writer) const {
     writer.write_leaf("button_font_lsize", button_font_lsize);
     for (const int_key& entry : switch_and_number_keys) {
         writer.write_leaf(entry.key, this->*entry.field);
+    }
+    for (const int_key& entry : comfort_keys) {
+        if (this->*entry.field != 0) {
+            writer.write_leaf(entry.key, this->*entry.field);
+        }
     }
     writer.end_tag("single_config", true);
     writer.write_final_line_end();

@@ -1,6 +1,7 @@
 #pragma once
 // One character's client preferences, kept in "<configuration directory>/char_configs/<name>.cfg".
-// The file has no XML header line: one element "single_config" with one leaf per key.
+// The file has no XML header line: one element "single_config" with one leaf per key; the
+// comfort switches ("session_log", "session_log_html", "channel_timestamps") follow, each only when on.
 
 #include <cstdio>
 #include <string>
@@ -65,6 +66,11 @@ class character_config {
     int channel_window_height = 25;
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
+    // The player's comforts, after the usual keys and written only when on: sessions appended to
+    // "logs/<name>/<yyyy-mm-dd>.txt" (or ".html"), and a time stamp on channel lines.
+    int session_log = 0;
+    int session_log_html = 0;
+    int channel_timestamps = 0;
 
   private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);

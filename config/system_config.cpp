@@ -130,7 +130,7 @@ void velk_client_system_config::load_xml_system_config(velk_xml_reader& reader) 
                            uuid_ + "'",
                        NOTIFY_INFO);
             }
-        } else if (!read_deployment_leaf(reader, tag)) {
+        } else if (!read_deployment_leaf(reader, tag) && !read_comfort_leaf(reader, tag)) {
             notify(std::string(
                        "Warning in velk_client_system_config::load_xml_system_config() - got unknown xml "
                        "tag '") +
@@ -156,6 +156,7 @@ void velk_client_system_config::write_system_config_list(velk_xml_writer& writer
     writer.write_leaf("system_audio_enable", system_audio_enable_);
     writer.write_leaf("system_music_enable", system_music_enable_);
     write_deployment_leaves(writer);
+    write_comfort_leaves(writer);
     writer.end_tag("system_config_list", true);
     writer.write_final_line_end();
 }

@@ -6,7 +6,9 @@
 // File: the XML header line, then "system_config_list" with the leaves "uuid", "uuid_create_time",
 // "curr_config" (only when not empty), "system_audio_enable", "system_music_enable"; after them,
 // each only when set, the deployment leaves "server_host", "server_port", "web_host",
-// "website_host", "root_key_file", "client_key_file", "server_key_id", "max_key_bits".
+// "website_host", "root_key_file", "client_key_file", "server_key_id", "max_key_bits"; then, each
+// only when set, the player's comforts: "auto_reconnect", "text_divider", and the main window's
+// "window_x", "window_y", "window_width", "window_height", "window_maximized".
 
 #include <cstdio>
 #include <string>
@@ -21,6 +23,17 @@ constexpr const char* default_web_host = "quorvane.net";
 constexpr const char* default_website_host = "www.quorvane.net";
 // Peer keys with a larger modulus are refused before they are checked (a huge key costs seconds).
 constexpr int default_max_key_bits = 4096;
+
+// The main window's size, position and maximised state as last seen; width 0: never saved.
+struct saved_window_geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+    bool valid() const { return width > 0 && height > 0; }
+    bool operator==(const saved_window_geometry&) const = default;
+};
 
 class velk_client_system_config {
   public:
@@ -85,6 +98,16 @@ class velk_client_system_config {
     void set_server_key_id(const char* key_id);
     void set_max_key_bits(int bits);
 
+    // The player's comforts; setters change memory only, like the deployment settings.
+    // Reconnect after a lost connection (off by default).
+    bool get_auto_reconnect() const { return auto_reconnect_; }
+    void set_auto_reconnect(bool on) { auto_reconnect_ = on; }
+    // The height of the game area above the text area, in pixels; 0: the specified layout.
+    int get_text_divider() const { return text_divider_; }
+    void set_text_divider(int pixels) { text_divider_ = pixels > 0 ? pixels : 0; }
+    const saved_window_geometry& get_window_geometry() const { return window_geometry_; }
+    void set_window_geometry(const saved_window_geometry& geometry);
+
     // The remembered file name, empty before a load.
     const std::string& file_name() const { return file_name_; }
 
@@ -93,6 +116,8 @@ class velk_client_system_config {
     bool read_deployment_leaf(velk_xml_reader& reader, const char* tag);
     void write_system_config_list(velk_xml_writer& writer) const;
     void write_deployment_leaves(velk_xml_writer& writer) const;
+    bool read_comfort_leaf(velk_xml_reader& reader, const char* tag);
+    void write_comfort_leaves(velk_xml_writer& writer) const;
     std::string full_path() const;
 
     std::string file_name_;
@@ -110,4 +135,8 @@ class velk_client_system_config {
     std::string client_key_file_;
     std::string server_key_id_;
     int max_key_bits_ = 0;
+
+    bool auto_reconnect_ = false;
+    int text_divider_ = 0;
+    saved_window_geometry window_geometry_;
 };

@@ -209,6 +209,10 @@ void ZConfig::apply_all_settings() {
                  {menu_id_locking_scrollback, c.locking_scrollback_enable},
                  {menu_id_url_hotlinking, c.url_hotlinking},
                  {menu_id_compact_font, c.compact_mode},
+                 {menu_id_session_log, c.session_log},
+                 {menu_id_session_log_html, c.session_log_html},
+                 {menu_id_channel_timestamps, c.channel_timestamps},
+                 {menu_id_auto_reconnect, velk_client_system_config::instance().get_auto_reconnect() ? 1 : 0},
                  {menu_id_sounds, velk_client_system_config::instance().get_system_audio_enable()}};
     for (const auto& tick : ticks) {
         set_check(tick.menu_id, tick.value);

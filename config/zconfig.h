@@ -68,6 +68,9 @@ class ZConfig {
     void set_current_theme(int value);
     void set_current_background_theme(int value);
     void set_theme_bg_setting(int value);
+    void set_session_log(int value);
+    void set_session_log_html(int value);
+    void set_channel_timestamps(int value);
     // The fonts as the font menus and size keys change them.
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);

@@ -15,6 +15,11 @@ constexpr int menu_id_locking_scrollback = 16;
 constexpr int menu_id_url_hotlinking = 17;
 constexpr int menu_id_compact_font = 18;
 constexpr int menu_id_sounds = 19;
+// The player's comforts (Preferences, after the specified items).
+constexpr int menu_id_session_log = 81;
+constexpr int menu_id_session_log_html = 82;
+constexpr int menu_id_channel_timestamps = 83;
+constexpr int menu_id_auto_reconnect = 84;
 
 struct zconfig_radio_group {
     int first_menu_id;

@@ -164,3 +164,18 @@ void ZConfig::store_main_font(const character_font& font) {
 void ZConfig::store_button_font(const character_font& font) {
     current_->store_button_font(font);
 }
+
+void ZConfig::set_session_log(int value) {
+    current_->session_log = value;
+    set_check(menu_id_session_log, value);
+}
+
+void ZConfig::set_session_log_html(int value) {
+    current_->session_log_html = value;
+    set_check(menu_id_session_log_html, value);
+}
+
+void ZConfig::set_channel_timestamps(int value) {
+    current_->channel_timestamps = value;
+    set_check(menu_id_channel_timestamps, value);
+}

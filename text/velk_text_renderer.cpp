@@ -54,7 +54,8 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     bool full = m.take_full_redraw() || !valid_ || !(g == last_) || border_visible != last_border_visible_ ||
                 background.to_rgb() != last_background_;
     const int slots = visible_slots(g);
-    const bool selection = m.selection_active();
+    // A search highlight redraws like a selection: every row in view.
+    const bool selection = m.selection_active() || m.highlight_active();
     const int64_t anchor = m.anchor_row();
     const int64_t last_row = m.last_row();
     redraw_.assign(size_t(slots), 0);
@@ -171,6 +172,12 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
             sel_to = row == e.row ? e.offset : INT64_MAX;
         }
     }
+    int64_t found_from = -1, found_to = -1;  // the search highlight's byte offsets, inclusive
+    velk_text_point found_start, found_end;
+    if (m.highlight_points(&found_start, &found_end) && row >= found_start.row && row <= found_end.row) {
+        found_from = row == found_start.row ? found_start.offset : 0;
+        found_to = row == found_end.row ? found_end.offset : INT64_MAX;
+    }
     int x = x0;
     int64_t offset = 0;
     if (y_begin >= y_end)
@@ -216,18 +223,30 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
             x += gw;
         }
     };
+    // Splits a run at [from, to] (inclusive row offsets; from < 0: nowhere) and draws the inside
+    // through `inside`, the rest through `outside`.
+    auto split = [&](const char* p, size_t n, int64_t at, int64_t from, int64_t to, auto&& outside,
+                     auto&& inside) {
+        if (from < 0 || at + int64_t(n) <= from || at > to) {
+            outside(p, n, at);
+            return;
+        }
+        int64_t a = std::max<int64_t>(from - at, 0);
+        int64_t b = to >= at + int64_t(n) ? int64_t(n) : to - at + 1;
+        b = std::max(a, b);
+        outside(p, size_t(a), at);
+        inside(p + a, size_t(b - a), at + a);
+        outside(p + b, n - size_t(b), at + b);
+    };
     m.store().for_each_run(size_t(row), [&](const char* p, size_t n, uint32_t rgb) {
         velk_color text = velk_color::from_rgb(rgb);
-        if (sel_from < 0 || int64_t(offset + int64_t(n)) <= sel_from || offset > sel_to) {
-            draw_piece(p, n, text, background);
-        } else {
-            int64_t a = std::max<int64_t>(sel_from - offset, 0);
-            int64_t b = sel_to >= offset + int64_t(n) ? int64_t(n) : sel_to - offset + 1;
-            b = std::max(a, b);
-            draw_piece(p, size_t(a), text, background);
-            draw_piece(p + a, size_t(b - a), text, selection_background);
-            draw_piece(p + b, n - size_t(b), text, background);
-        }
+        auto plain = [&](const char* q, size_t k, int64_t at) {
+            split(
+                q, k, at, sel_from, sel_to, [&](const char* r, size_t j, int64_t) { draw_piece(r, j, text, background); },
+                [&](const char* r, size_t j, int64_t) { draw_piece(r, j, text, selection_background); });
+        };
+        auto found = [&](const char* q, size_t k, int64_t) { draw_piece(q, k, found_text, found_background); };
+        split(p, n, offset, found_from, found_to, plain, found);
         offset += int64_t(n);
     });
     blit();

@@ -17,6 +17,9 @@
 class velk_text_renderer {
   public:
     static constexpr velk_color selection_background{64, 64, 64};
+    // Text found by the scrollback search: black on yellow, whatever its colour.
+    static constexpr velk_color found_background{255, 255, 0};
+    static constexpr velk_color found_text{0, 0, 0};
 
     // Paints the model (taking its mutex). `scrollbar_width` is 0 when no scroll bar is shown; the
     // border stays left of it. The bitmap must have the model's client size.

@@ -379,3 +379,15 @@ size_t velk_text_store::bytes_held() const {
     return pages_.size() * size_t(page_size) + pages_.capacity() * sizeof(void*) + rows_.bytes_held() +
            layout_.markers.capacity() * sizeof(row_marker);
 }
+
+size_t velk_text_store::row_at_offset(uint64_t offset) const {
+    size_t lo = 0, hi = rows_.size();
+    while (hi - lo > 1) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (rows_[mid].start <= offset)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}

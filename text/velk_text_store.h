@@ -93,6 +93,15 @@ class velk_text_store {
     // Memory held for text and rows.
     size_t bytes_held() const;
 
+    // The arena as it lies, for scans over the raw bytes (search, session logs): page i holds the
+    // offsets from i * page_size on; text_end() bounds the last page.
+    size_t arena_page_count() const { return pages_.size(); }
+    const uint8_t* arena_page(size_t index) const { return pages_[index].get(); }
+    uint8_t arena_byte(uint64_t offset) const { return byte_at(offset); }
+    // The row holding arena offset `offset`: the last row that starts at or before it.
+    size_t row_at_offset(uint64_t offset) const;
+    uint64_t row_start(size_t row) const { return rows_[row].start; }
+
   private:
     struct row_marker {
         uint64_t offset;

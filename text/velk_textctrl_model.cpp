@@ -266,6 +266,67 @@ void velk_textctrl_model::jump_to_bottom() {
     host_->notify_scroll_lock_change(1);
 }
 
+void velk_textctrl_model::set_highlight(uint64_t begin, uint64_t end) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    highlight_ = end > begin;
+    highlight_begin_ = begin;
+    highlight_end_ = end;
+    highlight_generation_ = store_.generation();
+    full_redraw_ = true;
+    request_refresh();
+}
+
+void velk_textctrl_model::clear_highlight() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!highlight_)
+        return;
+    highlight_ = false;
+    full_redraw_ = true;
+    request_refresh();
+}
+
+velk_text_point velk_textctrl_model::point_at_offset(uint64_t offset) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    size_t row = store_.row_at_offset(offset);
+    int64_t bytes = 0;
+    store_.for_each_text_span(store_.row_start(row), offset, [&](const char*, size_t n) { bytes += int64_t(n); });
+    return velk_text_point{int64_t(row), bytes};
+}
+
+bool velk_textctrl_model::highlight_points(velk_text_point* start, velk_text_point* end) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!highlight_active())
+        return false;
+    *start = point_at_offset(highlight_begin_);
+    // The last byte: the end offset may sit after a marker that closes the match.
+    velk_text_point after = point_at_offset(highlight_end_);
+    if (after.offset > 0 && after.row >= start->row) {
+        *end = velk_text_point{after.row, after.offset - 1};
+    } else {
+        int64_t row = std::max(start->row, after.row - 1);
+        *end = velk_text_point{row, int64_t(store_.row_length(size_t(row))) - 1};
+    }
+    return true;
+}
+
+void velk_textctrl_model::show_offset_frozen(uint64_t offset) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    freeze_scrollback();
+    const int64_t rows = visible_rows();
+    const int64_t row = int64_t(store_.row_at_offset(offset));
+    const int64_t last = last_row();
+    if (top_anchored_) {
+        if (row < anchor_row_ || row >= anchor_row_ + rows)
+            anchor_row_ = std::clamp<int64_t>(row - rows / 3, 0, std::max<int64_t>(0, last + 1 - rows));
+    } else if (row > anchor_row_ || row <= anchor_row_ - rows) {
+        // The match a third of the way down the view, with what follows it under it.
+        anchor_row_ = std::clamp<int64_t>(row + (rows - 1) * 2 / 3, std::min(rows - 1, last), last);
+    }
+    update_scrollbar();
+    full_redraw_ = true;
+    request_refresh();
+}
+
 void velk_textctrl_model::update_scrollbar() {
     int64_t rows = visible_rows();
     int64_t last = last_row();

@@ -133,6 +133,18 @@ class velk_textctrl_model {
     bool copy_selection_to_clipboard() const;
     int autoscroll_speed() const { return autoscroll_speed_; }
 
+    // Found text shown highlighted (scrollback search), as arena offsets [begin, end) of the store;
+    // a clear voids it.
+    void set_highlight(uint64_t begin, uint64_t end);
+    void clear_highlight();
+    bool highlight_active() const { return highlight_ && highlight_generation_ == store_.generation(); }
+    // Where the highlight lies in the current rows (the end offset inclusive); false when none.
+    bool highlight_points(velk_text_point* start, velk_text_point* end) const;
+    // The row and byte offset in it of an arena offset.
+    velk_text_point point_at_offset(uint64_t offset) const;
+    // Freezes the view and scrolls it, when needed, so that the row holding `offset` is in view.
+    void show_offset_frozen(uint64_t offset);
+
     // Border and flashes.
     void set_border_style(const velk_border_style& style) {
         own_style_ = style;
@@ -227,6 +239,9 @@ class velk_textctrl_model {
     std::optional<velk_border_style> own_style_;
     int gap_left_ = 0;
     int gap_right_ = -1;
+
+    bool highlight_ = false;
+    uint64_t highlight_begin_ = 0, highlight_end_ = 0, highlight_generation_ = 0;
 
     velk_colorflash flashes_;
     tick_timer* flash_timer_ = nullptr;

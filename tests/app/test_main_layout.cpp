@@ -1,4 +1,5 @@
 #include "app/main_layout.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -45,4 +46,84 @@ TEST(main_layout, tiny_window_keeps_every_size_positive) {
             EXPECT_GE(r.height, 1);
         }
     }
+}
+
+TEST(main_layout, the_divider_moves_the_text_area_and_the_find_field_sits_over_the_main_text) {
+    struct divider_case {
+        const char* name;
+        int client_height;
+        int game_height;
+        bool channel;
+        int find_height;
+        int expect_game, expect_channel_y, expect_find_y, expect_main_y, expect_main_height;
+    } cases[] = {
+        // The default: the specified 480, then the divider, then the text.
+        {"default position", 700, 0, false, 0, 480, -1, -1, 486, 166},
+        {"dragged up", 700, 200, false, 0, 200, -1, -1, 206, 446},
+        // Dragged far down: the text area keeps its five rows (70 pixels) above the input line.
+        {"dragged too far", 700, 650, false, 0, 700 - 48 - 6 - 70, -1, -1, 700 - 48 - 70, 70},
+        // A window too small for the game area: the game area gives way entirely.
+        {"tiny window", 100, 0, false, 0, 0, -1, -1, 6, 46},
+        {"find field", 700, 200, false, 30, 200, -1, 206, 236, 416},
+        {"find field under the channel window", 700, 200, true, 30, 200, 206, 206 + 104, 206 + 104 + 30, 312},
+    };
+    for (const divider_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_layout_input in;
+        in.client_width = 900;
+        in.client_height = c.client_height;
+        in.game_height = c.game_height;
+        in.divider_height = 6;
+        in.min_text_height = 70;
+        in.channel_window_shown = c.channel;
+        in.find_height = c.find_height;
+        main_layout out = compute_main_layout(in);
+        EXPECT_EQ(out.game_height, c.expect_game);
+        EXPECT_EQ(out.scanner_tabs.height, std::max(1, c.expect_game));
+        EXPECT_EQ(out.control_change.height, std::max(1, c.expect_game));
+        ASSERT_TRUE(out.divider_shown);
+        EXPECT_EQ(out.divider.y, c.expect_game);
+        EXPECT_EQ(out.channel_shown, c.channel);
+        if (c.channel)
+            EXPECT_EQ(out.channel.y, c.expect_channel_y);
+        EXPECT_EQ(out.find_shown, c.find_height > 0);
+        if (c.find_height > 0)
+            EXPECT_EQ(out.find.y, c.expect_find_y);
+        EXPECT_EQ(out.main_display.y, c.expect_main_y);
+        EXPECT_EQ(out.main_display.height, c.expect_main_height);
+        EXPECT_EQ(out.input.y, c.client_height - 48);
+    }
+    main_layout_input in;
+    in.divider_height = 6;
+    in.min_text_height = 70;
+    EXPECT_EQ(minimum_client_height(in), 48 + 6 + 70);
+}
+
+#include "app/window_geometry.h"
+
+TEST(window_geometry, a_saved_window_comes_back_on_a_visible_screen) {
+    const std::vector<screen_area> two_screens = {{0, 0, 1920, 1050}, {1920, 0, 1280, 1024}};
+    const std::vector<screen_area> one_screen = {{0, 0, 1280, 720}};
+    struct geometry_case {
+        const char* name;
+        saved_window_geometry saved;
+        const std::vector<screen_area>* screens;
+        window_placement expected;
+    } cases[] = {
+        {"as saved", {100, 50, 984, 728, false}, &two_screens, {100, 50, 984, 728, false}},
+        {"on the second screen", {2000, 100, 1000, 700, true}, &two_screens, {2000, 100, 1000, 700, true}},
+        {"the second screen has gone", {2000, 100, 1000, 700, false}, &one_screen, {280, 20, 1000, 700, false}},
+        {"larger than the screen", {-50, -30, 3000, 2000, false}, &one_screen, {0, 0, 1280, 720, false}},
+        {"half off the right edge", {1800, 400, 984, 728, false}, &two_screens, {1920, 296, 984, 728, false}},
+        {"below the minimum", {10, 10, 100, 50, false}, &one_screen, {10, 10, 400, 200, false}},
+    };
+    for (const geometry_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_placement placed;
+        ASSERT_TRUE(place_saved_window(c.saved, *c.screens, 400, 200, &placed));
+        EXPECT_EQ(placed, c.expected);
+    }
+    window_placement unused;
+    EXPECT_FALSE(place_saved_window(saved_window_geometry{}, one_screen, 400, 200, &unused));
+    EXPECT_FALSE(place_saved_window(saved_window_geometry{0, 0, 800, 600, false}, {}, 400, 200, &unused));
 }

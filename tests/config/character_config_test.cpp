@@ -284,3 +284,33 @@ TEST_F(character_config_test, bad_files_give_defaults_and_no_crash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(character_config_test, comfort_switches_follow_the_usual_keys_only_when_on) {
+    character_config record("Ann", text_font, button_font);
+    record.session_log = 1;
+    record.channel_timestamps = 1;
+    velk_xml_string_writer writer;
+    record.write_xml(writer);
+    EXPECT_NE(writer.text().find("  <colorflash_enable>1</colorflash_enable>\n"
+                                 "  <session_log>1</session_log>\n"
+                                 "  <channel_timestamps>1</channel_timestamps>\n"
+                                 "</single_config>\n"),
+              std::string::npos)
+        << writer.text();
+    ASSERT_TRUE(record.save());
+    character_config loaded("", {"", 9}, {"", 9});
+    ASSERT_TRUE(loaded.load("Ann"));
+    EXPECT_EQ(loaded.session_log, 1);
+    EXPECT_EQ(loaded.session_log_html, 0);
+    EXPECT_EQ(loaded.channel_timestamps, 1);
+    // Off again: the plain format.
+    record.session_log = 0;
+    record.channel_timestamps = 0;
+    velk_xml_string_writer plain;
+    record.write_xml(plain);
+    EXPECT_EQ(plain.text(), ann_file);
+}
+
+}  // namespace

@@ -409,3 +409,51 @@ TEST_F(system_config_test, written_text_matches_the_writer_output) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(system_config_test, comforts_are_written_after_the_deployment_settings_only_when_set) {
+    config().load_system_config_file("quorvane.cfg");
+    config().set_uuid("u");
+    const std::string plain = read_file(config_file());
+    EXPECT_EQ(plain.find("window_"), std::string::npos);
+    config().set_server_port(4200);
+    config().set_auto_reconnect(true);
+    config().set_text_divider(300);
+    config().set_window_geometry(saved_window_geometry{-20, 40, 1100, 800, true});
+    ASSERT_TRUE(config().save_system_config_file());
+    std::string written = read_file(config_file());
+    EXPECT_NE(written.find("  <server_port>4200</server_port>\n"
+                           "  <auto_reconnect>1</auto_reconnect>\n"
+                           "  <text_divider>300</text_divider>\n"
+                           "  <window_x>-20</window_x>\n"
+                           "  <window_y>40</window_y>\n"
+                           "  <window_width>1100</window_width>\n"
+                           "  <window_height>800</window_height>\n"
+                           "  <window_maximized>1</window_maximized>\n"
+                           "</system_config_list>\n"),
+              std::string::npos)
+        << written;
+    log_capture log;
+    ASSERT_TRUE(load_bytes(written));
+    EXPECT_EQ(log.count("unknown xml tag"), 0);
+    EXPECT_TRUE(config().get_auto_reconnect());
+    EXPECT_EQ(config().get_text_divider(), 300);
+    EXPECT_EQ(config().get_window_geometry(), (saved_window_geometry{-20, 40, 1100, 800, true}));
+    // Nonsense from a broken file is kept within bounds or dropped.
+    std::string broken = written;
+    broken.replace(broken.find("<window_width>1100"), 18, "<window_width>-5");
+    broken.replace(broken.find("<text_divider>300"), 17, "<text_divider>-1");
+    ASSERT_TRUE(load_bytes(broken));
+    EXPECT_FALSE(config().get_window_geometry().valid());
+    EXPECT_EQ(config().get_text_divider(), 0);
+    // All unset again: the plain format.
+    config().set_server_port(0);
+    config().set_auto_reconnect(false);
+    config().set_text_divider(0);
+    config().set_window_geometry(saved_window_geometry{});
+    ASSERT_TRUE(config().save_system_config_file());
+    EXPECT_EQ(read_file(config_file()), plain);
+}
+
+}  // namespace

@@ -148,3 +148,25 @@ void velk_channel_window::clear_tabs() {
     channels_.clear();
     velk_tabbed_window::clear_tabs();
 }
+
+void velk_channel_window::cycle_tab(int step) {
+    std::vector<velk_tab_list::tab_id> on_page = tab_list().tabs_on_page(page());
+    if (on_page.empty())
+        return;
+    const void* selected = current();
+    size_t at = 0;
+    for (size_t i = 0; i < on_page.size(); ++i) {
+        if (on_page[i] == selected)
+            at = i;
+    }
+    size_t count = on_page.size();
+    size_t next = (at + count + size_t(step % int(count) + int(count))) % count;
+    if (selected == nullptr)
+        next = step > 0 ? 0 : count - 1;
+    auto* panel = const_cast<velk_tabbed_window_single_panel*>(
+        static_cast<const velk_tabbed_window_single_panel*>(on_page[next]));
+    select(panel);
+    // As a click on the tab: the new-text mark goes.
+    if (panel->tab_button != nullptr)
+        panel->tab_button->set_highlighted(false);
+}

@@ -32,10 +32,13 @@ class velk_channel_window : public velk_tabbed_window {
     void clear_tabs() override;
 
     velk_channel_window_panel* all_panel() const { return all_panel_; }
+    // The display of the current tab, or of the default panel while there is none.
+    velk_channel_display* current_display();
+    // Selects the next (step 1) or previous (step -1) tab of the page shown, round the ends.
+    void cycle_tab(int step);
     const std::vector<velk_channel_window_panel*>& channels() const { return channels_; }
 
   private:
-    velk_channel_display* current_display();
     void highlight_unless_current(velk_channel_window_panel* panel);
 
     std::vector<velk_channel_window_panel*> channels_;  // sorted by name, byte order

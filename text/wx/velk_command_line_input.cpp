@@ -201,7 +201,7 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     }
     if (key == WXK_BACK && position == 0 && selection_is_empty())
         return;
-    if ((key == WXK_END || key == WXK_RIGHT || key == WXK_NUMPAD_END) && position >= last)
+    if ((key == WXK_END || key == WXK_RIGHT || key == WXK_NUMPAD_END) && position >= last && !ctrl)
         return;
     if ((key == WXK_HOME || key == WXK_LEFT || key == WXK_NUMPAD_HOME) && position == 0)
         return;
@@ -210,8 +210,11 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
         return;
     }
     // The toolkit would move the keyboard focus to the next window; the player would type into it.
-    if (key == WXK_TAB || key == WXK_NUMPAD_TAB)
+    if (key == WXK_TAB || key == WXK_NUMPAD_TAB) {
+        if (ctrl)
+            special_key(WXK_TAB, ctrl, alt, shift);  // the owner's (the channel tabs)
         return;
+    }
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && ctrl) {
         WriteText("\n");
         return;

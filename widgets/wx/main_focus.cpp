@@ -12,7 +12,16 @@ namespace {
 
 wxWeakRef<wxWindow> main_window;
 wxWeakRef<wxTextCtrl> input_line;
+wxWeakRef<wxWindow> keyboard_owner;
 bool focus_request = false;
+
+bool inside_keyboard_owner(wxWindow* window) {
+    for (wxWindow* w = window; w && keyboard_owner.get(); w = w->GetParent()) {
+        if (w == keyboard_owner.get())
+            return true;
+    }
+    return false;
+}
 
 // True for `window` itself or any window under it, up to the first top-level window, which must be
 // the main window: dialogs keep their own keyboard.
@@ -60,7 +69,7 @@ class key_forwarder : public wxEventFilter {
             return Event_Skip;
         wxTextCtrl* input = input_line.get();
         wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-        if (!input || !window || window == input || !inside_main_window(window))
+        if (!input || !window || window == input || !inside_main_window(window) || inside_keyboard_owner(window))
             return Event_Skip;
         if (type == wxEVT_LEFT_UP) {
             // After the click (a selection is complete by now), not on the press.
@@ -133,4 +142,8 @@ bool take_focus_request() {
 
 bool is_copy_shortcut(int key_code, bool ctrl) {
     return ctrl && (key_code == 'C' || key_code == 'c' || key_code == WXK_INSERT || key_code == WXK_NUMPAD_INSERT);
+}
+
+void set_keyboard_owner(wxWindow* window) {
+    keyboard_owner = window;
 }

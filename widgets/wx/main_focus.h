@@ -23,3 +23,7 @@ bool take_focus_request();
 
 // Ctrl+C and Ctrl+Insert: these copy in the window that has the focus.
 bool is_copy_shortcut(int key_code, bool ctrl);
+
+// A child of the main window that keeps the keys typed into it (a find field while it is open);
+// null: none.
+void set_keyboard_owner(wxWindow* window);

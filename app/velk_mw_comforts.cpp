@@ -1,0 +1,125 @@
+// The main window's comforts: the find field over the main text, the divider between the game
+// area and the text area, and the window geometry kept from run to run.
+#include <wx/display.h>
+
+#include "app/layout_divider.h"
+#include "app/main_layout.h"
+#include "app/velk_mw.h"
+#include "app/window_geometry.h"
+#include "config/system_config.h"
+#include "config/zconfig.h"
+#include "foundation/log.h"
+#include "text/wx/find_field.h"
+#include "text/wx/velk_textctrl.h"
+
+namespace {
+constexpr int MIN_CLIENT_WIDTH = 480;
+constexpr int MIN_TEXT_ROWS = 5;
+}  // namespace
+
+void velk_mw::build_comfort_children() {
+    game_height_ = velk_client_system_config::instance().get_text_divider();
+    layout_divider_links divider_links;
+    divider_links.moved = [this](int game_height) { move_divider(game_height); };
+    divider_links.released = [this] {
+        velk_client_system_config& system = velk_client_system_config::instance();
+        system.set_text_divider(game_height_);
+        system.save_system_config_file();
+        text_->display().jump_to_bottom();
+    };
+    divider_ = new layout_divider(this, std::move(divider_links));
+    find_field_links find_links;
+    find_links.closed = [this] { find_closed(); };
+    find_links.switch_target = [this] { open_find(); };
+    find_field_ = new find_field(this, std::move(find_links));
+}
+
+int velk_mw::min_text_height() const {
+    const velk_textctrl* display = text_ ? text_->main_display_control() : nullptr;
+    int line = display != nullptr ? display->model().line_height() : 14;
+    int border = display != nullptr ? display->model().border_thickness() : 2;
+    return MIN_TEXT_ROWS * line + 2 * border + 1;
+}
+
+void velk_mw::move_divider(int game_height) {
+    // Clamped as the layout will clamp it, so that a drag past the end does not store nonsense.
+    main_layout_input in;
+    in.input_height = ZConfig::instance().current().input_height;
+    in.divider_height = layout_divider::thickness;
+    in.min_text_height = min_text_height();
+    int most = GetClientSize().y - minimum_client_height(in);
+    game_height_ = std::max(1, std::min(game_height, std::max(1, most)));
+    layout_children();
+    Refresh(false);
+}
+
+void velk_mw::open_find() {
+    velk_textctrl* main_text = text_->main_display_control();
+    velk_textctrl* target = main_text;
+    std::string what = "main text";
+    if (find_field_->is_open() && find_field_->target() == main_text) {
+        std::string channel;
+        if (velk_textctrl* tab = text_->current_channel_display(&channel)) {
+            target = tab;
+            what = "channel " + channel;
+        }
+    }
+    find_field_->open_on(target, what);
+    layout_children();
+}
+
+void velk_mw::find_closed() {
+    layout_children();
+    text_->give_input_focus();
+}
+
+void velk_mw::save_window_geometry() {
+    if (IsIconized()) {
+        return;
+    }
+    saved_window_geometry geometry;
+    wxRect rect = IsMaximized() || normal_rect_.IsEmpty() ? normal_rect_ : GetRect();
+    if (rect.IsEmpty()) {
+        rect = GetRect();
+    }
+    geometry.x = rect.x;
+    geometry.y = rect.y;
+    geometry.width = rect.width;
+    geometry.height = rect.height;
+    geometry.maximized = IsMaximized();
+    velk_client_system_config& system = velk_client_system_config::instance();
+    if (system.get_window_geometry() == geometry) {
+        return;
+    }
+    system.set_window_geometry(geometry);
+    system.save_system_config_file();
+}
+
+void velk_mw::restore_window_geometry() {
+    std::vector<screen_area> screens;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        wxRect area = wxDisplay(i).GetClientArea();
+        screen_area screen{area.x, area.y, area.width, area.height};
+        if (wxDisplay(i).IsPrimary()) {
+            screens.insert(screens.begin(), screen);
+        } else {
+            screens.push_back(screen);
+        }
+    }
+    wxSize border = GetSize() - GetClientSize();
+    wxSize minimum = GetMinSize();
+    window_placement placed;
+    if (!place_saved_window(velk_client_system_config::instance().get_window_geometry(), screens,
+                            std::max(minimum.x, MIN_CLIENT_WIDTH + border.x), std::max(minimum.y, 1), &placed)) {
+        return;
+    }
+    if (log_level > 1) {
+        log_printf("velk_mw::restore_window_geometry() - %d,%d %dx%d%s\n", placed.x, placed.y, placed.width,
+                   placed.height, placed.maximized ? " maximised" : "");
+    }
+    SetSize(placed.x, placed.y, placed.width, placed.height);
+    normal_rect_ = wxRect(placed.x, placed.y, placed.width, placed.height);
+    if (placed.maximized) {
+        Maximize(true);
+    }
+}
