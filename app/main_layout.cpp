@@ -41,7 +41,8 @@ main_layout compute_main_layout(const main_layout_input& in) {
     int bottom = height - in.input_height;
     if (in.channel_window_shown) {
         // The find field's strip is not the channel window's to share.
-        long product = static_cast<long>(in.channel_window_percent) * (bottom - top - std::max(0, in.find_height));
+        long product =
+            static_cast<long>(in.channel_window_percent) * (bottom - top - std::max(0, in.find_height));
         int channel_height = product < 100 ? 1 : static_cast<int>(product / 100);
         out.channel = make_rect(0, top, width, channel_height);
         out.channel_shown = true;

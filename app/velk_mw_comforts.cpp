@@ -110,7 +110,8 @@ void velk_mw::restore_window_geometry() {
     wxSize minimum = GetMinSize();
     window_placement placed;
     if (!place_saved_window(velk_client_system_config::instance().get_window_geometry(), screens,
-                            std::max(minimum.x, MIN_CLIENT_WIDTH + border.x), std::max(minimum.y, 1), &placed)) {
+                            std::max(minimum.x, MIN_CLIENT_WIDTH + border.x), std::max(minimum.y, 1),
+                            &placed)) {
         return;
     }
     if (log_level > 1) {

@@ -75,7 +75,7 @@ bool scrollback_search::set_needle(std::string_view needle, bool case_sensitive)
 }
 
 std::optional<text_match> scrollback_search::match_at_anchor(const velk_text_store& store,
-                                                            uint64_t anchor) const {
+                                                             uint64_t anchor) const {
     const size_t m = needle_.size();
     const uint64_t end = store.text_end();
     const uint8_t* n = reinterpret_cast<const uint8_t*>(needle_.data());

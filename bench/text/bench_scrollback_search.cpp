@@ -32,7 +32,8 @@ const scrollback& million_lines() {
         s->control.set_font_metrics(widths, 16);
         s->control.set_client_size(800, 600);
         std::mt19937 rng(1);
-        const char* colours[] = {"\x1b[0m", "\x1b[31m", "\x1b[1m", "\x1b[32m", "\x1b[33m", "\x1b[36m", "\x1b[37m"};
+        const char* colours[] = {"\x1b[0m",  "\x1b[31m", "\x1b[1m", "\x1b[32m",
+                                 "\x1b[33m", "\x1b[36m", "\x1b[37m"};
         std::string packet;
         for (int line_number = 0; line_number < 1000000; ++line_number) {
             size_t length = 40 + rng() % 81;

@@ -17,7 +17,8 @@ class scrollback_finder_test : public ::testing::Test {
         text_test::fill_block_font(font);
         text_test::setup_model(control, width, height);
         for (int i = 0; i < 300; ++i) {
-            std::string line = "line " + std::to_string(i) + (i == 40 ? " the \x1b[31mdra\x1b[32mgon\x1b[0m sleeps" : "") +
+            std::string line = "line " + std::to_string(i) +
+                               (i == 40 ? " the \x1b[31mdra\x1b[32mgon\x1b[0m sleeps" : "") +
                                (i == 250 ? " a Dragon flies" : "") + "\n";
             ansi.xdisplay_ansi_text(line.data(), line.size());
         }
@@ -87,16 +88,18 @@ TEST_F(scrollback_finder_test, the_match_is_painted_black_on_yellow_whatever_its
     velk_text_point start, end;
     ASSERT_TRUE(control.highlight_points(&start, &end));
     int slot = int(control.anchor_row() - start.row);
-    int y = height - text_test::glyph_height - control.border_thickness() - 1 - slot * text_test::glyph_height;
+    int y =
+        height - text_test::glyph_height - control.border_thickness() - 1 - slot * text_test::glyph_height;
     auto cell = [&](int64_t column, int dx, int dy) {
-        return bitmap.get_color(control.border_thickness() + int(column) * text_test::glyph_width + dx, y + dy);
+        return bitmap.get_color(control.border_thickness() + int(column) * text_test::glyph_width + dx,
+                                y + dy);
     };
     for (int64_t column = start.offset; column <= end.offset; ++column) {
         EXPECT_EQ(cell(column, 0, 0), velk_text_renderer::found_background) << column;
         EXPECT_EQ(cell(column, 6, 10), velk_text_renderer::found_text) << column;
     }
-    EXPECT_EQ(cell(start.offset - 2, 0, 0), velk_color(0, 0, 0));       // "the" before it: plain
-    EXPECT_EQ(cell(end.offset + 2, 0, 0), velk_color(0, 0, 0));        // "sleeps" after it: plain
+    EXPECT_EQ(cell(start.offset - 2, 0, 0), velk_color(0, 0, 0));  // "the" before it: plain
+    EXPECT_EQ(cell(end.offset + 2, 0, 0), velk_color(0, 0, 0));    // "sleeps" after it: plain
     // After a clear nothing is highlighted.
     control.clear_text();
     EXPECT_FALSE(control.highlight_points(&start, &end));

@@ -101,8 +101,9 @@ TEST(scrollback_search, finds_what_a_player_looks_for) {
         uint64_t position = c.older ? store.text_end() : 0;
         bool first_newer = !c.older;
         for (int step = 0; step <= c.steps; ++step) {
-            match = c.older ? search.find_older(store, position, true, &wrapped)
-                            : search.find_newer(store, first_newer && step == 0 ? 0 : position, true, &wrapped);
+            match = c.older
+                        ? search.find_older(store, position, true, &wrapped)
+                        : search.find_newer(store, first_newer && step == 0 ? 0 : position, true, &wrapped);
             if (!match)
                 break;
             position = match->begin;

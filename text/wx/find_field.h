@@ -19,7 +19,7 @@ class wxKeyEvent;
 class wxCommandEvent;
 
 struct find_field_links {
-    std::function<void()> closed;        // after Escape: the owner lays out again and refocuses
+    std::function<void()> closed;         // after Escape: the owner lays out again and refocuses
     std::function<void()> switch_target;  // Ctrl+F while open: search another scrollback
 };
 
