@@ -23,6 +23,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "text/session_log.h"
 #include "text/wx/find_field.h"
 #include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
@@ -94,6 +95,9 @@ velk_mw::~velk_mw() {
     // The connection reports into the windows: it goes first. Then the windows, so that the core and
     // its models outlive everything that shows them.
     core_->drop_game_connection();
+    // The logs read the main text's store: they end (writing what they collected) before it goes.
+    session_log_.reset();
+    retiring_logs_.clear();
     core_->game().set_display_listener(nullptr);
     game_displays_.reset();
     scanner_tabs_.reset();
@@ -216,6 +220,7 @@ void velk_mw::run_window_tick() {
     server_main_loop_pass();
     note_input_left();
     core_->tick_chores();
+    session_log_tick();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/timer.h>
@@ -31,6 +32,7 @@ class main_tabbed_display;
 class velk_wx;
 class find_field;
 class layout_divider;
+class session_log;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -139,6 +141,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void build_comfort_children();
     int min_text_height() const;
     void find_closed();
+    // Once a second: starts, feeds and ends the session log as the settings and the session say.
+    void session_log_tick();
 
     bool read_pass_wanted_ = false;
     velk_wx* app_;
@@ -160,6 +164,10 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     layout_divider* divider_ = nullptr;
     int game_height_ = 0;       // 0: the specified 480
     int shown_game_height_ = 0;  // what the last layout gave the game area
+    std::unique_ptr<session_log> session_log_;
+    std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text
+    int session_log_ticks_ = 0;
+    bool session_log_failed_ = false;  // logging stopped for this session after a write failure
     wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
     wxTimer window_timer_;
     wxTimer save_timer_;

@@ -6,9 +6,11 @@
 #include "app/main_layout.h"
 #include "app/velk_mw.h"
 #include "app/window_geometry.h"
+#include "config/config_directory.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"
 #include "foundation/log.h"
+#include "text/session_log.h"
 #include "text/wx/find_field.h"
 #include "text/wx/velk_textctrl.h"
 
@@ -122,5 +124,46 @@ void velk_mw::restore_window_geometry() {
     normal_rect_ = wxRect(placed.x, placed.y, placed.width, placed.height);
     if (placed.maximized) {
         Maximize(true);
+    }
+}
+
+void velk_mw::session_log_tick() {
+    // The writers of ended sessions go once they have written their last text.
+    std::erase_if(retiring_logs_, [](std::unique_ptr<session_log>& log) { return log->finished(); });
+    if (++session_log_ticks_ < 50) {
+        return;
+    }
+    session_log_ticks_ = 0;
+    const character_config& settings = ZConfig::instance().current();
+    const std::string character = velk_client_system_config::instance().get_curr_config();
+    const char* directory = velk_client_config_directory_path();
+    const bool playing = core_->session().playing() && core_->session().connected();
+    velk_textctrl_model& model = text_->main_display_control()->model();
+    std::lock_guard<std::recursive_mutex> lock(model.mutex());
+    if (session_log_) {
+        session_log_->collect(model.store());
+        std::string failure = session_log_->take_failure();
+        if (!failure.empty()) {
+            // One line for the player; no more logging in this session.
+            session_log_failed_ = true;
+            core_->output().show_notice(failure.c_str());
+        }
+    }
+    if (!playing || settings.session_log == 0) {
+        session_log_failed_ = false;  // the next session, or the setting switched on again, tries anew
+    }
+    const bool wanted = playing && settings.session_log != 0 && !session_log_failed_ &&
+                        directory != nullptr && character_config::usable_file_name(character);
+    const std::string folder = wanted ? std::string(directory) + "/logs/" + character : std::string();
+    const bool html = settings.session_log_html != 0;
+    const bool same = session_log_ && session_log_->active() && session_log_->folder() == folder &&
+                      session_log_->html() == html;
+    if (session_log_ && (!wanted || !same)) {
+        session_log_->finish();
+        retiring_logs_.push_back(std::move(session_log_));
+    }
+    if (wanted && !session_log_) {
+        session_log_ = std::make_unique<session_log>();
+        session_log_->start(folder, character, html, model.store());
     }
 }

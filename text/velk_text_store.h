@@ -101,6 +101,8 @@ class velk_text_store {
     // The row holding arena offset `offset`: the last row that starts at or before it.
     size_t row_at_offset(uint64_t offset) const;
     uint64_t row_start(size_t row) const { return rows_[row].start; }
+    // The colour in force at arena offset 0.
+    uint32_t base_color() const { return base_color_; }
 
   private:
     struct row_marker {
