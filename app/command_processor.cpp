@@ -6,6 +6,7 @@
 
 #include "app/command_words.h"
 #include "app/exit_flow.h"
+#include "app/reconnect_schedule.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 
@@ -61,8 +62,7 @@ void command_processor::process_input_line(const char* line, bool echo) {
         return;
     }
     if (word_list_match(line, "connect restart start login rpcconnect", 3)) {
-        std::string port_word = command_words::second_word(line);
-        session_.link()->connect(port_word.empty() ? 0 : std::atoi(port_word.c_str()));
+        connect_command(line);
         return;
     }
     if (abbrev_match(line, "quit", 3) || abbrev_match(line, "exit", 2)) {
@@ -89,6 +89,9 @@ bool command_processor::dispatch_client_command(const char* line) {
     } else if (abbrev_match(line, "//quit", 6) || abbrev_match(line, "//exit", 6)) {
         exits_.system_shutdown_handler();
     } else if (abbrev_match(line, "//disconnect", 6)) {
+        if (reconnect_ != nullptr) {
+            reconnect_->player_disconnect();
+        }
         if (session_.link() != nullptr && session_.link()->has_socket()) {
             // The close notification brings the report with its own text.
             session_.link()->close_connection();
@@ -230,6 +233,22 @@ void command_processor::colorflash_command(const char* arguments) {
         display.append_text(text);
     }
     display.refresh();
+}
+
+// "connect [port]" as specified, and "connect host [port]" for another server.
+void command_processor::connect_command(const char* line) {
+    if (reconnect_ != nullptr) {
+        reconnect_->connect_requested();
+    }
+    std::string first = command_words::second_word(line);
+    // A word of digits alone is the port; anything else names the host (an address has dots).
+    bool port_only = first.find_first_not_of("0123456789-+") == std::string::npos;
+    if (port_only) {
+        session_.link()->connect(first.empty() ? 0 : std::atoi(first.c_str()));
+        return;
+    }
+    std::string port_word = command_words::second_word(command_words::rest_after_first_word(line));
+    session_.link()->connect_to(first.c_str(), port_word.empty() ? 0 : std::atoi(port_word.c_str()));
 }
 
 void command_processor::menu_connect() {

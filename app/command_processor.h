@@ -13,6 +13,7 @@
 
 class exit_flow;
 class game_connection_events;
+class reconnect_schedule;
 
 class command_processor {
   public:
@@ -26,6 +27,8 @@ class command_processor {
     void menu_connect();
     void clear_scrollback();
     client_screens& screens() { return screens_; }
+    // Told of the player's own "connect" and "//disconnect" (null: nothing to tell).
+    void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
 
   private:
     void echo_line(const char* line);
@@ -34,6 +37,7 @@ class command_processor {
     void debug_level_command(const char* argument);
     void debug_filename_command(const char* argument);
     void colorflash_command(const char* argument);
+    void connect_command(const char* line);
 
     client_session& session_;
     shell_output& output_;
@@ -41,4 +45,5 @@ class command_processor {
     exit_flow& exits_;
     game_connection_events& connection_reports_;
     client_screens screens_;
+    reconnect_schedule* reconnect_ = nullptr;
 };

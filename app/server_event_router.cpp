@@ -1,10 +1,13 @@
 #include "app/server_event_router.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/command_words.h"
+#include "app/reconnect_schedule.h"
 #include "displays/scanner_tab_state.h"
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 
@@ -178,6 +181,9 @@ void server_event_router::connection_status(int code) {
         ports_.display->append_text("Please check your network connection.\n");
         ports_.display->refresh();
     } else if (code == CONNECT_STATUS_AUTHENTICATED) {
+        if (reconnect_ != nullptr) {
+            reconnect_->authenticated();
+        }
         ports_.input->select_history("connected");
         ports_.display->refresh();
         ports_.window->set_status_text("connected");
@@ -197,6 +203,7 @@ void server_event_router::connection_start_failed(const char* message) {
 }
 
 void server_event_router::disconnected_report(const char* message) {
+    const bool logged_off = session_.login_state() == LOGIN_STATE_LOGGED_OFF;
     ports_.window->set_status_text("disconnected");
     session_.set_login_state(LOGIN_STATE_NONE);
     ports_.window->set_title("Quorvane");
@@ -215,6 +222,13 @@ void server_event_router::disconnected_report(const char* message) {
     output_.bright("File / Connect");
     output_.white(" menu option.\n");
     output_.white("\n");
+    if (reconnect_ != nullptr && reconnect_->connection_lost(get_time_ms(), logged_off)) {
+        const char* target = session_.link() != nullptr ? session_.link()->last_target() : "";
+        char line[400];
+        std::snprintf(line, sizeof line, "Reconnecting to %.255s in %d seconds (attempt %d); type //disconnect to stop.\n",
+                      target[0] != '\0' ? target : "the server", reconnect_->delay_s(), reconnect_->attempt());
+        output_.white(line);
+    }
     ports_.display->refresh();
     if (disconnect_clear_)
         disconnect_clear_();

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class reconnect_schedule;
+
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
     server_event_router(client_session& session, shell_output& output, const velk_mw_ports& ports)
@@ -21,6 +23,8 @@ class server_event_router : public game_connection_events, private received_text
     const received_text_scanner& text_scanner() const { return scanner_; }
     // Runs at the end of every disconnected report: the game model is cleared and its displays reset.
     void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
+    // Told of every lost and every authenticated connection (null: nothing to tell).
+    void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
 
     // game_connection_events
     void connection_starting() override;
@@ -52,4 +56,5 @@ class server_event_router : public game_connection_events, private received_text
     received_text_scanner scanner_;
     bool display_received_ = false;
     std::function<void()> disconnect_clear_;
+    reconnect_schedule* reconnect_ = nullptr;
 };

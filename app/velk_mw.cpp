@@ -126,6 +126,7 @@ void velk_mw::build_children() {
     ports.settings = this;
     ports.sound = &player_;
     core_ = std::make_unique<velk_mw_core>(ports);
+    core_->reconnect().set_enabled([] { return velk_client_system_config::instance().get_auto_reconnect(); });
     // The game half shows the core's model and sends through the core's game state.
     auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
     auto focus_back = [this] { transfer_focus_main(this); };

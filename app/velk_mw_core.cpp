@@ -1,6 +1,7 @@
 #include "app/velk_mw_core.h"
 
 #include "client_rpc/game_connection.h"
+#include "foundation/clock.h"
 
 velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
     : output_(*ports.display, *ports.window),
@@ -10,6 +11,15 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
       soundpack_status_(output_),
       game_(session_, [this] { return connection_.get(); }) {
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
+    router_.set_reconnect(&reconnect_);
+    commands_.set_reconnect(&reconnect_);
+}
+
+void velk_mw_core::tick_chores() {
+    output_.tick_chores();
+    if (reconnect_.take_due_attempt(get_time_ms()) && session_.link() != nullptr && !session_.connected()) {
+        session_.link()->reconnect();
+    }
 }
 
 velk_mw_core::~velk_mw_core() {

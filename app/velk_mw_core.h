@@ -13,6 +13,7 @@
 #include "app/command_processor.h"
 #include "app/exit_flow.h"
 #include "app/game_state.h"
+#include "app/reconnect_schedule.h"
 #include "app/server_event_router.h"
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
@@ -44,11 +45,16 @@ class velk_mw_core {
     void drop_game_connection();
     game_connection* connection() { return connection_.get(); }
 
-    // The toolkit-free chores of one window tick, after the main loop pass.
-    void tick_chores() { output_.tick_chores(); }
+    // Reconnecting after a lost connection (its switch is set by whoever owns the setting).
+    reconnect_schedule& reconnect() { return reconnect_; }
+
+    // The toolkit-free chores of one window tick, after the main loop pass: the shell's output and a
+    // due reconnect attempt.
+    void tick_chores();
 
   private:
     client_session session_;
+    reconnect_schedule reconnect_;
     shell_output output_;
     server_event_router router_;
     exit_flow exits_;

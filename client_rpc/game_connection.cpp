@@ -1,6 +1,7 @@
 #include "client_rpc/game_connection.h"
 
 #include <cstdio>
+#include <string>
 
 #include "client_rpc/packet_table.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
@@ -33,8 +34,26 @@ bool game_connection::is_connected() const {
 }
 
 void game_connection::connect(int port) {
+    connect_to(host_.c_str(), port);
+}
+
+void game_connection::reconnect() {
+    connect_to(last_host_.empty() ? host_.c_str() : last_host_.c_str(), last_port_);
+}
+
+void game_connection::connect_to(const char* host, int port) {
+    if (host == nullptr || host[0] == '\0') {
+        host = host_.c_str();
+    }
+    last_host_ = host;
+    last_port_ = port > 0 ? port : default_port_;
+    last_target_ = last_host_ + ":" + std::to_string(last_port_);
     events_->connection_starting();
-    if (start_rpc_connect(host_.c_str(), port > 0 ? port : default_port_) == 0) {
+    if (start_rpc_connect(last_host_.c_str(), last_port_) == 0) {
+        if (log_level >= 1) {
+            log_printf("Error in game_connection::connect() - unable to start a connection to %s port %d.\n",
+                       last_host_.c_str(), last_port_);
+        }
         if (is_connected()) {
             close_connection();
         } else {

@@ -32,6 +32,9 @@ class game_connection : public game_link, private packet_sink {
     bool is_connected() const override;
     bool has_socket() const override { return socket_ != nullptr; }
     void connect(int port) override;
+    void connect_to(const char* host, int port) override;
+    const char* last_target() const override { return last_target_.c_str(); }
+    void reconnect() override;
     void send_command(const char* text) override;
     void close_connection() override;
     bool get_latency(int* observed, int* observed_average, int* peer, int* peer_average) const override;
@@ -70,4 +73,7 @@ class game_connection : public game_link, private packet_sink {
     int default_port_;
     rpc_socket* socket_ = nullptr;
     packet_sink* game_sink_ = nullptr;
+    std::string last_host_;
+    int last_port_ = 0;
+    std::string last_target_;  // "host:port" of the last attempt
 };

@@ -37,6 +37,11 @@ class game_link {
     virtual bool has_socket() const = 0;
     // port <= 0 means the configured default port.
     virtual void connect(int port) = 0;
+    // Another server ("connect host port"); port <= 0 means the default port.
+    virtual void connect_to(const char* host, int port) { connect(port); }
+    // Where the last attempt went, "host:port" (empty before any); a reconnect goes there again.
+    virtual const char* last_target() const { return ""; }
+    virtual void reconnect() { connect(0); }
     virtual void send_command(const char* text) = 0;
     virtual void close_connection() = 0;
     virtual bool get_latency(int* observed, int* observed_average, int* peer, int* peer_average) const = 0;

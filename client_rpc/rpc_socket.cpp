@@ -20,6 +20,11 @@ void rpc_socket::start_connection_success() {
 
 void rpc_socket::start_connection_failed(const char* reason) {
     if (connection_ != nullptr) {
+        // The player reads "Unable to connect to remote server."; the log says which one.
+        if (log_level >= 1) {
+            log_printf("Error in rpc_socket::start_connection_failed() - unable to connect to %s (%s).\n",
+                       connection_->last_target(), reason != nullptr ? reason : "no reason given");
+        }
         connection_->events()->connection_status(CONNECT_STATUS_FAILED);
     }
     transport_failed(nullptr);

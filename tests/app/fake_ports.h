@@ -125,6 +125,14 @@ struct fake_link : game_link {
     bool is_connected() const override { return connected_flag; }
     bool has_socket() const override { return socket; }
     void connect(int port) override { connects.push_back(port); }
+    std::vector<std::string> hosts;  // of connect_to
+    int reconnects = 0;
+    void connect_to(const char* host, int port) override {
+        hosts.push_back(host);
+        connects.push_back(port);
+    }
+    const char* last_target() const override { return "127.0.0.1:4103"; }
+    void reconnect() override { ++reconnects; }
     void send_command(const char* text) override { sent.push_back(text); }
     void close_connection() override {
         ++closes;

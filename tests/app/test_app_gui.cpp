@@ -28,8 +28,13 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
+#include <wx/display.h>
 
 #include "app/exit_dialogs.h"
+#include "app/layout_divider.h"
+#include "app/main_layout.h"
+#include "text/session_log.h"
+#include "text/wx/find_field.h"
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
@@ -623,6 +628,25 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
     EXPECT_EQ(stat((state().root + "/appdata/Quorvane/char_configs/" + name + ".cfg").c_str(), &info), 0);
 }
 
+TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
+    ASSERT_TRUE(mw()->core().session().playing());
+    const std::string name = velk_client_system_config::instance().get_curr_config();
+    ZConfig::instance().set_session_log(1);
+    pump(60);  // the log starts at its next second
+    type("look");
+    ASSERT_TRUE(wait_for("is docked near"));
+    pump(120);  // and is written within about a second
+    std::string path = state().root + "/appdata/Quorvane/logs/" + name + "/" +
+                       session_log::date_of(int64_t(get_time_ms() / 1000)) + ".txt";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(": session started "), std::string::npos) << path;
+    EXPECT_NE(text.find(">look<"), std::string::npos) << text;
+    EXPECT_NE(text.find("is docked near"), std::string::npos) << text;
+    ZConfig::instance().set_session_log(0);
+    pump(60);
+}
+
 TEST(client_gui, unanswered_pings_warn_twice_then_time_out) {
     ASSERT_TRUE(mw()->connection()->is_connected());
     // A stopped server keeps its connections open but answers nothing: the pings go unanswered.
@@ -665,6 +689,127 @@ TEST(client_gui, server_dies_and_connect_works_once_it_is_back) {
     type("connect");
     ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
     EXPECT_TRUE(mw()->connection()->is_connected());
+}
+
+TEST(client_gui, a_lost_connection_comes_back_on_its_own_when_asked) {
+    if (!mw()->connection()->is_connected()) {
+        size_t mark = display().size();
+        type("connect");
+        ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
+    }
+    velk_client_system_config::instance().set_auto_reconnect(true);
+    const std::string target = "127.0.0.1:" + std::to_string(state().port);
+    velk_test_clock_set_ms(get_time_ms());
+    // The clock moves on only while an attempt is waiting: the connection's own time-outs stay put.
+    auto pump_for = [](const std::string& piece, size_t mark) {
+        return pump_until([&] {
+            if (mw()->core().reconnect().waiting())
+                velk_test_clock_advance_ms(250);
+            return display_since(mark).find(piece) != std::string::npos;
+        });
+    };
+    size_t mark = display().size();
+    state().server.kill_hard();
+    EXPECT_TRUE(pump_for("Reconnecting to " + target + " in 2 seconds (attempt 1)", mark)) << display_since(mark);
+    EXPECT_TRUE(pump_for("in 4 seconds (attempt 2)", mark)) << display_since(mark);
+    ASSERT_TRUE(state().server.start(QV_SERVER_EXE, state().root + "/server", state().port))
+        << state().server.output();
+    EXPECT_TRUE(pump_for("By what name", mark)) << display_since(mark);
+    EXPECT_TRUE(mw()->connection()->is_connected());
+    EXPECT_EQ(display_since(mark).find("(attempt 4)"), std::string::npos) << display_since(mark);
+    EXPECT_FALSE(mw()->core().reconnect().waiting());
+    // The player's own disconnect is left alone.
+    mark = display().size();
+    type("//disconnect");
+    ASSERT_TRUE(wait_for("To log in again, type 'connect'", mark)) << display_since(mark);
+    velk_test_clock_advance_ms(120000);
+    pump(20);
+    EXPECT_EQ(display_since(mark).find("Reconnecting"), std::string::npos) << display_since(mark);
+    EXPECT_FALSE(mw()->connection()->is_connected());
+    velk_test_clock_release();
+    velk_client_system_config::instance().set_auto_reconnect(false);
+}
+
+TEST(client_gui, find_freezes_on_the_match_and_escape_returns_to_the_newest_text) {
+    velk_textctrl* main_text = mw()->text().main_display_control();
+    for (int i = 0; i < 30; ++i) type("//echo filler line " + std::to_string(i));
+    type("//echo the Griffin was here");
+    for (int i = 0; i < 30; ++i) type("//echo more filler " + std::to_string(i));
+    mw()->run_menu_command(MENU_FIND);
+    pump(3);
+    find_field* field = mw()->finder();
+    ASSERT_TRUE(field->is_open());
+    EXPECT_EQ(field->target(), main_text);
+    EXPECT_GT(field->GetPosition().y, mw()->divider()->GetPosition().y);
+    EXPECT_EQ(main_text->GetPosition().y, field->GetPosition().y + field->GetSize().y);
+    field->set_query("griffin");
+    pump(3);
+    velk_text_point start, end;
+    ASSERT_TRUE(main_text->model().highlight_points(&start, &end));
+    EXPECT_EQ(main_text->model().store().row_text(size_t(start.row)).substr(size_t(start.offset), 7), "Griffin");
+    EXPECT_TRUE(main_text->model().frozen());
+    EXPECT_LE(start.row, main_text->model().anchor_row());
+    EXPECT_GT(start.row, main_text->model().anchor_row() - main_text->model().visible_rows());
+    field->set_query("no such words anywhere");
+    pump(3);
+    EXPECT_EQ(field->status(), "Not found");
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(field->entry());
+    field->entry()->GetEventHandler()->ProcessEvent(escape);
+    pump(3);
+    EXPECT_FALSE(field->is_open());
+    EXPECT_FALSE(main_text->model().highlight_points(&start, &end));
+    EXPECT_TRUE(main_text->model().following());
+}
+
+TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
+    layout_divider* divider = mw()->divider();
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->GetPosition().y, SCANNER_HEIGHT);
+    // A drag from the divider's middle up to y 300 of the window.
+    auto mouse = [&](wxEventType type, int y_in_window) {
+        wxMouseEvent event(type);
+        event.SetEventObject(divider);
+        event.m_x = 40;
+        event.m_y = y_in_window - divider->GetPosition().y;
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        divider->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, SCANNER_HEIGHT + 3);
+    mouse(wxEVT_MOTION, 400);
+    mouse(wxEVT_MOTION, 303);
+    mouse(wxEVT_LEFT_UP, 303);
+    pump(3);
+    EXPECT_EQ(mw()->game_height(), 300);
+    EXPECT_EQ(divider->GetPosition().y, 300);
+    EXPECT_EQ(mw()->control_column()->GetSize().y, 300);
+    EXPECT_EQ(mw()->text().main_display_window()->GetPosition().y, 300 + layout_divider::thickness);
+    std::ifstream config(state().root + "/appdata/Quorvane/quorvane.cfg");
+    std::string saved((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("<text_divider>300</text_divider>"), std::string::npos) << saved;
+    // Too far down: the text keeps five rows above the input line.
+    mw()->move_divider(5000);
+    pump(3);
+    const int rows = mw()->text().main_display_control()->model().visible_rows();
+    EXPECT_GE(rows, 5);
+    EXPECT_LE(rows, 6);
+    mw()->move_divider(SCANNER_HEIGHT);
+
+    // Geometry: kept as the window is, and put back onto the screen.
+    mw()->SetSize(20, 10, 700, 500);
+    pump(3);
+    mw()->save_window_geometry();
+    const saved_window_geometry kept = velk_client_system_config::instance().get_window_geometry();
+    EXPECT_EQ(kept.width, 700);
+    EXPECT_EQ(kept.height, 500);
+    velk_client_system_config::instance().set_window_geometry(saved_window_geometry{5000, 4000, 700, 500, false});
+    mw()->restore_window_geometry();
+    pump(3);
+    wxRect screen = wxDisplay(0u).GetClientArea();
+    wxRect placed = mw()->GetRect();
+    EXPECT_TRUE(screen.Contains(placed.GetTopLeft())) << placed.x << "," << placed.y;
+    EXPECT_GE(mw()->GetClientSize().y, mw()->GetMinClientSize().y);
 }
 
 TEST(client_gui, bad_input_leaves_the_window_working) {

@@ -69,6 +69,26 @@ TEST(client_commands, disconnected_bare_words) {
     }
 }
 
+TEST(client_commands, connect_takes_a_host_and_a_port) {
+    struct case_t {
+        const char* line;
+        std::vector<std::string> hosts;
+        std::vector<int> connects;
+    } cases[] = {
+        {"connect play.example.org 4200", {"play.example.org"}, {4200}},
+        {"connect 10.0.0.5 4103", {"10.0.0.5"}, {4103}},
+        {"connect 4103", {}, {4103}},  // digits alone are the port, as before
+        {"connect other.example.org", {"other.example.org"}, {0}},
+        {"con 4200", {}, {4200}},
+    };
+    for (const auto& c : cases) {
+        shell_fixture shell;
+        shell.core.commands().process_input_line(c.line, false);
+        EXPECT_EQ(shell.link.hosts, c.hosts) << c.line;
+        EXPECT_EQ(shell.link.connects, c.connects) << c.line;
+    }
+}
+
 TEST(client_commands, quit_and_exit_commands_start_the_countdown) {
     for (const char* line : {"//quit", "//exit", "//QUIT now"}) {
         shell_fixture shell;
