@@ -62,6 +62,13 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     if (text == nullptr) {
         text = "";
     }
+    std::string stamped;
+    if (ports_.settings->channel_timestamps()) {
+        char clock[16];
+        local_time_of_day_text(int64_t(get_time_ms() / 1000), clock, sizeof clock);
+        stamped = std::string("[") + clock + "] " + text;
+        text = stamped.c_str();
+    }
     ports_.channels->channel_text(channel, "\n");
     ports_.channels->channel_text(channel, text);
     ports_.channels->refresh_all();

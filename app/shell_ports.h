@@ -93,6 +93,8 @@ class mw_settings_port {
     virtual bool channel_window_dupe() const = 0;
     virtual bool colorflash_enable() const = 0;
     virtual bool system_audio_enable() const = 0;
+    // A time stamp in front of each channel line (a comfort, off unless the player turns it on).
+    virtual bool channel_timestamps() const { return false; }
     // Makes the named character's configuration current and re-applies it to the windows and menus.
     virtual void switch_character(const char* name) = 0;
     virtual void set_session_name(const char* name) = 0;

@@ -425,6 +425,9 @@ bool velk_mw::channel_window_dupe() const {
 bool velk_mw::colorflash_enable() const {
     return ZConfig::instance().current().colorflash_enable != 0;
 }
+bool velk_mw::channel_timestamps() const {
+    return ZConfig::instance().current().channel_timestamps != 0;
+}
 bool velk_mw::system_audio_enable() const {
     return velk_client_system_config::instance().get_system_audio_enable() != 0;
 }

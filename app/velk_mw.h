@@ -110,6 +110,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     bool channel_window_dupe() const override;
     bool colorflash_enable() const override;
     bool system_audio_enable() const override;
+    bool channel_timestamps() const override;
     void switch_character(const char* name) override;
     void set_session_name(const char* name) override;
     void set_uuid(const char* uuid) override;

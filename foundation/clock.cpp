@@ -94,6 +94,16 @@ bool local_date_text(int64_t seconds, char* buffer, size_t size) {
     return true;
 }
 
+bool local_time_of_day_text(int64_t seconds, char* buffer, size_t size) {
+    struct tm local {};
+    if (!platform_local_time(seconds, &local)) {
+        snprintf(buffer, size, "--:--");
+        return false;
+    }
+    snprintf(buffer, size, "%02d:%02d", local.tm_hour, local.tm_min);
+    return true;
+}
+
 void velk_test_clock_set_ms(uint64_t ms) {
     test_clock_ms = ms;
     test_clock_active.store(true, std::memory_order_release);

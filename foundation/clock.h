@@ -21,6 +21,8 @@ void velk_sleep_seconds(int seconds);
 void append_time_text(string_buffer& out, int64_t seconds);
 // "yyyy-mm-dd" of `seconds` in local time; false (and "unknown-date") when the conversion fails.
 bool local_date_text(int64_t seconds, char* buffer, size_t size);
+// "hh:mm" of `seconds` in local time; false (and "--:--") when the conversion fails.
+bool local_time_of_day_text(int64_t seconds, char* buffer, size_t size);
 
 // The clock algorithm itself, fed with readings of the tick counter and the wall clock; the
 // process-wide clock is one instance fed by the platform. Offset starts at wall*1000 - tick + 500,

@@ -544,7 +544,10 @@ std::wstring velk_textctrl_model::selection_text() const {
 }
 
 bool velk_textctrl_model::copy_selection_to_clipboard() const {
-    return set_clipboard_data(selection_text());
+    std::wstring text = selection_text();
+    // On X the selection is also the primary selection: a middle click elsewhere pastes it.
+    set_primary_selection(text);
+    return set_clipboard_data(text);
 }
 
 const velk_border_style& velk_textctrl_model::border_style() const {

@@ -98,7 +98,8 @@ struct fake_window : mw_window_port {
 
 struct fake_settings : mw_settings_port {
     bool echo = true, separator = true, pushthrough = false, channel_enable = false, channel_dupe = true;
-    bool colorflash = true, audio = true;
+    bool colorflash = true, audio = true, timestamps = false;
+    bool channel_timestamps() const override { return timestamps; }
     std::string character, session, uuid_text = "DFLTabc", directory = "/cfg/Quorvane";
     bool local_echo() const override { return echo; }
     bool cmd_separator() const override { return separator; }

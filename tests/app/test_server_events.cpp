@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "fake_ports.h"
+#include <ctime>
+
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 
@@ -140,6 +143,26 @@ TEST(server_events, channel_text_goes_where_the_settings_say) {
         EXPECT_EQ(shell.display.channel_text == "\n[ooc] ~Rhi", c.in_main);
         EXPECT_EQ(shell.display.game_text, "");
     }
+}
+
+TEST(server_events, channel_lines_carry_the_time_when_asked) {
+    struct tm local {};
+    local.tm_year = 126;
+    local.tm_mon = 4;
+    local.tm_mday = 4;
+    local.tm_hour = 13;
+    local.tm_min = 5;
+    local.tm_isdst = -1;
+    velk_test_clock_set_ms(uint64_t(std::mktime(&local)) * 1000 + 30000);
+    for (bool stamps : {false, true}) {
+        shell_fixture shell;
+        shell.settings.timestamps = stamps;
+        shell.core.router().channel_send("ooc", "[ooc] ~Rhi");
+        const char* expected = stamps ? "\n[13:05] [ooc] ~Rhi" : "\n[ooc] ~Rhi";
+        EXPECT_EQ(shell.channels.tabs["ooc"], expected);
+        EXPECT_EQ(shell.display.channel_text, expected);
+    }
+    velk_test_clock_release();
 }
 
 TEST(server_events, sound_goes_to_the_player_when_enabled) {

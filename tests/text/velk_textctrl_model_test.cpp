@@ -174,6 +174,10 @@ TEST_F(textctrl_model_test, dragging_selects_freezes_and_copies_joining_wrapped_
     EXPECT_TRUE(model.frozen());
     EXPECT_TRUE(model.selection_active());
     EXPECT_EQ(clipboard(), "line\n" + std::string(50, 'w') + "\nlast");   // LF, this platform's line end
+    // The X primary selection gets it too: a middle click elsewhere pastes it.
+    std::wstring primary;
+    ASSERT_TRUE(get_primary_selection(&primary));
+    EXPECT_EQ(primary, velk_utf8_to_wide("line\n" + std::string(50, 'w') + "\nlast"));
     model.mouse_event(mouse(velk_mouse_input::left_up, 8 * 9 + 1, y_of_row(0), false));
     EXPECT_EQ(host.captures, 1);
     EXPECT_EQ(host.releases, 1);

@@ -15,10 +15,19 @@ class local_clipboard : public velk_clipboard_backend {
         *text = has_text_ ? text_ : std::wstring();
         return has_text_;
     }
+    bool set_primary_text(const std::wstring& text) override {
+        primary_ = text;
+        return true;
+    }
+    bool get_primary_text(std::wstring* text) override {
+        *text = primary_;
+        return true;
+    }
 
   private:
     std::wstring text_;
     bool has_text_ = false;
+    std::wstring primary_;
 };
 
 velk_clipboard_backend* installed = nullptr;
@@ -116,6 +125,15 @@ bool set_clipboard_data(const std::wstring& text) {
         log_write("Error in set_clipboard_data(), unable to open clipboard.\n");
     }
     return false;
+}
+
+bool set_primary_selection(const std::wstring& text) {
+    return backend().set_primary_text(text);
+}
+
+bool get_primary_selection(std::wstring* text) {
+    text->clear();
+    return backend().get_primary_text(text);
 }
 
 bool get_clipboard_data(std::wstring* text) {

@@ -14,12 +14,18 @@ class velk_clipboard_backend {
     virtual bool set_text(const std::wstring& text) = 0;
     // False (and an empty text) when the clipboard holds no text or could not be read.
     virtual bool get_text(std::wstring* text) = 0;
+    // The X primary selection (what a middle click pastes elsewhere); false where there is none.
+    virtual bool set_primary_text(const std::wstring& text) { return false; }
+    virtual bool get_primary_text(std::wstring* text) { return false; }
 };
 
 // Stores the text as Unicode text; logs "Error in set_clipboard_data(), unable to open clipboard.\n"
 // when that fails.
 bool set_clipboard_data(const std::wstring& text);
 bool get_clipboard_data(std::wstring* text);
+// The primary selection, where the platform has one (X11); false elsewhere, and nothing is logged.
+bool set_primary_selection(const std::wstring& text);
+bool get_primary_selection(std::wstring* text);
 
 // The same with 8-bit program text (UTF-8 at the boundary).
 bool set_clipboard_text_utf8(const std::string& text);

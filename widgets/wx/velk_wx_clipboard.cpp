@@ -33,6 +33,40 @@ class wx_clipboard : public velk_clipboard_backend {
         wxTheClipboard->Close();
         return ok;
     }
+    bool set_primary_text(const std::wstring& text) override {
+#if defined(__WXGTK__) || defined(__WXX11__)
+        wxLogNull quiet;
+        wxTheClipboard->UsePrimarySelection(true);
+        bool ok = false;
+        if (open_clipboard()) {
+            ok = wxTheClipboard->SetData(new wxTextDataObject(wxString(text)));
+            wxTheClipboard->Close();
+        }
+        wxTheClipboard->UsePrimarySelection(false);
+        return ok;
+#else
+        return false;
+#endif
+    }
+    bool get_primary_text(std::wstring* text) override {
+        text->clear();
+#if defined(__WXGTK__) || defined(__WXX11__)
+        wxLogNull quiet;
+        wxTheClipboard->UsePrimarySelection(true);
+        bool ok = false;
+        if (open_clipboard()) {
+            wxTextDataObject data;
+            ok = wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)) && wxTheClipboard->GetData(data);
+            if (ok)
+                *text = data.GetText().ToStdWstring();
+            wxTheClipboard->Close();
+        }
+        wxTheClipboard->UsePrimarySelection(false);
+        return ok;
+#else
+        return false;
+#endif
+    }
     bool get_text(std::wstring* text) override {
         wxLogNull quiet;
         text->clear();
