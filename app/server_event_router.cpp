@@ -8,6 +8,7 @@
 #include "app/reconnect_schedule.h"
 #include "displays/scanner_tab_state.h"
 #include "foundation/clock.h"
+#include "foundation/local_time.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 

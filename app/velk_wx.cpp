@@ -3,6 +3,7 @@
 #include "app/client_boot.h"
 #include "app/velk_mw.h"
 #include "foundation/log.h"
+#include "widgets/wx/velk_wx_clipboard.h"
 #include "foundation/tick_timer.h"
 
 bool velk_wx::OnInit() {
@@ -23,6 +24,7 @@ bool velk_wx::OnInit() {
 }
 
 int velk_wx::OnExit() {
+    velk_release_wx_primary_selection();
     if (log_level > 1) {
         log_printf("--------------------------- PROGRAM EXIT --------------------------\n");
     }

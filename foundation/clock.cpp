@@ -1,7 +1,5 @@
 #include "foundation/clock.h"
 
-#include <cstdio>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -82,26 +80,6 @@ void append_time_text(string_buffer& out, int64_t seconds) {
     size_t n = strlen(text);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) n--;
     out.append(text, n);
-}
-
-bool local_date_text(int64_t seconds, char* buffer, size_t size) {
-    struct tm local {};
-    if (!platform_local_time(seconds, &local)) {
-        snprintf(buffer, size, "unknown-date");
-        return false;
-    }
-    snprintf(buffer, size, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return true;
-}
-
-bool local_time_of_day_text(int64_t seconds, char* buffer, size_t size) {
-    struct tm local {};
-    if (!platform_local_time(seconds, &local)) {
-        snprintf(buffer, size, "--:--");
-        return false;
-    }
-    snprintf(buffer, size, "%02d:%02d", local.tm_hour, local.tm_min);
-    return true;
 }
 
 void velk_test_clock_set_ms(uint64_t ms) {

@@ -2,7 +2,6 @@
 // The program's clock: monotonic milliseconds that follow the wall clock without jumping, plus a
 // test clock that replaces it so that time-outs, stalls and timers can be tested without sleeping.
 
-#include <cstddef>
 #include <cstdint>
 
 class string_buffer;
@@ -19,10 +18,6 @@ void velk_sleep_seconds(int seconds);
 // Appends the C library's text form of `seconds` without its line end ("ctime_s() failed" when the
 // conversion fails).
 void append_time_text(string_buffer& out, int64_t seconds);
-// "yyyy-mm-dd" of `seconds` in local time; false (and "unknown-date") when the conversion fails.
-bool local_date_text(int64_t seconds, char* buffer, size_t size);
-// "hh:mm" of `seconds` in local time; false (and "--:--") when the conversion fails.
-bool local_time_of_day_text(int64_t seconds, char* buffer, size_t size);
 
 // The clock algorithm itself, fed with readings of the tick counter and the wall clock; the
 // process-wide clock is one instance fed by the platform. Offset starts at wall*1000 - tick + 500,

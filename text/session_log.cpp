@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/clock.h"
+#include "foundation/local_time.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/string_buffer.h"

@@ -88,6 +88,17 @@ class wx_clipboard : public velk_clipboard_backend {
 
 }  // namespace
 
+void velk_release_wx_primary_selection() {
+#if defined(__WXGTK__) || defined(__WXX11__)
+    if (wxTheClipboard == nullptr)
+        return;
+    wxLogNull quiet;
+    wxTheClipboard->UsePrimarySelection(true);
+    wxTheClipboard->Clear();
+    wxTheClipboard->UsePrimarySelection(false);
+#endif
+}
+
 void velk_install_wx_clipboard() {
     static wx_clipboard backend;
     velk_set_clipboard_backend(&backend);
