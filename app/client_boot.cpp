@@ -23,6 +23,7 @@
 #include "net/velk_ssl.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_gl_window.h"
 
 namespace {
 [[noreturn]] void fail_boot() {
@@ -59,8 +60,9 @@ void load_system_config() {
 void probe_gl() {
     gl_attribute_codes codes{WX_GL_RGBA,    WX_GL_DOUBLEBUFFER, WX_GL_SAMPLE_BUFFERS,
                              WX_GL_SAMPLES, WX_GL_DEPTH_SIZE,   0};
-    velk_gl_attributes() = autodetect_gl_config(
-        codes, [](const int* attributes) { return wxGLCanvas::IsDisplaySupported(attributes); });
+    // The displays' OpenGL windows are created with this list (widgets/wx/velk_gl_window.h).
+    velk_gl_set_attributes(autodetect_gl_config(
+        codes, [](const int* attributes) { return wxGLCanvas::IsDisplaySupported(attributes); }));
 }
 
 void read_command_line(int argc, const wxCmdLineArgsArray& argv) {

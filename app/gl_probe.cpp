@@ -56,7 +56,3 @@ std::vector<int> autodetect_gl_config(const gl_attribute_codes& codes,
     return chosen;
 }
 
-std::vector<int>& velk_gl_attributes() {
-    static std::vector<int> attributes;
-    return attributes;
-}

@@ -25,5 +25,3 @@ std::vector<int> gl_attribute_list(const gl_candidate& candidate, const gl_attri
 std::vector<int> autodetect_gl_config(const gl_attribute_codes& codes,
                                       const std::function<bool(const int* attributes)>& supported);
 
-// The process-wide attribute list chosen at boot (empty: the toolkit's default).
-std::vector<int>& velk_gl_attributes();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "displays/globe_detail.h"
+#include "foundation/log.h"
 #include "game/game_model.h"
 
 namespace {
@@ -192,4 +193,15 @@ close_orbit_frame plan_close_orbit_frame(game_model& model, const close_orbit_vi
         frame.overlay.push_back(
             {hover_bracket_lines(relative(*frame.hovered, frame.camera.position), cz), gl_color{1, 1, 1}, false});
     return frame;
+}
+
+void frame_note_log::write(const std::vector<frame_note>& notes) {
+    std::vector<std::string> texts;
+    for (const frame_note& note : notes) texts.push_back(note.text);
+    if (texts == last_)
+        return;
+    last_ = std::move(texts);
+    for (const frame_note& note : notes)
+        if (log_level >= note.level)
+            log_printf("%s", note.text.c_str());
 }

@@ -53,6 +53,16 @@ struct frame_note {
     std::string text;
 };
 
+// Writes a frame's notes to the log (each from its level) when they differ from the last frame's, so
+// a display that stays in the same trouble does not add twenty lines a second.
+class frame_note_log {
+  public:
+    void write(const std::vector<frame_note>& notes);
+
+  private:
+    std::vector<std::string> last_;
+};
+
 struct close_orbit_frame {
     bool drawn = false;  // false: the frame stays cleared to black; `notes` say why
     std::vector<frame_note> notes;

@@ -1,5 +1,19 @@
 #include "game/gl_mesh.h"
 
+uint64_t gl_mesh::next_serial() {
+    static uint64_t last = 0;  // the model lives on the main thread
+    return ++last;
+}
+
+gl_mesh& gl_mesh::operator=(const gl_mesh& other) {
+    if (this != &other) {
+        vertices_ = other.vertices_;
+        layers_ = other.layers_;
+        serial_ = next_serial();
+    }
+    return *this;
+}
+
 void gl_mesh::make_empty() {
     vertices_.clear();
     layers_.clear();

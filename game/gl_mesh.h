@@ -24,6 +24,11 @@ struct gl_mesh_layer_data {
 
 class gl_mesh {
   public:
+    gl_mesh() = default;
+    // A copy is a new mesh with a serial of its own.
+    gl_mesh(const gl_mesh& other) : vertices_(other.vertices_), layers_(other.layers_) {}
+    gl_mesh& operator=(const gl_mesh& other);
+
     void make_empty();
     void copy_from(const gl_mesh& other) { *this = other; }
     // Keeps the first min(old, new) vertices; new ones are zero.
@@ -42,7 +47,14 @@ class gl_mesh {
     // Bytes held by the arrays (for the memory figures).
     size_t bytes_held() const;
 
+    // Different for every mesh made or copied into, so a display that uploaded a mesh can tell a new
+    // one at a reused address from the one it holds.
+    uint64_t serial() const { return serial_; }
+
   private:
+    static uint64_t next_serial();
+
     std::vector<gl_vertex> vertices_;
     std::vector<gl_mesh_layer_data> layers_;
+    uint64_t serial_ = next_serial();
 };

@@ -2,7 +2,9 @@
 
 #include "displays/scanner_window_paint.h"
 #include "displays/status_bar_text.h"
+#include "displays/wx/close_orbit_display.h"
 #include "displays/wx/game_displays.h"
+#include "displays/wx/starport_display.h"
 #include "displays/wx/star_map_display.h"
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
@@ -18,6 +20,15 @@ int glyph_a_height() {
     font->glyph_size('A', &width, &height);
     return height > 0 ? height : 12;
 }
+
+void place(wxWindow* window, int x, int y, int width, int height) {
+    if (auto* embedded = dynamic_cast<velk_embedded_window*>(window))
+        embedded->set_position_and_size(x, y, width, height);
+    else if (auto* gl = dynamic_cast<velk_gl_window*>(window))
+        gl->set_position_and_size(x, y, width, height);
+}
+
+constexpr const char* NO_GL_CAPTION = "No OpenGL on this display: 3D view off";
 
 }  // namespace
 
@@ -39,16 +50,44 @@ main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name,
     const wxString renderer = name + " renderer";
     displays_.push_back(new mining_spider_display(this, renderer, model));
     displays_.push_back(new landed_surface_display(this, renderer, model));
-    displays_.push_back(new empty_display(this, renderer, "close orbit view"));
-    displays_.push_back(new empty_display(this, renderer, "starport view"));
+    displays_.push_back(make_3d_display(true, renderer, port));
+    displays_.push_back(make_3d_display(false, renderer, port));
     star_map_ = new interstellar_scanner_display(this, renderer, model, port, true, 41);
     displays_.push_back(star_map_);
-    for (velk_embedded_window* display : displays_) display->Hide();
+    for (wxWindow* display : displays_) display->Hide();
     status_bar_ = new main_scanner_status_bar(this, name, model);
     Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
 }
 
-velk_embedded_window* main_scanner_window::display(scanner_display which) const {
+wxWindow* main_scanner_window::make_3d_display(bool close_orbit, const wxString& name, game_server_port* port) {
+    if (velk_gl_available()) {
+        velk_gl_window* window = nullptr;
+        if (close_orbit) {
+            close_orbit_ = new close_orbit_display(this, name, model_);
+            close_orbit_->set_port(port);
+            window = close_orbit_;
+        } else {
+            window = starport_ = new starport_display(this, name, model_);
+        }
+        if (window->context_ok())
+            return window;
+        close_orbit_ = nullptr;
+        starport_ = nullptr;
+        window->Destroy();
+    }
+    // Said once per window; the empty display tells the player.
+    if (log_level >= 1)
+        log_printf("Error in main_scanner_window, no OpenGL on this display; the %s view is not shown.\n",
+                   close_orbit ? "close-orbit" : "starport");
+    return new empty_display(this, name, NO_GL_CAPTION);
+}
+
+void main_scanner_window::set_command_context(const std::string& tab_id) {
+    if (close_orbit_)
+        close_orbit_->set_command_context(tab_id);
+}
+
+wxWindow* main_scanner_window::display(scanner_display which) const {
     const int index = int(which) - 1;
     return index >= 0 && index < int(displays_.size()) ? displays_[size_t(index)] : nullptr;
 }
@@ -56,12 +95,12 @@ velk_embedded_window* main_scanner_window::display(scanner_display which) const 
 void main_scanner_window::update() {
     status_bar_->refresh();
     shown_ = choose_scanner_display(model_);
-    velk_embedded_window* chosen = display(shown_);
+    wxWindow* chosen = display(shown_);
     if (chosen) {
-        chosen->refresh();
+        chosen->Refresh(false);
         chosen->Show();
     }
-    for (velk_embedded_window* other : displays_)
+    for (wxWindow* other : displays_)
         if (other != chosen)
             other->Hide();
 }
@@ -73,19 +112,36 @@ void main_scanner_window::disconnect_clear() {
 }
 
 void main_scanner_window::zoom_in() {
-    if (zoom_target(model_) == scanner_display::interstellar) {
+    const scanner_display target = zoom_target(model_);
+    if (target == scanner_display::interstellar) {
         star_map_->zoom_in();
         return;
     }
-    // The close-orbit and starport cameras are not built yet.
+    if (target == scanner_display::close_orbit && close_orbit_) {
+        close_orbit_->zoom_in();
+        return;
+    }
+    if (target == scanner_display::starport && starport_) {
+        starport_->zoom_in();
+        return;
+    }
     if (log_level >= 2)
         log_printf("main_scanner_window::zoom_in() - %s display has no zoom yet.\n",
                    scanner_display_name(zoom_target(model_)));
 }
 
 void main_scanner_window::zoom_out() {
-    if (zoom_target(model_) == scanner_display::interstellar) {
+    const scanner_display target = zoom_target(model_);
+    if (target == scanner_display::interstellar) {
         star_map_->zoom_out();
+        return;
+    }
+    if (target == scanner_display::close_orbit && close_orbit_) {
+        close_orbit_->zoom_out();
+        return;
+    }
+    if (target == scanner_display::starport && starport_) {
+        starport_->zoom_out();
         return;
     }
     if (log_level >= 2)
@@ -105,9 +161,8 @@ void main_scanner_window::size_changed(bool) {
         compute_scanner_window_layout(size.GetWidth(), size.GetHeight(), glyph_a_height());
     status_bar_->set_position_and_size(layout.status_x, layout.status_y, layout.status_width,
                                        layout.status_height);
-    for (velk_embedded_window* display : displays_)
-        display->set_position_and_size(layout.display_x, layout.display_y, layout.display_width,
-                                       layout.display_height);
+    for (wxWindow* display : displays_)
+        place(display, layout.display_x, layout.display_y, layout.display_width, layout.display_height);
     refresh();
 }
 

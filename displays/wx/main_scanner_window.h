@@ -3,14 +3,17 @@
 // player's situation calls for (displays/scanner_display_choice.h), framed in the theme's accent.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "displays/scanner_display_choice.h"
 #include "widgets/wx/velk_embedded_window.h"
 
+class close_orbit_display;
 class game_model;
 class game_server_port;
 class interstellar_scanner_display;
+class starport_display;
 
 class main_scanner_status_bar : public velk_embedded_window {
   public:
@@ -40,6 +43,8 @@ class main_scanner_window : public velk_embedded_window {
     void set_pixels_per_ly(int pixels_per_ly);
     int pixels_per_ly() const;
     interstellar_scanner_display* star_map() const { return star_map_; }
+    // The tab id the close-orbit display's commands carry.
+    void set_command_context(const std::string& tab_id);
 
     void draw(velk_bitmap& bitmap) override;
     void size_changed(bool bitmap_recreated) override;
@@ -47,7 +52,10 @@ class main_scanner_window : public velk_embedded_window {
     void theme_changed() override { refresh(); }
 
     main_scanner_status_bar* status_bar() const { return status_bar_; }
-    velk_embedded_window* display(scanner_display which) const;
+    wxWindow* display(scanner_display which) const;
+    // Null when this display offers no OpenGL (an empty window with a line saying so stands there).
+    close_orbit_display* close_orbit() const { return close_orbit_; }
+    starport_display* starport() const { return starport_; }
 
   private:
     void on_focus(wxFocusEvent& event);
@@ -56,8 +64,12 @@ class main_scanner_window : public velk_embedded_window {
     game_model& model_;
     std::function<void()> focus_back_;
     main_scanner_status_bar* status_bar_ = nullptr;
+    wxWindow* make_3d_display(bool close_orbit, const wxString& name, game_server_port* port);
+
     // In the order of scanner_display after `none`.
-    std::vector<velk_embedded_window*> displays_;
+    std::vector<wxWindow*> displays_;
+    close_orbit_display* close_orbit_ = nullptr;
+    starport_display* starport_ = nullptr;
     scanner_display shown_ = scanner_display::none;
     interstellar_scanner_display* star_map_ = nullptr;
 };

@@ -19,6 +19,7 @@ main_scanner_window_tab::main_scanner_window_tab(velk_tabbed_window* owner, cons
     : velk_tabbed_window_single_panel(owner, title), state_(model, port) {
     wxWindow* parent = owner->panel_parent();
     scanner_ = new main_scanner_window(parent, "main scanner window", model, port, std::move(focus_back));
+    scanner_->set_command_context(state_.tab_id());
     output_ = new velk_ansi_display(parent, wxID_ANY, "command output");
     scanner_->Hide();
     output_->Hide();

@@ -31,6 +31,27 @@ const std::vector<int>& velk_gl_attributes() {
     return attribute_store();
 }
 
+namespace {
+
+int& availability() {
+    static int known = -1;  // -1 not asked yet, 0 no, 1 yes
+    return known;
+}
+
+}  // namespace
+
+bool velk_gl_available() {
+    int& known = availability();
+    if (known < 0) {
+        static const int defaults[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, 0};
+        const int* attributes = attribute_list();
+        known = wxGLCanvas::IsDisplaySupported(attributes ? attributes : defaults) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+void velk_gl_force_available_for_tests(int available) { availability() = available; }
+
 velk_gl_window::velk_gl_window(wxWindow* parent, wxWindowID id, const wxString& name, const wxPoint& position,
                                const wxSize& size, long style)
     : wxGLCanvas(parent, id, attribute_list(), position, size, style, name) {
@@ -43,6 +64,8 @@ velk_gl_window::~velk_gl_window() {
     velk_unregister_widget(this);
     delete context_;
 }
+
+bool velk_gl_window::context_ok() const { return context_ && context_->IsOK(); }
 
 bool velk_gl_window::make_current() {
     return context_ && context_->IsOK() && IsShownOnScreen() && SetCurrent(*context_);

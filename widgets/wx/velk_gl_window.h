@@ -14,6 +14,11 @@
 void velk_gl_set_attributes(const std::vector<int>& attributes);
 const std::vector<int>& velk_gl_attributes();
 
+// Whether this display can show OpenGL windows with that attribute list (the toolkit's defaults when
+// it is empty). Asked once, then remembered; tests may force the answer (-1 asks again).
+bool velk_gl_available();
+void velk_gl_force_available_for_tests(int available);
+
 class velk_gl_window : public wxGLCanvas, public velk_widget_listener {
   public:
     velk_gl_window(wxWindow* parent, wxWindowID id, const wxString& name,
@@ -25,6 +30,8 @@ class velk_gl_window : public wxGLCanvas, public velk_widget_listener {
     // The context must be current (make_current()).
     void init_gl();
     bool make_current();
+    // False when the rendering context could not be made; such a window never draws.
+    bool context_ok() const;
 
     void set_fov(double degrees);
     void set_clip(double near_plane, double far_plane);
