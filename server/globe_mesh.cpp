@@ -81,6 +81,12 @@ globe_mesh make_icosphere(int levels) {
                                              {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                                              {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     for (int level = 0; level < levels; ++level) {
+        globe_layer& coarse = mesh.coarser.emplace_back();
+        for (const auto& f : faces) {
+            coarse.a.push_back(f[0]);
+            coarse.b.push_back(f[1]);
+            coarse.c.push_back(f[2]);
+        }
         std::map<std::pair<int, int>, int> cache;
         std::vector<std::array<int, 3>> finer;
         for (const auto& f : faces) {
@@ -113,13 +119,17 @@ void fill_mesh_message(const globe_mesh& mesh, qvclient_rpc::gl_mesh* message) {
         message->add_ny(v.y);
         message->add_nz(v.z);
     }
-    auto* layer = message->add_layers();
-    layer->set_triangle_count(static_cast<int>(mesh.a.size()));
-    for (size_t i = 0; i < mesh.a.size(); ++i) {
-        layer->add_a(mesh.a[i]);
-        layer->add_b(mesh.b[i]);
-        layer->add_c(mesh.c[i]);
-    }
+    auto add_layer = [message](const std::vector<int>& a, const std::vector<int>& b, const std::vector<int>& c) {
+        auto* layer = message->add_layers();
+        layer->set_triangle_count(static_cast<int>(a.size()));
+        for (size_t i = 0; i < a.size(); ++i) {
+            layer->add_a(a[i]);
+            layer->add_b(b[i]);
+            layer->add_c(c[i]);
+        }
+    };
+    for (const globe_layer& coarse : mesh.coarser) add_layer(coarse.a, coarse.b, coarse.c);
+    add_layer(mesh.a, mesh.b, mesh.c);
 }
 
 void fill_surface_message(uint64_t seed, const globe_mesh& mesh, const system_body& body,

@@ -15,13 +15,22 @@ struct globe_vertex {
     float x, y, z;
 };
 
-struct globe_mesh {
-    std::vector<globe_vertex> vertices;
+struct globe_layer {
     std::vector<int> a, b, c;  // one triangle per index
 };
 
-// Subdivides the icosahedron `levels` times: 12, 42, 162, 642, ... vertices.
+struct globe_mesh {
+    std::vector<globe_vertex> vertices;
+    std::vector<int> a, b, c;  // the finest level: one triangle per index
+    // The coarser levels over the same vertices (subdivision only adds vertices), coarsest first, so a
+    // client can draw a far planet with fewer triangles.
+    std::vector<globe_layer> coarser;
+};
+
+// Subdivides the icosahedron `levels` times: 12, 42, 162, 642, ... vertices; 20, 80, 320, 1280, ...
+// triangles.
 globe_mesh make_icosphere(int levels);
+// One layer per level, coarsest first.
 void fill_mesh_message(const globe_mesh& mesh, qvclient_rpc::gl_mesh* message);
 void fill_surface_message(uint64_t seed, const globe_mesh& mesh, const system_body& body,
                           qvclient_rpc::planet_surface_data* message);

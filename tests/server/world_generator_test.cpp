@@ -158,10 +158,18 @@ TEST(WorldGenerator, MeshAndSurfacesMatch) {
     EXPECT_EQ(mesh.point_count(), 642);
     EXPECT_EQ(mesh.x_size(), 642);
     EXPECT_EQ(mesh.nz_size(), 642);
-    ASSERT_EQ(mesh.layers_size(), 1);
-    EXPECT_EQ(mesh.layers(0).triangle_count(), 1280);
-    for (int i = 0; i < mesh.layers(0).triangle_count(); ++i)
-        EXPECT_LT(mesh.layers(0).a(i), mesh.point_count());
+    // One layer per level of detail, coarsest first, all over the same points.
+    ASSERT_EQ(mesh.layers_size(), 4);
+    const int triangles[4] = {20, 80, 320, 1280};
+    for (int l = 0; l < 4; ++l) {
+        const auto& layer = mesh.layers(l);
+        EXPECT_EQ(layer.triangle_count(), triangles[l]);
+        for (int i = 0; i < layer.triangle_count(); ++i) {
+            EXPECT_LT(layer.a(i), mesh.point_count());
+            EXPECT_LT(layer.b(i), mesh.point_count());
+            EXPECT_LT(layer.c(i), mesh.point_count());
+        }
+    }
     for (int i = 0; i < mesh.point_count(); ++i) {
         float length = mesh.x(i) * mesh.x(i) + mesh.y(i) * mesh.y(i) + mesh.z(i) * mesh.z(i);
         EXPECT_NEAR(length, 1.0f, 1e-4f);
