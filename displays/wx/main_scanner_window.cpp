@@ -87,7 +87,11 @@ void main_scanner_window::set_command_context(const std::string& tab_id) {
         close_orbit_->set_command_context(tab_id);
 }
 
-wxWindow* main_scanner_window::display(scanner_display which) const {
+velk_embedded_window* main_scanner_window::display(scanner_display which) const {
+    return dynamic_cast<velk_embedded_window*>(display_window(which));
+}
+
+wxWindow* main_scanner_window::display_window(scanner_display which) const {
     const int index = int(which) - 1;
     return index >= 0 && index < int(displays_.size()) ? displays_[size_t(index)] : nullptr;
 }
@@ -95,7 +99,7 @@ wxWindow* main_scanner_window::display(scanner_display which) const {
 void main_scanner_window::update() {
     status_bar_->refresh();
     shown_ = choose_scanner_display(model_);
-    wxWindow* chosen = display(shown_);
+    wxWindow* chosen = display_window(shown_);
     if (chosen) {
         chosen->Refresh(false);
         chosen->Show();

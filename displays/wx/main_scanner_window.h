@@ -52,7 +52,10 @@ class main_scanner_window : public velk_embedded_window {
     void theme_changed() override { refresh(); }
 
     main_scanner_status_bar* status_bar() const { return status_bar_; }
-    wxWindow* display(scanner_display which) const;
+    // The owner-drawn display for a situation; null for the 3D views, which are OpenGL windows.
+    velk_embedded_window* display(scanner_display which) const;
+    // Any display's window, the 3D views included.
+    wxWindow* display_window(scanner_display which) const;
     // Null when this display offers no OpenGL (an empty window with a line saying so stands there).
     close_orbit_display* close_orbit() const { return close_orbit_; }
     starport_display* starport() const { return starport_; }

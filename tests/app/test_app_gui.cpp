@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -42,6 +43,8 @@
 #include "config/system_config.h"
 #include "client_rpc/game_connection.h"
 #include "config/zconfig.h"
+#include "displays/close_orbit_camera.h"
+#include "displays/wx/close_orbit_display.h"
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "text/wx/velk_ansi_display.h"
@@ -536,6 +539,83 @@ TEST(client_gui, lands_and_deploys_the_spider) {
     ASSERT_TRUE(press_action("launch"));
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
     EXPECT_EQ(scanner->shown_display(), scanner_display::close_orbit);
+}
+
+// In-system travel: the close-orbit view shows the system from above; a click on a body scans it
+// ("scan N" carrying the tab id, its output lands in the tab), a right click flies to a body.
+TEST(client_gui, insystem_view_click_scans_the_body_and_right_click_flies_there) {
+    main_scanner_window_tab* tab = mw()->scanner_tabs()->main_tab();
+    game_model& model = mw()->core().game().model();
+    close_orbit_display* view = mw()->scanner_area()->close_orbit();
+    if (view == nullptr)
+        GTEST_SKIP() << "no OpenGL on this display";
+    EXPECT_EQ(view->command_context(), "tab0");
+    ASSERT_NE(model.ships.controlled_ship(), nullptr);
+    const int ship_id = model.ships.controlled_ship_id();
+    if (model.ships.controlled_ship()->location_type != SHIP_INSYSTEM) {
+        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type >= SHIP_INSYSTEM; }));
+        if (model.ships.controlled_ship()->location_type == SHIP_DOCKED)
+            type("undock");
+        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+        type("course leave");
+    }
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_INSYSTEM; }));
+    ASSERT_TRUE(pump_until([&] { return mw()->scanner_area()->shown_display() == scanner_display::close_orbit; }));
+    ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen(); }));
+    pump(20);
+    shot("client_insystem");
+
+    // The pixel that looks at the first child of the centre body if it is in view, else the centre.
+    const DisplayShip& ship = *model.ships.controlled_ship();
+    const Body* centre = model.bodies.find(ship.system_center_locator.c_str());
+    ASSERT_NE(centre, nullptr);
+    const wxSize size = view->GetClientSize();
+    const double e = 2 * std::tan(5.71 / 57.29577951308232) * insystem_camera_height(*centre, ship.insystem_x, ship.insystem_y);
+    const Body* target = centre;
+    int n = 0;
+    auto pixel_of = [&](const Body* body) {
+        return wxPoint(int(std::lround(size.x / 2.0 + 1 + (body->pos_x - centre->pos_x) * size.y / e)),
+                       int(std::lround(size.y / 2.0 + 1 - (body->pos_y - centre->pos_y) * size.y / e)));
+    };
+    if (const Body* child = centre->first_child) {
+        const wxPoint at = pixel_of(child);
+        if (at.x > 10 && at.y > 10 && at.x < size.x - 10 && at.y < size.y - 10 &&
+            pick_body(*centre, ship, at.x, at.y, size.x, size.y) == child) {
+            target = child;
+            n = 1;
+        }
+    }
+    const wxPoint at = pixel_of(target);
+    ASSERT_EQ(pick_body(*centre, ship, at.x, at.y, size.x, size.y), target);
+    tab->clear_output();
+    wxUIActionSimulator player;
+    player.MouseMove(view->ClientToScreen(at));
+    pump(10);
+    player.MouseClick(wxMOUSE_BTN_LEFT);
+    const std::string expected = std::to_string(n) + ": ";
+    const std::string where = "[" + target->location.text() + "]";
+    ASSERT_TRUE(pump_until([&] {
+        const std::string out = tab->output()->ansi().plain_export();
+        return out.find(expected) != std::string::npos && out.find(where) != std::string::npos;
+    })) << tab->output()->ansi().plain_export();
+    EXPECT_EQ(view->last_hovered(), target);
+    pump(10);
+    shot("client_insystem_scanned");
+
+    // Right click on the centre body: the course to it; the ship arrives in close orbit of it, where
+    // it started.
+    const std::string home = centre->location.text();
+    player.MouseMove(view->ClientToScreen(pixel_of(centre)));
+    pump(10);
+    player.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            const DisplayShip* now = model.ships.find(ship_id);
+            return now && now->location_type == SHIP_CLOSE_ORBIT && now->system_center_locator == home;
+        },
+        20000));
+    player.MouseMove(wxPoint(0, 0));
+    pump(5);
 }
 
 TEST(client_gui, client_commands) {

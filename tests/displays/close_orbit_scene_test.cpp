@@ -2,6 +2,8 @@
 // lights, picking, and whole frames planned from a model.
 #include <cmath>
 
+#include "client_rpc/proto/vci_rpc_base.pb.h"
+#include "displays/close_orbit_clicks.h"
 #include "displays/close_orbit_scene.h"
 #include "displays/globe_detail.h"
 #include "game/body.h"
@@ -416,4 +418,54 @@ TEST_F(close_orbit_test, hover_brackets_and_ship_marker_are_placed_from_the_came
     ship_at(3, "u1 3 4");
     view.mouse_inside = true;
     EXPECT_EQ(plan_close_orbit_frame(model, view).hovered, nullptr);  // only in in-system travel
+}
+
+TEST_F(close_orbit_test, clicks_scan_with_the_tab_id_and_set_courses_only_in_insystem_travel) {
+    body({"u1 3 4", 2, 0, 0, 1e6, 300, 0, 1e9});
+    body({"u1 3 4 1", 2, 5e5, 0, 1e5});
+    ship_at(2, "u1 3 4", 0, 1e7);
+    // The pointer one pixel right of and below the middle looks at the centre body.
+    log_level = 2;
+    log_capture log;
+    EXPECT_FALSE(close_orbit_left_click(model, &port, "", 51, 51, 100, 100));  // no command context
+    EXPECT_TRUE(port.sent.empty());
+    ASSERT_TRUE(close_orbit_left_click(model, &port, "tab0", 51, 51, 100, 100));
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].name, "command");
+    const auto scan = port.sent_as<velk_client_rpc::text_block>(0);
+    EXPECT_EQ(scan.text(), "scan 0");
+    EXPECT_EQ(scan.extra_info(), "tab0");
+    ASSERT_TRUE(close_orbit_right_click(model, &port, 51, 51, 100, 100));
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(port.sent[1].name, "set_insystem_course");
+    const auto course = port.sent_as<qvclient_rpc::ship_data>(1);
+    EXPECT_EQ(course.ship_id(), 7);
+    EXPECT_EQ(course.system_center_locator(), "u1 3 4");
+    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - left click\n"), std::string::npos);
+    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - right click\n"), std::string::npos);
+    // Nothing under the pointer, or not travelling in the system: nothing sent.
+    EXPECT_FALSE(close_orbit_left_click(model, &port, "tab0", 0, 0, 100, 100));
+    EXPECT_FALSE(close_orbit_right_click(model, &port, 0, 0, 100, 100));
+    ship_at(3, "u1 3 4");
+    EXPECT_FALSE(close_orbit_left_click(model, &port, "tab0", 51, 51, 100, 100));
+    EXPECT_FALSE(close_orbit_right_click(model, &port, 51, 51, 100, 100));
+    EXPECT_EQ(port.sent.size(), 2u);
+}
+
+TEST_F(close_orbit_test, an_empty_template_or_a_surface_larger_than_it_draws_nothing_and_asks_once) {
+    qvclient_rpc::gl_mesh empty;
+    empty.set_point_count(0);
+    empty.add_layers()->set_triangle_count(0);
+    model.bodies.apply_planet_gl_mesh(empty);
+    ASSERT_NE(model.bodies.globe_template(), nullptr);
+    body({"u1 3 4", 2, 0, 0, 1e6, 300, 0, 1e9});
+    surface("u1 3 4", 0x808080);  // 6 points on a template of none
+    ship_at(3, "u1 3 4");
+    for (int frame = 0; frame < 3; frame++) {
+        close_orbit_frame planned = plan_close_orbit_frame(model, {});
+        ASSERT_TRUE(planned.drawn);
+        ASSERT_EQ(planned.levels.size(), 1u);
+        EXPECT_TRUE(planned.levels[0].planets.empty());
+    }
+    EXPECT_EQ(surface_requests(), 1u);
 }
