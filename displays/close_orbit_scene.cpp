@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "displays/globe_detail.h"
+#include "game/gl_mesh.h"
 #include "foundation/log.h"
 #include "game/game_model.h"
 
@@ -204,4 +205,73 @@ void frame_note_log::write(const std::vector<frame_note>& notes) {
     for (const frame_note& note : notes)
         if (log_level >= note.level)
             log_printf("%s", note.text.c_str());
+}
+
+namespace {
+
+class digest {
+  public:
+    template <class T>
+    void add(const T& value) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof value; i++) hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
+    }
+    void add(const velk_gl_vector& v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    void add(const gl_color& c) {
+        add(c.r);
+        add(c.g);
+        add(c.b);
+    }
+    void add(const scene_lines& lines) {
+        add(lines.color);
+        add(lines.loop);
+        add(lines.points.size());
+        for (const velk_gl_vector& p : lines.points) add(p);
+    }
+    uint64_t value() const { return hash_; }
+
+  private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+}  // namespace
+
+uint64_t close_orbit_frame_digest(const close_orbit_frame& frame) {
+    digest d;
+    d.add(frame.drawn);
+    d.add(frame.mode);
+    d.add(frame.fov);
+    d.add(frame.camera.position);
+    d.add(frame.camera.target);
+    d.add(frame.camera.up);
+    for (const scene_level& level : frame.levels) {
+        d.add(level.near_plane);
+        d.add(level.far_plane);
+        for (const scene_lines& lines : level.orbits) d.add(lines);
+        for (const scene_lines& lines : level.influence) d.add(lines);
+        for (const scene_planet& planet : level.planets) {
+            d.add(planet.body);
+            d.add(planet.body->axial_tilt);
+            d.add(planet.at);
+            d.add(planet.look);
+            d.add(planet.globe ? planet.globe->serial() : 0);
+            d.add(planet.layer);
+            d.add(planet.point_size);
+            d.add(planet.point_color);
+            d.add(planet.axis);
+            d.add(planet.lighting.apply);
+            d.add(planet.lighting.ambient);
+            d.add(planet.lighting.first_unused_slot);
+            for (const gl_light_setting& light : planet.lighting.lights) {
+                d.add(light.position);
+                d.add(light.diffuse);
+            }
+        }
+    }
+    for (const scene_lines& lines : frame.overlay) d.add(lines);
+    return d.value();
 }

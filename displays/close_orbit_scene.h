@@ -85,6 +85,11 @@ struct close_orbit_view {
 
 close_orbit_frame plan_close_orbit_frame(game_model& model, const close_orbit_view& view);
 
+// A digest of everything a frame draws (camera, depth ranges, lights, planets, lines). In in-system
+// travel the camera does not turn, so a repaint whose plan has the digest of the last painted frame
+// would draw the same picture and can be skipped.
+uint64_t close_orbit_frame_digest(const close_orbit_frame& frame);
+
 // Depth range of a level: over each drawn child other than `skip`, d +- 1.6 radii from the camera; the
 // level's own body pulls the near plane in to at most its own near side (but not closer than a tenth of
 // its radius), then the near plane is halved. A near plane that comes out at zero or below (a body

@@ -182,3 +182,20 @@ starport_frame plan_starport_frame(game_model& model, double camera_distance, in
                           {x - diagonal, y + diagonal, black_z}, {x + diagonal, y - diagonal, black_z}};
     return frame;
 }
+
+bool starport_camera_at_rest(game_model& model, double camera_distance, int width, int height,
+                             starport_frame_inputs* out) {
+    const personnel_entry_base* member = model.crew.controlled_crew();
+    if (!member)
+        return false;
+    const qvclient_rpc::starport_data* starport = model.starports.find(member->location);
+    if (!starport || member->room < 0 || member->room >= starport->rooms_size())
+        return false;
+    const crew_view_position* view = model.crew.view_position(member->crewmember_id);
+    const qvclient_rpc::starport_room& room = starport->rooms(member->room);
+    if (!view || view->x != double(room.grid_x()) || view->y != double(room.grid_y()))
+        return false;
+    *out = {member->crewmember_id, starport, starport->rooms_size(), member->room, view->x, view->y,
+            camera_distance, width, height};
+    return true;
+}

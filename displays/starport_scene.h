@@ -7,6 +7,7 @@
 // Rooms far outside the camera's view are left out of the plan, so a starport of ten thousand rooms
 // costs what the few dozen on screen cost.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ struct starport_frame {
     std::vector<velk_gl_vector> white_marker;  // line pairs: the plus at half a room's height
     std::vector<velk_gl_vector> black_marker;  // line pairs: the X at a quarter
 };
+
+// What a starport frame shows besides the starport's rooms (a change to those reaches the display
+// through the scanner window's update): the same inputs as at the last paint, with the camera already
+// at the crew member's room, draw the same picture, so the repaint timer may skip the frame.
+struct starport_frame_inputs {
+    int32_t crew_id = 0;
+    const void* starport = nullptr;
+    int rooms = 0, room = 0;
+    double view_x = 0, view_y = 0, distance = 0;
+    int width = 0, height = 0;
+    bool operator==(const starport_frame_inputs&) const = default;
+};
+// False while the camera still moves (or there is nothing to draw); the inputs are filled otherwise.
+bool starport_camera_at_rest(game_model& model, double camera_distance, int width, int height,
+                             starport_frame_inputs* out);
 
 // Moves the crew member's camera position one step (the model's crew_view_position) and plans the
 // frame for a width x height display.

@@ -42,10 +42,7 @@ close_orbit_display::close_orbit_display(wxWindow* parent, const wxString& name,
     : velk_gl_window(parent, wxID_ANY, name), model_(model) {
     for (auto type : {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MOTION})
         Bind(type, &close_orbit_display::on_mouse, this);
-    repaint_timer_ = tick_timer_create([this](tick_timer*) {
-        if (IsShownOnScreen())
-            Refresh(false);
-    });
+    repaint_timer_ = tick_timer_create([this](tick_timer*) { repaint_if_changed(); });
     repaint_timer_->start_repeating(50);
 }
 
@@ -55,9 +52,38 @@ close_orbit_display::~close_orbit_display() {
         lists_.clear();
 }
 
-void close_orbit_display::zoom_in() { view_scale_ = std::max(SMALLEST_SCALE, view_scale_ / ZOOM_STEP); }
+void close_orbit_display::zoom_in() {
+    view_scale_ = std::max(SMALLEST_SCALE, view_scale_ / ZOOM_STEP);
+    Refresh(false);
+}
 
-void close_orbit_display::zoom_out() { view_scale_ = std::min(LARGEST_SCALE, view_scale_ * ZOOM_STEP); }
+void close_orbit_display::zoom_out() {
+    view_scale_ = std::min(LARGEST_SCALE, view_scale_ * ZOOM_STEP);
+    Refresh(false);
+}
+
+close_orbit_view close_orbit_display::current_view() const {
+    const wxSize size = GetClientSize();
+    close_orbit_view view;
+    view.width = std::max(1, size.GetWidth());
+    view.height = std::max(1, size.GetHeight());
+    view.view_scale = view_scale_;
+    view.clock_ms = get_time_ms();
+    view.mouse_inside = mouse_inside_;
+    view.mouse_x = last_mouse_x_;
+    view.mouse_y = last_mouse_y_;
+    return view;
+}
+
+void close_orbit_display::repaint_if_changed() {
+    if (!IsShownOnScreen())
+        return;
+    if (painted_ && close_orbit_frame_digest(plan_close_orbit_frame(model_, current_view())) == last_digest_) {
+        skipped_repaints_++;
+        return;
+    }
+    Refresh(false);
+}
 
 void close_orbit_display::on_mouse(wxMouseEvent& event) {
     const wxSize size = GetClientSize();
@@ -80,17 +106,10 @@ void close_orbit_display::on_mouse(wxMouseEvent& event) {
 void close_orbit_display::draw_gl() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const wxSize size = GetClientSize();
-    close_orbit_view view;
-    view.width = std::max(1, size.GetWidth());
-    view.height = std::max(1, size.GetHeight());
-    view.view_scale = view_scale_;
-    view.clock_ms = get_time_ms();
-    view.mouse_inside = mouse_inside_;
-    view.mouse_x = last_mouse_x_;
-    view.mouse_y = last_mouse_y_;
-    const close_orbit_frame frame = plan_close_orbit_frame(model_, view);
+    const close_orbit_frame frame = plan_close_orbit_frame(model_, current_view());
     notes_.write(frame.notes);
+    painted_ = true;
+    last_digest_ = close_orbit_frame_digest(frame);
     last_drawn_ = frame.drawn;
     last_hovered_ = frame.hovered;
     if (!frame.drawn)

@@ -32,9 +32,14 @@ class close_orbit_display : public velk_gl_window {
     const Body* last_hovered() const { return last_hovered_; }
     const globe_gl_lists& globe_lists() const { return lists_; }
     bool mouse_inside() const { return mouse_inside_; }
+    long long skipped_repaints() const { return skipped_repaints_; }
 
   private:
     void on_mouse(wxMouseEvent& event);
+    close_orbit_view current_view() const;
+    // The timer's repaint: skipped when the plan is the one last painted (in-system travel with
+    // nothing moving), since it would draw the same picture.
+    void repaint_if_changed();
     void draw_level(const scene_level& level);
     void draw_planet(const scene_planet& planet);
 
@@ -48,6 +53,9 @@ class close_orbit_display : public velk_gl_window {
     globe_gl_lists lists_;
     frame_note_log notes_;
     bool last_drawn_ = false;
+    bool painted_ = false;
+    uint64_t last_digest_ = 0;
+    long long skipped_repaints_ = 0;
     const Body* last_hovered_ = nullptr;
 };
 

@@ -51,14 +51,35 @@ starport_display::starport_display(wxWindow* parent, const wxString& name, game_
     : velk_gl_window(parent, wxID_ANY, name), model_(model) {
     Bind(wxEVT_ENTER_WINDOW, &starport_display::on_mouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &starport_display::on_mouse, this);
-    repaint_timer_ = tick_timer_create([this](tick_timer*) {
-        if (IsShownOnScreen())
-            Refresh(false);
-    });
+    repaint_timer_ = tick_timer_create([this](tick_timer*) { repaint_if_changed(); });
     repaint_timer_->start_repeating(50);
 }
 
 starport_display::~starport_display() { repaint_timer_->destroy(); }
+
+void starport_display::zoom_in() {
+    camera_distance_ = starport_zoom_in(camera_distance_);
+    Refresh(false);
+}
+
+void starport_display::zoom_out() {
+    camera_distance_ = starport_zoom_out(camera_distance_);
+    Refresh(false);
+}
+
+void starport_display::repaint_if_changed() {
+    if (!IsShownOnScreen())
+        return;
+    const wxSize size = GetClientSize();
+    starport_frame_inputs now;
+    if (painted_at_rest_ &&
+        starport_camera_at_rest(model_, camera_distance_, size.GetWidth(), size.GetHeight(), &now) &&
+        now == painted_) {
+        skipped_repaints_++;
+        return;
+    }
+    Refresh(false);
+}
 
 void starport_display::on_mouse(wxMouseEvent& event) {
     mouse_inside_ = event.GetEventType() == wxEVT_ENTER_WINDOW;
@@ -73,6 +94,8 @@ void starport_display::draw_gl() {
     notes_.write(frame.notes);
     last_drawn_ = frame.drawn;
     last_rooms_ = int(frame.rooms.size());
+    painted_at_rest_ =
+        starport_camera_at_rest(model_, camera_distance_, size.GetWidth(), size.GetHeight(), &painted_);
     if (!frame.drawn)
         return;
 

@@ -15,8 +15,8 @@ class starport_display : public velk_gl_window {
     starport_display(wxWindow* parent, const wxString& name, game_model& model);
     ~starport_display() override;
 
-    void zoom_in() { camera_distance_ = starport_zoom_in(camera_distance_); }
-    void zoom_out() { camera_distance_ = starport_zoom_out(camera_distance_); }
+    void zoom_in();
+    void zoom_out();
     double camera_distance() const { return camera_distance_; }
     bool mouse_inside() const { return mouse_inside_; }
 
@@ -24,9 +24,13 @@ class starport_display : public velk_gl_window {
 
     bool last_frame_drawn() const { return last_drawn_; }
     int last_rooms_drawn() const { return last_rooms_; }
+    long long skipped_repaints() const { return skipped_repaints_; }
 
   private:
     void on_mouse(wxMouseEvent& event);
+    // The timer's repaint: skipped while the camera rests at the crew member's room and nothing it
+    // shows has changed since the last paint.
+    void repaint_if_changed();
 
     game_model& model_;
     bool mouse_inside_ = false;
@@ -35,4 +39,7 @@ class starport_display : public velk_gl_window {
     frame_note_log notes_;
     bool last_drawn_ = false;
     int last_rooms_ = 0;
+    bool painted_at_rest_ = false;
+    starport_frame_inputs painted_;
+    long long skipped_repaints_ = 0;
 };

@@ -469,3 +469,30 @@ TEST_F(close_orbit_test, an_empty_template_or_a_surface_larger_than_it_draws_not
     }
     EXPECT_EQ(surface_requests(), 1u);
 }
+
+TEST_F(close_orbit_test, the_frame_digest_changes_with_what_is_drawn_and_only_with_it) {
+    octahedron_template();
+    small_system();
+    for (const char* where : {"u1 3 4", "u1 3 4 1", "u1 3 4 1 1", "u1 3 4 2"}) surface(where, 0x406080);
+    ship_at(2, "u1 3 4 1", 1e11 + 2e9, 0);
+    close_orbit_view view;
+    view.width = view.height = 600;
+    view.clock_ms = 1000;
+    const uint64_t still = close_orbit_frame_digest(plan_close_orbit_frame(model, view));
+    view.clock_ms = 9000;  // in-system travel: the camera does not turn
+    EXPECT_EQ(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), still);
+    ship_at(2, "u1 3 4 1", 1e11 + 2e9, 1e6);  // the ship moved
+    EXPECT_NE(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), still);
+    ship_at(2, "u1 3 4 1", 1e11 + 2e9, 0);
+    view.mouse_inside = true;
+    view.mouse_x = view.mouse_y = 301;  // hovering the centre body
+    EXPECT_NE(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), still);
+    view.mouse_inside = false;
+    surface("u1 3 4 2", 0x406080);  // a repeated surface keeps the globe
+    EXPECT_EQ(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), still);
+    // Close orbit: the camera turns, every moment differs.
+    ship_at(3, "u1 3 4 1");
+    const uint64_t orbit = close_orbit_frame_digest(plan_close_orbit_frame(model, view));
+    view.clock_ms = 9050;
+    EXPECT_NE(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), orbit);
+}

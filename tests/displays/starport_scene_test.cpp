@@ -231,3 +231,27 @@ TEST_F(starport_test, ten_thousand_rooms_plan_only_those_in_view) {
     }
     EXPECT_EQ(planned_visible, visible);
 }
+
+TEST_F(starport_test, the_camera_is_at_rest_only_once_it_reaches_the_room) {
+    const int none = -1;
+    model.starports.apply_starport_data(port_of({{1, 0, 0, {none, none, 1}}, {2, 1000, 0, {}}}));
+    crew_in(0);
+    starport_frame_inputs inputs;
+    EXPECT_FALSE(starport_camera_at_rest(model, 1000, 600, 600, &inputs));  // no camera position yet
+    plan_starport_frame(model, 1000, 600, 600);
+    ASSERT_TRUE(starport_camera_at_rest(model, 1000, 600, 600, &inputs));
+    starport_frame_inputs again;
+    ASSERT_TRUE(starport_camera_at_rest(model, 1000, 600, 600, &again));
+    EXPECT_EQ(inputs, again);
+    ASSERT_TRUE(starport_camera_at_rest(model, 1000 / 1.26, 600, 600, &again));
+    EXPECT_FALSE(inputs == again);  // zoomed
+    crew_in(1);
+    int frames = 0;
+    while (!starport_camera_at_rest(model, 1000, 600, 600, &inputs) && frames < 200) {
+        plan_starport_frame(model, 1000, 600, 600);
+        frames++;
+    }
+    EXPECT_GT(frames, 10);  // the walk to the next room takes a while
+    EXPECT_LT(frames, 200);  // and ends exactly at the room
+    EXPECT_DOUBLE_EQ(inputs.view_x, 1000);
+}
