@@ -148,6 +148,11 @@ main_tabbed_display::main_tabbed_display(wxWindow* parent, game_model& model, ga
     select(main_tab_);
 }
 
+void main_tabbed_display::ship_moved() {
+    main_tab_->ship_moved();
+    starmap_tab_->display()->refresh();
+}
+
 void main_tabbed_display::drop_star_map_images() {
     for (interstellar_scanner_display* map : {scanner()->star_map(), starmap_tab_->display()}) {
         map->drop_map_image();

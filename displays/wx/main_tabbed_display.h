@@ -87,7 +87,8 @@ class main_tabbed_display : public velk_tabbed_window {
 
     // The refreshes the model's changes call for.
     void update_and_lay_out() { main_tab_->update_and_lay_out(); }
-    void ship_moved() { main_tab_->ship_moved(); }
+    // Ships move on both maps: the follow-ship one through the scanner's update, the free one here.
+    void ship_moved();
     void clear_outputs() { main_tab_->clear_output(); }
     void disconnect_clear() { main_tab_->disconnect_clear(); }
     // New sectors or fluxes, or a cleared model: both star maps render anew and repaint.

@@ -129,6 +129,32 @@ TEST_F(gui_test, pushed_bitmap_shows_its_pixels_and_a_ring_scroll_moves_them) {
     EXPECT_EQ(pixel(shown, 60, 99), velk_color(255, 255, 255));
 }
 
+// GTK repaints every window under a changed one; those repaints copy the last drawing. Drawing anew
+// waits for an asked-for refresh, or for the window to be shown again.
+TEST_F(gui_test, only_asked_for_repaints_draw_anew) {
+    auto* window = new striped_window(frame);
+    window->set_position_and_size(0, 0, 120, 100);
+    int paint_events = 0;
+    window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paint_events;
+        event.Skip();
+    });
+    ASSERT_TRUE(pump_until([&] { return window->paints > 0 && paint_events > 0; }));
+    const int draws = window->paints;
+    const int events = paint_events;
+    frame->Refresh();
+    ASSERT_TRUE(pump_until([&] { return paint_events > events; }));
+    EXPECT_EQ(window->paints, draws);
+    EXPECT_EQ(pixel(grab(window), 60, 50), striped_window::row_color(50));
+
+    window->Hide();
+    window->Show();
+    ASSERT_TRUE(pump_until([&] { return window->paints > draws; }));
+    const int after_show = window->paints;
+    window->refresh();
+    ASSERT_TRUE(pump_until([&] { return window->paints > after_show; }));
+}
+
 TEST_F(gui_test, button_paints_its_theme_colours_and_acts_on_press) {
     set_button_theme_color(60);  // green
     auto* button = new velk_button(frame, 4242);

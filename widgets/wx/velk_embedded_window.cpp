@@ -13,6 +13,7 @@ velk_embedded_window::velk_embedded_window(wxWindow* parent, wxWindowID id, cons
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &velk_embedded_window::on_paint, this);
     Bind(wxEVT_SIZE, &velk_embedded_window::on_size, this);
+    Bind(wxEVT_SHOW, &velk_embedded_window::on_show, this);
     const wxSize client = GetClientSize();
     ensure_bitmap_size(client.GetWidth(), client.GetHeight());
     velk_install_wx_clipboard();
@@ -65,6 +66,13 @@ void velk_embedded_window::relayout() {
 void velk_embedded_window::Refresh(bool erase_background, const wxRect* rect) {
     drawing_current_ = false;
     wxWindow::Refresh(erase_background, rect);
+}
+
+void velk_embedded_window::on_show(wxShowEvent& event) {
+    event.Skip();
+    // What it shows may have changed while it was hidden, with nobody asking it to repaint.
+    if (event.IsShown())
+        drawing_current_ = false;
 }
 
 void velk_embedded_window::on_size(wxSizeEvent& event) {

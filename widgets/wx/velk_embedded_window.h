@@ -67,6 +67,7 @@ class velk_embedded_window : public wxWindow, public velk_widget_listener {
   private:
     void on_paint(wxPaintEvent& event);
     void on_size(wxSizeEvent& event);
+    void on_show(wxShowEvent& event);
     void apply_tooltip();
 
     velk_bitmap backing_bitmap_{1, 1};
