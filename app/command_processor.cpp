@@ -235,7 +235,7 @@ void command_processor::colorflash_command(const char* arguments) {
     display.refresh();
 }
 
-// "connect [port]" as specified, and "connect host [port]" for another server.
+// "connect [port]" as it always was, and "connect host [port]" for another server.
 void command_processor::connect_command(const char* line) {
     if (reconnect_ != nullptr) {
         reconnect_->connect_requested();

@@ -1,4 +1,4 @@
-// The arrangement of the main window's children for a client size: the specified fixed layout,
+// The arrangement of the main window's children for a client size: the standard fixed layout,
 // with the player's comforts when they are on (a divider between the game area and the text area
 // that moves the text area's top, and the find field over the main text).
 #pragma once
@@ -13,7 +13,7 @@ struct main_layout_input {
     int input_height = 48;
     bool channel_window_shown = false;  // logged in and "channel_window_enable" on
     int channel_window_percent = 25;
-    // The game area's height (the divider's position); 0: the specified 480.
+    // The game area's height (the divider's position); 0: the standard 480.
     int game_height = 0;
     // The divider's thickness, taken from the top of the text area; 0: no divider.
     int divider_height = 0;

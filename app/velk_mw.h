@@ -86,7 +86,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void open_find();
     find_field* finder() const { return find_field_; }
     layout_divider* divider() const { return divider_; }
-    // The divider's position (the game area's height; 0: the specified layout), as a drag sets it.
+    // The divider's position (the game area's height; 0: the standard layout), as a drag sets it.
     void move_divider(int game_height);
     int game_height() const { return game_height_; }
     // The window's size, position and maximised state, kept in the system configuration.
@@ -163,7 +163,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     exit_dialog* dialogs_[5] = {};
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;
-    int game_height_ = 0;       // 0: the specified 480
+    int game_height_ = 0;       // 0: the standard 480
     int shown_game_height_ = 0;  // what the last layout gave the game area
     std::unique_ptr<session_log> session_log_;
     std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text

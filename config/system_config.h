@@ -102,7 +102,7 @@ class velk_client_system_config {
     // Reconnect after a lost connection (off by default).
     bool get_auto_reconnect() const { return auto_reconnect_; }
     void set_auto_reconnect(bool on) { auto_reconnect_ = on; }
-    // The height of the game area above the text area, in pixels; 0: the specified layout.
+    // The height of the game area above the text area, in pixels; 0: the standard layout.
     int get_text_divider() const { return text_divider_; }
     void set_text_divider(int pixels) { text_divider_ = pixels > 0 ? pixels : 0; }
     const saved_window_geometry& get_window_geometry() const { return window_geometry_; }

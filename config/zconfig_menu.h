@@ -15,7 +15,7 @@ constexpr int menu_id_locking_scrollback = 16;
 constexpr int menu_id_url_hotlinking = 17;
 constexpr int menu_id_compact_font = 18;
 constexpr int menu_id_sounds = 19;
-// The player's comforts (Preferences, after the specified items).
+// The player's comforts (Preferences, after the standard items).
 constexpr int menu_id_session_log = 81;
 constexpr int menu_id_session_log_html = 82;
 constexpr int menu_id_channel_timestamps = 83;

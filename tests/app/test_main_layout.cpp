@@ -57,7 +57,7 @@ TEST(main_layout, the_divider_moves_the_text_area_and_the_find_field_sits_over_t
         int find_height;
         int expect_game, expect_channel_y, expect_find_y, expect_main_y, expect_main_height;
     } cases[] = {
-        // The default: the specified 480, then the divider, then the text.
+        // The default: the standard 480, then the divider, then the text.
         {"default position", 700, 0, false, 0, 480, -1, -1, 486, 166},
         {"dragged up", 700, 200, false, 0, 200, -1, -1, 206, 446},
         // Dragged far down: the text area keeps its five rows (70 pixels) above the input line.

@@ -374,9 +374,9 @@ TEST_F(close_orbit_test, mode_zero_body_three_pixels_across_is_a_globe_with_its_
 
 TEST_F(close_orbit_test, a_body_without_a_spin_period_is_lit_but_not_drawn) {
     octahedron_template();
-    body_spec spec{"u1 3 4", 2, 0, 0, 1e6, 290, 0, 1e9};
-    spec.rotation_period = 0;
-    body(spec);
+    body_fields fields{"u1 3 4", 2, 0, 0, 1e6, 290, 0, 1e9};
+    fields.rotation_period = 0;
+    body(fields);
     surface("u1 3 4", 0x808080);
     ship_at(3, "u1 3 4");
     log_level = 2;

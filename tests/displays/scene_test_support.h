@@ -8,7 +8,7 @@
 
 class scene_fixture : public display_fixture {
   protected:
-    struct body_spec {
+    struct body_fields {
         const char* locator;
         int kind = 2;
         double x = 0, y = 0, radius = 1000000;
@@ -17,21 +17,21 @@ class scene_fixture : public display_fixture {
         int star_type = 5;
     };
 
-    void body(const body_spec& spec) {
+    void body(const body_fields& fields) {
         qvclient_rpc::system_scanner_body_data message;
         auto* b = message.add_bodies();
-        b->set_body_locator_string(spec.locator);
-        b->set_body_kind(spec.kind);
-        b->set_star_type(spec.star_type);
-        b->set_pos_x(spec.x);
-        b->set_pos_y(spec.y);
-        b->set_radius(spec.radius);
-        b->set_solid_radius(spec.radius);
-        b->set_temperature(spec.temperature);
-        b->set_luminosity(spec.luminosity);
-        b->set_influence_radius(spec.influence_radius);
-        b->set_orbit_radius(spec.orbit_radius);
-        b->set_rotation_period(spec.rotation_period);
+        b->set_body_locator_string(fields.locator);
+        b->set_body_kind(fields.kind);
+        b->set_star_type(fields.star_type);
+        b->set_pos_x(fields.x);
+        b->set_pos_y(fields.y);
+        b->set_radius(fields.radius);
+        b->set_solid_radius(fields.radius);
+        b->set_temperature(fields.temperature);
+        b->set_luminosity(fields.luminosity);
+        b->set_influence_radius(fields.influence_radius);
+        b->set_orbit_radius(fields.orbit_radius);
+        b->set_rotation_period(fields.rotation_period);
         b->set_mass(1e24);
         model.bodies.apply_star_system_data(message);
     }
