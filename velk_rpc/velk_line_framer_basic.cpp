@@ -6,9 +6,6 @@
 
 #include "velk_rpc/rpc_notify.h"
 
-uint32_t velk_crc32(const void* data, uint32_t size) {
-    return static_cast<uint32_t>(crc32(0L, static_cast<const Bytef*>(data), size));
-}
 
 namespace {
 void put_le32(uint8_t* out, uint32_t value) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,21 @@ void store(velk_line_framer_basic& framer, const std::string& bytes) {
 
 TEST(LineFramer, CrcIsTheStandardOne) {
     EXPECT_EQ(velk_crc32("123456789", 9), 0xCBF43926u);
+}
+
+// Long buffers are folded with carry-less multiplication and the rest finished by zlib: every length
+// and alignment must give zlib's own answer.
+TEST(LineFramer, CrcOfEveryLengthAndAlignmentIsZlibs) {
+    std::mt19937 rng(5);
+    std::vector<unsigned char> bytes(300000);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+    for (uint32_t size = 0; size < 700; ++size)
+        for (size_t offset : {0, 1, 7, 8, 15}) {
+            const unsigned char* p = bytes.data() + offset;
+            ASSERT_EQ(velk_crc32(p, size), static_cast<uint32_t>(crc32(0, p, size))) << size << "+" << offset;
+        }
+    for (uint32_t size : {4096u, 31996u, 65536u + 13u, 299990u})
+        EXPECT_EQ(velk_crc32(bytes.data() + 3, size), static_cast<uint32_t>(crc32(0, bytes.data() + 3, size)));
 }
 
 TEST(LineFramer, HeaderIsLengthPayloadCrcAndLowHeaderCrc) {
