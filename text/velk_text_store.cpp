@@ -31,6 +31,10 @@ void velk_text_store::set_char_widths(const int* widths) {
     }
     stop_widths_[0] = stop_sentinel;
     stop_widths_[uint8_t('\n')] = stop_sentinel;
+    uniform_width_ = widths_[32];
+    for (int c = 33; c <= 126; ++c)
+        if (widths_[c] != uniform_width_)
+            uniform_width_ = 0;
 }
 
 void velk_text_store::set_color(uint32_t rgb) {
@@ -41,15 +45,23 @@ void velk_text_store::set_color(uint32_t rgb) {
                                           uint8_t(0x80 | ((rgb >> 12) & 63)),
                                           uint8_t(0x80 | ((rgb >> 6) & 63)), uint8_t(0x80 | (rgb & 63))};
     tail_color_ = rgb;
+    const uint64_t at = end_;
     size_t in_page = size_t(end_ & (page_size - 1));
     if (in_page != 0 && in_page + marker_bytes <= page_size) {
         // A colour change comes every few words: five stores, not a copy call.
         uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
         for (int i = 0; i < marker_bytes; ++i) to[i] = marker[i];
         end_ += marker_bytes;
-        return;
+    } else {
+        append_raw(reinterpret_cast<const char*>(marker), marker_bytes);
     }
-    append_raw(reinterpret_cast<const char*>(marker), marker_bytes);
+    if (layout_.pos == at && !layout_.stuck) {
+        // Laid out as it is written, as the walk over the arena would do it.
+        layout_.row_sum += widths_[0];
+        layout_.color = rgb;
+        layout_.markers.push_back(row_marker{at, rgb});
+        layout_.pos = end_;
+    }
 }
 
 uint32_t velk_text_store::marker_color_at(uint64_t offset) const {
@@ -100,6 +112,7 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
     bool ends_line = text[length - 1] == '\n';
     size_t take = std::min(length - (ends_line ? 1 : 0), size_t(staging_capacity));
     size_t total = take + (ends_line ? 1 : 0);
+    const uint64_t start = end_;
     size_t in_page = size_t(end_ & (page_size - 1));
     if (in_page != 0 && total <= page_size - in_page) {
         uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
@@ -118,6 +131,21 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
         column_ = 0;
     }
     text_bytes_ += total;
+    // With a fixed-pitch font a run that fits in the row is laid out here and now, without walking it
+    // again: its width is its length times the pitch. A run that reaches the edge is left to the walk.
+    layout_state& L = layout_;
+    if (L.pos == start && !L.stuck && uniform_width_ > 0) {
+        const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
+        if (after < wrap_width_) {
+            L.row_sum = after;
+            L.pos = start + take;
+            if (ends_line) {
+                rows_.back().attrs |= hard_break_bit;
+                start_row(L.pos + 1, L.color);
+                L.pos += 1;
+            }
+        }
+    }
 }
 
 void velk_text_store::append_text(const char* text, size_t length) {
@@ -233,6 +261,42 @@ inline size_t velk_text_store::scan_to_stop(const uint8_t* p, size_t n, int64_t 
     return j;
 }
 
+// scan_to_stop for a fixed-pitch font: a run of bytes 32 to 126 is found eight bytes at a time and
+// its width is its length times the pitch, so only the other bytes (markers, line ends, the few kept
+// control bytes) are looked up one by one.
+inline size_t velk_text_store::scan_to_stop_uniform(const uint8_t* p, size_t n, int64_t limit,
+                                                    int64_t* sum_io) const {
+    const int64_t pitch = uniform_width_;
+    int64_t sum = *sum_io;
+    size_t j = 0;
+    while (j < n) {
+        const uint8_t* q = velk_byte_scan::find_unprintable(p + j, p + n);
+        const size_t run = size_t(q - (p + j));
+        if (run > 0) {
+            const int64_t after = sum + int64_t(run) * pitch;
+            if (after >= limit) {
+                // The byte that reaches the limit: the first k with sum + (k + 1) * pitch >= limit.
+                const int64_t need = limit - sum;
+                const size_t k = need <= pitch ? 0 : size_t((need + pitch - 1) / pitch) - 1;
+                *sum_io = sum + int64_t(k + 1) * pitch;
+                return j + k;
+            }
+            sum = after;
+            j += run;
+            if (j == n)
+                break;
+        }
+        sum += stop_widths_[p[j]];
+        if (sum >= limit) {
+            *sum_io = sum;
+            return j;
+        }
+        ++j;
+    }
+    *sum_io = sum;
+    return n;
+}
+
 void velk_text_store::layout_pending() {
     layout_state& L = layout_;
     const int64_t limit = wrap_width_;
@@ -247,7 +311,8 @@ void velk_text_store::layout_pending() {
         const uint8_t* p = pages_[L.pos >> page_bits].get() + (L.pos & (page_size - 1));
         size_t n = size_t(stop - L.pos);
         int64_t sum = L.row_sum;
-        size_t j = scan_to_stop(p, n, limit, &sum);
+        const bool uniform = uniform_width_ > 0;
+        size_t j = uniform ? scan_to_stop_uniform(p, n, limit, &sum) : scan_to_stop(p, n, limit, &sum);
         // Markers wholly in this page, the commonest stop by far, are read here without leaving it.
         while (j < n && p[j] == 0 && j + marker_bytes <= n) {
             sum = sum - stop_widths_[0] + widths_[0];
@@ -257,7 +322,7 @@ void velk_text_store::layout_pending() {
             L.color = rgb;
             L.markers.push_back(row_marker{L.pos + j, rgb});
             j += marker_bytes;
-            j += scan_to_stop(p + j, n - j, limit, &sum);
+            j += uniform ? scan_to_stop_uniform(p + j, n - j, limit, &sum) : scan_to_stop(p + j, n - j, limit, &sum);
         }
         if (j == n) {
             L.row_sum = sum;

@@ -125,6 +125,7 @@ class velk_text_store {
     void store_segment(const char* data, size_t n, bool ends_line);
     void layout_pending();
     size_t scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const;
+    size_t scan_to_stop_uniform(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const;
     uint64_t handle_stop(uint64_t offset, uint8_t c);
     void break_row(uint64_t overflow_at);
     bool only_markers_between(uint64_t from, uint64_t to) const;
@@ -140,6 +141,8 @@ class velk_text_store {
     layout_state layout_;
     int widths_[256] = {};
     int64_t stop_widths_[256] = {};  // widths_, with a sentinel on the bytes the layout stops at
+    // The width of every byte from 32 to 126 when they are all the same (a fixed-pitch font), else 0.
+    int64_t uniform_width_ = 0;
     int wrap_width_ = 0;
     size_t logical_index_ = 0;
     int column_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -135,6 +136,69 @@ TEST(velk_text_store, incremental_layout_equals_relayout_for_random_text) {
         for (size_t r = 0; r < store.row_count(); ++r) {
             ASSERT_EQ(store.row_text(r), before[r].first) << "round " << round << " row " << r;
             ASSERT_EQ(store.row_start_color(r) | (store.row_hard_break(r) << 24), before[r].second);
+        }
+    }
+}
+
+// A fixed-pitch font takes the layout's short cuts (runs of printable bytes found eight at a time,
+// plain runs and colour changes laid out as they are written): its rows must be those of the
+// byte-by-byte walk, which a font differing only in a byte the text never holds still takes.
+TEST(velk_text_store, fixed_pitch_layout_equals_the_byte_by_byte_walk) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 24; ++round) {
+        const int pitch = 1 + int(rng() % 9);
+        int fixed[256], almost[256];
+        for (int c = 0; c < 256; ++c) fixed[c] = (c >= 32 && c <= 126) ? pitch : int(rng() % 3);
+        std::copy(fixed, fixed + 256, almost);
+        almost[int('~')] = pitch + 1;  // never in the text below
+        velk_text_store fast, walked;
+        const int wrap = round < 4 ? round : int(rng() % 700);
+        for (velk_text_store* store : {&fast, &walked}) {
+            store->set_char_widths(store == &fast ? fixed : almost);
+            store->set_wrap_width(wrap);
+            store->relayout();
+        }
+        for (int piece_count = 0; piece_count < 200; ++piece_count) {
+            std::string piece;
+            const size_t n = rng() % 400;
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t r = rng() % 40;
+                char c = r == 0 ? '\n' : r < 6 ? ' ' : r == 6 ? '\t' : r == 7 ? char(28 + rng() % 4)
+                         : r == 8 ? char(127 + rng() % 129) : char(33 + rng() % 93);
+                piece += c == '~' ? 'x' : c;
+            }
+            const uint32_t rgb = rng() & 0xffffff;
+            const bool colour = rng() % 2 == 0;
+            if (colour)
+                walked.set_color(rgb);
+            walked.add_text(piece.data(), piece.size());
+            if (colour)
+                fast.set_color(rgb);
+            // As the ANSI display adds a packet: printable runs (each may end with its line end) and
+            // other text, wrapped at the end of the packet.
+            size_t from = 0;
+            while (from < piece.size()) {
+                size_t to = from;
+                while (to < piece.size() && piece[to] >= 32 && piece[to] <= 126) ++to;
+                if (to < piece.size() && piece[to] == '\n')
+                    ++to;
+                if (to > from) {
+                    fast.append_plain_text(piece.data() + from, to - from);
+                } else {
+                    to = from + 1;
+                    fast.append_text(piece.data() + from, 1);
+                }
+                from = to;
+            }
+            if (rng() % 3 == 0)
+                fast.lay_out_pending();
+        }
+        fast.lay_out_pending();
+        ASSERT_EQ(fast.row_count(), walked.row_count()) << "round " << round << " wrap " << wrap;
+        for (size_t r = 0; r < fast.row_count(); ++r) {
+            ASSERT_EQ(fast.row_text(r), walked.row_text(r)) << "round " << round << " row " << r;
+            ASSERT_EQ(fast.row_start_color(r), walked.row_start_color(r)) << "round " << round << " row " << r;
+            ASSERT_EQ(fast.row_hard_break(r), walked.row_hard_break(r)) << "round " << round << " row " << r;
         }
     }
 }
