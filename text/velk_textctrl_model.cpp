@@ -82,9 +82,10 @@ void velk_textctrl_model::add_text_unwrapped_locked(const char* text, size_t len
 }
 
 void velk_textctrl_model::finish_text_locked() {
-    if (!store_.layout_behind())
-        return;
-    store_.lay_out_pending();
+    // The store may have laid rows out as they were written (a fixed-pitch font): the view follows
+    // them even when nothing is left to wrap here.
+    if (store_.layout_behind())
+        store_.lay_out_pending();
     follow_new_rows();
 }
 

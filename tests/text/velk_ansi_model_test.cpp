@@ -242,6 +242,17 @@ TEST_F(ansi_model_test, packet_boundaries_change_nothing_that_is_stored_or_repor
     EXPECT_EQ(text_test::rows_of(whole.control), expected);
 }
 
+// The fixed-pitch font lays plain lines out as they are written, so nothing is left to wrap when the
+// packet ends: a following view must still move to the newest row.
+TEST_F(ansi_model_test, a_following_view_moves_to_rows_laid_out_as_they_were_written) {
+    ansi.xdisplay_ansi_text("first\n");
+    for (const char* packet : {"second\nthird\n", "\x1b[32mgreen\n", "plain tail"}) {
+        ansi.xdisplay_ansi_text(packet);
+        EXPECT_EQ(control.anchor_row(), control.last_row()) << packet;
+    }
+    EXPECT_EQ(control.last_row(), 4);
+}
+
 TEST_F(ansi_model_test, new_text_mark_is_set_by_any_input_and_cleared_by_the_owner) {
     EXPECT_FALSE(ansi.new_text());
     ansi.xdisplay_ansi_text("", 0);
