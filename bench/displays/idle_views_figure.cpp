@@ -139,7 +139,10 @@ int main(int argc, char** argv) {
         std::printf("the client did not start\n");
         return 1;
     }
-    const std::string character = "Idle" + std::to_string(getpid() % 100000);
+    // Company names are letters only: the process id spelled in letters keeps runs apart.
+    std::string character = "Idle";
+    for (int rest = getpid(); rest > 0; rest /= 26)
+        character += char('a' + rest % 26);
     auto scanner = [](scanner_display which) { return mw()->scanner_area()->shown_display() == which; };
     std::vector<step> steps = {
         {[] { return shows("By what name"); }, nullptr, "text"},
