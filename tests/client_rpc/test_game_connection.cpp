@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,10 @@ protected:
         velk_builtin_keys_replace(std::move(root_), std::move(client_key_));
         listener_ = velk_rpc_listen("127.0.0.1", 0, server_key_.get(), [this](velk_server_rpc_socket* socket) {
             server_socket_ = socket;
+            // The listener's registry deletes a closed socket; the test must not send through it.
+            socket->set_closed_callback([this](velk_server_rpc_socket* closed, const char*) {
+                if (server_socket_ == closed) server_socket_ = nullptr;
+            });
             socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
             socket->register_packet_handler(new velk_rpc_packet_callback_handler<velk_client_rpc::text_block>(
                 "text_block", [this](velk_rpc_channel_interface*, const velk_frame_header&,
@@ -107,8 +112,11 @@ protected:
         reset_process_state_for_tests();
     }
 
-    bool pump_until(const std::function<bool()>& done, int max_passes = 20000) {
-        for (int pass = 0; pass < max_passes; ++pass) {
+    // Bounded by the wall clock, not a number of passes: on a loaded machine the TLS handshakes of
+    // a sanitized build take far longer than an idle one's.
+    bool pump_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int pass = 0; std::chrono::steady_clock::now() < deadline; ++pass) {
             if (done()) return true;
             server_main_loop_pass();
             if (pass % 32 == 31) velk_sleep_ms(1);
@@ -139,14 +147,14 @@ protected:
 }  // namespace
 
 TEST_F(game_connection_test, connects_authenticates_and_sends_identity) {
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     EXPECT_EQ(events_.starting, 1);
     EXPECT_EQ(events_.statuses, (std::vector<int>{CONNECT_STATUS_TRANSPORT_UP, CONNECT_STATUS_AUTHENTICATED}));
     EXPECT_EQ(version_, "1.100-w32-rc4|DFLTtestuuid|qvClient");
 }
 
 TEST_F(game_connection_test, commands_reach_the_server_with_a_line_feed) {
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     connection_->send_command("look");
     connection_->send_command("");
     std::string long_command(7000, 'x');
@@ -161,7 +169,7 @@ TEST_F(game_connection_test, commands_reach_the_server_with_a_line_feed) {
 }
 
 TEST_F(game_connection_test, server_packets_reach_the_events) {
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     static const char raw_text[] = "Hello \xff\xfe\x01 world\x00!";
     const std::string game_text(raw_text, sizeof raw_text - 1);
     velk_client_rpc::text_block text;
@@ -206,7 +214,7 @@ TEST_F(game_connection_test, game_packets_reach_the_game_sink_only_when_one_is_s
         void ship_position(const qvclient_rpc::ship_data& m) override { ships.push_back(m.ship_id()); }
     } sink;
     connection_->set_game_sink(&sink);
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     qvclient_rpc::ship_data ship;
     ship.set_ship_id(42);
     server_send("ship_pos", ship);
@@ -222,7 +230,7 @@ TEST_F(game_connection_test, game_packets_reach_the_game_sink_only_when_one_is_s
     connection_->set_game_sink(nullptr);
     server_socket_ = nullptr;
     version_.clear();
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     log_capture capture;
     server_send("ship_pos", ship);
     server_send("sound", sound);
@@ -232,7 +240,7 @@ TEST_F(game_connection_test, game_packets_reach_the_game_sink_only_when_one_is_s
 }
 
 TEST_F(game_connection_test, two_missed_keepalives_warn_and_the_third_ends_the_connection) {
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     auto* socket = connection_->socket();
     socket->keepalive_result(true, 0, 0, 0, 0);
     socket->keepalive_result(true, 0, 0, 0, 0);
@@ -248,13 +256,13 @@ TEST_F(game_connection_test, two_missed_keepalives_warn_and_the_third_ends_the_c
 }
 
 TEST_F(game_connection_test, close_and_reconnect) {
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     connection_->close_connection();
     EXPECT_FALSE(connection_->has_socket());
     EXPECT_EQ(events_.closed, (std::vector<std::string>{"Connection to server closed.\n"}));
     version_.clear();
     server_socket_ = nullptr;
-    connect_and_authenticate();
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     EXPECT_EQ(events_.starting, 2);
 }
 
