@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -154,9 +155,21 @@ void frame_of(velk_gl_window* window) {
     glFinish();
 }
 
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU column counts this thread only; the software renderer rasterises in threads of its own, so
+// the process's CPU per frame is a counter of its own.
 void run_frames(benchmark::State& state, velk_gl_window* window) {
     frame_of(window);  // uploads, builds
+    const double cpu_start = process_cpu_seconds();
     for (auto _ : state) frame_of(window);
+    if (state.iterations() > 0)
+        state.counters["process_cpu_ms"] = 1000 * (process_cpu_seconds() - cpu_start) / double(state.iterations());
 }
 
 void BM_clear_only_600(benchmark::State& state) {
