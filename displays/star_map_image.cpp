@@ -23,26 +23,40 @@ uint32_t cell_pixel(uint32_t word) {
     return background(word).to_pixel();
 }
 
-// A d x d square of one colour; the common case of the gradients (open space, unexplored space).
-void fill_square(velk_bitmap& bitmap, int x0, int y0, int d, uint32_t pixel) {
-    const int xa = std::max(x0, 0), xb = std::min(x0 + d, bitmap.width());
-    const int ya = std::max(y0, 0), yb = std::min(y0 + d, bitmap.height());
+void fill_rectangle(velk_bitmap& bitmap, int x0, int y0, int width, int height, uint32_t pixel) {
+    const int xa = std::max(x0, 0), xb = std::min(x0 + width, bitmap.width());
+    const int ya = std::max(y0, 0), yb = std::min(y0 + height, bitmap.height());
     for (int y = ya; y < yb; y++) std::fill(bitmap.row(y) + xa, bitmap.row(y) + xb, pixel);
 }
 
-// The pixel of a cell at one pixel per light-year depends on 12 bits of its word (content, nebula
-// levels, scan state), so a table of 4096 answers every nonzero word.
-uint32_t cell_pixel_fast(uint32_t word) {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(4096);
-        for (uint32_t key = 0; key < 4096; key++)
-            t[key] = cell_pixel((key & 15u) | ((key >> 4) & 63u) << 8 | (key >> 10) << 24 | 1u << 16);
-        return t;
-    }();
-    static const uint32_t unexplored = cell_pixel(0);
-    if (word == 0)
-        return unexplored;
-    return table[(word & 15u) | ((word >> 8) & 63u) << 4 | ((word >> 24) & 3u) << 10];
+void fill_square(velk_bitmap& bitmap, int x0, int y0, int d, uint32_t pixel) {
+    fill_rectangle(bitmap, x0, y0, d, d, pixel);
+}
+
+// What a cell's word draws as depends on 12 of its bits (content, nebula levels, scan state) and on
+// whether it is zero at all, so tables of 8192 entries answer every word without a branch.
+unsigned cell_key(uint32_t word) {
+    return (word & 15u) | ((word >> 8) & 63u) << 4 | ((word >> 24) & 3u) << 10 | unsigned(word != 0) << 12;
+}
+
+struct cell_tables {
+    uint32_t pixel[8192];       // the cell at one pixel per light-year
+    uint32_t background[8192];  // the colour the gradients blend between
+    cell_tables() {
+        for (unsigned key = 0; key < 8192; key++) {
+            // Bit 16 stands for the ignored bits that make a word nonzero.
+            const uint32_t nonzero = 1u << 16;
+            const uint32_t word =
+                key >> 12 ? (key & 15u) | ((key >> 4) & 63u) << 8 | (key >> 10 & 3u) << 24 | nonzero : 0u;
+            pixel[key] = cell_pixel(word);
+            background[key] = star_map_cell::background(word).to_pixel();
+        }
+    }
+};
+
+const cell_tables& tables() {
+    static const cell_tables instance;
+    return instance;
 }
 
 // The arithmetic of velk_bitmap::DrawGradientRectangle for a d x d square inside the bitmap, with d
@@ -227,37 +241,64 @@ uint32_t star_map_image::cell(int column, int row) const {
 }
 
 void star_map_image::render_cells_one_pixel(game_model& model) {
-    // One row of words at a time, straight into the pixels: at this scale the image has a cell per
-    // pixel, and the words of the whole image would be another buffer as large as the bitmap.
-    const int columns = columns_;
-    words_.resize(size_t(columns));
-    uint32_t* words = words_.data();
-    for (int i = 0; i < rows_count_; i++) {
-        const int64_t map_y = origin_y_ + rows_count_ - i - 1;
-        int skip = origin_x_ < INT32_MIN ? int(std::min<int64_t>(columns, INT32_MIN - origin_x_)) : 0;
-        std::fill(words, words + skip, 0u);
-        if (map_y < INT32_MIN || map_y > INT32_MAX || origin_x_ + skip > INT32_MAX || skip >= columns)
-            std::fill(words + skip, words + columns, 0u);
-        else
-            model.sectors.get_sector_row(int32_t(origin_x_ + skip), int32_t(map_y), universe_, columns - skip,
-                                         words + skip);
-        uint32_t* out = bitmap_.row(i);
-        for (int j = 0; j < columns; j++) out[j] = cell_pixel_fast(words[j]);
+    // A cell per pixel: sector by sector straight into the pixels, a band of up to 16 image rows
+    // (one row of sectors) at a time, so each sector is looked up once and read while it is in cache.
+    const uint32_t* pixel = tables().pixel;
+    const uint32_t unexplored = pixel[0];
+    const int64_t top_y = origin_y_ + rows_count_ - 1, last_x = origin_x_ + columns_ - 1;
+    uint32_t* rows[16];
+    for (int i = 0; i < rows_count_;) {
+        const int64_t map_y = top_y - i, y0 = map_y & ~int64_t{15};
+        const int band = int(std::min<int64_t>(map_y - y0 + 1, rows_count_ - i));
+        const bool band_in_map = y0 >= INT32_MIN && y0 <= INT32_MAX;
+        for (int k = 0; k < band; k++) rows[k] = bitmap_.row(i + k);
+        for (int64_t x = origin_x_; x <= last_x;) {
+            const int64_t x0 = x & ~int64_t{15};
+            const int run = int(std::min(x0 + 16, last_x + 1) - x), j = int(x - origin_x_);
+            const star_map_sector* s =
+                band_in_map && x0 >= INT32_MIN && x0 <= INT32_MAX
+                    ? model.sectors.get_sector(int32_t(x0), int32_t(y0), universe_)
+                    : nullptr;
+            for (int k = 0; k < band; k++) {
+                uint32_t* out = rows[k] + j;
+                if (!s) {
+                    std::fill(out, out + run, unexplored);
+                    continue;
+                }
+                const uint32_t* cells = s->cells + (x - x0) * 16 + (map_y - k - y0);
+                for (int c = 0; c < run; c++) out[c] = pixel[cell_key(cells[c * 16])];
+            }
+            x += run;
+        }
+        i += band;
     }
 }
 
 void star_map_image::render_gradients(game_model&) {
-    const int d = cell_size_, half = d / 2;
+    const int d = cell_size_, half = d / 2, stride = columns_ + 2;
+    const uint32_t* background = tables().background;
+    backgrounds_.resize(words_.size());
+    for (size_t k = 0; k < words_.size(); k++) backgrounds_[k] = background[cell_key(words_[k])];
+    auto colour = [](uint32_t pixel) { return velk_color::from_pixel(pixel); };
+    // The square of cell j on row i blends the backgrounds of cells j-1, j of rows i-1, i. Open
+    // space is mostly one colour, so squares whose corners all agree with their neighbours' are
+    // filled as one rectangle.
     for (int i = 0; i <= rows_count_; i++) {
-        velk_color left_top = star_map_cell::background(cell(-1, i - 1));
-        velk_color left_bottom = star_map_cell::background(cell(-1, i));
-        for (int j = 0; j <= columns_; j++) {
-            const velk_color right_top = star_map_cell::background(cell(j, i - 1));
-            const velk_color right_bottom = star_map_cell::background(cell(j, i));
-            const int x0 = j * d - half, y0 = i * d - half;
-            draw_cell_gradient(bitmap_, x0, y0, d, left_top, right_top, left_bottom, right_bottom);
-            left_top = right_top;
-            left_bottom = right_bottom;
+        const uint32_t* top = backgrounds_.data() + size_t(i) * size_t(stride);
+        const uint32_t* bottom = top + stride;
+        const int y0 = i * d - half;
+        int j = 0;
+        while (j <= columns_) {
+            const uint32_t tl = top[j], tr = top[j + 1], bl = bottom[j], br = bottom[j + 1];
+            if (tl == tr && tl == bl && tl == br) {
+                int end = j + 1;
+                while (end <= columns_ && top[end + 1] == tl && bottom[end + 1] == tl) end++;
+                fill_rectangle(bitmap_, j * d - half, y0, (end - j) * d, d, tl);
+                j = end;
+                continue;
+            }
+            draw_cell_gradient(bitmap_, j * d - half, y0, d, colour(tl), colour(tr), colour(bl), colour(br));
+            j++;
         }
     }
 }

@@ -66,4 +66,5 @@ class star_map_image {
     // The cell words of the render, row-major over (columns_ + 2) x (rows_count_ + 2) with a border
     // of one cell on every side.
     std::vector<uint32_t> words_;
+    std::vector<uint32_t> backgrounds_;  // their background colours as pixels, for the gradients
 };

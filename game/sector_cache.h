@@ -51,6 +51,15 @@ class sector_cache {
     // give them (missing sectors are requested), with one sector look-up per 16 cells. Cells past the
     // end of the 32-bit range read as 0.
     void get_sector_row(int32_t x, int32_t y, int32_t universe, int count, uint32_t* out);
+    // The sector with origin (x0, y0), multiples of 16, or null when it is not held (and then it is
+    // requested, as get_sector_cell would).
+    const star_map_sector* get_sector(int32_t x0, int32_t y0, int32_t universe) {
+        if (const star_map_sector* s = recent_[recent_index(x0, y0)]; is_at(s, x0, y0, universe))
+            return s;
+        get_sector_cell_slow(x0, y0, universe);
+        const star_map_sector* s = recent_[recent_index(x0, y0)];
+        return is_at(s, x0, y0, universe) ? s : nullptr;
+    }
     // The held sector with that origin, or null; never requests.
     const star_map_sector* find_sector(int32_t x0, int32_t y0, int32_t universe) const {
         return table_.find(x0, y0, universe);
@@ -69,6 +78,9 @@ class sector_cache {
     static unsigned recent_index(int32_t x0, int32_t y0) {
         return ((static_cast<uint32_t>(x0) >> 4) + (static_cast<uint32_t>(y0) >> 4) * 17u) &
                (recent_size - 1);
+    }
+    static bool is_at(const star_map_sector* s, int32_t x0, int32_t y0, int32_t universe) {
+        return s && s->x == x0 && s->y == y0 && s->universe == universe;
     }
     uint32_t get_sector_cell_slow(int32_t x, int32_t y, int32_t universe);
     void request(int32_t x0, int32_t y0, int32_t universe);

@@ -71,6 +71,22 @@ TEST_F(star_map_image_test, one_pixel_per_cell_shows_each_cell_in_its_colour) {
     for (const auto& c : cases) EXPECT_EQ(cell_pixel(c.x, c.y, 0, 0), c.color) << c.x << ", " << c.y;
 }
 
+TEST_F(star_map_image_test, one_pixel_per_cell_at_the_corner_of_the_map) {
+    // The last sector before INT32_MAX and the first after INT32_MIN; the cells beyond the 32-bit
+    // map draw as unknown, and the rows and columns around the sector edges land in their places.
+    const int x0 = INT_MAX & ~15, y0 = INT_MIN;
+    set_sector(1, x0, y0, scanned, {{{x0 + 15, y0}, star(7, 2)}, {{x0, y0 + 15}, dead_zone}});
+    image.get(model, double(INT_MAX), double(INT_MIN) + 8.0, 1, 60, 40, 1);
+    const int64_t left = image.origin_x(), bottom = image.origin_y();
+    const int rows = image.bitmap().height();
+    auto pixel = [&](int64_t x, int64_t y) { return at(image, int(x - left), int(bottom + rows - 1 - y)); };
+    EXPECT_EQ(pixel(int64_t(x0) + 15, y0), a_saturation);
+    EXPECT_EQ(pixel(x0, int64_t(y0) + 15), velk_color(32, 32, 192));
+    EXPECT_EQ(pixel(x0 + 3, y0 + 3), black);
+    EXPECT_EQ(pixel(int64_t(INT_MAX) + 1, y0), velk_color(64, 0, 64));
+    EXPECT_EQ(pixel(x0, int64_t(y0) + 16), velk_color(64, 0, 64));
+}
+
 TEST_F(star_map_image_test, two_pixels_per_cell_fill_star_and_flux_blocks) {
     render(2);
     for (int dx : {0, 1})

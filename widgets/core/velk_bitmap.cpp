@@ -385,14 +385,20 @@ void velk_bitmap::draw_line(int x0, int y0, int x1, int y1, velk_color color) {
     }
     const int64_t dx = std::abs(int64_t(x1) - x0);
     const int64_t dy = std::abs(int64_t(y1) - y0);
+    // walk_line keeps the major coordinate inside the bitmap; the minor one is checked here.
+    const uint32_t rgb = color.to_rgb();
+    auto plot = [&](int x, int y) {
+        uint32_t& p = row(y)[x];
+        p = (p & alpha_mask) | rgb;
+    };
     auto plot_xy = [&](int64_t x, int64_t y) {
         if (y >= 0 && y < height_) {
-            set_pixel(int(x), int(y), color);
+            plot(int(x), int(y));
         }
     };
     auto plot_yx = [&](int64_t y, int64_t x) {
         if (x >= 0 && x < width_) {
-            set_pixel(int(x), int(y), color);
+            plot(int(x), int(y));
         }
     };
     if (dy < dx) {
