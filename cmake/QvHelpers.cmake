@@ -28,6 +28,8 @@ pkg_check_modules(PORTAUDIO IMPORTED_TARGET portaudio-2.0)
 if(QV_GUI)
   find_package(wxWidgets COMPONENTS gl core base)
   find_package(OpenGL)
+  # Under GTK 3 windows draw through cairo, which takes our pixels as they are (widgets/wx).
+  pkg_check_modules(CAIRO IMPORTED_TARGET cairo)
   if(wxWidgets_FOUND)
     include(${wxWidgets_USE_FILE})
   endif()

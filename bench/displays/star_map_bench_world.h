@@ -25,7 +25,7 @@ inline uint32_t bench_cell(int x, int y) {
     const uint32_t roll = bench_hash(x, y, 1) % 1000;
     uint32_t word = 0;
     if (roll < 90)
-        word = 1 + bench_hash(x, y, 2) % 9 | (bench_hash(x, y, 3) % 4) << 6;
+        word = (1 + bench_hash(x, y, 2) % 9) | (bench_hash(x, y, 3) % 4) << 6;
     else if (roll < 110)
         word = 14;
     else if (roll < 113)

@@ -113,7 +113,7 @@ TEST_F(gui_test, pushed_bitmap_shows_its_pixels_and_a_ring_scroll_moves_them) {
         EXPECT_EQ(pixel(shown, 60, y), striped_window::row_color(y)) << y;
     }
     // Scroll the picture up by 40 rows and paint the exposed rows white: only the exposed bands are
-    // converted, and the screen shows the picture moved.
+    // converted (none where cairo takes the pixels as they are), and the screen shows the picture moved.
     velk_bitmap& bitmap = window->backing_bitmap();
     bitmap.scroll_rows(40);
     bitmap.DrawFilledRectangle(0, 60, 119, 99, velk_color(255, 255, 255));

@@ -6,6 +6,10 @@
 
 #include "widgets/core/velk_bitmap.h"
 
+#if defined(__WXGTK3__) && defined(QV_HAVE_CAIRO)
+#include <cairo.h>
+#endif
+
 void velk_screen_image::reset() {
     strips_.clear();
     width_ = height_ = 0;
@@ -36,9 +40,54 @@ void velk_screen_image::convert_strip(const velk_bitmap& source, int strip) {
     }
 }
 
+bool velk_screen_image::paint_through_cairo(velk_bitmap& source, wxDC& dc, int x, int y) {
+#if defined(__WXGTK3__) && defined(QV_HAVE_CAIRO)
+    auto* cr = static_cast<cairo_t*>(dc.GetHandle());
+    const int width = source.width(), height = source.height();
+    const int stride = width * 4;
+    if (cr == nullptr || cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) != stride) {
+        return false;
+    }
+    // cairo only reads from a source surface; the cast lets it wrap the bitmap without a copy.
+    auto* pixels = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(source.physical_row_data(0)));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    // Physical rows origin..height-1 show at the top, rows 0..origin-1 below them.
+    const int origin = source.ring_origin();
+    auto draw_part = [&](int screen_top, int rows, int physical_top) {
+        if (rows <= 0) {
+            return;
+        }
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y + screen_top, width, rows);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, surface, x, y + screen_top - physical_top);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    };
+    draw_part(0, height - origin, origin);
+    draw_part(height - origin, origin, 0);
+    // The bitmap's memory must not be read after this paint.
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    source.clear_dirty();
+    return true;
+#else
+    (void)source, (void)dc, (void)x, (void)y;
+    return false;
+#endif
+}
+
 void velk_screen_image::paint(velk_bitmap& source, wxDC& dc, int x, int y) {
     converted_last_ = 0;
     if (!source.is_ok()) {
+        return;
+    }
+    if (paint_through_cairo(source, dc, x, y)) {
         return;
     }
     if (source.width() != width_ || source.height() != height_) {
