@@ -38,17 +38,20 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
         bitmap.draw_text_transparent(font, "Quorvane", (bitmap.width() - name_width) / 2, h, white);
         return;
     }
-    auto right = [&](const std::string& s, int y) {
-        int width = 0, height = 0;
-        velk_bitmap::measure_text(font, s, &width, &height);
-        bitmap.draw_text_transparent(font, s, bitmap.width() - 4 - width, y, white);
+    // A line's left text, and its right text against the right edge; in a narrow window the right
+    // text moves right of the left one (and is cut at the edge) rather than drawing over it.
+    int space = 0, unused = 0;
+    velk_bitmap::measure_text(font, " ", &space, &unused);
+    auto line = [&](const std::string& left, const std::string& right, int y) {
+        int left_width = 0, right_width = 0, height = 0;
+        velk_bitmap::measure_text(font, left, &left_width, &height);
+        velk_bitmap::measure_text(font, right, &right_width, &height);
+        bitmap.draw_text_transparent(font, left, 3, y, white);
+        const int right_x = std::max(bitmap.width() - 4 - right_width, 3 + left_width + space);
+        bitmap.draw_text_transparent(font, right, right_x, y, white);
     };
-    bitmap.draw_text_transparent(font, text.ship, 3, 0, white);
-    right(text.location, 0);
-    bitmap.draw_text_transparent(font, text.state, 3, h, white);
-    right(text.detail, h);
-    if (text.has_crew_line) {
-        bitmap.draw_text_transparent(font, text.crew, 3, 2 * h, white);
-        right(text.room, 2 * h);
-    }
+    line(text.ship, text.location, 0);
+    line(text.state, text.detail, h);
+    if (text.has_crew_line)
+        line(text.crew, text.room, 2 * h);
 }

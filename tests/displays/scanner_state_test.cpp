@@ -223,6 +223,14 @@ TEST(status_bar_paint, game_name_alone_or_three_lines) {
     EXPECT_GT(bitmap.get_color(195, 5).red, 250);  // right text ends 4 pixels before the edge
     EXPECT_EQ(bitmap.get_color(196, 5), black);
     EXPECT_EQ(bitmap.get_color(5, 25), black);  // no third line
+
+    // Too narrow for both: "Ship: A" keeps x 3..44, and "1, 2" starts a space after it.
+    velk_bitmap narrow(60, 30);
+    paint_status_bar(narrow, text, font);
+    for (int x : {44, 51})
+        EXPECT_GT(narrow.get_color(x, 0).red, 250) << x;
+    for (int x : {45, 50})
+        EXPECT_EQ(narrow.get_color(x, 0), black) << x;
 }
 
 }  // namespace
