@@ -162,7 +162,7 @@ void close_orbit_display::draw_planet(const scene_planet& planet) {
             glEnd();
         }
         glEnable(GL_LIGHTING);
-        lists_.draw(*planet.globe, planet.layer);
+        lists_.draw(*planet.globe, planet.layer, std::hypot(planet.at.x, planet.at.y, planet.at.z));
         glDisable(GL_LIGHTING);
     }
     glPopMatrix();

@@ -31,6 +31,7 @@ class close_orbit_display : public velk_gl_window {
     bool last_frame_drawn() const { return last_drawn_; }
     const Body* last_hovered() const { return last_hovered_; }
     const globe_gl_lists& globe_lists() const { return lists_; }
+    void set_face_culling(bool on) { lists_.set_face_culling(on); }
     bool mouse_inside() const { return mouse_inside_; }
     long long skipped_repaints() const { return skipped_repaints_; }
 

@@ -24,7 +24,7 @@ void emit_layer(const gl_mesh& globe, int layer) {
 
 }  // namespace
 
-bool globe_gl_lists::draw(const gl_mesh& globe, int layer) {
+bool globe_gl_lists::draw(const gl_mesh& globe, int layer, double camera_distance) {
     if (layer < 0 || size_t(layer) >= globe.layers().size())
         return false;
     entry& held = lists_[{&globe, layer}];
@@ -42,13 +42,25 @@ bool globe_gl_lists::draw(const gl_mesh& globe, int layer) {
             return true;
         }
         held.serial = globe.serial();
+        held.faces = classify_globe_faces(globe, layer);
         glNewList(held.list, GL_COMPILE);
         emit_layer(globe, layer);
         glEndList();
         uploads_++;
     }
     held.idle_frames = -1;  // end_frame counts it up to 0
+    const bool cull = face_culling_ && held.faces.cull != cullable_faces::none && camera_distance > held.faces.reach;
+    if (cull) {
+        glFrontFace(held.faces.cull == cullable_faces::clockwise ? GL_CCW : GL_CW);
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+        culled_draws_++;
+    }
     glCallList(held.list);
+    if (cull) {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+    }
     return true;
 }
 

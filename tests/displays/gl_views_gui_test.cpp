@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "displays/globe_faces.h"
 #include "displays/wx/close_orbit_display.h"
 #include "displays/wx/game_displays.h"
 #include "displays/wx/main_scanner_window.h"
 #include "displays/wx/starport_display.h"
+#include "foundation/clock.h"
+#include "foundation/tick_timer.h"
 #include "tests/displays/scene_test_support.h"
 
 namespace {
@@ -180,6 +183,46 @@ class gl_views_test : public scene_fixture {
         sphere_points = points;
     }
 
+    // The same sphere with one point at each pole, so the surface is closed (the renderer may cull
+    // its back faces); counter-clockwise seen from outside like the server's globes.
+    void closed_sphere_template(int rings = 16, int segments = 32) {
+        qvclient_rpc::gl_mesh mesh;
+        auto point = [&](double lat, double lon) {
+            const float x = float(std::cos(lat) * std::cos(lon)), y = float(std::cos(lat) * std::sin(lon)),
+                        z = float(std::sin(lat));
+            mesh.add_x(x);
+            mesh.add_y(y);
+            mesh.add_z(z);
+            mesh.add_nx(x);
+            mesh.add_ny(y);
+            mesh.add_nz(z);
+        };
+        point(-M_PI / 2, 0);
+        for (int i = 1; i < rings; i++)
+            for (int j = 0; j < segments; j++) point(M_PI * i / rings - M_PI / 2, 2 * M_PI * j / segments);
+        point(M_PI / 2, 0);
+        const int north = 1 + (rings - 1) * segments;
+        mesh.set_point_count(north + 1);
+        auto* layer = mesh.add_layers();
+        auto triangle = [&](int a, int b, int c) {
+            layer->add_a(a);
+            layer->add_b(b);
+            layer->add_c(c);
+        };
+        auto at = [&](int ring, int j) { return 1 + (ring - 1) * segments + j % segments; };
+        for (int j = 0; j < segments; j++) {
+            triangle(0, at(1, j + 1), at(1, j));
+            for (int i = 1; i < rings - 1; i++) {
+                triangle(at(i, j), at(i, j + 1), at(i + 1, j + 1));
+                triangle(at(i, j), at(i + 1, j + 1), at(i + 1, j));
+            }
+            triangle(at(rings - 1, j), at(rings - 1, j + 1), north);
+        }
+        layer->set_triangle_count(layer->a_size());
+        model.bodies.apply_planet_gl_mesh(mesh);
+        sphere_points = north + 1;
+    }
+
     bool gl_or_skip() { return velk_gl_available(); }
 
     wxFrame* frame = nullptr;
@@ -222,6 +265,78 @@ TEST_F(gl_views_test, a_lit_globe_shows_its_colours_on_the_lit_side_and_the_ambi
     EXPECT_EQ(display->globe_lists().uploads(), 1);
     ASSERT_TRUE(paint(display));
     EXPECT_EQ(display->globe_lists().uploads(), 1);  // uploaded once, drawn from the list after
+}
+
+TEST_F(gl_views_test, culling_a_closed_globes_back_faces_draws_the_same_picture) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    closed_sphere_template();
+    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
+    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    body({"u1 3 4 1 1", 2, 3e7, 1e11, 1.7e6, 250, 0, 6e7, 3e7});
+    surface("u1 3 4 1", 0x3080ff, sphere_points);
+    surface("u1 3 4 1 1", 0xc08040, sphere_points);
+    auto* display = make<read_close_orbit>();
+    for (int location_type : {3, 4}) {
+        ship_at(location_type, "u1 3 4 1");
+        for (uint64_t clock : {65536ull * 200 + 8000, 65536ull * 200 + 40000}) {
+            velk_test_clock_set_ms(clock);
+            display->set_face_culling(false);
+            ASSERT_TRUE(paint(display));
+            const long long culled_before = display->globe_lists().culled_draws();
+            const std::vector<unsigned char> whole = display->shown.rgb;
+            display->set_face_culling(true);
+            ASSERT_TRUE(paint(display));
+            EXPECT_GT(display->globe_lists().culled_draws(), culled_before) << location_type;
+            EXPECT_TRUE(display->shown.rgb == whole) << "location type " << location_type << ", clock " << clock;
+            if (location_type == 4 && clock > 65536ull * 200 + 8000)
+                display->shown.save("culled_docked");
+        }
+    }
+    // Heights and colours laid over the template keep the globe closed.
+    EXPECT_EQ(classify_globe_faces(*model.bodies.get_globe(find("u1 3 4 1")), 0).cull, cullable_faces::clockwise);
+}
+
+TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_window_is_minimised) {
+    // A minimised window is unmapped, so it is not shown on screen and its timer asks for nothing.
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    sphere_template();
+    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
+    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    surface("u1 3 4 1", 0x3080ff, sphere_points);
+    ship_at(3, "u1 3 4 1");
+    velk_test_clock_set_ms(65536ull * 200);
+    auto* display = make<read_close_orbit>();
+    ASSERT_TRUE(paint(display));
+    // One repaint timer tick, then the toolkit's paint: true when the display drew.
+    auto tick_draws = [&] {
+        const int before = display->shown.frames;
+        velk_test_clock_advance_ms(50);
+        tick_timers_advance(50);
+        for (int i = 0; i < 50 && display->shown.frames == before; i++) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        return display->shown.frames > before;
+    };
+    EXPECT_TRUE(tick_draws());
+    EXPECT_TRUE(tick_draws());
+    frame->Iconize(true);
+    for (int i = 0; i < 100 && !frame->IsIconized(); i++) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    if (!frame->IsIconized())
+        GTEST_SKIP() << "no window manager to minimise the window";
+    EXPECT_FALSE(tick_draws());
+    EXPECT_FALSE(tick_draws());
+    frame->Iconize(false);
+    for (int i = 0; i < 200 && (frame->IsIconized() || !display->IsShownOnScreen()); i++) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    EXPECT_TRUE(tick_draws());
 }
 
 TEST_F(gl_views_test, docked_view_puts_the_body_to_one_side) {
