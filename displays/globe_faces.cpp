@@ -10,7 +10,9 @@
 
 namespace {
 
-uint64_t edge_key(int32_t from, int32_t to) { return (uint64_t(uint32_t(from)) << 32) | uint32_t(to); }
+uint64_t edge_key(int32_t from, int32_t to) {
+    return (uint64_t(uint32_t(from)) << 32) | uint32_t(to);
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ globe_faces classify_globe_faces(const gl_mesh& globe, int layer) {
         if (!a || !b || !c || t.a == t.b || t.b == t.c || t.c == t.a)
             return faces;
         for (const gl_vertex* v : {a, b, c}) {
-            const double distance = std::sqrt(double(v->x) * v->x + double(v->y) * v->y + double(v->z) * v->z);
+            const double distance =
+                std::sqrt(double(v->x) * v->x + double(v->y) * v->y + double(v->z) * v->z);
             if (!std::isfinite(distance))
                 return faces;
             reach = std::max(reach, distance);

@@ -23,6 +23,7 @@
 #include "foundation/clock.h"
 #include "foundation/tick_timer.h"
 #include "tests/displays/scene_test_support.h"
+#include "widgets/wx/velk_window_snapshot.h"
 
 namespace {
 
@@ -337,6 +338,38 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
         wxMilliSleep(5);
     }
     EXPECT_TRUE(tick_draws());
+}
+
+TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    sphere_template();
+    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
+    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    surface("u1 3 4 1", 0x00c000, sphere_points);
+    ship_at(3, "u1 3 4 1");
+    velk_test_clock_set_ms(65536ull * 200);
+    auto* display = make<read_close_orbit>(200);
+    display->set_position_and_size(150, 100, 200, 200);
+    ASSERT_TRUE(paint(display));
+    const velk_bitmap shot = snapshot_window(frame);
+    ASSERT_EQ(shot.width(), 420);
+    // The snapshot drew a frame of its own (read back as the test's pixels too): the same picture,
+    // placed at the canvas's position, black around it.
+    int lit = 0, differing = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 200; x++) {
+            const unsigned char* p = display->shown.at(x, y);
+            const velk_color c = shot.get_color(150 + x, 100 + y);
+            differing += c.red != p[0] || c.green != p[1] || c.blue != p[2];
+            lit += p[1] > 60;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 2000);
+    EXPECT_EQ(shot.get_pixel(100, 50) & 0xffffff, 0u);
+    display->Hide();
+    EXPECT_FALSE(display->snapshot().is_ok());  // a hidden canvas draws nothing and is left out
+    EXPECT_EQ(snapshot_window(frame).get_pixel(250, 200) & 0xffffff, 0u);
 }
 
 TEST_F(gl_views_test, docked_view_puts_the_body_to_one_side) {

@@ -44,12 +44,19 @@ TEST(globe_faces, only_closed_consistently_wound_layers_may_be_culled) {
              for (gl_triangle& one : t) std::swap(one.b, one.c);
          },
          cullable_faces::counter_clockwise},
-        {"one triangle missing (open)", [](std::vector<gl_triangle>& t) { t.pop_back(); }, cullable_faces::none},
-        {"one triangle turned", [](std::vector<gl_triangle>& t) { std::swap(t[3].b, t[3].c); }, cullable_faces::none},
+        {"one triangle missing (open)", [](std::vector<gl_triangle>& t) { t.pop_back(); },
+         cullable_faces::none},
+        {"one triangle turned", [](std::vector<gl_triangle>& t) { std::swap(t[3].b, t[3].c); },
+         cullable_faces::none},
         {"one triangle twice", [](std::vector<gl_triangle>& t) { t.push_back(t[0]); }, cullable_faces::none},
-        {"an index outside the vertices", [](std::vector<gl_triangle>& t) { t[2].c = 6; }, cullable_faces::none},
+        {"an index outside the vertices", [](std::vector<gl_triangle>& t) { t[2].c = 6; },
+         cullable_faces::none},
         {"a negative index", [](std::vector<gl_triangle>& t) { t[2].a = -1; }, cullable_faces::none},
-        {"a degenerate triangle", [](std::vector<gl_triangle>& t) { t.push_back({1, 1, 2}); }, cullable_faces::none},
+        {"a degenerate triangle",
+         [](std::vector<gl_triangle>& t) {
+             t.push_back({1, 1, 2});
+         },
+         cullable_faces::none},
         {"no triangles", [](std::vector<gl_triangle>& t) { t.clear(); }, cullable_faces::none},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-// The widget gallery: every owner-drawn widget in every theme and state on one window, written out
-// as PNG screenshots for people to look at.
+// The widget gallery: every owner-drawn widget in every theme and state on one window, then the 3D
+// views on a page of their own, written out as PNG screenshots for people to look at.
 //
 //   qv_gallery [output folder] [--stay]
 //
@@ -17,6 +17,7 @@
 
 #include "tools/gallery/gallery_gl.h"
 #include "tools/gallery/gallery_text.h"
+#include "tools/gallery/gallery_views3d.h"
 #include "tools/gallery/gallery_widgets.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_embedded_window.h"
@@ -49,6 +50,8 @@ class gallery_frame : public wxFrame {
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
             timer_.Stop();
             destroy_gallery_text(text_);
+            if (views3d_)
+                views3d_->Destroy();
             event.Skip();
         });
         timer_.StartOnce(400);
@@ -155,18 +158,21 @@ class gallery_frame : public wxFrame {
 
     // What the X server shows now in the frame's client area. (A blit from the toolkit's screen
     // device context can return an old picture under GTK 3, so the pixels are read with Xlib.)
-    wxImage grab_screen() {
+    wxImage grab_screen() { return grab_screen_of(this); }
+
+    static wxImage grab_screen_of(wxWindow* window) {
         Display* display = static_cast<Display*>(wxGetX11Display());
-        const wxPoint origin = ClientToScreen(wxPoint(0, 0));
+        const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+        const wxSize size = window->GetClientSize();
         XSync(display, False);
-        XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, frame_width,
-                                 frame_height, AllPlanes, ZPixmap);
-        wxImage image(frame_width, frame_height);
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, size.x, size.y,
+                                 AllPlanes, ZPixmap);
+        wxImage image(size.x, size.y);
         if (!shot) {
             return image;
         }
-        for (int y = 0; y < frame_height; ++y) {
-            for (int x = 0; x < frame_width; ++x) {
+        for (int y = 0; y < size.y; ++y) {
+            for (int x = 0; x < size.x; ++x) {
                 const unsigned long pixel = XGetPixel(shot, x, y);
                 image.SetRGB(x, y, static_cast<unsigned char>((pixel & shot->red_mask) >> 16),
                              static_cast<unsigned char>((pixel & shot->green_mask) >> 8),
@@ -186,6 +192,9 @@ class gallery_frame : public wxFrame {
 
     void on_timer(wxTimerEvent&) {
         ++step_;
+        if (views3d_) {
+            return views3d_step();
+        }
         if (step_ == 1) {
             stage_gallery_text(text_);
             Refresh(false);
@@ -209,6 +218,24 @@ class gallery_frame : public wxFrame {
             Update();
             write(grab_screen().GetSubImage(wxRect(8, 8, 600, 160)), "channels_page2.png");
         }
+        // The 3D views on a page of their own, over the gallery (whose shots are taken).
+        views3d_ = new gallery_views3d_frame();
+        views3d_->Show();
+        views3d_step_ = 0;
+        timer_.StartOnce(600);
+    }
+
+    void views3d_step() {
+        if (++views3d_step_ == 1) {
+            views3d_->hover_a_planet();
+            timer_.StartOnce(400);
+            return;
+        }
+        views3d_->Update();
+        if (!views3d_->write_shots(folder_)) {
+            std::fprintf(stderr, "gallery: the 3D views could not all be read back\n");
+        }
+        write(grab_screen_of(views3d_), "views3d_screen.png");
         std::printf("%s\n", static_cast<const char*>(folder_.utf8_str()));
         std::fflush(stdout);
         if (!stay_) {
@@ -220,6 +247,8 @@ class gallery_frame : public wxFrame {
     bool stay_;
     wxTimer timer_;
     int step_ = 0;
+    gallery_views3d_frame* views3d_ = nullptr;
+    int views3d_step_ = 0;
     gallery_text_windows text_;
     std::vector<section> sections_;
 };
@@ -229,7 +258,7 @@ class gallery_app : public wxApp {
     bool OnInit() override {
         wxInitAllImageHandlers();
         // The client picks its attributes at boot; the gallery asks for what its scene needs.
-        velk_gl_set_attributes({WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, 0});
+        velk_gl_set_attributes({WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0});
         wxString folder = "gallery_shots";
         bool stay = false;
         for (int i = 1; i < argc; ++i) {

@@ -161,6 +161,29 @@ void velk_gl_window::apply_tooltip() {
     }
 }
 
+velk_bitmap velk_gl_window::snapshot() {
+    const wxSize client = GetClientSize();
+    if (client.GetWidth() <= 0 || client.GetHeight() <= 0 || !IsShown() || !make_current()) {
+        return velk_bitmap(0, 0);
+    }
+    const int width = client.GetWidth(), height = client.GetHeight();
+    draw_gl();
+    glFinish();
+    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    present();
+    velk_bitmap picture(width, height);
+    for (int y = 0; y < height; y++) {
+        const unsigned char* p = &rgb[size_t(height - 1 - y) * size_t(width) * 3];  // GL rows run bottom-up
+        for (int x = 0; x < width; x++, p += 3) {
+            picture.set_pixel(x, y, velk_color(p[0], p[1], p[2]));
+        }
+    }
+    return picture;
+}
+
 void velk_gl_window::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!IsShown() || !make_current()) {

@@ -6,6 +6,7 @@
 
 #include <wx/glcanvas.h>
 
+#include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_gl_camera.h"
 #include "widgets/core/velk_widget_registry.h"
 
@@ -43,6 +44,11 @@ class velk_gl_window : public wxGLCanvas, public velk_widget_listener {
     virtual void set_size(int width, int height);
     virtual void set_position_and_size(int x, int y, int width, int height);
     void set_tooltip(const std::wstring& text);
+
+    // Draws a frame as a paint does and reads it back before presenting it: the picture the canvas
+    // shows, for screenshots composed from the windows' own drawings (a GL canvas is not in the
+    // toolkit's copy of the screen). A 0 x 0 bitmap when the window cannot draw now (hidden, no context).
+    velk_bitmap snapshot();
 
     // Derived displays draw here (context current), present (swap buffers) after the flush.
     virtual void draw_gl() {}

@@ -1,6 +1,7 @@
 // A picture of a window as its owner-drawn children draw it, for screenshots and tests: each shown
-// embedded window renders into its own bitmap, placed where it sits. Native children (a text editor,
-// a GL canvas) are not in it; a grab of the screen has them.
+// embedded window renders into its own bitmap, placed where it sits, and each shown OpenGL window
+// draws a frame that is read back. Other native children (a text editor) are not in it; a grab of
+// the screen has them.
 #pragma once
 
 #include <wx/gdicmn.h>
