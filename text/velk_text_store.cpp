@@ -207,6 +207,7 @@ void velk_text_store::clear() {
 }
 
 void velk_text_store::relayout() {
+    head_ = unwrapped_head();
     rows_.clear();
     layout_ = layout_state();
     layout_.color = base_color_;
@@ -297,17 +298,17 @@ inline size_t velk_text_store::scan_to_stop_uniform(const uint8_t* p, size_t n, 
     return n;
 }
 
-void velk_text_store::layout_pending() {
+void velk_text_store::lay_out_to(uint64_t bound) {
     layout_state& L = layout_;
     const int64_t limit = wrap_width_;
-    while (L.pos < end_) {
+    while (L.pos < bound) {
         if (L.stuck) {
             uint8_t c = byte_at(L.pos);
             L.pos = (c == 0 || c == '\n') ? handle_stop(L.pos, c) : L.pos + 1;
             continue;
         }
         uint64_t page_end = ((L.pos >> page_bits) + 1) << page_bits;
-        uint64_t stop = std::min(end_, page_end);
+        uint64_t stop = std::min(bound, page_end);
         const uint8_t* p = pages_[L.pos >> page_bits].get() + (L.pos & (page_size - 1));
         size_t n = size_t(stop - L.pos);
         int64_t sum = L.row_sum;
@@ -368,7 +369,7 @@ bool velk_text_store::only_markers_between(uint64_t from, uint64_t to) const {
 }
 
 uint32_t velk_text_store::color_before(uint64_t offset) const {
-    uint32_t rgb = row_start_color(rows_.size() - 1);
+    uint32_t rgb = rows_.back().attrs & 0xffffff;
     for (const row_marker& m : layout_.markers) {
         if (m.offset >= offset)
             break;
@@ -442,10 +443,16 @@ std::string velk_text_store::row_text(size_t row) const {
 
 size_t velk_text_store::bytes_held() const {
     return pages_.size() * size_t(page_size) + pages_.capacity() * sizeof(void*) + rows_.bytes_held() +
-           layout_.markers.capacity() * sizeof(row_marker);
+           head_.old_rows.bytes_held() + layout_.markers.capacity() * sizeof(row_marker);
 }
 
 size_t velk_text_store::row_at_offset(uint64_t offset) const {
+    if (offset < head_.end)
+        return head_.estimate - 1;
+    return head_.estimate + wrapped_row_at_offset(offset);
+}
+
+size_t velk_text_store::wrapped_row_at_offset(uint64_t offset) const {
     size_t lo = 0, hi = rows_.size();
     while (hi - lo > 1) {
         size_t mid = lo + (hi - lo) / 2;
@@ -455,4 +462,102 @@ size_t velk_text_store::row_at_offset(uint64_t offset) const {
             hi = mid;
     }
     return lo;
+}
+
+// Lazy relayout. The rows of the last layout (the head's older rows, then the wrapped ones) tell where
+// lines start and the colour there, so any line start can be wrapped from without reading the text
+// before it.
+void velk_text_store::relayout_lazily(size_t rows_wanted, size_t eager_rows) {
+    if (row_count() <= eager_rows || rows_wanted >= rows_.size() + head_.old_rows.size()) {
+        relayout();
+        return;
+    }
+    velk_paged_array<velk_text_row, 12> old = std::move(head_.old_rows);
+    if (old.empty()) {
+        old = std::move(rows_);
+    } else {
+        for (size_t i = 0; i < rows_.size(); ++i) old.push_back(rows_[i]);
+    }
+    head_ = unwrapped_head();
+    head_.old_rows = std::move(old);
+    const size_t old_count = head_.old_rows.size();
+    const size_t first = line_start_at_or_before(old_count - rows_wanted);
+    if (first == 0) {
+        relayout();
+        return;
+    }
+    const velk_text_row from = head_.old_rows[first];
+    rows_.clear();
+    layout_ = layout_state();
+    layout_.color = from.attrs & 0xffffff;
+    layout_.pos = from.start;
+    start_row(from.start, layout_.color);
+    layout_pending();
+    head_.old_rows.truncate(first);
+    head_.end = from.start;
+    head_.rows_made = rows_.size();
+    head_.old_rows_taken = old_count - first;
+    head_.estimate = head_estimate(first);
+    // A narrower width may have given fewer rows than wanted: wrap on until there are enough.
+    while (rows_.size() < rows_wanted && head_.end > 0) wrap_head_piece(0);
+}
+
+int64_t velk_text_store::wrap_head_piece(uint64_t bytes) {
+    if (head_.end == 0)
+        return 0;
+    const size_t old_count = head_.old_rows.size();
+    // The first old row starting at or after end - bytes, moved back to the start of its line.
+    const uint64_t target = head_.end > bytes ? head_.end - bytes : 0;
+    size_t lo = 0, hi = old_count;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (head_.old_rows[mid].start < target)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const size_t first = line_start_at_or_before(std::min(lo, old_count - 1));
+    const velk_text_row from = head_.old_rows[first];
+    velk_paged_array<velk_text_row, 12> piece;
+    wrap_range(from.start, head_.end, from.attrs & 0xffffff, &piece);
+    const size_t before = head_.estimate;
+    rows_.prepend(piece, piece.size());
+    head_.end = from.start;
+    head_.rows_made += piece.size();
+    head_.old_rows_taken += old_count - first;
+    if (first == 0) {
+        head_.old_rows.clear();
+        head_.estimate = 0;
+    } else {
+        head_.old_rows.truncate(first);
+        head_.estimate = head_estimate(first);
+    }
+    return int64_t(head_.estimate + piece.size()) - int64_t(before);
+}
+
+// Lays [from, to) out on its own into `out` (`to` starts a line, so the walk ends there with an empty
+// row, which is left out). The layout of the newest text is put back as it was.
+void velk_text_store::wrap_range(uint64_t from, uint64_t to, uint32_t color, velk_paged_array<velk_text_row, 12>* out) {
+    layout_state newest = std::move(layout_);
+    std::swap(rows_, *out);
+    layout_ = layout_state();
+    layout_.color = color;
+    layout_.pos = from;
+    start_row(from, color);
+    lay_out_to(to);
+    rows_.truncate(rows_.size() - 1);
+    std::swap(rows_, *out);
+    layout_ = std::move(newest);
+}
+
+size_t velk_text_store::head_estimate(size_t old_rows) const {
+    if (old_rows == 0)
+        return 0;
+    const double ratio = head_.old_rows_taken > 0 ? double(head_.rows_made) / double(head_.old_rows_taken) : 1.0;
+    return std::max<size_t>(1, size_t(double(old_rows) * ratio + 0.5));
+}
+
+size_t velk_text_store::line_start_at_or_before(size_t old_row) const {
+    while (old_row > 0 && (head_.old_rows[old_row - 1].attrs & hard_break_bit) == 0) --old_row;
+    return old_row;
 }

@@ -7,6 +7,11 @@
 // into the arena with the colour in force at their start. Relayout walks the arena again, so the
 // arena is also the logical text store.
 //
+// A long scrollback is laid out again lazily: the newest lines at once, the text above them (the
+// head) later, piece by piece from its end backwards. Until then the head is counted as an estimate
+// of its rows, so row numbers and the row count stay close to those of a complete layout; each piece
+// wrapped corrects them by the piece's error, which the caller applies to the rows it keeps.
+//
 // Not thread-safe by itself: velk_textctrl_model takes its mutex around every call.
 #pragma once
 
@@ -62,11 +67,25 @@ class velk_text_store {
     void clear();
     // Lays all text out again from the arena (after a width or font change).
     void relayout();
+    // The same, lazily when the text has more than `eager_rows` rows: rows for at least
+    // `rows_wanted` rows at the end now, the head above them left to wrap_head_piece().
+    void relayout_lazily(size_t rows_wanted, size_t eager_rows);
+    // Rows at the front that the head is counted as until it is wrapped (0: everything is wrapped),
+    // and the arena offset where the wrapped rows begin.
+    size_t unwrapped_rows() const { return head_.estimate; }
+    uint64_t unwrapped_end() const { return head_.end; }
+    // Wraps the last piece of the head, whole lines of about `bytes` (at least one line). Returns the
+    // change of the index of every row that was wrapped before (the piece's rows and the new
+    // estimate of the rest, less the old estimate).
+    int64_t wrap_head_piece(uint64_t bytes);
 
-    size_t row_count() const { return rows_.size(); }
-    size_t last_row() const { return rows_.size() - 1; }
-    bool row_hard_break(size_t row) const { return (rows_[row].attrs & hard_break_bit) != 0; }
-    uint32_t row_start_color(size_t row) const { return rows_[row].attrs & 0xffffff; }
+    // Rows below unwrapped_rows() are placeholders: empty, no line end, the base colour.
+    size_t row_count() const { return head_.estimate + rows_.size(); }
+    size_t last_row() const { return row_count() - 1; }
+    bool row_hard_break(size_t row) const { return row >= head_.estimate && (wrapped(row).attrs & hard_break_bit) != 0; }
+    uint32_t row_start_color(size_t row) const {
+        return row >= head_.estimate ? wrapped(row).attrs & 0xffffff : base_color_;
+    }
     // Number of text bytes of a row (markers and its line end not counted).
     size_t row_length(size_t row) const;
     // The row's text bytes, markers removed, without its line end.
@@ -98,9 +117,10 @@ class velk_text_store {
     size_t arena_page_count() const { return pages_.size(); }
     const uint8_t* arena_page(size_t index) const { return pages_[index].get(); }
     uint8_t arena_byte(uint64_t offset) const { return byte_at(offset); }
-    // The row holding arena offset `offset`: the last row that starts at or before it.
+    // The row holding arena offset `offset`: the last row that starts at or before it (the last
+    // placeholder for an offset in the head).
     size_t row_at_offset(uint64_t offset) const;
-    uint64_t row_start(size_t row) const { return rows_[row].start; }
+    uint64_t row_start(size_t row) const { return row >= head_.estimate ? wrapped(row).start : 0; }
     // The colour in force at arena offset 0.
     uint32_t base_color() const { return base_color_; }
 
@@ -117,13 +137,29 @@ class velk_text_store {
         uint32_t color = 0xffffff;
         std::vector<row_marker> markers;  // markers inside the current row
     };
+    // The text not yet wrapped at the current width: arena [0, end).
+    struct unwrapped_head {
+        // Its rows at an earlier width: where its lines start, and the colour in force there.
+        velk_paged_array<velk_text_row, 12> old_rows;
+        uint64_t end = 0;
+        size_t estimate = 0;
+        // Rows made from old rows so far in this relayout, for the estimate's ratio.
+        uint64_t rows_made = 0, old_rows_taken = 0;
+    };
+
+    const velk_text_row& wrapped(size_t row) const { return rows_[row - head_.estimate]; }
+    void lay_out_to(uint64_t bound);
+    void wrap_range(uint64_t from, uint64_t to, uint32_t color, velk_paged_array<velk_text_row, 12>* out);
+    size_t head_estimate(size_t old_rows) const;
+    size_t line_start_at_or_before(size_t old_row) const;
+    size_t wrapped_row_at_offset(uint64_t offset) const;
 
     uint8_t byte_at(uint64_t offset) const { return pages_[offset >> page_bits][offset & (page_size - 1)]; }
     uint32_t marker_color_at(uint64_t offset) const;
     void append_raw(const char* data, size_t n);
     void append_byte(char c);
     void store_segment(const char* data, size_t n, bool ends_line);
-    void layout_pending();
+    void layout_pending() { lay_out_to(end_); }
     size_t scan_to_stop(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const;
     size_t scan_to_stop_uniform(const uint8_t* p, size_t n, int64_t limit, int64_t* sum_io) const;
     uint64_t handle_stop(uint64_t offset, uint8_t c);
@@ -139,6 +175,7 @@ class velk_text_store {
     uint32_t base_color_ = 0xffffff;  // colour in force at arena offset 0
     velk_paged_array<velk_text_row, 12> rows_;
     layout_state layout_;
+    unwrapped_head head_;
     int widths_[256] = {};
     int64_t stop_widths_[256] = {};  // widths_, with a sentinel on the bytes the layout stops at
     // The width of every byte from 32 to 126 when they are all the same (a fixed-pitch font), else 0.
@@ -178,10 +215,10 @@ void velk_text_store::for_each_text_span(uint64_t from, uint64_t to, F&& f) cons
 
 template <typename F>
 void velk_text_store::for_each_run(size_t row, F&& f) const {
-    if (row >= rows_.size())
+    if (row >= row_count() || row < head_.estimate)
         return;
-    uint64_t from = rows_[row].start;
-    uint64_t to = row + 1 < rows_.size() ? rows_[row + 1].start : layout_.pos;
+    uint64_t from = wrapped(row).start;
+    uint64_t to = row + 1 < row_count() ? wrapped(row + 1).start : layout_.pos;
     if (row_hard_break(row) && to > from)
         --to;  // the line end is not shown
     uint32_t rgb = row_start_color(row);

@@ -50,9 +50,11 @@ bool velk_textctrl_model::url_hotlinking() {
 velk_textctrl_model::velk_textctrl_model() {
     flash_timer_ = tick_timer_create([this](tick_timer*) { flash_tick(); });
     autoscroll_timer_ = tick_timer_create([this](tick_timer*) { autoscroll_tick(); });
+    wrap_timer_ = tick_timer_create([this](tick_timer*) { wrap_tick(); });
 }
 
 velk_textctrl_model::~velk_textctrl_model() {
+    wrap_timer_->destroy();
     flash_timer_->destroy();
     autoscroll_timer_->destroy();
     for (tick_timer* t : border_flash_timers_) t->destroy();
@@ -126,10 +128,8 @@ void velk_textctrl_model::set_font_metrics(const int* char_widths, int line_heig
     line_height_ = std::max(1, line_height);
     store_.set_char_widths(char_widths_);
     store_.set_wrap_width(wrap_width());
-    store_.relayout();
     layout_width_ = wrap_width();
-    follow_new_rows();
-    full_redraw_ = true;
+    relayout_store();
 }
 
 int velk_textctrl_model::wrap_width() const {
@@ -148,12 +148,68 @@ bool velk_textctrl_model::relayout_if_wrap_changed() {
     if (width == layout_width_)
         return false;
     store_.set_wrap_width(width);
-    store_.relayout();
     layout_width_ = width;
-    if (!frozen_ && !top_anchored_)
-        anchor_row_ = last_row();
-    full_redraw_ = true;
+    relayout_store();
     return true;
+}
+
+// A long scrollback is wrapped from the newest text backwards: the rows in view and a little more
+// now, the rest in slices on the main loop's ticks, or at once where a reader needs it first.
+void velk_textctrl_model::relayout_store() {
+    store_.relayout_lazily(size_t(visible_rows()) * 3 + 64, eager_relayout_rows_);
+    follow_new_rows();
+    full_redraw_ = true;
+    wrap_rows_in_view();
+    if (store_.unwrapped_rows() > 0 && !wrap_timer_->is_running())
+        wrap_timer_->start_repeating(1);
+}
+
+// Wrapping a piece of the head renumbers every row below it by the piece's error of estimate: the
+// rows the view and the selection hold move with it, and the renderer, which tracks rows by number,
+// draws anew.
+void velk_textctrl_model::wrap_head_piece(uint64_t bytes) {
+    const int64_t shift = store_.wrap_head_piece(bytes);
+    if (shift == 0)
+        return;
+    anchor_row_ += shift;
+    for (velk_text_point* p : {&sel_anchor_, &sel_current_, &sel_start_, &sel_end_}) p->row += shift;
+    full_redraw_ = true;
+}
+
+void velk_textctrl_model::wrap_rows_in_view() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int64_t rows = visible_rows();
+    auto top_row = [&] { return top_anchored_ ? std::max<int64_t>(anchor_row_, 0) : anchor_row_ - rows + 1; };
+    const int64_t top = std::max<int64_t>(top_row(), 0);
+    const size_t unwrapped = store_.unwrapped_rows();
+    if (top < int64_t(unwrapped)) {
+        // The view was moved into rows counted by estimate (a thumb drag, Home): it shows the same
+        // share of the unwrapped text, from the row that holds it.
+        const uint64_t offset = uint64_t(double(store_.unwrapped_end()) * double(top) / double(unwrapped));
+        wrap_rows_to_offset(offset);
+        const int64_t row = int64_t(store_.row_at_offset(offset));
+        anchor_row_ = top_anchored_ ? row : std::min(row + rows - 1, last_row());
+    }
+    // A view's worth above it too, so that the next page up is ready.
+    while (int64_t(store_.unwrapped_rows()) > std::max<int64_t>(top_row() - rows, 0))
+        wrap_head_piece(demand_piece_bytes);
+    const int64_t lowest = top_anchored_ ? 0 : std::min<int64_t>(rows - 1, last_row());
+    anchor_row_ = std::max(anchor_row_, lowest);
+}
+
+void velk_textctrl_model::wrap_rows_to_offset(uint64_t offset) {
+    while (store_.unwrapped_rows() > 0 && store_.unwrapped_end() > offset) wrap_head_piece(demand_piece_bytes);
+}
+
+void velk_textctrl_model::wrap_tick() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (store_.unwrapped_rows() > 0)
+            wrap_head_piece(background_piece_bytes);
+        if (store_.unwrapped_rows() == 0)
+            wrap_timer_->stop();
+    }
+    update_scrollbar();
 }
 
 void velk_textctrl_model::set_scrollbar_width(int width) {
@@ -182,8 +238,9 @@ void velk_textctrl_model::set_client_size(int width, int height) {
         relayout_if_wrap_changed();
         full_redraw_ = true;
     }
-    // Any size change returns to the newest text.
+    // Any size change returns to the newest text (a taller view may need more rows wrapped).
     jump_to_bottom();
+    wrap_rows_in_view();
     update_scrollbar();
     request_refresh();
 }
@@ -222,6 +279,12 @@ void velk_textctrl_model::scroll_by_lines(int64_t delta) {
         anchor_row_ = std::max<int64_t>(0, std::min(target, last));
     } else {
         anchor_row_ = std::max<int64_t>(0, std::min(target, last + rows));
+    }
+    if (store_.unwrapped_rows() > 0) {
+        // Wrapping renumbers the rows: `before` moves with them, so that only a real move repaints.
+        const int64_t moved = anchor_row_ - before;
+        wrap_rows_in_view();
+        before = anchor_row_ - moved;
     }
     update_scrollbar();
     // Once frozen nothing else repaints: the text must follow the thumb at every step.
@@ -262,6 +325,7 @@ void velk_textctrl_model::jump_to_bottom() {
     frozen_ = false;
     int64_t last = last_row();
     anchor_row_ = top_anchored_ ? std::max<int64_t>(0, last + 1 - visible_rows()) : last;
+    wrap_rows_in_view();
     update_scrollbar();
     request_refresh();
     host_->notify_scroll_lock_change(1);
@@ -313,6 +377,7 @@ bool velk_textctrl_model::highlight_points(velk_text_point* start, velk_text_poi
 void velk_textctrl_model::show_offset_frozen(uint64_t offset) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     freeze_scrollback();
+    wrap_rows_to_offset(offset);
     const int64_t rows = visible_rows();
     const int64_t row = int64_t(store_.row_at_offset(offset));
     const int64_t last = last_row();

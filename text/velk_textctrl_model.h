@@ -97,6 +97,10 @@ class velk_textctrl_model {
     int client_height() const { return client_height_; }
     int line_height() const { return line_height_; }
     int visible_rows() const;
+    // Scrollbacks of more rows than this are wrapped lazily after a width change (tests lower it).
+    void set_eager_relayout_rows(size_t rows) { eager_relayout_rows_ = rows; }
+    // Rows at the top still counted by estimate (wrapped on the following ticks or when needed).
+    size_t unwrapped_rows() const { return store_.unwrapped_rows(); }
     void preferred_size(int font_compact, int* width, int* height) const;
 
     // Scrolling and scroll-back lock.
@@ -205,6 +209,16 @@ class velk_textctrl_model {
     void border_flash_tick(tick_timer* timer);
     bool row_exists(int64_t row) const { return row >= 0 && row <= last_row(); }
     bool relayout_if_wrap_changed();
+    void relayout_store();
+    void wrap_head_piece(uint64_t bytes);
+    void wrap_rows_in_view();
+    void wrap_rows_to_offset(uint64_t offset);
+    void wrap_tick();
+
+    // Text wrapped per piece where a reader needs it now, and per tick in the background (a few
+    // milliseconds).
+    static constexpr uint64_t demand_piece_bytes = 256 * 1024;
+    static constexpr uint64_t background_piece_bytes = 2 * 1024 * 1024;
 
     mutable std::recursive_mutex mutex_;
     velk_text_store store_;
@@ -217,6 +231,7 @@ class velk_textctrl_model {
     int client_height_ = 0;
     int scrollbar_width_ = 0;
     int layout_width_ = -1;
+    size_t eager_relayout_rows_ = 65536;
 
     int64_t anchor_row_ = 0;
     bool top_anchored_ = false;
@@ -246,5 +261,6 @@ class velk_textctrl_model {
     velk_colorflash flashes_;
     tick_timer* flash_timer_ = nullptr;
     tick_timer* autoscroll_timer_ = nullptr;
+    tick_timer* wrap_timer_ = nullptr;
     std::vector<tick_timer*> border_flash_timers_;
 };

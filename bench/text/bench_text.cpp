@@ -1,8 +1,12 @@
 // Speed and memory of the scrollback: ingest through the ANSI parser with wrapping, relayout of a
-// long scrollback, full repaint and one-row scroll of a large window, memory per scrollback line.
+// long scrollback (lazy, beside the eager one), full repaint and one-row scroll of a large window,
+// memory per scrollback line.
 // Each figure sits beside a baseline that does the least possible work on the same data.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/tick_timer.h"
 #include "text/velk_ansi_model.h"
 #include "text/velk_text_renderer.h"
 #include "widgets/core/velk_glyph_set.h"
@@ -156,15 +161,62 @@ std::unique_ptr<display> million_lines(int width, int height) {
     return d;
 }
 
+// Wraps what a lazy relayout left, as the main loop's ticks do; returns the ticks and the slowest.
+int wrap_on_ticks(display& d, double* slowest_ms) {
+    int ticks = 0;
+    while (d.control.unwrapped_rows() > 0) {
+        const auto start = std::chrono::steady_clock::now();
+        tick_timers_advance(20);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        *slowest_ms = std::max(*slowest_ms, took.count());
+        ++ticks;
+    }
+    return ticks;
+}
+
+// What the player waits for: the width changes and the view shows the newest rows at the new width
+// (the rest is wrapped on the following ticks, outside the timing).
 void BM_relayout_1M_lines_after_width_change(benchmark::State& state) {
     log_level = 0;
     auto d = million_lines(800, 600);
+    int width = 800;
+    double slowest = 0;
+    for (auto _ : state) {
+        width = width == 800 ? 640 : 800;
+        d->control.set_client_size(width, 600);
+        state.PauseTiming();
+        wrap_on_ticks(*d, &slowest);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(d->control.last_row());
+}
+
+// Baseline: the whole scrollback wrapped at once.
+void BM_baseline_relayout_1M_lines_eagerly(benchmark::State& state) {
+    log_level = 0;
+    auto d = million_lines(800, 600);
+    d->control.set_eager_relayout_rows(SIZE_MAX);
     int width = 800;
     for (auto _ : state) {
         width = width == 800 ? 640 : 800;
         d->control.set_client_size(width, 600);
     }
     state.counters["rows"] = double(d->control.last_row());
+}
+
+// The lazy relayout and the ticks that wrap the rest, with the slowest tick.
+void BM_relayout_1M_lines_then_every_tick_until_wrapped(benchmark::State& state) {
+    log_level = 0;
+    auto d = million_lines(800, 600);
+    int width = 800, ticks = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        width = width == 800 ? 640 : 800;
+        d->control.set_client_size(width, 600);
+        ticks = wrap_on_ticks(*d, &slowest);
+    }
+    state.counters["ticks"] = ticks;
+    state.counters["slowest_tick_ms"] = slowest;
 }
 
 void BM_memory_per_80_char_line_1M_lines(benchmark::State& state) {
@@ -255,6 +307,8 @@ BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline_plain_ansi_to_runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_relayout_1M_lines_after_width_change)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_baseline_relayout_1M_lines_eagerly)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_relayout_1M_lines_then_every_tick_until_wrapped)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_memory_per_80_char_line_1M_lines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_full_repaint_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scroll_one_row_1920x1080)->Unit(benchmark::kMicrosecond);

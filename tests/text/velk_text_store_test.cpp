@@ -203,6 +203,80 @@ TEST(velk_text_store, fixed_pitch_layout_equals_the_byte_by_byte_walk) {
     }
 }
 
+// A lazy relayout wraps the newest rows at once and the rest piece by piece from the end backwards,
+// across a second width change and text arriving in between: the wrapped rows must always be the
+// last rows of a full relayout, and each piece's returned shift must be how far they moved.
+TEST(velk_text_store, lazy_relayout_pieces_are_the_rows_of_a_full_relayout) {
+    std::mt19937 rng(3);
+    int widths[256];
+    for (int c = 0; c < 256; ++c) widths[c] = int(rng() % 12);
+    widths[int(' ')] = 5;
+    auto rows_of = [](const velk_text_store& s, size_t from) {
+        std::vector<std::string> rows;
+        for (size_t r = from; r < s.row_count(); ++r)
+            rows.push_back(s.row_text(r) + (s.row_hard_break(r) ? "|" : "~") + std::to_string(s.row_start_color(r)));
+        return rows;
+    };
+    auto random_text = [&](size_t n) {
+        std::string piece;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t r = rng() % 25;
+            piece += r == 0 ? '\n' : r == 1 ? ' ' : char(1 + rng() % 255);
+        }
+        return piece;
+    };
+    for (int round = 0; round < 12; ++round) {
+        velk_text_store lazy, full;
+        const int first_width = int(rng() % 300);
+        for (velk_text_store* s : {&lazy, &full}) {
+            s->set_char_widths(widths);
+            s->set_wrap_width(first_width);
+            s->relayout();
+        }
+        auto add = [&](size_t bytes) {
+            for (size_t total = 0; total < bytes;) {
+                const std::string piece = random_text(rng() % 300);
+                const uint32_t rgb = rng() & 0xffffff;
+                for (velk_text_store* s : {&lazy, &full}) {
+                    if (rgb % 3 == 0)
+                        s->set_color(rgb);
+                    s->add_text(piece.data(), piece.size());
+                }
+                total += piece.size() + 1;
+            }
+        };
+        add(round < 4 ? 3000 : 90000);
+        auto check_tail = [&](const char* when) {
+            const size_t wrapped = lazy.row_count() - lazy.unwrapped_rows();
+            ASSERT_GE(full.row_count(), wrapped) << when << " round " << round;
+            ASSERT_EQ(rows_of(lazy, lazy.unwrapped_rows()), rows_of(full, full.row_count() - wrapped))
+                << when << " round " << round;
+        };
+        for (int change = 0; change < 2; ++change) {
+            const int width = int(rng() % 300);
+            lazy.set_wrap_width(width);
+            lazy.relayout_lazily(20, 0);
+            full.set_wrap_width(width);
+            full.relayout();
+            check_tail("relayout");
+            ASSERT_TRUE(lazy.unwrapped_rows() == 0 || lazy.row_count() - lazy.unwrapped_rows() >= 20);
+            // A few pieces, then text arrives, then the rest after the second change.
+            for (int piece = 0; piece < (change == 0 ? 3 : 100000) && lazy.unwrapped_rows() > 0; ++piece) {
+                const size_t last_before = lazy.last_row();
+                const int64_t shift = lazy.wrap_head_piece(rng() % 4000);
+                ASSERT_EQ(int64_t(lazy.last_row()), int64_t(last_before) + shift);
+                check_tail("piece");
+            }
+            add(2000);
+            check_tail("added");
+        }
+        EXPECT_EQ(lazy.unwrapped_rows(), 0u);
+        EXPECT_EQ(rows_of(lazy, 0), rows_of(full, 0)) << "round " << round;
+        for (uint64_t offset = 0; offset < full.text_end(); offset += 997)
+            ASSERT_EQ(lazy.row_at_offset(offset), full.row_at_offset(offset));
+    }
+}
+
 TEST(velk_text_store, one_segment_keeps_at_most_5999_bytes_but_always_its_line_end) {
     velk_text_store store;
     std::string big(7000, 'x');
