@@ -132,19 +132,24 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
     }
     text_bytes_ += total;
     // With a fixed-pitch font a run that fits in the row is laid out here and now, without walking it
-    // again: its width is its length times the pitch. A run that reaches the edge is left to the walk.
+    // again: its width is its length times the pitch. A run that reaches the edge is walked at once,
+    // so that the layout keeps up and the runs after it can be laid out as they are written too.
+    if (uniform_width_ == 0)
+        return;
     layout_state& L = layout_;
-    if (L.pos == start && !L.stuck && uniform_width_ > 0) {
-        const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
-        if (after < wrap_width_) {
-            L.row_sum = after;
-            L.pos = start + take;
-            if (ends_line) {
-                rows_.back().attrs |= hard_break_bit;
-                start_row(L.pos + 1, L.color);
-                L.pos += 1;
-            }
-        }
+    if (L.pos < start)
+        lay_out_to(start);
+    const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
+    if (L.pos != start || L.stuck || after >= wrap_width_) {
+        layout_pending();
+        return;
+    }
+    L.row_sum = after;
+    L.pos = start + take;
+    if (ends_line) {
+        rows_.back().attrs |= hard_break_bit;
+        start_row(L.pos + 1, L.color);
+        L.pos += 1;
     }
 }
 

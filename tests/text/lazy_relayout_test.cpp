@@ -105,12 +105,13 @@ TEST_F(lazy_relayout_test, paging_up_into_unwrapped_text_shows_it_and_the_thumb_
     resize_both(560);
     const int64_t page = std::max(1, lazy.control.visible_rows() / 2);
     int64_t distance = host.range - host.position;  // from the thumb to the end of the range
-    for (int step = 0; step < 4000 && lazy.control.anchor_row() > lazy.control.visible_rows() - 1; ++step) {
+    for (int step = 0; step < 100000 && lazy.control.anchor_row() > lazy.control.visible_rows() - 1; ++step) {
         lazy.control.page_up();
         expect_view_matches("paging up");
         const int64_t now = host.range - host.position;
-        if (host.position > 0)
+        if (host.position > 0) {
             ASSERT_EQ(now, distance + page) << "step " << step;
+        }
         distance = now;
         if (step == 50)
             tick_timers_advance(20);  // the background goes on meanwhile
@@ -154,11 +155,11 @@ TEST_F(lazy_relayout_test, a_selection_and_a_frozen_view_keep_their_text_while_t
     for (int i = 0; i < 6; ++i) lazy.control.page_up();
     const int64_t row = lazy.control.anchor_row() - 2;
     const int y = 240 - 12 + int(row - lazy.control.anchor_row()) * 12 + 2;
-    auto mouse = [](velk_mouse_input::kind_t kind, int x, int y) {
+    auto mouse = [](velk_mouse_input::kind_t kind, int at_x, int at_y) {
         velk_mouse_input in;
         in.kind = kind;
-        in.x = x;
-        in.y = y;
+        in.x = at_x;
+        in.y = at_y;
         in.left_held = kind != velk_mouse_input::left_up;
         return in;
     };
