@@ -23,6 +23,9 @@ class rpc_byte_queue {
         end_ += fill(buffer_.get() + end_);
         return true;
     }
+    // Room for n bytes at the end (null when memory cannot be had), then how many were written there.
+    uint8_t* reserve(size_t n) { return make_room(n) ? buffer_.get() + end_ : nullptr; }
+    void commit(size_t n) { end_ += n; }
     void consume(size_t n);
     // At most this many bytes are ever held (0: no limit); the buffer never grows beyond it.
     void set_limit(size_t limit) { limit_ = limit; }

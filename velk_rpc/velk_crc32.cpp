@@ -1,7 +1,8 @@
 // The frames' CRC-32 (zlib's polynomial and conditioning). Whole frames of game text pass through it
 // twice, once per side: with carry-less multiplication the bulk of a buffer is folded 64 bytes at a
 // time (Gopal et al., "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ", Intel 2009, in
-// the bit-reflected form), and zlib finishes what is left.
+// the bit-reflected form), and a byte table finishes what is left (zlib serves processors without
+// the instructions).
 #include "velk_rpc/velk_line_framer_basic.h"
 
 #include <zlib.h>
@@ -73,20 +74,39 @@ bool folding_available() {
 }
 #endif
 
+// Short inputs (frame headers, the tail after folding) are most of the calls: a byte table costs
+// less than zlib's set-up for them.
+struct byte_table {
+    uint32_t entry[256];
+    constexpr byte_table() : entry() {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            entry[n] = c;
+        }
+    }
+};
+constexpr byte_table crc_table;
+constexpr uint32_t short_input = 64;
+
+// Takes and returns the register form (not inverted).
+inline uint32_t table_crc32(const unsigned char* p, uint32_t size, uint32_t crc) {
+    for (uint32_t i = 0; i < size; ++i) crc = crc_table.entry[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
+    return crc;
+}
+
 }  // namespace
 
 uint32_t velk_crc32(const void* data, uint32_t size) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    uLong crc = 0;
+    if (size < short_input)
+        return ~table_crc32(p, size, ~0u);
 #ifdef VELK_CRC32_FOLDING
-    if (size >= 64 && folding_available()) {
+    if (folding_available()) {
         const uint32_t folded = size & ~15u;
-        crc = ~fold_crc32(p, folded, ~0u) & 0xffffffffu;
-        p += folded;
-        size -= folded;
-        if (size == 0)
-            return static_cast<uint32_t>(crc);
+        const uint32_t crc = fold_crc32(p, folded, ~0u);
+        return ~table_crc32(p + folded, size - folded, crc);
     }
 #endif
-    return static_cast<uint32_t>(crc32(crc, p, size));
+    return static_cast<uint32_t>(crc32(0, p, size));
 }

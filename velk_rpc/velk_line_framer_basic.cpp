@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "velk_rpc/rpc_notify.h"
@@ -85,6 +86,27 @@ uint32_t velk_line_framer_basic::rx_store_framed_bytes(const void* data, uint32_
     if (state_ == state_want_header && receive_queue_.size() >= header_size)
         rx_pull_frame_header();
     return stored;
+}
+
+uint8_t* velk_line_framer_basic::rx_reserve(uint32_t size, uint32_t* room) {
+    settle_taken_block();
+    *room = 0;
+    if (state_ == state_failed)
+        return nullptr;
+    size = static_cast<uint32_t>(std::min<size_t>({size, max_frame_size, receive_queue_.space()}));
+    if (size == 0)
+        return nullptr;
+    uint8_t* at = receive_queue_.reserve(size);
+    if (at)
+        *room = size;
+    return at;
+}
+
+uint32_t velk_line_framer_basic::rx_commit(uint32_t written) {
+    receive_queue_.commit(written);
+    if (state_ == state_want_header && receive_queue_.size() >= header_size)
+        rx_pull_frame_header();
+    return written;
 }
 
 void velk_line_framer_basic::rx_pull_frame_header() {

@@ -25,6 +25,10 @@ class velk_line_framer_basic {
 
     // Returns the number of bytes taken.
     uint32_t rx_store_framed_bytes(const void* data, uint32_t size);
+    // The same without a copy (the socket reads straight into the queue): room for up to `size`
+    // bytes (*room of them, null when there is none), then rx_commit with the count written there.
+    uint8_t* rx_reserve(uint32_t size, uint32_t* room);
+    uint32_t rx_commit(uint32_t written);
     // True when a whole, checked payload is ready.
     bool rx_get_data_block_available();
     // Hands out the ready payload (not copied); the bytes stay valid until the next call of any rx_

@@ -51,6 +51,16 @@ uint32_t velk_proto_framer::rx_store_framed_bytes(const void* data, uint32_t siz
     return taken;
 }
 
+uint32_t velk_proto_framer::rx_commit(uint32_t written) {
+    const uint32_t taken = line_.rx_commit(written);
+    if (line_.state() == velk_line_framer_basic::state_failed && reason_.empty()) {
+        reason_ = line_.failure_reason();
+        rpc_notify(NOTIFY_PERR, MODULE_RPC_PROTO_FRAMER,
+                   "Error in velk_proto_framer::rx_commit(), lower layer failed - %s", reason_.c_str());
+    }
+    return taken;
+}
+
 void velk_proto_framer::set_reason(const char* prefix, const char* text) {
     reason_ = prefix;
     reason_ += text ? text : "";
@@ -61,8 +71,6 @@ void velk_proto_framer::set_reason(const char* prefix, const char* text) {
 bool velk_proto_framer::rx_get_block_available() {
     if (!reason_.empty())
         return false;
-    if (have_header_ && have_payload_)
-        return true;
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     if (!have_header_) {
@@ -88,6 +96,7 @@ bool velk_proto_framer::rx_get_block_available() {
         }
         have_header_ = true;
     }
+    // The payload stays in the line framer's queue until rx_get_block takes it.
     if (!line_.rx_get_data_block_available()) {
         if (line_.state() == velk_line_framer_basic::state_failed) {
             set_reason("block unframer failure 2 - ", line_.failure_reason());
@@ -96,15 +105,6 @@ bool velk_proto_framer::rx_get_block_available() {
         }
         return false;
     }
-    if (!line_.rx_get_data_block(&bytes, &size)) {
-        set_reason("block read failure 2? - ", line_.failure_reason());
-        rpc_notify(NOTIFY_PERR, MODULE_RPC_PROTO_FRAMER,
-                   "Error in velk_proto_framer::rx_get_block_available() 2, %s", reason_.c_str());
-        return false;
-    }
-    // Kept in a buffer of our own (its capacity reused) so that later reads cannot move it.
-    payload_.assign(reinterpret_cast<const char*>(bytes), size);
-    have_payload_ = true;
     return true;
 }
 
@@ -112,10 +112,19 @@ bool velk_proto_framer::rx_get_block(const velk_frame_header** out_header, const
                                      uint32_t* out_size) {
     if (!rx_get_block_available())
         return false;
+    // Handed out in place: the line framer keeps the bytes where they are until its next call.
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!line_.rx_get_data_block(&bytes, &size)) {
+        set_reason("block read failure 2? - ", line_.failure_reason());
+        rpc_notify(NOTIFY_PERR, MODULE_RPC_PROTO_FRAMER,
+                   "Error in velk_proto_framer::rx_get_block_available() 2, %s", reason_.c_str());
+        return false;
+    }
     *out_header = &header_;
-    *out_data = reinterpret_cast<const uint8_t*>(payload_.data());
-    *out_size = static_cast<uint32_t>(payload_.size());
-    have_header_ = have_payload_ = false;
+    *out_data = bytes;
+    *out_size = size;
+    have_header_ = false;
     return true;
 }
 
@@ -136,6 +145,5 @@ void velk_proto_framer::reset() {
     line_.reset();
     reason_.clear();
     header_.Clear();
-    have_header_ = have_payload_ = false;
-    payload_.clear();
+    have_header_ = false;
 }

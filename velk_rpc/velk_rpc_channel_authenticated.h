@@ -38,6 +38,13 @@ class velk_rpc_channel_authenticated {
                                    const vrk* root_key = nullptr);
 
     uint32_t rx_store_bytes(const void* data, uint32_t size);
+    // In data mode the socket reads straight into the framer (no copy): room for up to `size` bytes
+    // (null otherwise; use rx_store_bytes then), then the count written there.
+    uint8_t* rx_reserve(uint32_t size, uint32_t* room) {
+        *room = 0;
+        return state_ == state_data ? base_.rx_reserve(size, room) : nullptr;
+    }
+    void rx_commit(uint32_t written) { base_.rx_commit(written); }
     bool rx_get_block_available();
     // The header and payload stay valid until the next rx_get_block_available or rx_store_bytes.
     bool rx_get_block(const velk_frame_header** out_header, const uint8_t** out_payload, uint32_t* out_size);

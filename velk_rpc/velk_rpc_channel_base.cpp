@@ -244,6 +244,13 @@ const char* velk_rpc_channel_base::failure_reason() {
     return nullptr;
 }
 
+uint8_t* velk_rpc_channel_base::rx_reserve(uint32_t size, uint32_t* room) {
+    *room = 0;
+    if (state_ != state_negotiated)
+        return nullptr;
+    return framer_.rx_reserve(size, room);
+}
+
 int velk_rpc_channel_base::rx_space() const {
     if (state_ == state_failed || state_ == state_closed)
         return 0;

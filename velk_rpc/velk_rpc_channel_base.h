@@ -28,6 +28,10 @@ class velk_rpc_channel_base {
 
     // Bytes taken, or 0 when the data is ignored or refused.
     uint32_t rx_store_bytes(const void* data, uint32_t size);
+    // Once negotiated, framed bytes can be read straight into the framer: room for up to `size`
+    // bytes (null before then, or when there is none), then the count written there.
+    uint8_t* rx_reserve(uint32_t size, uint32_t* room);
+    void rx_commit(uint32_t written) { framer_.rx_commit(written); }
     // Bytes to send now (negotiation line, then framed data).
     uint32_t tx_get_bytes(void* buffer, uint32_t size);
     // The failure text or null (null while a NACK waits to be sent).

@@ -49,10 +49,18 @@ void velk_server_rpc_socket::read_connected() {
             wanted = budget;
         if (wanted <= 0)
             return;
-        const int got = read_fd_raw(read_buffer_.get(), wanted);
+        // In data mode the bytes go straight into the framer's queue; negotiation lines are copied.
+        uint32_t room = 0;
+        uint8_t* direct = channel_->rx_reserve(static_cast<uint32_t>(wanted), &room);
+        if (direct)
+            wanted = static_cast<int>(room);
+        const int got = read_fd_raw(direct ? reinterpret_cast<char*>(direct) : read_buffer_.get(), wanted);
         if (got <= 0)
             return;
-        channel_->rx_store_bytes(read_buffer_.get(), static_cast<uint32_t>(got));
+        if (direct)
+            channel_->rx_commit(static_cast<uint32_t>(got));
+        else
+            channel_->rx_store_bytes(read_buffer_.get(), static_cast<uint32_t>(got));
         if (got < wanted || close_time)
             return;  // drained, or the channel gave up on what it got
         budget -= got;

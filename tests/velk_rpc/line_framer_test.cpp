@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +76,43 @@ TEST(LineFramer, FrameSplitIntoSingleBytesIsReassembled) {
         while (framer.rx_get_data_block_available()) got.push_back(take_block(framer));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"hello", "world!"}));
+}
+
+// The socket reads straight into the receive queue: frames written there in pieces of any size come
+// out as stored ones do, with their payloads handed out in place, and a bad header still fails.
+TEST(LineFramer, BytesReadStraightIntoTheQueueAreFramedAsStoredOnes) {
+    std::mt19937 rng(3);
+    std::vector<std::string> sent;
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) {
+        sent.push_back(std::string(rng() % 9000, char('a' + i % 26)));
+        bytes += line_frame(sent.back());
+    }
+    velk_line_framer_basic framer;
+    std::vector<std::string> got;
+    for (size_t at = 0; at < bytes.size();) {
+        uint32_t room = 0;
+        uint8_t* into = framer.rx_reserve(1 + rng() % 20000, &room);
+        ASSERT_NE(into, nullptr);
+        const uint32_t n = std::min<uint32_t>(room, uint32_t(bytes.size() - at));
+        memcpy(into, bytes.data() + at, n);
+        framer.rx_commit(n);
+        at += n;
+        while (framer.rx_get_data_block_available()) got.push_back(take_block(framer));
+    }
+    EXPECT_EQ(got, sent);
+
+    std::string bad = line_frame("payload");
+    bad[8] ^= 1;
+    velk_line_framer_basic failing;
+    uint32_t room = 0;
+    uint8_t* into = failing.rx_reserve(uint32_t(bad.size()), &room);
+    ASSERT_GE(room, bad.size());
+    memcpy(into, bad.data(), bad.size());
+    failing.rx_commit(uint32_t(bad.size()));
+    EXPECT_EQ(failing.state(), velk_line_framer_basic::state_failed);
+    EXPECT_EQ(failing.rx_reserve(100, &room), nullptr);
+    EXPECT_EQ(room, 0u);
 }
 
 TEST(LineFramer, MaximumSizeIsAcceptedAndOneMoreFails) {
