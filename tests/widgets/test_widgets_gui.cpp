@@ -228,6 +228,42 @@ TEST_F(gui_test, fonts_render_glyphs_and_ignore_an_unchanged_size) {
     velk_unregister_widget(&listener);
 }
 
+// The glyphs are drawn side by side in one strip; each must be exactly what drawing it alone gives,
+// also for a slanted font whose ink leans out of its cell.
+TEST_F(gui_test, glyphs_from_the_strip_equal_glyphs_drawn_one_by_one) {
+    auto alone = [](const wxFont& font, char code) {
+        wxBitmap scratch(1, 1, 24);
+        wxMemoryDC measure(scratch);
+        measure.SetFont(font);
+        wxCoord width = 0, height = 0;
+        measure.GetTextExtent(wxString(code), &width, &height);
+        wxBitmap picture(width, height, 24);
+        {
+            wxMemoryDC dc(picture);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dc.SetFont(font);
+            dc.SetTextForeground(*wxWHITE);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+            dc.DrawText(wxString(code), 0, 0);
+        }
+        return picture.ConvertToImage();
+    };
+    const velk_font plain(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE)));
+    const velk_font slanted(wxFont(wxFontInfo(17).Family(wxFONTFAMILY_ROMAN).Italic().Bold()));
+    for (const velk_font* font : {&plain, &slanted})
+        for (char code : {'!', 'A', 'W', 'f', 'g', 'j', '~'}) {
+            const wxImage expected = alone(*font, code);
+            const velk_bitmap* glyph = font->glyph(code);
+            ASSERT_NE(glyph, nullptr) << code;
+            ASSERT_EQ(glyph->width(), expected.GetWidth()) << code;
+            ASSERT_EQ(glyph->height(), expected.GetHeight()) << code;
+            for (int y = 0; y < glyph->height(); ++y)
+                for (int x = 0; x < glyph->width(); ++x)
+                    ASSERT_EQ(glyph->get_color(x, y), pixel(expected, x, y)) << code << " at " << x << ", " << y;
+        }
+}
+
 TEST_F(gui_test, clipboard_round_trips_unicode_text) {
     velk_install_wx_clipboard();
     ASSERT_TRUE(set_clipboard_data(L"velk \u00e9\u20ac"));

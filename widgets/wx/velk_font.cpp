@@ -1,5 +1,8 @@
 #include "widgets/wx/velk_font.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/dcmemory.h>
 #include <wx/rawbmp.h>
 
@@ -13,39 +16,64 @@ wxFont default_font() {
         wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).Style(wxFONTSTYLE_NORMAL).Weight(wxFONTWEIGHT_NORMAL));
 }
 
-// One glyph, white on black, read back as coverage.
-velk_bitmap render_glyph(const wxFont& font, char code, wxMemoryDC& measure) {
-    const wxString text(code);
-    wxCoord width = 0, height = 0;
-    measure.GetTextExtent(text, &width, &height);
-    if (width <= 0 || height <= 0) {
-        return velk_bitmap(0, 0);
+// Glyphs are drawn white on black into one strip, a gap apart so that no glyph's ink reaches the
+// next one's cell, and read back in one pass: a bitmap and a device context per glyph made font
+// building a seventh of the client's start-up.
+constexpr int glyph_gap = 8;
+
+struct glyph_cell {
+    int x = 0, width = 0, height = 0;
+};
+
+std::vector<glyph_cell> measure_glyphs(const wxFont& font, int* strip_width, int* strip_height) {
+    std::vector<glyph_cell> cells(size_t(velk_glyph_set::last_glyph - velk_glyph_set::first_glyph + 1));
+    wxBitmap scratch(1, 1, 24);
+    wxMemoryDC measure(scratch);
+    measure.SetFont(font);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        wxCoord width = 0, height = 0;
+        measure.GetTextExtent(wxString(char(velk_glyph_set::first_glyph + int(i))), &width, &height);
+        if (width <= 0 || height <= 0)
+            continue;
+        cells[i] = {*strip_width, width, height};
+        *strip_width += width + glyph_gap;
+        *strip_height = std::max(*strip_height, int(height));
     }
-    wxBitmap picture(width, height, 24);
+    return cells;
+}
+
+// Draws the glyphs into the strip and copies each one's cell into its bitmap.
+void draw_and_read_strip(const wxFont& font, const std::vector<glyph_cell>& cells, int strip_width,
+                         int strip_height, std::vector<velk_bitmap>& glyphs) {
+    wxBitmap strip(strip_width, strip_height, 24);
     {
-        wxMemoryDC dc(picture);
+        wxMemoryDC dc(strip);
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
         dc.SetFont(font);
         dc.SetTextForeground(*wxWHITE);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        dc.DrawText(text, 0, 0);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].width > 0)
+                dc.DrawText(wxString(char(velk_glyph_set::first_glyph + int(i))), cells[i].x, 0);
     }
-    velk_bitmap glyph(width, height);
-    wxNativePixelData data(picture);
-    if (!data) {
-        return glyph;
-    }
+    wxNativePixelData data(strip);
+    if (!data)
+        return;
     wxNativePixelData::Iterator line(data);
-    for (int y = 0; y < height; ++y) {
-        wxNativePixelData::Iterator p = line;
-        uint32_t* dst = glyph.row(y);
-        for (int x = 0; x < width; ++x, ++p) {
-            dst[x] = 0xff000000u | (uint32_t(p.Red()) << 16) | (uint32_t(p.Green()) << 8) | p.Blue();
+    for (int y = 0; y < strip_height; ++y) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const glyph_cell& cell = cells[i];
+            if (cell.width <= 0 || y >= cell.height)
+                continue;
+            wxNativePixelData::Iterator p = line;
+            p.OffsetX(data, cell.x);
+            uint32_t* dst = glyphs[i].row(y);
+            for (int x = 0; x < cell.width; ++x, ++p)
+                dst[x] = 0xff000000u | (uint32_t(p.Red()) << 16) | (uint32_t(p.Green()) << 8) | p.Blue();
         }
         line.OffsetY(data, 1);
     }
-    return glyph;
 }
 
 velk_font* button_font = nullptr;
@@ -62,12 +90,14 @@ velk_font::velk_font(const wxFont& font) : wxFont(font) {
 }
 
 void velk_font::rebuild_glyphs() {
-    wxBitmap scratch(1, 1, 24);
-    wxMemoryDC measure(scratch);
-    measure.SetFont(*this);
-    for (int code = first_glyph; code <= last_glyph; ++code) {
-        set_glyph(code, render_glyph(*this, char(code), measure));
-    }
+    int strip_width = 0, strip_height = 0;
+    const std::vector<glyph_cell> cells = measure_glyphs(*this, &strip_width, &strip_height);
+    std::vector<velk_bitmap> glyphs;
+    glyphs.reserve(cells.size());
+    for (const glyph_cell& cell : cells) glyphs.emplace_back(cell.width, cell.height);
+    if (strip_width > 0)
+        draw_and_read_strip(*this, cells, strip_width, strip_height, glyphs);
+    for (size_t i = 0; i < cells.size(); ++i) set_glyph(first_glyph + int(i), glyphs[i]);
 }
 
 void velk_font::copy_font(const wxFont& font) {
