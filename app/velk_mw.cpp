@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "app/audio_switch.h"
 #include "app/exit_dialogs.h"
@@ -254,12 +255,27 @@ void velk_mw::run_idle_read_pass() {
     note_input_left();
 }
 
+// While the connection handshakes, its answers are looked for about every millisecond instead of at
+// the 20 ms ticks: start-up waits on the TLS and key-exchange round trips one after another. The idle
+// event sleeps between looks, and input and painting still come first.
+bool velk_mw::run_idle_handshake_pass() {
+    game_connection* link = connection();
+    if (!constructed_ || link == nullptr || !link->handshaking())
+        return false;
+    server_main_loop_pass();
+    note_input_left();
+    if (!link->handshaking())
+        return false;
+    wxMilliSleep(1);
+    return true;
+}
+
 void velk_mw::on_idle(wxIdleEvent& event) {
     event.Skip();
     if (!timers_enabled)
         return;  // whoever drives the ticks runs these passes too
     run_idle_read_pass();
-    if (read_pass_wanted_)
+    if (read_pass_wanted_ || run_idle_handshake_pass())
         event.RequestMore();
 }
 

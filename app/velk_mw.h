@@ -123,6 +123,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void start_soundpack_updater();
     void on_window_timer(wxTimerEvent& event);
     void on_idle(wxIdleEvent& event);
+    bool run_idle_handshake_pass();
     void note_input_left();
     void on_save_timer(wxTimerEvent& event);
     void on_close(wxCloseEvent& event);

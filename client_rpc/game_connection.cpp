@@ -86,6 +86,7 @@ int game_connection::start_rpc_connect(const char* host, int port) {
     char ip_text[32];
     std::snprintf(ip_text, sizeof ip_text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
     socket_ = new rpc_socket(this, own_key);
+    authenticated_ = false;
     socket_->clear_status_report();
     int started = socket_->start_connection(ip_text, port);
     return started;
@@ -104,6 +105,7 @@ void game_connection::on_status(const char* peer_name, const char* fail_text) {
     if (log_level >= 1) {
         log_printf("Client got server username '%s'\n", peer_name != nullptr ? peer_name : "(null)");
     }
+    authenticated_ = true;
     startup_send_uuid_and_version();
     events_->connection_status(CONNECT_STATUS_AUTHENTICATED);
     register_packet_handlers();

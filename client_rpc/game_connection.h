@@ -31,6 +31,9 @@ class game_connection : public game_link, private packet_sink {
     // game_link
     bool is_connected() const override;
     bool has_socket() const override { return socket_ != nullptr; }
+    // A connection attempt is under way and not yet authenticated: its round trips are what the
+    // player waits for at start-up.
+    bool handshaking() const { return socket_ != nullptr && !authenticated_; }
     void connect(int port) override;
     void connect_to(const char* host, int port) override;
     const char* last_target() const override { return last_target_.c_str(); }
@@ -72,6 +75,7 @@ class game_connection : public game_link, private packet_sink {
     std::string host_;
     int default_port_;
     rpc_socket* socket_ = nullptr;
+    bool authenticated_ = false;  // of socket_
     packet_sink* game_sink_ = nullptr;
     std::string last_host_;
     int last_port_ = 0;
