@@ -74,8 +74,8 @@ bool folding_available() {
 }
 #endif
 
-// Short inputs (frame headers, the tail after folding) are most of the calls: a byte table costs
-// less than zlib's set-up for them.
+// The shortest inputs (frame headers, the tail after folding) are most of the calls: a byte table
+// costs less than zlib's set-up for them. From 16 bytes on zlib's word-wise loop is the faster.
 struct byte_table {
     uint32_t entry[256];
     constexpr byte_table() : entry() {
@@ -87,7 +87,8 @@ struct byte_table {
     }
 };
 constexpr byte_table crc_table;
-constexpr uint32_t short_input = 64;
+constexpr uint32_t table_below = 16;
+constexpr uint32_t fold_from = 64;
 
 // Takes and returns the register form (not inverted).
 inline uint32_t table_crc32(const unsigned char* p, uint32_t size, uint32_t crc) {
@@ -99,10 +100,10 @@ inline uint32_t table_crc32(const unsigned char* p, uint32_t size, uint32_t crc)
 
 uint32_t velk_crc32(const void* data, uint32_t size) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    if (size < short_input)
+    if (size < table_below)
         return ~table_crc32(p, size, ~0u);
 #ifdef VELK_CRC32_FOLDING
-    if (folding_available()) {
+    if (size >= fold_from && folding_available()) {
         const uint32_t folded = size & ~15u;
         const uint32_t crc = fold_crc32(p, folded, ~0u);
         return ~table_crc32(p + folded, size - folded, crc);
