@@ -240,11 +240,28 @@ uint32_t star_map_image::cell(int column, int row) const {
     return words_[size_t(row + 1) * size_t(columns_ + 2) + size_t(column + 1)];
 }
 
+const star_map_image::one_pixel_tile& star_map_image::tile_of(const star_map_sector& sector) {
+    const auto [at, added] = tiles_.try_emplace(&sector, uint32_t(tile_pixels_.size()));
+    if (!added)
+        return tile_pixels_[at->second];
+    one_pixel_tile& tile = tile_pixels_.emplace_back();
+    const uint32_t* pixel = tables().pixel;
+    for (int row = 0; row < 16; row++)
+        for (int column = 0; column < 16; column++)
+            tile[size_t(row * 16 + column)] = pixel[cell_key(sector.cells[column * 16 + 15 - row])];
+    return tile;
+}
+
 void star_map_image::render_cells_one_pixel(game_model& model) {
     // A cell per pixel: sector by sector straight into the pixels, a band of up to 16 image rows
-    // (one row of sectors) at a time, so each sector is looked up once and read while it is in cache.
-    const uint32_t* pixel = tables().pixel;
-    const uint32_t unexplored = pixel[0];
+    // (one row of sectors) at a time, each sector's rows copied from its tile.
+    const size_t most_tiles = 4 * (size_t(columns_ / 16 + 2) * size_t(rows_count_ / 16 + 2));
+    if (tiles_revision_ != model.sectors.revision() || tiles_.size() > most_tiles) {
+        tiles_.clear();
+        tile_pixels_.clear();
+        tiles_revision_ = model.sectors.revision();
+    }
+    const uint32_t unexplored = tables().pixel[0];
     const int64_t top_y = origin_y_ + rows_count_ - 1, last_x = origin_x_ + columns_ - 1;
     uint32_t* rows[16];
     for (int i = 0; i < rows_count_;) {
@@ -259,14 +276,13 @@ void star_map_image::render_cells_one_pixel(game_model& model) {
                 band_in_map && x0 >= INT32_MIN && x0 <= INT32_MAX
                     ? model.sectors.get_sector(int32_t(x0), int32_t(y0), universe_)
                     : nullptr;
-            for (int k = 0; k < band; k++) {
-                uint32_t* out = rows[k] + j;
-                if (!s) {
-                    std::fill(out, out + run, unexplored);
-                    continue;
-                }
-                const uint32_t* cells = s->cells + (x - x0) * 16 + (map_y - k - y0);
-                for (int c = 0; c < run; c++) out[c] = pixel[cell_key(cells[c * 16])];
+            if (!s) {
+                for (int k = 0; k < band; k++) std::fill(rows[k] + j, rows[k] + j + run, unexplored);
+            } else {
+                const one_pixel_tile& tile = tile_of(*s);
+                // The tile's row 0 is the sector's top row (y0 + 15).
+                const uint32_t* from = tile.data() + (y0 + 15 - map_y) * 16 + (x - x0);
+                for (int k = 0; k < band; k++) std::copy(from + k * 16, from + k * 16 + run, rows[k] + j);
             }
             x += run;
         }

@@ -7,12 +7,16 @@
 // (n rows of cells; map y grows upwards). Cells are read through the sector cache, so sectors not
 // held yet read as 0 and are requested.
 
+#include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_color.h"
 
 class game_model;
+struct star_map_sector;
 
 struct star_map_offsets {
     int dx = 0, dy = 0;  // the image is drawn at (-dx, -dy)
@@ -48,6 +52,9 @@ class star_map_image {
   private:
     void render(game_model& model, double cx, double cy);
     void render_cells_one_pixel(game_model& model);
+    // A held sector's 16 x 16 pixels at one pixel per light-year, image orientation (top row first).
+    using one_pixel_tile = std::array<uint32_t, 256>;
+    const one_pixel_tile& tile_of(const star_map_sector& sector);
     void render_gradients(game_model& model);
     void render_fluxes(game_model& model);
     void render_symbols(game_model& model);
@@ -67,4 +74,9 @@ class star_map_image {
     // of one cell on every side.
     std::vector<uint32_t> words_;
     std::vector<uint32_t> backgrounds_;  // their background colours as pixels, for the gradients
+    // One pixel per light-year: a drag renders the image at nearly every mouse event, from the same
+    // sectors each time, so their pixels are kept until the cache's cells change (its revision).
+    std::unordered_map<const star_map_sector*, uint32_t> tiles_;  // index into tile_pixels_
+    std::vector<one_pixel_tile> tile_pixels_;
+    uint64_t tiles_revision_ = 0;
 };

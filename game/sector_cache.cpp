@@ -90,6 +90,7 @@ void sector_cache::apply_int_scan_data(const qvclient_rpc::interstellar_scanner_
     if (log_level >= 2)
         log_printf("update_interstellar_scanner_data() - got %d sectors\n", message.sectors_size());
     int skipped = 0;
+    revision_++;
     for (const auto& data : message.sectors()) {
         star_map_sector* sector = table_.find(data.x(), data.y(), data.z());
         if (!sector) {
@@ -123,6 +124,7 @@ void sector_cache::apply_int_scan_data(const qvclient_rpc::interstellar_scanner_
 }
 
 void sector_cache::clear() {
+    revision_++;
     std::fill(std::begin(recent_), std::end(recent_), nullptr);
     table_.for_each(
         [](int32_t, int32_t, int32_t, void* value) { delete static_cast<star_map_sector*>(value); });

@@ -67,6 +67,10 @@ class sector_cache {
 
     void apply_int_scan_data(const qvclient_rpc::interstellar_scanner_data& message);
 
+    // Changes whenever any held cell may have changed or a sector was deleted: pictures made from
+    // the cells are current while it stays the same.
+    uint64_t revision() const { return revision_; }
+
     int count() const { return table_.count(); }
     int pending_count() const { return pending_.count(); }
     int queued_count() const { return static_cast<int>(queue_.size()); }
@@ -92,5 +96,6 @@ class sector_cache {
     velk_3d_coord_hash_table<sector_request> pending_;
     std::deque<sector_request*> queue_;
     const star_map_sector* recent_[recent_size] = {};
+    uint64_t revision_ = 0;
     std::shared_ptr<char> alive_;  // batch events hold a weak reference, so they outlive the cache safely
 };

@@ -53,6 +53,23 @@ void BM_star_map_render(benchmark::State& state) {
 }
 BENCHMARK(BM_star_map_render)->Arg(1)->Arg(5)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// The same render right after sector data arrived: at one pixel per light-year the image keeps each
+// sector's pixels while the cells stay the same (a drag), and works them all out again here.
+void BM_star_map_render_after_new_cells(benchmark::State& state) {
+    log_level = 0;
+    const int d = int(state.range(0));
+    game_model& model = world();
+    star_map_image image;
+    image.get(model, 0.5, 0.5, 1, display_width, display_height, d);
+    const qvclient_rpc::interstellar_scanner_data nothing_new;
+    for (auto _ : state) {
+        model.sectors.apply_int_scan_data(nothing_new);
+        image.drop();
+        benchmark::DoNotOptimize(image.get(model, 0.5, 0.5, 1, display_width, display_height, d));
+    }
+}
+BENCHMARK(BM_star_map_render_after_new_cells)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Baseline: one colour into a bitmap of the image's size at that scale.
 void BM_star_map_render_baseline_fill(benchmark::State& state) {
     const int d = int(state.range(0));

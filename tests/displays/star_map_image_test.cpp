@@ -69,6 +69,13 @@ TEST_F(star_map_image_test, one_pixel_per_cell_shows_each_cell_in_its_colour) {
         {-5, -5, {64, 0, 64}},  // a sector not held
     };
     for (const auto& c : cases) EXPECT_EQ(cell_pixel(c.x, c.y, 0, 0), c.color) << c.x << ", " << c.y;
+
+    // New cells for a sector already drawn: the next render shows them, not the sector's old pixels.
+    set_sector(1, 0, 0, scanned, {{{3, 3}, dead_zone}});
+    image.drop();
+    render(1);
+    EXPECT_EQ(cell_pixel(3, 3, 0, 0), velk_color(32, 32, 192));
+    EXPECT_EQ(cell_pixel(6, 3, 0, 0), black);
 }
 
 TEST_F(star_map_image_test, one_pixel_per_cell_at_the_corner_of_the_map) {
