@@ -224,6 +224,11 @@ class gl_views_test : public scene_fixture {
         sphere_points = north + 1;
     }
 
+    // The star "u1 3 4" at the origin and its planet "u1 3 4 1" straight up the y axis from it.
+    void star_and_planet() {
+        body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
+        body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    }
     bool gl_or_skip() { return velk_gl_available(); }
 
     wxFrame* frame = nullptr;
@@ -238,8 +243,7 @@ TEST_F(gl_views_test, a_lit_globe_shows_its_colours_on_the_lit_side_and_the_ambi
     sphere_template();
     // The star at the origin, the planet straight up the y axis from it; at a turn of 0 the camera sits
     // on the planet's +x side looking back along -x, so screen right is +y: the star lights the left.
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     surface("u1 3 4 1", 0x00c000, sphere_points);
     ship_at(3, "u1 3 4 1");
     velk_test_clock_set_ms(65536ull * 200);
@@ -272,8 +276,7 @@ TEST_F(gl_views_test, culling_a_closed_globes_back_faces_draws_the_same_picture)
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
     closed_sphere_template();
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     body({"u1 3 4 1 1", 2, 3e7, 1e11, 1.7e6, 250, 0, 6e7, 3e7});
     surface("u1 3 4 1", 0x3080ff, sphere_points);
     surface("u1 3 4 1 1", 0xc08040, sphere_points);
@@ -303,8 +306,7 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
     sphere_template();
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     surface("u1 3 4 1", 0x3080ff, sphere_points);
     ship_at(3, "u1 3 4 1");
     velk_test_clock_set_ms(65536ull * 200);
@@ -344,8 +346,7 @@ TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits)
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
     sphere_template();
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     surface("u1 3 4 1", 0x00c000, sphere_points);
     ship_at(3, "u1 3 4 1");
     velk_test_clock_set_ms(65536ull * 200);
@@ -376,8 +377,7 @@ TEST_F(gl_views_test, docked_view_puts_the_body_to_one_side) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
     sphere_template();
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     surface("u1 3 4 1", 0x3080ff, sphere_points);
     ship_at(4, "u1 3 4 1");
     velk_test_clock_set_ms(65536ull * 200 + 8000);
@@ -395,8 +395,7 @@ TEST_F(gl_views_test, hover_brackets_appear_where_the_mouse_is) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
     sphere_template();
-    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
-    body({"u1 3 4 1", 2, 0, 1e11, 6e6, 290, 0, 1e9, 1e11});
+    star_and_planet();
     body({"u1 3 4 1 1", 2, 3e8, 1e11, 1.7e6, 250, 0, 6e7, 3e8});
     body({"u1 3 4 1 2", 2, -1e8, 1e11 - 5e8, 1e6, 250, 0, 6e7, 5e8});
     surface("u1 3 4 1", 0x3080ff, sphere_points);
