@@ -58,8 +58,8 @@ class star_map_image {
     void render_gradients(game_model& model);
     void render_fluxes(game_model& model);
     void render_symbols(game_model& model);
-    // Fills rows_[0 .. n] with the map rows the image shows plus one above, for the gradients.
-    void read_cells(game_model& model, int extra_columns);
+    // Fills words_ with the cells the image shows and a border of `border` cells around them.
+    void read_cells(game_model& model, int border);
     uint32_t cell(int column, int row) const;  // column -1..e, row -1..n, image orientation
 
     velk_bitmap bitmap_{1, 1};

@@ -86,27 +86,20 @@ struct pixels {
 
 bool white(const unsigned char* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
 
-class read_close_orbit : public close_orbit_display {
+// A display that reads back every frame it draws.
+template <class Display>
+class read_back : public Display {
   public:
-    using close_orbit_display::close_orbit_display;
+    using Display::Display;
     void draw_gl() override {
-        close_orbit_display::draw_gl();
-        const wxSize size = GetClientSize();
+        Display::draw_gl();
+        const wxSize size = this->GetClientSize();
         shown.read(size.GetWidth(), size.GetHeight());
     }
     pixels shown;
 };
-
-class read_starport : public starport_display {
-  public:
-    using starport_display::starport_display;
-    void draw_gl() override {
-        starport_display::draw_gl();
-        const wxSize size = GetClientSize();
-        shown.read(size.GetWidth(), size.GetHeight());
-    }
-    pixels shown;
-};
+using read_close_orbit = read_back<close_orbit_display>;
+using read_starport = read_back<starport_display>;
 
 class gl_views_test : public scene_fixture {
   protected:
@@ -224,6 +217,14 @@ class gl_views_test : public scene_fixture {
         sphere_points = north + 1;
     }
 
+    // The planet alone around the star, of one colour on the sphere template, the ship at it with
+    // that location type (3 close orbit, 4 docked).
+    void one_planet(int colour, int location_type) {
+        sphere_template();
+        star_and_planet();
+        surface("u1 3 4 1", colour, sphere_points);
+        ship_at(location_type, "u1 3 4 1");
+    }
     // The star "u1 3 4" at the origin and its planet "u1 3 4 1" straight up the y axis from it.
     void star_and_planet() {
         body({"u1 3 4", 1, 0, 0, 7e8, 5800, 3.8e26, 1e13});
@@ -240,12 +241,9 @@ class gl_views_test : public scene_fixture {
 TEST_F(gl_views_test, a_lit_globe_shows_its_colours_on_the_lit_side_and_the_ambient_on_the_far_side) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
-    sphere_template();
     // The star at the origin, the planet straight up the y axis from it; at a turn of 0 the camera sits
     // on the planet's +x side looking back along -x, so screen right is +y: the star lights the left.
-    star_and_planet();
-    surface("u1 3 4 1", 0x00c000, sphere_points);
-    ship_at(3, "u1 3 4 1");
+    one_planet(0x00c000, 3);
     velk_test_clock_set_ms(65536ull * 200);
     auto* display = make<read_close_orbit>();
     ASSERT_TRUE(paint(display));
@@ -305,10 +303,7 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
     // A minimised window is unmapped, so it is not shown on screen and its timer asks for nothing.
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
-    sphere_template();
-    star_and_planet();
-    surface("u1 3 4 1", 0x3080ff, sphere_points);
-    ship_at(3, "u1 3 4 1");
+    one_planet(0x3080ff, 3);
     velk_test_clock_set_ms(65536ull * 200);
     auto* display = make<read_close_orbit>();
     ASSERT_TRUE(paint(display));
@@ -345,10 +340,7 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
 TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
-    sphere_template();
-    star_and_planet();
-    surface("u1 3 4 1", 0x00c000, sphere_points);
-    ship_at(3, "u1 3 4 1");
+    one_planet(0x00c000, 3);
     velk_test_clock_set_ms(65536ull * 200);
     auto* display = make<read_close_orbit>(200);
     display->set_position_and_size(150, 100, 200, 200);
@@ -376,10 +368,7 @@ TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits)
 TEST_F(gl_views_test, docked_view_puts_the_body_to_one_side) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
-    sphere_template();
-    star_and_planet();
-    surface("u1 3 4 1", 0x3080ff, sphere_points);
-    ship_at(4, "u1 3 4 1");
+    one_planet(0x3080ff, 4);
     velk_test_clock_set_ms(65536ull * 200 + 8000);
     auto* display = make<read_close_orbit>();
     ASSERT_TRUE(paint(display));
