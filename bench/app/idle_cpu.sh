@@ -19,19 +19,10 @@ for exe in "$client" "$server" "$bare"; do
 done
 hz=$(getconf CLK_TCK)
 
-run=$(mktemp -d)
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
-mkdir -p "$run/server"
-"$server" --bind 127.0.0.1 --port 0 --data "$run/server" >"$run/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do grep -q 'listening on' "$run/server.log" 2>/dev/null && break; sleep 0.1; done
-port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$run/server.log" | cut -d: -f2)
-display_number=$((500 + RANDOM % 300))
-Xvfb ":$display_number" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. bench/figure_env.sh
+run=$figure_run
+figure_start_qvserver "$server"
+figure_start_xvfb
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # utime + stime, in clock ticks
 
@@ -41,9 +32,9 @@ for i in $(seq 1 "$runs"); do
   mkdir -p "$appdata/Quorvane"
   printf '<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n  <uuid>DFLTidlecpu00000000000000</uuid>\n  <uuid_create_time>0</uuid_create_time>\n  <system_audio_enable>1</system_audio_enable>\n  <system_music_enable>1</system_music_enable>\n  <server_host>127.0.0.1</server_host>\n  <server_port>%s</server_port>\n</system_config_list>\n\n' "$port" >"$appdata/Quorvane/quorvane.cfg"
   DISPLAY=":$display_number" APPDATA="$appdata" "$client" >/dev/null 2>&1 &
-  client_pid=$!; pids+=($client_pid)
+  client_pid=$!; figure_pids+=($client_pid)
   DISPLAY=":$display_number" "$bare" >/dev/null 2>&1 &
-  bare_pid=$!; pids+=($bare_pid)
+  bare_pid=$!; figure_pids+=($bare_pid)
   for _ in $(seq 1 300); do grep -q 'Client got server username' "$appdata/Quorvane/zclient_log.txt" 2>/dev/null && break; sleep 0.1; done
   grep -q 'Client got server username' "$appdata/Quorvane/zclient_log.txt" || { echo "client did not connect" >&2; exit 1; }
   sleep "$settle"

@@ -9,19 +9,10 @@ client=$build/app/quorvane
 server=$build/server/qvserver
 [ -x "$client" ] && [ -x "$server" ] || { echo "run scripts/demo first (needs $client and $server)" >&2; exit 1; }
 
-run=$(mktemp -d)
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
-mkdir -p "$run/server"
-"$server" --bind 127.0.0.1 --port 0 --data "$run/server" >"$run/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do grep -q 'listening on' "$run/server.log" 2>/dev/null && break; sleep 0.1; done
-port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$run/server.log" | cut -d: -f2)
-display_number=$((500 + RANDOM % 300))
-Xvfb ":$display_number" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. bench/figure_env.sh
+run=$figure_run
+figure_start_qvserver "$server"
+figure_start_xvfb
 
 times=()
 for i in 1 2 3 4 5; do

@@ -14,19 +14,10 @@ server=$build/server/qvserver
 for exe in "$figure" "$server"; do
   [ -x "$exe" ] || { echo "missing $exe: ninja -C $build idle_views_figure qvserver" >&2; exit 1; }
 done
-run=$(mktemp -d)
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$run"; }
-trap cleanup EXIT
-mkdir -p "$run/server"
-"$server" --bind 127.0.0.1 --port 0 --data "$run/server" >"$run/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do grep -q 'listening on' "$run/server.log" 2>/dev/null && break; sleep 0.1; done
-port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$run/server.log" | cut -d: -f2)
-display_number=$((500 + RANDOM % 300))
-Xvfb ":$display_number" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. bench/figure_env.sh
+run=$figure_run
+figure_start_qvserver "$server"
+figure_start_xvfb
 for i in $(seq 1 "$runs"); do
   appdata="$run/appdata$i"
   mkdir -p "$appdata/Quorvane"
