@@ -1,15 +1,16 @@
 #include "net/socket_wait.h"
 
 #include <openssl/ssl.h>
-#include <poll.h>
 
 #include <vector>
 
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
+#include "platform/socket.h"
+#include "platform/time.h"
 
 void wait_for_socket_activity(int wait_ms) {
-    static thread_local std::vector<pollfd> handles;
+    static thread_local std::vector<platform_socket> handles;
     handles.clear();
     bool skipped = false;
     for (velk_server_socket* socket = velk_server_socket::registry_head(); socket; socket = socket->next) {
@@ -23,9 +24,13 @@ void wait_for_socket_activity(int wait_ms) {
         }
         if (socket->ssl && SSL_pending(socket->ssl) > 0)
             return;  // bytes are already waiting: no sleep
-        handles.push_back({socket->net.handle, POLLIN, 0});
+        handles.push_back(socket->net.handle);
     }
-    if (handles.empty() && !skipped)
+    if (handles.empty()) {
+        // Only paused listeners: wait out the time so the caller does not spin.
+        if (skipped && wait_ms > 0)
+            platform_sleep_ms(wait_ms);
         return;
-    poll(handles.data(), handles.size(), wait_ms);
+    }
+    platform_socket_wait_readable(handles.data(), static_cast<int>(handles.size()), wait_ms);
 }
