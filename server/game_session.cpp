@@ -131,7 +131,9 @@ void game_session::on_command(const std::string& text, const std::string& tab_id
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.size() > longest_line)
         line.resize(longest_line);
-    reply_to_tab_ = true;
+    // Buttons without a tab (undock, stop, launch...) send no tab id: the client has no tab '' to show
+    // their answer in, so it goes to the main text as a typed command's does.
+    reply_to_tab_ = !tab_id.empty();
     reply_tab_ = tab_id;
     if (stage_ != stage::playing)
         say("You are not in the game yet.\n");

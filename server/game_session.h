@@ -54,7 +54,8 @@ class game_session {
     void on_version_info(const std::string& version, const std::string& uuid, const std::string& protocol);
     // A "text_block": one or more typed lines, each ending with a line feed.
     void on_text_block(const std::string& text);
-    // A "command" packet: one command whose answer goes back as "command_output" to tab_id.
+    // A "command" packet: one command whose answer goes back as "command_output" to tab_id, or as game
+    // text when tab_id is empty.
     void on_command(const std::string& text, const std::string& tab_id);
     void on_int_scan_req(const qvclient_rpc::interstellar_scanner_data& request);
     void on_surface_req(const qvclient_rpc::body_data_request& request);
