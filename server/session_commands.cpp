@@ -24,6 +24,56 @@ const char* const location_names[] = {"somewhere unknown",
                                       "landed",
                                       "mining"};
 
+// The length of the UTF-8 sequence that starts at text[at], or 0 when none does (overlong forms,
+// surrogates and code points above U+10FFFF included).
+size_t utf8_sequence_length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the byte after the lead
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || at + length > text.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+            return 0;
+    return length;
+}
+
+// What a player may put on a chat channel: control bytes become blanks, UTF-8 passes whole. Chat goes out
+// in a string field, which must be UTF-8 or the line fails to parse at every client, so other bytes
+// become '?'.
+std::string chat_text(const std::string& text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c < 0x80) {
+            clean += c >= 32 && c != 127 ? static_cast<char>(c) : ' ';
+            ++at;
+        } else if (size_t length = utf8_sequence_length(text, at)) {
+            clean.append(text, at, length);
+            at += length;
+        } else {
+            clean += '?';
+            ++at;
+        }
+    }
+    return clean;
+}
+
 const char* location_name(int type) {
     return type >= 1 && type <= 6 ? location_names[type] : location_names[0];
 }
@@ -192,8 +242,7 @@ void game_session::cmd_who() {
 void game_session::cmd_say(const std::string& text) {
     if (text.empty())
         return say("Say what?\n");
-    std::string clean;
-    for (char c : text) clean += (c >= 32 && c != 127) ? c : ' ';
+    const std::string clean = chat_text(text);
     // The speaker hears it on the channel like everyone else, so the client's channel settings decide where
     // the line shows.
     hub_.broadcast_chat("chat", display_character_name(name_) + " says, '" + clean + "'");

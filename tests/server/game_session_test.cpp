@@ -7,6 +7,7 @@
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "tests/server/recording_output.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +448,36 @@ TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
     hub->advance_to(hub->now_ms() + 600000);
     EXPECT_GE(alice_out.count("channelsend"), 1u);  // the dockmaster
     EXPECT_GE(alice_out.count("sound"), 1u);
+}
+
+TEST_F(SessionTest, SayPassesUtf8AndKeepsControlBytesOut) {
+    recording_output alice_out, bob_out;
+    auto alice = create_alice(alice_out);
+    game_session bob(*hub, bob_out, "bob");
+    bob.on_version_info("v", "u", "p");
+    bob.on_text_block("bob\ny\nsecret1\nsecret1\nSkiff\nBo Brand\n");
+    ASSERT_TRUE(bob.is_playing());
+    struct case_row {
+        std::string said, heard;
+    } rows[] = {
+        {"caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9 cr\xc3\xa8me"},                  // accented Latin
+        {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c", "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c"},  // CJK
+        {"go \xf0\x9f\x9a\x80!", "go \xf0\x9f\x9a\x80!"},                               // an emoji
+        {"a\x1b[31mred\x07\x7f", "a [31mred  "},                                     // control bytes
+        // Bytes that are not UTF-8 would make the line fail to parse at every client.
+        {"caf\xe9 \xff\xfe \xe4\xbd", "caf? ?? ??"},
+    };
+    for (const case_row& row : rows) {
+        bob_out.clear();
+        alice->on_text_block("say " + row.said + "\n");
+        const recorded_packet* heard = bob_out.last("channelsend");
+        ASSERT_NE(heard, nullptr) << row.said;
+        EXPECT_EQ(heard->text, "Alice says, '" + row.heard + "'") << row.said;
+        velk_client_rpc::channel_send_data message;
+        message.set_sent_message(heard->text);
+        velk_client_rpc::channel_send_data parsed;
+        EXPECT_TRUE(parsed.ParseFromString(message.SerializeAsString())) << row.said;
+    }
 }
 
 TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless) {
