@@ -2,6 +2,7 @@
 // One client's session: the login and character creation dialogue, then the game commands and requests of
 // a player controlling a company. It is fed decoded packets and answers through a session_output, so it
 // runs the same with or without sockets.
+#include "server/account_store.h"
 #include "server/company.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@ class mining_claim;
 
 class game_hub;
 class session_output;
-struct account_record;
 struct password_record;
 struct system_body;
 class star_system;
@@ -117,6 +117,8 @@ class game_session {
     void cmd_quit(const std::string& argument);
     void cmd_recall();
     void cmd_break();
+    void cmd_fkey(const std::string& argument);
+    void run_function_key(int number);
     void walk(int slot);
     void describe_room(const crew_state& member);
 
@@ -163,6 +165,8 @@ class game_session {
     int password_failures_ = 0;
     std::string client_uuid_;
     company company_;
+    account_record account_;  // as loaded or created; saved again when the player sets a function key
+    bool running_function_key_ = false;
     std::string reply_;
     bool reply_to_tab_ = false;
     std::string reply_tab_;

@@ -74,6 +74,17 @@ std::string chat_text(const std::string& text) {
     return clean;
 }
 
+constexpr size_t longest_key_command = 200;
+
+// "f01" to "f12", what the client sends for F1 to F12: the key's number, or 0 for any other word.
+int function_key_number(const std::string& word) {
+    if (word.size() != 3 || word[0] != 'f' || !std::isdigit(static_cast<unsigned char>(word[1])) ||
+        !std::isdigit(static_cast<unsigned char>(word[2])))
+        return 0;
+    const int number = (word[1] - '0') * 10 + (word[2] - '0');
+    return number >= 1 && number <= 12 ? number : 0;
+}
+
 const char* location_name(int type) {
     return type >= 1 && type <= 6 ? location_names[type] : location_names[0];
 }
@@ -117,6 +128,10 @@ void game_session::game_command(const std::string& line) {
     }
     if (word == "quit")
         return cmd_quit(lower_argument);
+    if (int key = function_key_number(word))
+        return run_function_key(key);
+    if (word == "fkey")
+        return cmd_fkey(argument);
     if (word == "recall")
         return cmd_recall();
     if (word == "undock")
@@ -285,7 +300,61 @@ void game_session::cmd_help(const std::string& topic) {
         "  course X Y (interstellar), course N / course leave (in a system)\n"
         "  scan, scan N, scan mining, claim show\n"
         "  n ne e se s sw w nw (walking a starport or moving the mining spider), up, down\n"
-        "  recall, quit, quit -f, quit -check\n");
+        "  recall, quit, quit -f, quit -check\n"
+        "  fkey (list function keys), fkey N <command> (F1 to F12 run it), fkey N (clear)\n");
+}
+
+void game_session::run_function_key(int number) {
+    const std::string& command = account_.function_keys[number - 1];
+    if (command.empty())
+        return sayf("F%d is not set. Use 'fkey %d <command>'.\n", number, number);
+    // An account file edited by hand could make a key run itself.
+    if (running_function_key_)
+        return say("A function key cannot run a function key.\n");
+    running_function_key_ = true;
+    game_command(command);
+    running_function_key_ = false;
+}
+
+void game_session::cmd_fkey(const std::string& argument) {
+    if (argument.empty()) {
+        bool any = false;
+        for (size_t key = 0; key < account_.function_keys.size(); ++key)
+            if (!account_.function_keys[key].empty()) {
+                if (!any)
+                    say("\x1b[1m\x1b[37mFunction keys\x1b[0m\n");
+                sayf("  F%-3zu %s\n", key + 1, account_.function_keys[key].c_str());
+                any = true;
+            }
+        if (!any)
+            say("No function keys are set. Use 'fkey N <command>' for N from 1 to 12.\n");
+        return;
+    }
+    const size_t blank = argument.find_first_of(" \t");
+    const std::string number_text = argument.substr(0, blank);
+    const int number = function_key_number(number_text.size() == 1 ? "f0" + number_text : "f" + number_text);
+    if (number == 0)
+        return say("Usage: fkey, fkey N <command> or fkey N, for N from 1 to 12.\n");
+    std::string command;
+    if (blank != std::string::npos)
+        for (char c : argument.substr(blank))
+            command += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+    const size_t first = command.find_first_not_of(' ');
+    command = first == std::string::npos ? "" : command.substr(first);
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    if (command.size() > longest_key_command)
+        return sayf("That command is too long for a key (at most %zu characters).\n", longest_key_command);
+    std::string first_word = lower_case(command.substr(0, command.find(' ')));
+    if (function_key_number(first_word))
+        return say("A function key cannot run a function key.\n");
+    account_.function_keys[number - 1] = command;
+    const bool stored = hub_.accounts().save(account_);
+    if (command.empty())
+        sayf("F%d is cleared.\n", number);
+    else
+        sayf("F%d now runs '%s'.\n", number, command.c_str());
+    if (!stored)
+        say("The server could not store it: it lasts until you log off.\n");
 }
 
 void game_session::cmd_recall() {

@@ -229,6 +229,7 @@ void game_session::password_checked(bool matches, const account_record& account)
             return ask_for_name();
         }
         server_log_event("%s logged in as '%s'", peer_.c_str(), name_.c_str());
+        account_ = account;
         company_ = make_starting_company(hub_.world(), account);
         return enter_game();
     }
@@ -277,6 +278,7 @@ void game_session::store_new_company(bool hashed, const password_record& passwor
         return;
     }
     server_log_event("%s created company '%s'", peer_.c_str(), name_.c_str());
+    account_ = account;
     company_ = make_starting_company(hub_.world(), account);
     enter_game();
 }

@@ -460,10 +460,11 @@ TEST_F(SessionTest, SayPassesUtf8AndKeepsControlBytesOut) {
     struct case_row {
         std::string said, heard;
     } rows[] = {
-        {"caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9 cr\xc3\xa8me"},                  // accented Latin
-        {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c", "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c"},  // CJK
-        {"go \xf0\x9f\x9a\x80!", "go \xf0\x9f\x9a\x80!"},                               // an emoji
-        {"a\x1b[31mred\x07\x7f", "a [31mred  "},                                     // control bytes
+        {"caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9 cr\xc3\xa8me"},  // accented Latin
+        {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c",
+         "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c"},  // CJK
+        {"go \xf0\x9f\x9a\x80!", "go \xf0\x9f\x9a\x80!"},      // an emoji
+        {"a\x1b[31mred\x07\x7f", "a [31mred  "},               // control bytes
         // Bytes that are not UTF-8 would make the line fail to parse at every client.
         {"caf\xe9 \xff\xfe \xe4\xbd", "caf? ?? ??"},
     };
@@ -478,6 +479,53 @@ TEST_F(SessionTest, SayPassesUtf8AndKeepsControlBytesOut) {
         velk_client_rpc::channel_send_data parsed;
         EXPECT_TRUE(parsed.ParseFromString(message.SerializeAsString())) << row.said;
     }
+}
+
+TEST_F(SessionTest, FunctionKeysRunTheCommandsSetForThemAndStayWithTheCompany) {
+    {
+        recording_output out;
+        auto alice = create_alice(out);
+        struct case_row {
+            const char* typed;
+            const char* expected;
+        } rows[] = {
+            {"f03", "F3 is not set"},
+            {"fkey", "No function keys are set"},
+            {"fkey 3 score", "F3 now runs 'score'"},
+            {"f03", "Company Alice"},
+            {"F03", "Company Alice"},
+            {"fkey 12   look  ", "F12 now runs 'look'"},
+            {"f12", "Starling"},
+            {"fkey", "F3   score"},
+            {"fkey", "F12  look"},
+            {"fkey 13 look", "Usage: fkey"},
+            {"fkey x look", "Usage: fkey"},
+            {"fkey 4 f04", "cannot run a function key"},
+            {"f04", "F4 is not set"},
+            {"fkey 12", "F12 is cleared"},
+            {"f12", "F12 is not set"},
+            {"help", "fkey N <command>"},
+        };
+        for (const case_row& row : rows) {
+            out.clear();
+            alice->on_text_block(std::string(row.typed) + "\n");
+            EXPECT_NE(out.all_text().find(row.expected), std::string::npos)
+                << row.typed << ": " << out.all_text();
+        }
+        // A button press carries no tab: the key's answer is game text as well.
+        out.clear();
+        alice->on_command("f03", "");
+        EXPECT_NE(out.all_text().find("Company Alice"), std::string::npos);
+        alice->on_text_block("quit\n");
+    }
+    recording_output out;
+    game_session again(*hub, out, "test");
+    again.on_version_info("v", "u", "p");
+    again.on_text_block("alice\nsecret1\n");
+    ASSERT_TRUE(again.is_playing()) << out.all_text();
+    out.clear();
+    again.on_text_block("f03\n");
+    EXPECT_NE(out.all_text().find("Company Alice"), std::string::npos) << out.all_text();
 }
 
 TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless) {

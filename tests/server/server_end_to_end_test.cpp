@@ -267,6 +267,7 @@ TEST_F(ServerEndToEnd, TablessButtonCommandsAnswerAsGameTextTabbedOnesToTheirTab
     client.link.send_command("scan", "tab7");
     ASSERT_TRUE(client.wait_for([&] { return !client.command_output.empty(); }));
     EXPECT_EQ(client.command_output[0].first, "tab7");
-    EXPECT_NE(client.command_output[0].second.find("(+/-"), std::string::npos) << client.command_output[0].second;
+    EXPECT_NE(client.command_output[0].second.find("(+/-"), std::string::npos)
+        << client.command_output[0].second;
     EXPECT_EQ(client.text.find("(+/-"), std::string::npos);
 }
