@@ -215,20 +215,20 @@ void game_session::timed_events(uint64_t now_ms) {
 void game_session::send_roster() {
     qvclient_rpc::ship_data_list ships;
     company_.fill_ship_list(&ships);
-    output_.send_game_packet("ship_list", ships);
+    output_.send_game_packet(server_packet::ship_list, ships);
     qvclient_rpc::crewmember_data_list crew;
     company_.fill_crew_list(&crew);
-    output_.send_game_packet("crew_list", crew);
+    output_.send_game_packet(server_packet::crew_list, crew);
 }
 
 void game_session::send_control() {
     qvclient_rpc::control_context_data control;
     company_.fill_control(&control);
-    output_.send_game_packet("control_change", control);
+    output_.send_game_packet(server_packet::control_change, control);
 }
 
 void game_session::send_ship_position(const ship_state& ship) {
     qvclient_rpc::ship_data message;
     company_.fill_ship(ship, &message);
-    output_.send_game_packet("ship_pos", message);
+    output_.send_game_packet(server_packet::ship_pos, message);
 }

@@ -228,7 +228,7 @@ void game_session::walk(int slot) {
     member->room = next;
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     output_.send_sound(server_sounds::footstep);
     sayf("You walk %s.\n", direction_name(slot));
     describe_room(*member);
@@ -363,7 +363,7 @@ void game_session::cmd_recall() {
         member->room = 0;
         qvclient_rpc::crewmember_data message;
         company_.fill_crew(*member, &message);
-        output_.send_game_packet("crew_pos", message);
+        output_.send_game_packet(server_packet::crew_pos, message);
         say("You make your way back to the docking ring.\n");
         return describe_room(*member);
     }

@@ -288,7 +288,7 @@ void game_session::enter_game() {
     output_.send_kv("login", name_, 0);
     qvclient_rpc::gl_mesh mesh;
     fill_mesh_message(hub_.world().template_mesh(), &mesh);
-    output_.send_game_packet("planet_gl_mesh", mesh);
+    output_.send_game_packet(server_packet::planet_gl_mesh, mesh);
     for (const ship_state& ship : company_.ships) send_system_for(ship);
     for (const crew_state& member : company_.crew)
         if (!member.starport.empty())

@@ -64,7 +64,7 @@ void game_session::send_system_for(const ship_state& ship) {
     systems_sent_.push_back(key);
     qvclient_rpc::system_scanner_body_data message;
     system->fill_message(&message);
-    output_.send_game_packet("star_system_data", message);
+    output_.send_game_packet(server_packet::star_system_data, message);
     if (const system_body* port = system->starport_body())
         send_starport(port->location);
 }
@@ -78,7 +78,7 @@ void game_session::send_starport(const std::string& location) {
     starports_sent_.push_back(location);
     qvclient_rpc::starport_data message;
     port->fill_message(&message);
-    output_.send_game_packet("starport_data", message);
+    output_.send_game_packet(server_packet::starport_data, message);
 }
 
 void game_session::cmd_undock() {
@@ -128,7 +128,7 @@ void game_session::cmd_disembark() {
     send_starport(member->starport);
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     send_control();
     sayf("%s steps off %s.\n", member->display_name().c_str(), ship->name.c_str());
     describe_room(*member);
@@ -157,7 +157,7 @@ void game_session::cmd_return() {
     company_.controlled_ship = ride->id;
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     send_control();
     sayf("%s boards %s.\n", member->display_name().c_str(), ride->name.c_str());
 }
@@ -222,7 +222,7 @@ int game_session::spider_digs(const ship_state& ship, mining_claim& claim) {
     constexpr int b = mining_claim::block;
     qvclient_rpc::mining_surface_data update;
     if (claim.fill_block(x - x % b, y - y % b, z - z % b, update.add_blocks()))
-        output_.send_game_packet("mblock_data", update);
+        output_.send_game_packet(server_packet::mblock_data, update);
     return held;
 }
 
@@ -548,7 +548,7 @@ void game_session::cmd_claim_show() {
         for (int y = 0; y < mining_claim::side; y += mining_claim::block)
             for (int x = 0; x < mining_claim::side; x += mining_claim::block)
                 claim->fill_block(x, y, z, message.add_blocks());
-    output_.send_game_packet("mblock_data", message);
+    output_.send_game_packet(server_packet::mblock_data, message);
     sayf("Claim %d: %d by %d cells, %d deep; the landing field is at %d, %d.\n", claim->vnum(),
          mining_claim::side, mining_claim::side, mining_claim::depth, mining_claim::side / 2,
          mining_claim::side / 2);
