@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,7 +151,17 @@ class game_session {
     void send_control();
     void send_system_for(const ship_state& ship);
     void send_starport(const std::string& location);
-    ship_state* controlled_ship_or_complain();
+    // The controlled ship, when a ship command may run where it is. Otherwise tells the player why not and
+    // returns null: no ship; the answer of a refusal that names its location; `elsewhere` when `allowed`
+    // is not empty and does not hold its location.
+    struct location_refusal {
+        int location;
+        const char* answer;
+    };
+    ship_state* ship_for_command(std::initializer_list<int> allowed = {}, const char* elsewhere = nullptr,
+                                 std::initializer_list<location_refusal> refusals = {});
+    // The mining claim below or around the controlled ship, or null after telling the player there is none.
+    const mining_claim* claim_in_range(const system_body** body);
 
     void timed_events(uint64_t now_ms);
 
