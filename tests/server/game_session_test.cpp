@@ -399,6 +399,57 @@ TEST_F(SessionTest, LandDeployMineAndLaunch) {
     EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 4);
 }
 
+TEST_F(SessionTest, ShipCommandsSayWhyTheyCannotRunWhereTheShipIs) {
+    recording_output out;
+    auto session = create_alice(out);
+    // One company walked through its ship's locations; the moves are rows too, with their own answers.
+    struct case_row {
+        const char* command;
+        const char* expected;
+    } rows[] = {
+        {"disembark", "steps off"},
+        {"undock", "not in command of a ship"},
+        {"scan", "not in command of a ship"},
+        {"course 1", "not in command of a ship"},
+        {"return", "boards"},
+        // Docked.
+        {"dock", "already docked"},
+        {"land", "must be in close orbit to land"},
+        {"launch", "You are not landed"},
+        {"deploy", "must be landed to deploy"},
+        {"course 1", "Undock first"},
+        {"undock", "drifts out into close orbit"},
+        // Close orbit.
+        {"undock", "You are not docked"},
+        {"disembark", "only disembark at a starport"},
+        {"launch", "You are not landed"},
+        {"deploy", "must be landed to deploy"},
+        {"land", "settles on mining claim"},
+        // Landed.
+        {"land", "must be in close orbit to land"},
+        {"dock", "must be in close orbit to dock"},
+        {"course 1", "Launch first"},
+        {"deploy", "starts to dig"},
+        // Mining.
+        {"launch", "Recall the spider with 'return' first"},
+        {"course 1", "Launch first"},
+        {"deploy", "must be landed to deploy"},
+        {"return", "climbs back into the hold"},
+        {"launch", "lifts off into close orbit"},
+        {"course leave", "You leave the orbit"},
+        // In-system travel, engines off.
+        {"scan mining", "no mining claim in range"},
+        {"claim show", "no mining claim in range"},
+        {"dock", "must be in close orbit to dock"},
+        {"stop", "You are not moving"},
+    };
+    for (const case_row& row : rows) {
+        out.clear();
+        session->on_text_block(std::string(row.command) + "\n");
+        EXPECT_NE(out.all_text().find(row.expected), std::string::npos) << row.command << ": " << out.all_text();
+    }
+}
+
 TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
     recording_output alice_out, bob_out;
     auto alice = create_alice(alice_out);
