@@ -110,7 +110,7 @@ void game_client_link::socket_status(const char* peer, const char* fail_text) {
     version.set_client_version("qvtalk 1.0");
     version.set_client_uuid(uuid_);
     version.set_client_protocol("qvClient");
-    socket_->send_packet("versioninfo", version);
+    socket_->send_packet(packet_name(client_packet::versioninfo), version);
     if (callbacks_.ready)
         callbacks_.ready();
 }
@@ -128,19 +128,26 @@ void game_client_link::socket_gone(const char* reason) {
 void game_client_link::send_line(const std::string& line) {
     velk_client_rpc::text_block block;
     block.set_text(line + "\n");
-    send_packet("text_block", block);
+    send_packet(client_packet::text_block, block);
 }
 
 void game_client_link::send_command(const std::string& text, const std::string& tab_id) {
     velk_client_rpc::text_block block;
     block.set_text(text);
     block.set_extra_info(tab_id);
-    send_packet("command", block);
+    send_packet(client_packet::command, block);
 }
 
-void game_client_link::send_packet(const char* name, const google::protobuf::MessageLite& message) {
-    if (socket_ && state_ == state::ready)
-        socket_->send_packet(name, message);
+bool game_client_link::send_packet(client_packet packet, const google::protobuf::MessageLite& message) {
+    const client_packet_row& row = packet_row_of(packet);
+    if (!socket_ || state_ != state::ready || !carries_message_type(row, message))
+        return false;
+    return socket_->send_packet(row.name, message) == 1;
+}
+
+bool game_client_link::send_packet(const char* name, const google::protobuf::MessageLite& message) {
+    const client_packet_row* row = name ? find_client_packet_row(name) : nullptr;
+    return row && send_packet(row->packet, message);
 }
 
 void game_client_link::close(const char* reason) {

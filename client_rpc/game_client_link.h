@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client_rpc/packet_sink.h"
+#include "client_rpc/packet_table.h"
 
 namespace google::protobuf {
 class MessageLite;
@@ -49,7 +50,9 @@ class game_client_link : private packet_sink {
                  const std::string& uuid);
     void send_line(const std::string& line);                                // "text_block"
     void send_command(const std::string& text, const std::string& tab_id);  // "command"
-    void send_packet(const char* name, const google::protobuf::MessageLite& message);
+    // Packets of the client's table only: false for another name or a message of another type.
+    bool send_packet(client_packet packet, const google::protobuf::MessageLite& message);
+    bool send_packet(const char* name, const google::protobuf::MessageLite& message);
     void close(const char* reason);
     state current_state() const { return state_; }
     const std::string& close_reason() const { return close_reason_; }

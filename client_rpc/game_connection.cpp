@@ -169,7 +169,7 @@ void game_connection::startup_send_uuid_and_version() {
     const char* uuid = events_->client_uuid();
     version.set_client_uuid(uuid != nullptr ? uuid : "");
     version.set_client_protocol(CLIENT_PROTOCOL_NAME);
-    send_packet("versioninfo", version);
+    send_packet(client_packet::versioninfo, version);
 }
 
 void game_connection::send_command(const char* text) {
@@ -184,14 +184,34 @@ void game_connection::send_command(const char* text) {
     line.append("\n");
     velk_client_rpc::text_block block;
     block.set_text(line.c_str(), static_cast<size_t>(line.length()));
-    send_packet("text_block", block);
+    send_packet(client_packet::text_block, block);
 }
 
-int game_connection::send_packet(const char* name, const google::protobuf::MessageLite& message) {
+int game_connection::send_packet(client_packet packet, const google::protobuf::MessageLite& message) {
     if (socket_ == nullptr) {
         return 0;
     }
-    return socket_->send_packet(name, message);
+    const client_packet_row& row = packet_row_of(packet);
+    if (!carries_message_type(row, message)) {
+        if (log_level >= 1) {
+            log_printf("Error in game_connection::send_packet(), packet '%s' carries %s, not %s.\n", row.name,
+                       row.message_type().c_str(), message.GetTypeName().c_str());
+        }
+        return 0;
+    }
+    return socket_->send_packet(row.name, message);
+}
+
+int game_connection::send_packet(const char* name, const google::protobuf::MessageLite& message) {
+    const client_packet_row* row = name != nullptr ? find_client_packet_row(name) : nullptr;
+    if (row == nullptr) {
+        if (log_level >= 1) {
+            log_printf("Error in game_connection::send_packet(), '%s' is not a packet the client sends.\n",
+                       name != nullptr ? name : "(null)");
+        }
+        return 0;
+    }
+    return send_packet(row->packet, message);
 }
 
 void game_connection::close_connection() {

@@ -10,6 +10,7 @@
 
 #include "client_rpc/game_events.h"
 #include "client_rpc/packet_sink.h"
+#include "client_rpc/packet_table.h"
 
 class rpc_socket;
 namespace google::protobuf {
@@ -45,7 +46,9 @@ class game_connection : public game_link, private packet_sink {
     // 1 started, 0 failed.
     int start_rpc_connect(const char* host, int port);
     void startup_send_uuid_and_version();
-    // 1 queued, 0 not (no socket, or the interface refused it).
+    // 1 queued, 0 not (no socket, the interface refused it, or the message is not the packet's type).
+    int send_packet(client_packet packet, const google::protobuf::MessageLite& message);
+    // The same by the packet's name; 0 for a name the client does not send.
     int send_packet(const char* name, const google::protobuf::MessageLite& message);
 
     // From the socket: its close notifications and its status.

@@ -45,9 +45,19 @@ struct row_functions {
 };
 
 template <typename M, void (packet_sink::*Method)(const M&)>
-constexpr packet_row row(const char* name, packet_group group) {
+constexpr packet_row row(server_packet packet, const char* name, packet_group group) {
     using functions = row_functions<M, Method>;
-    return {name, group, &functions::message_type, &functions::make_handler, &functions::deliver};
+    return {packet, name, group, &functions::message_type, &functions::make_handler, &functions::deliver};
+}
+
+template <typename M>
+const std::string& type_name_of() {
+    return velk_rpc_type_name(M::default_instance());
+}
+
+template <typename M>
+constexpr client_packet_row client_row(client_packet packet, const char* name) {
+    return {packet, name, &type_name_of<M>};
 }
 
 using namespace velk_client_rpc;
@@ -55,31 +65,59 @@ using namespace qvclient_rpc;
 using sink = packet_sink;
 constexpr packet_group shell = packet_group::shell;
 constexpr packet_group game = packet_group::game;
+using sp = server_packet;
+using cp = client_packet;
 
 // clang-format off
-const packet_row rows[] = {
-    //  message type                message sink method           packet name         receiver
-    row<text_block,                 &sink::text_block>          ("text_block",          shell),
-    row<text_block,                 &sink::command_output>      ("command_output",      shell),
-    row<generic_kv_event,           &sink::kv_pair>             ("kvp",                 shell),
-    row<audio_playout_data,         &sink::sound>               ("sound",               shell),
-    row<channel_send_data,          &sink::channel_send>        ("channelsend",         shell),
-    row<ship_data_list,             &sink::ship_list>           ("ship_list",           game),
-    row<ship_data,                  &sink::ship_position>       ("ship_pos",            game),
-    row<crewmember_data,            &sink::crew_position>       ("crew_pos",            game),
-    row<crewmember_data_list,       &sink::crew_list>           ("crew_list",           game),
-    row<control_context_data,       &sink::control_change>      ("control_change",      game),
-    row<interstellar_scanner_data,  &sink::interstellar_scan>   ("int_scan_data",       game),
-    row<interstellar_flux_data,     &sink::flux_data>           ("flux_data",           game),
-    row<system_scanner_body_data,   &sink::star_system>         ("star_system_data",    game),
-    row<gl_mesh,                    &sink::planet_mesh>         ("planet_gl_mesh",      game),
-    row<planet_surface_data,        &sink::planet_surface>      ("planet_surface_data", game),
-    row<mining_surface_data,        &sink::mining_blocks>       ("mblock_data",         game),
-    row<mining_surface_block_data,  &sink::mining_claim_reset>  ("mclaim_reset",        game),
-    row<starport_data,              &sink::starport>            ("starport_data",       game),
-    row<starport_data,              &sink::starport_clear>      ("starport_clear",      game),
+constexpr packet_row rows[] = {
+    //  message type                message sink method           packet                   name on the wire   receiver
+    row<text_block,                 &sink::text_block>        (sp::text_block,          "text_block",          shell),
+    row<text_block,                 &sink::command_output>    (sp::command_output,      "command_output",      shell),
+    row<generic_kv_event,           &sink::kv_pair>           (sp::kvp,                 "kvp",                 shell),
+    row<audio_playout_data,         &sink::sound>             (sp::sound,               "sound",               shell),
+    row<channel_send_data,          &sink::channel_send>      (sp::channelsend,         "channelsend",         shell),
+    row<ship_data_list,             &sink::ship_list>         (sp::ship_list,           "ship_list",           game),
+    row<ship_data,                  &sink::ship_position>     (sp::ship_pos,            "ship_pos",            game),
+    row<crewmember_data,            &sink::crew_position>     (sp::crew_pos,            "crew_pos",            game),
+    row<crewmember_data_list,       &sink::crew_list>         (sp::crew_list,           "crew_list",           game),
+    row<control_context_data,       &sink::control_change>    (sp::control_change,      "control_change",      game),
+    row<interstellar_scanner_data,  &sink::interstellar_scan> (sp::int_scan_data,       "int_scan_data",       game),
+    row<interstellar_flux_data,     &sink::flux_data>         (sp::flux_data,           "flux_data",           game),
+    row<system_scanner_body_data,   &sink::star_system>       (sp::star_system_data,    "star_system_data",    game),
+    row<gl_mesh,                    &sink::planet_mesh>       (sp::planet_gl_mesh,      "planet_gl_mesh",      game),
+    row<planet_surface_data,        &sink::planet_surface>    (sp::planet_surface_data, "planet_surface_data", game),
+    row<mining_surface_data,        &sink::mining_blocks>     (sp::mblock_data,         "mblock_data",         game),
+    row<mining_surface_block_data,  &sink::mining_claim_reset>(sp::mclaim_reset,        "mclaim_reset",        game),
+    row<starport_data,              &sink::starport>          (sp::starport_data,       "starport_data",       game),
+    row<starport_data,              &sink::starport_clear>    (sp::starport_clear,      "starport_clear",      game),
+};
+
+constexpr client_packet_row client_rows[] = {
+    //         message type                packet                       name on the wire
+    client_row<version_info>               (cp::versioninfo,             "versioninfo"),
+    client_row<text_block>                 (cp::text_block,              "text_block"),
+    client_row<text_block>                 (cp::command,                 "command"),
+    client_row<body_data_request>          (cp::surface_req,             "surface_req"),
+    client_row<mining_surface_request>     (cp::msurf_req,               "msurf_req"),
+    client_row<interstellar_scanner_data>  (cp::int_scan_req,            "int_scan_req"),
+    client_row<ship_data>                  (cp::set_interstellar_course, "set_interstellar_course"),
+    client_row<ship_data>                  (cp::set_insystem_course,     "set_insystem_course"),
+    client_row<control_context_data>       (cp::control_change,          "control_change"),
 };
 // clang-format on
+
+// Each enum value is the index of its row.
+template <typename Row, size_t count>
+constexpr bool rows_in_enum_order(const Row (&table)[count]) {
+    for (size_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(table[i].packet) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_in_enum_order(rows), "packet_table rows follow server_packet");
+static_assert(rows_in_enum_order(client_rows), "client packet rows follow client_packet");
 
 }  // namespace
 
@@ -94,6 +132,43 @@ const packet_row* find_packet_row(const char* name) {
         }
     }
     return nullptr;
+}
+
+const packet_row& packet_row_of(server_packet packet) {
+    return rows[static_cast<size_t>(packet)];
+}
+
+const char* packet_name(server_packet packet) {
+    return packet_row_of(packet).name;
+}
+
+client_packet_table_view client_packet_table() {
+    return {client_rows, static_cast<int>(sizeof client_rows / sizeof client_rows[0])};
+}
+
+const client_packet_row* find_client_packet_row(const char* name) {
+    for (const client_packet_row& entry : client_packet_table()) {
+        if (rpc_token_equal(entry.name, name)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const client_packet_row& packet_row_of(client_packet packet) {
+    return client_rows[static_cast<size_t>(packet)];
+}
+
+const char* packet_name(client_packet packet) {
+    return packet_row_of(packet).name;
+}
+
+bool carries_message_type(const client_packet_row& row, const google::protobuf::MessageLite& message) {
+    return velk_rpc_type_name(message) == row.message_type();
+}
+
+bool carries_message_type(const packet_row& row, const google::protobuf::MessageLite& message) {
+    return velk_rpc_type_name(message) == row.message_type();
 }
 
 int register_packet_table(velk_server_rpc_socket& socket, const packet_sinks& sinks) {

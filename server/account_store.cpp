@@ -96,6 +96,11 @@ bool account_store::load(const std::string& name, account_record* record) const 
             record->last_name = value;
         else if (key == "created")
             record->created = std::atoll(value.c_str());
+        else if (key.rfind("fkey", 0) == 0) {
+            const int number = std::atoi(key.c_str() + 4);
+            if (number >= 1 && number <= static_cast<int>(record->function_keys.size()))
+                record->function_keys[number - 1] = value;
+        }
     }
     if (record->name != lower || record->password.hash_hex.empty()) {
         server_log_error("Error in account_store::load() - account file of '%s' is damaged.", lower.c_str());
@@ -113,6 +118,9 @@ bool account_store::save(const account_record& record) const {
          << record.password.iterations << "\nhash " << record.password.hash_hex << "\nship "
          << one_line(record.ship_name) << "\nfirst " << one_line(record.first_name) << "\nlast "
          << one_line(record.last_name) << "\ncreated " << record.created << "\n";
+    for (size_t key = 0; key < record.function_keys.size(); ++key)
+        if (!record.function_keys[key].empty())
+            text << "fkey" << key + 1 << " " << one_line(record.function_keys[key]) << "\n";
     std::string content = text.str();
     std::string final_path = path_of(lower);
     if (!platform_write_file_durably(final_path, content, 0600)) {

@@ -4,6 +4,7 @@
 // half-written account behind.
 #include "server/password_hash.h"
 
+#include <array>
 #include <string>
 
 struct account_record {
@@ -12,6 +13,8 @@ struct account_record {
     std::string ship_name;              // chosen at character creation
     std::string first_name, last_name;  // the captain
     long long created = 0;
+    // The commands the player's F1 to F12 run ("f01" to "f12"); empty for a key not set.
+    std::array<std::string, 12> function_keys;
 };
 
 class account_store {

@@ -131,7 +131,9 @@ void game_session::on_command(const std::string& text, const std::string& tab_id
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.size() > longest_line)
         line.resize(longest_line);
-    reply_to_tab_ = true;
+    // Buttons without a tab (undock, stop, launch...) send no tab id: the client has no tab '' to show
+    // their answer in, so it goes to the main text as a typed command's does.
+    reply_to_tab_ = !tab_id.empty();
     reply_tab_ = tab_id;
     if (stage_ != stage::playing)
         say("You are not in the game yet.\n");
@@ -213,20 +215,20 @@ void game_session::timed_events(uint64_t now_ms) {
 void game_session::send_roster() {
     qvclient_rpc::ship_data_list ships;
     company_.fill_ship_list(&ships);
-    output_.send_game_packet("ship_list", ships);
+    output_.send_game_packet(server_packet::ship_list, ships);
     qvclient_rpc::crewmember_data_list crew;
     company_.fill_crew_list(&crew);
-    output_.send_game_packet("crew_list", crew);
+    output_.send_game_packet(server_packet::crew_list, crew);
 }
 
 void game_session::send_control() {
     qvclient_rpc::control_context_data control;
     company_.fill_control(&control);
-    output_.send_game_packet("control_change", control);
+    output_.send_game_packet(server_packet::control_change, control);
 }
 
 void game_session::send_ship_position(const ship_state& ship) {
     qvclient_rpc::ship_data message;
     company_.fill_ship(ship, &message);
-    output_.send_game_packet("ship_pos", message);
+    output_.send_game_packet(server_packet::ship_pos, message);
 }

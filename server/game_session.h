@@ -2,11 +2,13 @@
 // One client's session: the login and character creation dialogue, then the game commands and requests of
 // a player controlling a company. It is fed decoded packets and answers through a session_output, so it
 // runs the same with or without sockets.
+#include "server/account_store.h"
 #include "server/company.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,6 @@ class mining_claim;
 
 class game_hub;
 class session_output;
-struct account_record;
 struct password_record;
 struct system_body;
 class star_system;
@@ -54,7 +55,8 @@ class game_session {
     void on_version_info(const std::string& version, const std::string& uuid, const std::string& protocol);
     // A "text_block": one or more typed lines, each ending with a line feed.
     void on_text_block(const std::string& text);
-    // A "command" packet: one command whose answer goes back as "command_output" to tab_id.
+    // A "command" packet: one command whose answer goes back as "command_output" to tab_id, or as game
+    // text when tab_id is empty.
     void on_command(const std::string& text, const std::string& tab_id);
     void on_int_scan_req(const qvclient_rpc::interstellar_scanner_data& request);
     void on_surface_req(const qvclient_rpc::body_data_request& request);
@@ -116,6 +118,8 @@ class game_session {
     void cmd_quit(const std::string& argument);
     void cmd_recall();
     void cmd_break();
+    void cmd_fkey(const std::string& argument);
+    void run_function_key(int number);
     void walk(int slot);
     void describe_room(const crew_state& member);
 
@@ -147,7 +151,17 @@ class game_session {
     void send_control();
     void send_system_for(const ship_state& ship);
     void send_starport(const std::string& location);
-    ship_state* controlled_ship_or_complain();
+    // The controlled ship, when a ship command may run where it is. Otherwise tells the player why not and
+    // returns null: no ship; the answer of a refusal that names its location; `elsewhere` when `allowed`
+    // is not empty and does not hold its location.
+    struct location_refusal {
+        int location;
+        const char* answer;
+    };
+    ship_state* ship_for_command(std::initializer_list<int> allowed = {}, const char* elsewhere = nullptr,
+                                 std::initializer_list<location_refusal> refusals = {});
+    // The mining claim below or around the controlled ship, or null after telling the player there is none.
+    const mining_claim* claim_in_range(const system_body** body);
 
     void timed_events(uint64_t now_ms);
 
@@ -162,6 +176,8 @@ class game_session {
     int password_failures_ = 0;
     std::string client_uuid_;
     company company_;
+    account_record account_;  // as loaded or created; saved again when the player sets a function key
+    bool running_function_key_ = false;
     std::string reply_;
     bool reply_to_tab_ = false;
     std::string reply_tab_;

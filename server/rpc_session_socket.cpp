@@ -19,9 +19,15 @@ int live_connections = 0;
 bool reading_paused = false;
 
 template <typename M, typename F>
-void add_handler(velk_server_rpc_socket* socket, const char* name, F function) {
+void add_handler(velk_server_rpc_socket* socket, client_packet packet, F function) {
+    const client_packet_row& row = packet_row_of(packet);
+    if (!carries_message_type(row, M::default_instance())) {
+        server_log_error("Error in add_handler() - packet '%s' carries %s, not %s.", row.name,
+                         row.message_type().c_str(), M::default_instance().GetTypeName().c_str());
+        return;
+    }
     auto* handler = new velk_rpc_packet_callback_handler<M>(
-        name,
+        row.name,
         [function](velk_rpc_channel_interface*, const velk_frame_header&, M& message) { function(message); });
     if (!socket->register_packet_handler(handler))
         delete handler;
@@ -80,26 +86,26 @@ void rpc_session_socket::on_status(const char* peer, const char* fail_text) {
 
 void rpc_session_socket::register_game_handlers() {
     game_session* s = session_.get();
-    add_handler<velk_client_rpc::version_info>(this, "versioninfo", [s](velk_client_rpc::version_info& m) {
+    add_handler<velk_client_rpc::version_info>(this, client_packet::versioninfo, [s](velk_client_rpc::version_info& m) {
         s->on_version_info(m.client_version(), m.client_uuid(), m.client_protocol());
     });
     add_handler<velk_client_rpc::text_block>(
-        this, "text_block", [s](velk_client_rpc::text_block& m) { s->on_text_block(m.text()); });
+        this, client_packet::text_block, [s](velk_client_rpc::text_block& m) { s->on_text_block(m.text()); });
     add_handler<velk_client_rpc::text_block>(
-        this, "command", [s](velk_client_rpc::text_block& m) { s->on_command(m.text(), m.extra_info()); });
+        this, client_packet::command, [s](velk_client_rpc::text_block& m) { s->on_command(m.text(), m.extra_info()); });
     add_handler<qvclient_rpc::interstellar_scanner_data>(
-        this, "int_scan_req", [s](qvclient_rpc::interstellar_scanner_data& m) { s->on_int_scan_req(m); });
+        this, client_packet::int_scan_req, [s](qvclient_rpc::interstellar_scanner_data& m) { s->on_int_scan_req(m); });
     add_handler<qvclient_rpc::body_data_request>(
-        this, "surface_req", [s](qvclient_rpc::body_data_request& m) { s->on_surface_req(m); });
+        this, client_packet::surface_req, [s](qvclient_rpc::body_data_request& m) { s->on_surface_req(m); });
     add_handler<qvclient_rpc::mining_surface_request>(
-        this, "msurf_req", [s](qvclient_rpc::mining_surface_request& m) { s->on_msurf_req(m); });
-    add_handler<qvclient_rpc::ship_data>(this, "set_interstellar_course", [s](qvclient_rpc::ship_data& m) {
+        this, client_packet::msurf_req, [s](qvclient_rpc::mining_surface_request& m) { s->on_msurf_req(m); });
+    add_handler<qvclient_rpc::ship_data>(this, client_packet::set_interstellar_course, [s](qvclient_rpc::ship_data& m) {
         s->on_set_interstellar_course(m);
     });
-    add_handler<qvclient_rpc::ship_data>(this, "set_insystem_course",
+    add_handler<qvclient_rpc::ship_data>(this, client_packet::set_insystem_course,
                                          [s](qvclient_rpc::ship_data& m) { s->on_set_insystem_course(m); });
     add_handler<qvclient_rpc::control_context_data>(
-        this, "control_change", [s](qvclient_rpc::control_context_data& m) { s->on_control_change(m); });
+        this, client_packet::control_change, [s](qvclient_rpc::control_context_data& m) { s->on_control_change(m); });
 }
 
 void rpc_session_socket::tick() {
@@ -138,23 +144,29 @@ void rpc_session_socket::do_transport_failed_close(const char* reason) {
     velk_server_rpc_socket::do_transport_failed_close(reason);
 }
 
-void rpc_session_socket::send(const char* name, const google::protobuf::MessageLite& message) {
+void rpc_session_socket::send(server_packet packet, const google::protobuf::MessageLite& message) {
     if (ended_ || closing_)
         return;
-    send_packet(name, message);
+    const packet_row& row = packet_row_of(packet);
+    if (!carries_message_type(row, message)) {
+        server_log_error("Error in rpc_session_socket::send() - packet '%s' carries %s, not %s.", row.name,
+                         row.message_type().c_str(), message.GetTypeName().c_str());
+        return;
+    }
+    send_packet(row.name, message);
 }
 
 void rpc_session_socket::send_text(const std::string& text) {
     velk_client_rpc::text_block message;
     message.set_text(text);
-    send("text_block", message);
+    send(server_packet::text_block, message);
 }
 
 void rpc_session_socket::send_command_output(const std::string& text, const std::string& tab_id) {
     velk_client_rpc::text_block message;
     message.set_text(text);
     message.set_extra_info(tab_id);
-    send("command_output", message);
+    send(server_packet::command_output, message);
 }
 
 void rpc_session_socket::send_kv(const std::string& key, const std::string& value, int value_int) {
@@ -162,25 +174,24 @@ void rpc_session_socket::send_kv(const std::string& key, const std::string& valu
     message.set_key(key);
     message.set_kvalue(value);
     message.set_kvalue_int(value_int);
-    send("kvp", message);
+    send(server_packet::kvp, message);
 }
 
 void rpc_session_socket::send_sound(const std::string& name) {
     velk_client_rpc::audio_playout_data message;
     message.set_short_clip_filename(name);
-    send("sound", message);
+    send(server_packet::sound, message);
 }
 
 void rpc_session_socket::send_channel(const std::string& channel, const std::string& line) {
     velk_client_rpc::channel_send_data message;
     message.set_channel_name(channel);
     message.set_sent_message(line);
-    send("channelsend", message);
+    send(server_packet::channelsend, message);
 }
 
-void rpc_session_socket::send_game_packet(const char* packet_name,
-                                          const google::protobuf::MessageLite& message) {
-    send(packet_name, message);
+void rpc_session_socket::send_game_packet(server_packet packet, const google::protobuf::MessageLite& message) {
+    send(packet, message);
 }
 
 void rpc_session_socket::close_after_send(const char* reason) {

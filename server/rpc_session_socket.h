@@ -34,7 +34,7 @@ class rpc_session_socket : public velk_server_rpc_socket, public session_output 
     void send_kv(const std::string& key, const std::string& value, int value_int) override;
     void send_sound(const std::string& name) override;
     void send_channel(const std::string& channel, const std::string& line) override;
-    void send_game_packet(const char* packet_name, const google::protobuf::MessageLite& message) override;
+    void send_game_packet(server_packet packet, const google::protobuf::MessageLite& message) override;
     void close_after_send(const char* reason) override;
 
     // Process-wide count of live connections, for the log.
@@ -46,7 +46,7 @@ class rpc_session_socket : public velk_server_rpc_socket, public session_output 
   private:
     void on_status(const char* peer, const char* fail_text);
     void register_game_handlers();
-    void send(const char* name, const google::protobuf::MessageLite& message);
+    void send(server_packet packet, const google::protobuf::MessageLite& message);
     void connection_ended(const char* reason);
     std::string describe() const;
 

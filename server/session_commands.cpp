@@ -24,6 +24,67 @@ const char* const location_names[] = {"somewhere unknown",
                                       "landed",
                                       "mining"};
 
+// The length of the UTF-8 sequence that starts at text[at], or 0 when none does (overlong forms,
+// surrogates and code points above U+10FFFF included).
+size_t utf8_sequence_length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the byte after the lead
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || at + length > text.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf)
+            return 0;
+    return length;
+}
+
+// What a player may put on a chat channel: control bytes become blanks, UTF-8 passes whole. Chat goes out
+// in a string field, which must be UTF-8 or the line fails to parse at every client, so other bytes
+// become '?'.
+std::string chat_text(const std::string& text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c < 0x80) {
+            clean += c >= 32 && c != 127 ? static_cast<char>(c) : ' ';
+            ++at;
+        } else if (size_t length = utf8_sequence_length(text, at)) {
+            clean.append(text, at, length);
+            at += length;
+        } else {
+            clean += '?';
+            ++at;
+        }
+    }
+    return clean;
+}
+
+constexpr size_t longest_key_command = 200;
+
+// "f01" to "f12", what the client sends for F1 to F12: the key's number, or 0 for any other word.
+int function_key_number(const std::string& word) {
+    if (word.size() != 3 || word[0] != 'f' || !std::isdigit(static_cast<unsigned char>(word[1])) ||
+        !std::isdigit(static_cast<unsigned char>(word[2])))
+        return 0;
+    const int number = (word[1] - '0') * 10 + (word[2] - '0');
+    return number >= 1 && number <= 12 ? number : 0;
+}
+
 const char* location_name(int type) {
     return type >= 1 && type <= 6 ? location_names[type] : location_names[0];
 }
@@ -67,6 +128,10 @@ void game_session::game_command(const std::string& line) {
     }
     if (word == "quit")
         return cmd_quit(lower_argument);
+    if (int key = function_key_number(word))
+        return run_function_key(key);
+    if (word == "fkey")
+        return cmd_fkey(argument);
     if (word == "recall")
         return cmd_recall();
     if (word == "undock")
@@ -163,7 +228,7 @@ void game_session::walk(int slot) {
     member->room = next;
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     output_.send_sound(server_sounds::footstep);
     sayf("You walk %s.\n", direction_name(slot));
     describe_room(*member);
@@ -192,8 +257,7 @@ void game_session::cmd_who() {
 void game_session::cmd_say(const std::string& text) {
     if (text.empty())
         return say("Say what?\n");
-    std::string clean;
-    for (char c : text) clean += (c >= 32 && c != 127) ? c : ' ';
+    const std::string clean = chat_text(text);
     // The speaker hears it on the channel like everyone else, so the client's channel settings decide where
     // the line shows.
     hub_.broadcast_chat("chat", display_character_name(name_) + " says, '" + clean + "'");
@@ -236,7 +300,61 @@ void game_session::cmd_help(const std::string& topic) {
         "  course X Y (interstellar), course N / course leave (in a system)\n"
         "  scan, scan N, scan mining, claim show\n"
         "  n ne e se s sw w nw (walking a starport or moving the mining spider), up, down\n"
-        "  recall, quit, quit -f, quit -check\n");
+        "  recall, quit, quit -f, quit -check\n"
+        "  fkey (list function keys), fkey N <command> (F1 to F12 run it), fkey N (clear)\n");
+}
+
+void game_session::run_function_key(int number) {
+    const std::string& command = account_.function_keys[number - 1];
+    if (command.empty())
+        return sayf("F%d is not set. Use 'fkey %d <command>'.\n", number, number);
+    // An account file edited by hand could make a key run itself.
+    if (running_function_key_)
+        return say("A function key cannot run a function key.\n");
+    running_function_key_ = true;
+    game_command(command);
+    running_function_key_ = false;
+}
+
+void game_session::cmd_fkey(const std::string& argument) {
+    if (argument.empty()) {
+        bool any = false;
+        for (size_t key = 0; key < account_.function_keys.size(); ++key)
+            if (!account_.function_keys[key].empty()) {
+                if (!any)
+                    say("\x1b[1m\x1b[37mFunction keys\x1b[0m\n");
+                sayf("  F%-3zu %s\n", key + 1, account_.function_keys[key].c_str());
+                any = true;
+            }
+        if (!any)
+            say("No function keys are set. Use 'fkey N <command>' for N from 1 to 12.\n");
+        return;
+    }
+    const size_t blank = argument.find_first_of(" \t");
+    const std::string number_text = argument.substr(0, blank);
+    const int number = function_key_number(number_text.size() == 1 ? "f0" + number_text : "f" + number_text);
+    if (number == 0)
+        return say("Usage: fkey, fkey N <command> or fkey N, for N from 1 to 12.\n");
+    std::string command;
+    if (blank != std::string::npos)
+        for (char c : argument.substr(blank))
+            command += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
+    const size_t first = command.find_first_not_of(' ');
+    command = first == std::string::npos ? "" : command.substr(first);
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    if (command.size() > longest_key_command)
+        return sayf("That command is too long for a key (at most %zu characters).\n", longest_key_command);
+    std::string first_word = lower_case(command.substr(0, command.find(' ')));
+    if (function_key_number(first_word))
+        return say("A function key cannot run a function key.\n");
+    account_.function_keys[number - 1] = command;
+    const bool stored = hub_.accounts().save(account_);
+    if (command.empty())
+        sayf("F%d is cleared.\n", number);
+    else
+        sayf("F%d now runs '%s'.\n", number, command.c_str());
+    if (!stored)
+        say("The server could not store it: it lasts until you log off.\n");
 }
 
 void game_session::cmd_recall() {
@@ -245,7 +363,7 @@ void game_session::cmd_recall() {
         member->room = 0;
         qvclient_rpc::crewmember_data message;
         company_.fill_crew(*member, &message);
-        output_.send_game_packet("crew_pos", message);
+        output_.send_game_packet(server_packet::crew_pos, message);
         say("You make your way back to the docking ring.\n");
         return describe_room(*member);
     }

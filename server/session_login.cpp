@@ -229,6 +229,7 @@ void game_session::password_checked(bool matches, const account_record& account)
             return ask_for_name();
         }
         server_log_event("%s logged in as '%s'", peer_.c_str(), name_.c_str());
+        account_ = account;
         company_ = make_starting_company(hub_.world(), account);
         return enter_game();
     }
@@ -277,6 +278,7 @@ void game_session::store_new_company(bool hashed, const password_record& passwor
         return;
     }
     server_log_event("%s created company '%s'", peer_.c_str(), name_.c_str());
+    account_ = account;
     company_ = make_starting_company(hub_.world(), account);
     enter_game();
 }
@@ -286,7 +288,7 @@ void game_session::enter_game() {
     output_.send_kv("login", name_, 0);
     qvclient_rpc::gl_mesh mesh;
     fill_mesh_message(hub_.world().template_mesh(), &mesh);
-    output_.send_game_packet("planet_gl_mesh", mesh);
+    output_.send_game_packet(server_packet::planet_gl_mesh, mesh);
     for (const ship_state& ship : company_.ships) send_system_for(ship);
     for (const crew_state& member : company_.crew)
         if (!member.starport.empty())

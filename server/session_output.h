@@ -1,5 +1,7 @@
 #pragma once
 // Where a game session's packets go. The RPC link implements it for a connected client; tests record.
+#include "client_rpc/packet_table.h"
+
 #include <string>
 
 namespace google::protobuf {
@@ -20,7 +22,7 @@ class session_output {
     // "channelsend": a line for a chat channel.
     virtual void send_channel(const std::string& channel, const std::string& line) = 0;
     // One of the game packets, already filled.
-    virtual void send_game_packet(const char* packet_name, const google::protobuf::MessageLite& message) = 0;
+    virtual void send_game_packet(server_packet packet, const google::protobuf::MessageLite& message) = 0;
     // Ends the connection once what was sent has gone out.
     virtual void close_after_send(const char* reason) = 0;
 };

@@ -58,7 +58,7 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
                          first_unknown.x, first_unknown.y, first_unknown.universe);
     if (answer.sectors_size() == 0)
         return;
-    output_.send_game_packet("int_scan_data", answer);
+    output_.send_game_packet(server_packet::int_scan_data, answer);
     if (fluxes.empty())
         return;
     qvclient_rpc::interstellar_flux_data flux_answer;
@@ -71,7 +71,7 @@ void game_session::on_int_scan_req(const qvclient_rpc::interstellar_scanner_data
         out->set_y2(link.y2);
         out->set_z2(link.z2);
     }
-    output_.send_game_packet("flux_data", flux_answer);
+    output_.send_game_packet(server_packet::flux_data, flux_answer);
 }
 
 void game_session::on_surface_req(const qvclient_rpc::body_data_request& request) {
@@ -86,7 +86,7 @@ void game_session::on_surface_req(const qvclient_rpc::body_data_request& request
                                 request.body_locator_string().c_str());
     qvclient_rpc::planet_surface_data answer;
     fill_surface_message(hub_.world().seed(), hub_.world().template_mesh(), *body, &answer);
-    output_.send_game_packet("planet_surface_data", answer);
+    output_.send_game_packet(server_packet::planet_surface_data, answer);
 }
 
 void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& request) {
@@ -110,7 +110,7 @@ void game_session::on_msurf_req(const qvclient_rpc::mining_surface_request& requ
     if (unknown > 0)
         server_log_event("%s asked for %d unknown mining blocks", peer_.c_str(), unknown);
     if (answer.blocks_size() > 0)
-        output_.send_game_packet("mblock_data", answer);
+        output_.send_game_packet(server_packet::mblock_data, answer);
 }
 
 void game_session::on_set_interstellar_course(const qvclient_rpc::ship_data& request) {

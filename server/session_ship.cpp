@@ -39,11 +39,37 @@ bool parse_int(const std::string& text, int* value) {
 
 }  // namespace
 
-ship_state* game_session::controlled_ship_or_complain() {
+ship_state* game_session::ship_for_command(std::initializer_list<int> allowed, const char* elsewhere,
+                                           std::initializer_list<location_refusal> refusals) {
     ship_state* ship = company_.controlled_ship_state();
-    if (!ship)
+    if (!ship) {
         say("You are not in command of a ship right now.\n");
+        return nullptr;
+    }
+    for (const location_refusal& refusal : refusals)
+        if (ship->location_type == refusal.location) {
+            say(refusal.answer);
+            return nullptr;
+        }
+    if (allowed.size() != 0 &&
+        std::find(allowed.begin(), allowed.end(), ship->location_type) == allowed.end()) {
+        say(elsewhere);
+        return nullptr;
+    }
     return ship;
+}
+
+const mining_claim* game_session::claim_in_range(const system_body** body) {
+    constexpr const char* none = "There is no mining claim in range.\n";
+    using namespace ship_location;
+    ship_state* ship = ship_for_command({close_orbit, docked, landed, mining}, none);
+    if (!ship)
+        return nullptr;
+    system_of_ship(*ship, body);
+    const mining_claim* claim = *body ? hub_.world().claim((*body)->claim_vnum) : nullptr;
+    if (!claim)
+        say(none);
+    return claim;
 }
 
 const star_system* game_session::system_of_ship(const ship_state& ship, const system_body** centre) {
@@ -64,7 +90,7 @@ void game_session::send_system_for(const ship_state& ship) {
     systems_sent_.push_back(key);
     qvclient_rpc::system_scanner_body_data message;
     system->fill_message(&message);
-    output_.send_game_packet("star_system_data", message);
+    output_.send_game_packet(server_packet::star_system_data, message);
     if (const system_body* port = system->starport_body())
         send_starport(port->location);
 }
@@ -78,15 +104,13 @@ void game_session::send_starport(const std::string& location) {
     starports_sent_.push_back(location);
     qvclient_rpc::starport_data message;
     port->fill_message(&message);
-    output_.send_game_packet("starport_data", message);
+    output_.send_game_packet(server_packet::starport_data, message);
 }
 
 void game_session::cmd_undock() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({ship_location::docked}, "You are not docked.\n");
     if (!ship)
         return;
-    if (ship->location_type != ship_location::docked)
-        return say("You are not docked.\n");
     ship->location_type = ship_location::close_orbit;
     send_ship_position(*ship);
     output_.send_sound(server_sounds::undock);
@@ -94,13 +118,10 @@ void game_session::cmd_undock() {
 }
 
 void game_session::cmd_dock() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({ship_location::close_orbit}, "You must be in close orbit to dock.\n",
+                                        {{ship_location::docked, "You are already docked.\n"}});
     if (!ship)
         return;
-    if (ship->location_type == ship_location::docked)
-        return say("You are already docked.\n");
-    if (ship->location_type != ship_location::close_orbit)
-        return say("You must be in close orbit to dock.\n");
     if (!hub_.world().starport_at(ship->system_center))
         return say("There is no starport in this orbit.\n");
     ship->location_type = ship_location::docked;
@@ -112,11 +133,9 @@ void game_session::cmd_dock() {
 }
 
 void game_session::cmd_disembark() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({ship_location::docked}, "You can only disembark at a starport.\n");
     if (!ship)
         return;
-    if (ship->location_type != ship_location::docked)
-        return say("You can only disembark at a starport.\n");
     crew_state* member = company_.first_crew_aboard(ship->id);
     if (!member)
         return say("Nobody is aboard.\n");
@@ -128,7 +147,7 @@ void game_session::cmd_disembark() {
     send_starport(member->starport);
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     send_control();
     sayf("%s steps off %s.\n", member->display_name().c_str(), ship->name.c_str());
     describe_room(*member);
@@ -157,19 +176,20 @@ void game_session::cmd_return() {
     company_.controlled_ship = ride->id;
     qvclient_rpc::crewmember_data message;
     company_.fill_crew(*member, &message);
-    output_.send_game_packet("crew_pos", message);
+    output_.send_game_packet(server_packet::crew_pos, message);
     send_control();
     sayf("%s boards %s.\n", member->display_name().c_str(), ride->name.c_str());
 }
 
 void game_session::cmd_land() {
-    ship_state* ship = controlled_ship_or_complain();
+    constexpr const char* not_in_orbit = "You must be in close orbit to land.\n";
+    ship_state* ship = ship_for_command({ship_location::close_orbit}, not_in_orbit);
     if (!ship)
         return;
     const system_body* body = nullptr;
     system_of_ship(*ship, &body);
-    if (ship->location_type != ship_location::close_orbit || !body)
-        return say("You must be in close orbit to land.\n");
+    if (!body)
+        return say(not_in_orbit);
     if (body->claim_vnum == 0 || !hub_.world().claim(body->claim_vnum))
         return say("There is nowhere to land here.\n");
     ship->location_type = ship_location::landed;
@@ -181,13 +201,10 @@ void game_session::cmd_land() {
 }
 
 void game_session::cmd_launch() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({ship_location::landed}, "You are not landed.\n",
+                                        {{ship_location::mining, "Recall the spider with 'return' first.\n"}});
     if (!ship)
         return;
-    if (ship->location_type == ship_location::mining)
-        return say("Recall the spider with 'return' first.\n");
-    if (ship->location_type != ship_location::landed)
-        return say("You are not landed.\n");
     ship->location_type = ship_location::close_orbit;
     ship->claim_vnum = 0;
     send_ship_position(*ship);
@@ -196,11 +213,9 @@ void game_session::cmd_launch() {
 }
 
 void game_session::cmd_deploy() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({ship_location::landed}, "You must be landed to deploy the spider.\n");
     if (!ship)
         return;
-    if (ship->location_type != ship_location::landed)
-        return say("You must be landed to deploy the spider.\n");
     mining_claim* claim = hub_.world().claim(ship->claim_vnum);
     if (!claim)
         return say("There is no claim here.\n");
@@ -222,7 +237,7 @@ int game_session::spider_digs(const ship_state& ship, mining_claim& claim) {
     constexpr int b = mining_claim::block;
     qvclient_rpc::mining_surface_data update;
     if (claim.fill_block(x - x % b, y - y % b, z - z % b, update.add_blocks()))
-        output_.send_game_packet("mblock_data", update);
+        output_.send_game_packet(server_packet::mblock_data, update);
     return held;
 }
 
@@ -245,7 +260,7 @@ void game_session::move_spider(int dx, int dy, int dz) {
 }
 
 void game_session::cmd_stop() {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command();
     if (!ship)
         return;
     if (!ship->travelling())
@@ -316,13 +331,12 @@ bool game_session::start_body_travel(ship_state& ship, const system_body& target
 }
 
 void game_session::cmd_course(const std::string& argument) {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command({}, nullptr,
+                                        {{ship_location::docked, "Undock first.\n"},
+                                         {ship_location::landed, "Launch first.\n"},
+                                         {ship_location::mining, "Launch first.\n"}});
     if (!ship)
         return;
-    if (ship->location_type == ship_location::docked)
-        return say("Undock first.\n");
-    if (ship->location_type == ship_location::landed || ship->location_type == ship_location::mining)
-        return say("Launch first.\n");
     size_t blank = argument.find(' ');
     int x = 0, y = 0, number = 0;
     if (ship->location_type == ship_location::interstellar) {
@@ -477,7 +491,7 @@ void game_session::describe_body(const system_body& body, int number) {
 }
 
 void game_session::cmd_scan(const std::string& argument) {
-    ship_state* ship = controlled_ship_or_complain();
+    ship_state* ship = ship_for_command();
     if (!ship)
         return;
     output_.send_sound(server_sounds::scan);
@@ -521,34 +535,26 @@ void game_session::cmd_scan(const std::string& argument) {
 }
 
 void game_session::cmd_scan_mining() {
-    ship_state* ship = controlled_ship_or_complain();
-    if (!ship)
-        return;
     const system_body* body = nullptr;
-    system_of_ship(*ship, &body);
-    const mining_claim* claim = body ? hub_.world().claim(body->claim_vnum) : nullptr;
-    if (!claim || ship->location_type < ship_location::close_orbit)
-        return say("There is no mining claim in range.\n");
+    const mining_claim* claim = claim_in_range(&body);
+    if (!claim)
+        return;
     sayf("Mining claim %d on %s:\n", claim->vnum(), body->name.c_str());
     for (const auto& [material, count] : claim->mineral_counts())
         sayf("  %-18s (%2d) %5d cubes\n", mineral_name(material), material, count);
 }
 
 void game_session::cmd_claim_show() {
-    ship_state* ship = controlled_ship_or_complain();
-    if (!ship)
-        return;
     const system_body* body = nullptr;
-    system_of_ship(*ship, &body);
-    const mining_claim* claim = body ? hub_.world().claim(body->claim_vnum) : nullptr;
-    if (!claim || ship->location_type < ship_location::close_orbit)
-        return say("There is no mining claim in range.\n");
+    const mining_claim* claim = claim_in_range(&body);
+    if (!claim)
+        return;
     qvclient_rpc::mining_surface_data message;
     for (int z = 0; z < 8; z += mining_claim::block)
         for (int y = 0; y < mining_claim::side; y += mining_claim::block)
             for (int x = 0; x < mining_claim::side; x += mining_claim::block)
                 claim->fill_block(x, y, z, message.add_blocks());
-    output_.send_game_packet("mblock_data", message);
+    output_.send_game_packet(server_packet::mblock_data, message);
     sayf("Claim %d: %d by %d cells, %d deep; the landing field is at %d, %d.\n", claim->vnum(),
          mining_claim::side, mining_claim::side, mining_claim::depth, mining_claim::side / 2,
          mining_claim::side / 2);

@@ -168,6 +168,24 @@ TEST_F(game_connection_test, commands_reach_the_server_with_a_line_feed) {
     EXPECT_EQ(commands_[2], std::string(5999, 'x'));
 }
 
+TEST_F(game_connection_test, sends_only_the_client_packets_with_their_message_types) {
+    ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
+    velk_client_rpc::text_block block;
+    block.set_text("scan\n");
+    EXPECT_EQ(connection_->send_packet("text_block", block), 1);
+    {
+        log_capture capture;
+        EXPECT_EQ(connection_->send_packet("command_output", block), 0);
+        EXPECT_TRUE(capture.contains("'command_output' is not a packet the client sends")) << capture.text();
+        EXPECT_EQ(connection_->send_packet(client_packet::text_block, velk_client_rpc::version_info()), 0);
+        EXPECT_TRUE(capture.contains("packet 'text_block' carries velk_client_rpc.text_block, not "
+                                     "velk_client_rpc.version_info"))
+            << capture.text();
+    }
+    ASSERT_TRUE(pump_until([&] { return commands_.size() == 1; }));
+    EXPECT_EQ(commands_[0], "scan\n");
+}
+
 TEST_F(game_connection_test, server_packets_reach_the_events) {
     ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     static const char raw_text[] = "Hello \xff\xfe\x01 world\x00!";

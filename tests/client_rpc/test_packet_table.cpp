@@ -99,6 +99,50 @@ TEST(packet_table, holds_every_server_packet_once_with_its_message_type) {
     EXPECT_EQ(find_packet_row("surface_req"), nullptr) << "client-to-server packets are not rows";
 }
 
+TEST(packet_table, holds_every_client_packet_once_with_its_message_type) {
+    struct expected {
+        client_packet packet;
+        const char* name;
+        const char* type;
+    };
+    const expected rows[] = {
+        {client_packet::versioninfo, "versioninfo", "velk_client_rpc.version_info"},
+        {client_packet::text_block, "text_block", "velk_client_rpc.text_block"},
+        {client_packet::command, "command", "velk_client_rpc.text_block"},
+        {client_packet::surface_req, "surface_req", "qvclient_rpc.body_data_request"},
+        {client_packet::msurf_req, "msurf_req", "qvclient_rpc.mining_surface_request"},
+        {client_packet::int_scan_req, "int_scan_req", "qvclient_rpc.interstellar_scanner_data"},
+        {client_packet::set_interstellar_course, "set_interstellar_course", "qvclient_rpc.ship_data"},
+        {client_packet::set_insystem_course, "set_insystem_course", "qvclient_rpc.ship_data"},
+        {client_packet::control_change, "control_change", "qvclient_rpc.control_context_data"},
+    };
+    std::set<std::string> names;
+    for (const client_packet_row& row : client_packet_table()) {
+        EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
+    }
+    EXPECT_EQ(names.size(), sizeof rows / sizeof rows[0]);
+    for (const expected& want : rows) {
+        EXPECT_STREQ(packet_name(want.packet), want.name);
+        const client_packet_row* row = find_client_packet_row(want.name);
+        ASSERT_NE(row, nullptr) << want.name;
+        EXPECT_EQ(row, &packet_row_of(want.packet)) << want.name;
+        EXPECT_EQ(row->message_type(), want.type) << want.name;
+    }
+    EXPECT_EQ(find_client_packet_row("COMMAND tab"), find_client_packet_row("command"));
+    EXPECT_EQ(find_client_packet_row("ship_pos"), nullptr) << "server-to-client packets are not rows";
+    EXPECT_TRUE(carries_message_type(packet_row_of(client_packet::command), velk_client_rpc::text_block()));
+    EXPECT_FALSE(carries_message_type(packet_row_of(client_packet::command), qvclient_rpc::ship_data()));
+}
+
+TEST(packet_table, every_server_packet_names_its_own_row) {
+    for (const packet_row& row : packet_table()) {
+        EXPECT_EQ(&packet_row_of(row.packet), &row) << row.name;
+        EXPECT_STREQ(packet_name(row.packet), row.name);
+    }
+    EXPECT_STREQ(packet_name(server_packet::starport_clear), "starport_clear");
+    EXPECT_STREQ(packet_name(server_packet::kvp), "kvp");
+}
+
 TEST(packet_table, each_row_calls_its_own_sink_method_then_packet_handled) {
     recording_sink sink;
     velk_client_rpc::text_block block;

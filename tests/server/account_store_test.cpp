@@ -44,12 +44,18 @@ TEST_F(AccountStoreTest, SaveLoadAndCheckPassword) {
     record.ship_name = "Star\nling";
     record.first_name = "Ada";
     record.last_name = "Varn";
+    record.function_keys[0] = "scan";
+    record.function_keys[11] = "say hi\nhash 00";
     ASSERT_TRUE(make_password_record("open sesame", 1000, &record.password));
     ASSERT_TRUE(store.save(record));
     EXPECT_TRUE(store.exists("ALICE"));
     account_record loaded;
     ASSERT_TRUE(store.load("alice", &loaded));
     EXPECT_EQ(loaded.ship_name, "Star ling");
+    EXPECT_EQ(loaded.function_keys[0], "scan");
+    EXPECT_EQ(loaded.function_keys[1], "");
+    EXPECT_EQ(loaded.function_keys[11], "say hi hash 00");
+    EXPECT_EQ(loaded.password.hash_hex, record.password.hash_hex);
     EXPECT_EQ(loaded.password.iterations, 1000);
     EXPECT_EQ(loaded.password.salt_hex.size(), 32u);
     EXPECT_TRUE(check_password("open sesame", loaded.password));

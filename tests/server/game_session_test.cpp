@@ -7,6 +7,7 @@
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "tests/server/recording_output.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,57 @@ TEST_F(SessionTest, LandDeployMineAndLaunch) {
     EXPECT_EQ(last_message<qvclient_rpc::ship_data>(out, "ship_pos").location_type(), 4);
 }
 
+TEST_F(SessionTest, ShipCommandsSayWhyTheyCannotRunWhereTheShipIs) {
+    recording_output out;
+    auto session = create_alice(out);
+    // One company walked through its ship's locations; the moves are rows too, with their own answers.
+    struct case_row {
+        const char* command;
+        const char* expected;
+    } rows[] = {
+        {"disembark", "steps off"},
+        {"undock", "not in command of a ship"},
+        {"scan", "not in command of a ship"},
+        {"course 1", "not in command of a ship"},
+        {"return", "boards"},
+        // Docked.
+        {"dock", "already docked"},
+        {"land", "must be in close orbit to land"},
+        {"launch", "You are not landed"},
+        {"deploy", "must be landed to deploy"},
+        {"course 1", "Undock first"},
+        {"undock", "drifts out into close orbit"},
+        // Close orbit.
+        {"undock", "You are not docked"},
+        {"disembark", "only disembark at a starport"},
+        {"launch", "You are not landed"},
+        {"deploy", "must be landed to deploy"},
+        {"land", "settles on mining claim"},
+        // Landed.
+        {"land", "must be in close orbit to land"},
+        {"dock", "must be in close orbit to dock"},
+        {"course 1", "Launch first"},
+        {"deploy", "starts to dig"},
+        // Mining.
+        {"launch", "Recall the spider with 'return' first"},
+        {"course 1", "Launch first"},
+        {"deploy", "must be landed to deploy"},
+        {"return", "climbs back into the hold"},
+        {"launch", "lifts off into close orbit"},
+        {"course leave", "You leave the orbit"},
+        // In-system travel, engines off.
+        {"scan mining", "no mining claim in range"},
+        {"claim show", "no mining claim in range"},
+        {"dock", "must be in close orbit to dock"},
+        {"stop", "You are not moving"},
+    };
+    for (const case_row& row : rows) {
+        out.clear();
+        session->on_text_block(std::string(row.command) + "\n");
+        EXPECT_NE(out.all_text().find(row.expected), std::string::npos) << row.command << ": " << out.all_text();
+    }
+}
+
 TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
     recording_output alice_out, bob_out;
     auto alice = create_alice(alice_out);
@@ -447,6 +499,84 @@ TEST_F(SessionTest, TalkingHelpAndEverythingElse) {
     hub->advance_to(hub->now_ms() + 600000);
     EXPECT_GE(alice_out.count("channelsend"), 1u);  // the dockmaster
     EXPECT_GE(alice_out.count("sound"), 1u);
+}
+
+TEST_F(SessionTest, SayPassesUtf8AndKeepsControlBytesOut) {
+    recording_output alice_out, bob_out;
+    auto alice = create_alice(alice_out);
+    game_session bob(*hub, bob_out, "bob");
+    bob.on_version_info("v", "u", "p");
+    bob.on_text_block("bob\ny\nsecret1\nsecret1\nSkiff\nBo Brand\n");
+    ASSERT_TRUE(bob.is_playing());
+    struct case_row {
+        std::string said, heard;
+    } rows[] = {
+        {"caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9 cr\xc3\xa8me"},  // accented Latin
+        {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c",
+         "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c"},  // CJK
+        {"go \xf0\x9f\x9a\x80!", "go \xf0\x9f\x9a\x80!"},      // an emoji
+        {"a\x1b[31mred\x07\x7f", "a [31mred  "},               // control bytes
+        // Bytes that are not UTF-8 would make the line fail to parse at every client.
+        {"caf\xe9 \xff\xfe \xe4\xbd", "caf? ?? ??"},
+    };
+    for (const case_row& row : rows) {
+        bob_out.clear();
+        alice->on_text_block("say " + row.said + "\n");
+        const recorded_packet* heard = bob_out.last("channelsend");
+        ASSERT_NE(heard, nullptr) << row.said;
+        EXPECT_EQ(heard->text, "Alice says, '" + row.heard + "'") << row.said;
+        velk_client_rpc::channel_send_data message;
+        message.set_sent_message(heard->text);
+        velk_client_rpc::channel_send_data parsed;
+        EXPECT_TRUE(parsed.ParseFromString(message.SerializeAsString())) << row.said;
+    }
+}
+
+TEST_F(SessionTest, FunctionKeysRunTheCommandsSetForThemAndStayWithTheCompany) {
+    {
+        recording_output out;
+        auto alice = create_alice(out);
+        struct case_row {
+            const char* typed;
+            const char* expected;
+        } rows[] = {
+            {"f03", "F3 is not set"},
+            {"fkey", "No function keys are set"},
+            {"fkey 3 score", "F3 now runs 'score'"},
+            {"f03", "Company Alice"},
+            {"F03", "Company Alice"},
+            {"fkey 12   look  ", "F12 now runs 'look'"},
+            {"f12", "Starling"},
+            {"fkey", "F3   score"},
+            {"fkey", "F12  look"},
+            {"fkey 13 look", "Usage: fkey"},
+            {"fkey x look", "Usage: fkey"},
+            {"fkey 4 f04", "cannot run a function key"},
+            {"f04", "F4 is not set"},
+            {"fkey 12", "F12 is cleared"},
+            {"f12", "F12 is not set"},
+            {"help", "fkey N <command>"},
+        };
+        for (const case_row& row : rows) {
+            out.clear();
+            alice->on_text_block(std::string(row.typed) + "\n");
+            EXPECT_NE(out.all_text().find(row.expected), std::string::npos)
+                << row.typed << ": " << out.all_text();
+        }
+        // A button press carries no tab: the key's answer is game text as well.
+        out.clear();
+        alice->on_command("f03", "");
+        EXPECT_NE(out.all_text().find("Company Alice"), std::string::npos);
+        alice->on_text_block("quit\n");
+    }
+    recording_output out;
+    game_session again(*hub, out, "test");
+    again.on_version_info("v", "u", "p");
+    again.on_text_block("alice\nsecret1\n");
+    ASSERT_TRUE(again.is_playing()) << out.all_text();
+    out.clear();
+    again.on_text_block("f03\n");
+    EXPECT_NE(out.all_text().find("Company Alice"), std::string::npos) << out.all_text();
 }
 
 TEST_F(SessionTest, GarbageAndHugeLinesAreHarmless) {

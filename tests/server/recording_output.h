@@ -30,8 +30,8 @@ class recording_output : public session_output {
     void send_channel(const std::string& channel, const std::string& line) override {
         packets.push_back({"channelsend", line, channel, ""});
     }
-    void send_game_packet(const char* name, const google::protobuf::MessageLite& message) override {
-        packets.push_back({name, "", "", message.SerializeAsString()});
+    void send_game_packet(server_packet packet, const google::protobuf::MessageLite& message) override {
+        packets.push_back({packet_name(packet), "", "", message.SerializeAsString()});
     }
     void close_after_send(const char*) override { closed = true; }
 

@@ -256,3 +256,18 @@ TEST_F(ServerEndToEnd, TestHookPausesReadingFromClients) {
     ASSERT_TRUE(server.signal(SIGUSR2));
     EXPECT_TRUE(client.wait_text("qvserver 1.0"));
 }
+
+TEST_F(ServerEndToEnd, TablessButtonCommandsAnswerAsGameTextTabbedOnesToTheirTab) {
+    test_client client(server.port());
+    create(client, "gwen");
+    // "undock" is a button without a tab: its answer belongs in the main text, as a typed command's does.
+    client.link.send_command("undock", "");
+    ASSERT_TRUE(client.wait_text("drifts out into close orbit")) << client.text;
+    EXPECT_TRUE(client.command_output.empty());
+    client.link.send_command("scan", "tab7");
+    ASSERT_TRUE(client.wait_for([&] { return !client.command_output.empty(); }));
+    EXPECT_EQ(client.command_output[0].first, "tab7");
+    EXPECT_NE(client.command_output[0].second.find("(+/-"), std::string::npos)
+        << client.command_output[0].second;
+    EXPECT_EQ(client.text.find("(+/-"), std::string::npos);
+}

@@ -110,8 +110,7 @@ class talk_app {
                 [this](const char* name, const google::protobuf::MessageLite& message) {
                     if (link_.current_state() != game_client_link::state::ready)
                         return false;
-                    link_.send_packet(name, message);
-                    return true;
+                    return link_.send_packet(name, message);
                 });
     }
 
