@@ -309,7 +309,8 @@ TEST_F(text_windows_test, letters_beyond_ascii_show_in_the_main_window_and_a_cha
     velk_channel_window channels(frame);
     channels.set_rect(0, 0, 680, 150);
     channels.set_shown(true);
-    channels.display_tilde_text("caf\xC3\xA9", ("\n~Y[Caf\xC3\xA9]~O " + line).c_str(), line.size() + 16);
+    const std::string message = "\n~Y[Caf\xC3\xA9]~O " + line;
+    channels.display_tilde_text("caf\xC3\xA9", message.c_str(), message.size());
     channels.select(channels.find_or_create_channel("caf\xC3\xA9", false));
     auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
     display->set_position_and_size(0, 150, 680, 300);
@@ -327,6 +328,9 @@ TEST_F(text_windows_test, letters_beyond_ascii_show_in_the_main_window_and_a_cha
     EXPECT_FALSE(font.is_fallback(0xE9));
     // No font has the private-use character at the end: it gets the box.
     EXPECT_TRUE(font.is_fallback(0x10FFFD));
+    // The combining acute is drawn (over the letter before it).
+    const velk_bitmap& acute = font.glyph_for(0x301);
+    EXPECT_GT(ink_in(acute, 0, acute.width(), 0, acute.height()), 2);
     EXPECT_EQ(display->model().store().row_text(size_t(display->model().last_row() - 1)), "plain . latin-1");
     const std::string shot_folder = std::getenv("QV_TEXT_SHOTS") ? std::getenv("QV_TEXT_SHOTS") : "";
     if (!shot_folder.empty() && (wxImage::FindHandler(wxBITMAP_TYPE_PNG) || (wxImage::AddHandler(new wxPNGHandler), true)))

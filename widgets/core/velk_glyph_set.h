@@ -80,7 +80,7 @@ class velk_glyph_set {
 
   protected:
     // Renders a character beyond ASCII white on black; false when the font has no glyph for it. A
-    // zero-width mark is rendered as it would sit on a blank of one cell.
+    // zero-width mark is rendered as it sits over a letter of one cell, without the letter.
     virtual bool render_glyph(uint32_t code_point, velk_bitmap* out) const { return false; }
     void drop_glyph_cache() const { extra_.clear(); }
 

@@ -136,9 +136,10 @@ bool velk_font::render_glyph(uint32_t code_point, velk_bitmap* out) const {
         return false;
     const bool mark = utf8::cells(code_point) == 0;
     wxString text;
-    // A zero-width mark is drawn over a no-break space: the picture is the mark where it sits on a cell.
+    // A zero-width mark is drawn on a letter (the toolkit places no mark on a blank), and the letter
+    // alone is taken away again: what is left is the mark where it sits on a cell.
     if (mark)
-        text += wxUniChar(0xA0);
+        text += wxUniChar('o');
     text += wxUniChar(code_point);
     wxBitmap scratch(1, 1, 24);
     wxCoord width = 0, height = 0;
@@ -159,6 +160,16 @@ bool velk_font::render_glyph(uint32_t code_point, velk_bitmap* out) const {
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
         dc.DrawText(text, 0, 0);
     }
+    wxBitmap base(width, height, 24);
+    if (mark) {
+        wxMemoryDC dc(base);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        dc.SetFont(*this);
+        dc.SetTextForeground(*wxWHITE);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(wxString("o"), 0, 0);
+    }
     wxNativePixelData data(picture);
     if (!data)
         return false;
@@ -170,6 +181,21 @@ bool velk_font::render_glyph(uint32_t code_point, velk_bitmap* out) const {
         for (int x = 0; x < width; ++x, ++p)
             dst[x] = 0xff000000u | (uint32_t(p.Red()) << 16) | (uint32_t(p.Green()) << 8) | p.Blue();
         line.OffsetY(data, 1);
+    }
+    if (mark) {
+        wxNativePixelData letter(base);
+        if (!letter)
+            return false;
+        wxNativePixelData::Iterator row(letter);
+        for (int y = 0; y < height; ++y) {
+            wxNativePixelData::Iterator p = row;
+            uint32_t* dst = glyph.row(y);
+            for (int x = 0; x < width; ++x, ++p) {
+                const int left = std::max(0, int((dst[x] >> 8) & 0xff) - int(p.Green()));
+                dst[x] = 0xff000000u | (uint32_t(left) << 16) | (uint32_t(left) << 8) | uint32_t(left);
+            }
+            row.OffsetY(letter, 1);
+        }
     }
     *out = std::move(glyph);
     return true;
