@@ -242,7 +242,7 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
                 const int cells = utf8::cells(d.code_point);
                 const velk_bitmap& glyph = font.glyph_for(d.code_point);
                 if (cells == 0) {
-                    // Rendered over a blank cell: laid over the cell before.
+                    // Drawn as it sits on a letter of one cell: laid over the cell before.
                     const int mx = x - cell;
                     if (glyph.is_ok() && mx < width && mx + cell > 0)
                         pending_.push_back(pending_glyph{nullptr, mx, std::min(cell, glyph.width()),
@@ -276,8 +276,9 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
         int64_t a = std::max<int64_t>(from - at, 0);
         int64_t b = to >= at + int64_t(n) ? int64_t(n) : to - at + 1;
         b = std::max(a, b);
-        // The inclusive end takes in the whole character that starts there.
-        while (b < int64_t(n) && utf8::is_continuation(uint8_t(p[b]))) ++b;
+        // The inclusive end takes in the whole character that starts there, and its marks.
+        if (b > a && b < int64_t(n))
+            b = int64_t(utf8::cluster_end(std::string_view(p, n), size_t(b - 1)));
         outside(p, size_t(a), at);
         inside(p + a, size_t(b - a), at + a);
         outside(p + b, n - size_t(b), at + b);

@@ -593,10 +593,12 @@ std::wstring velk_textctrl_model::selection_text() const {
     std::wstring out;
     if (!selection_active_)
         return out;
-    // The end offset takes in the whole character that starts there.
+    // The end offset takes in the whole character that starts there, and its marks.
     auto append = [&](const std::string& bytes, int64_t from, int64_t to_inclusive) {
-        int64_t n = int64_t(bytes.size());
-        for (int64_t i = std::max<int64_t>(from, 0); i <= to_inclusive && i < n;) {
+        int64_t end = int64_t(bytes.size());
+        if (to_inclusive < end)
+            end = to_inclusive < 0 ? 0 : int64_t(utf8::cluster_end(bytes, size_t(to_inclusive)));
+        for (int64_t i = std::max<int64_t>(from, 0); i < end;) {
             const utf8::decoded d = utf8::decode(bytes, size_t(i));
             utf8::append_wide(out, d.code_point);
             i += d.length;

@@ -172,6 +172,23 @@ TEST_F(utf8_text_test, selection_lands_on_whole_characters_and_copies_them) {
     std::string copied;
     ASSERT_TRUE(get_clipboard_text_utf8(&copied));
     EXPECT_EQ(copied, "\xC3\xA9 \xC3\xBC" "ber \xE4\xBD\xA0");
+    // A letter with a combining accent is selected with its accent.
+    control.add_text("ne\xCC\x81" "e\n");
+    control.jump_to_bottom();  // the selection above froze the view
+    const int y2 = 240 - 12 - 12 + 2;
+    velk_mouse_input click;
+    click.kind = velk_mouse_input::left_down;
+    click.x = 0 * 8 + 4;
+    click.y = y2;
+    click.left_held = true;
+    control.mouse_event(click);
+    click.kind = velk_mouse_input::move;
+    click.x = 1 * 8 + 4;
+    control.mouse_event(click);
+    click.kind = velk_mouse_input::left_up;
+    click.left_held = false;
+    control.mouse_event(click);
+    EXPECT_EQ(control.selection_text(), L"ne\u0301");
 }
 
 TEST_F(utf8_text_test, search_finds_accented_words_and_never_half_a_character) {

@@ -109,6 +109,19 @@ std::wstring to_wide(std::string_view bytes) {
     return out;
 }
 
+size_t cluster_end(std::string_view text, size_t at) {
+    if (at >= text.size())
+        return text.size();
+    size_t end = at + size_t(decode(text, at).length);
+    while (end < text.size() && uint8_t(text[end]) >= 0x80) {
+        const decoded d = decode(text, end);
+        if (!d.valid || cells(d.code_point) != 0)
+            break;
+        end += size_t(d.length);
+    }
+    return end;
+}
+
 size_t whole_prefix(std::string_view bytes, size_t limit) {
     if (bytes.size() <= limit)
         return bytes.size();

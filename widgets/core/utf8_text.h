@@ -89,6 +89,10 @@ void append_wide(std::wstring& out, uint32_t code_point);
 // UTF-8 to a wide string; a byte that starts no valid sequence becomes the character of its value.
 std::wstring to_wide(std::string_view bytes);
 
+// Where the character at `at` ends, with the zero-width marks that follow it (they belong to it:
+// selecting a letter takes its accent along).
+size_t cluster_end(std::string_view text, size_t at);
+
 // The longest prefix of at most `limit` bytes that does not end inside a sequence.
 size_t whole_prefix(std::string_view bytes, size_t limit);
 
