@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "foundation/test_resets.h"
 #include "text/velk_byte_scan.h"
 #include "widgets/core/utf8_text.h"
 
@@ -30,6 +31,9 @@ constexpr class_table ansi_classes(27, 126);
 constexpr class_table tilde_classes('~', 125);
 
 bool dots_for_non_ascii = false;
+
+[[maybe_unused]] const bool dots_reset_registered = register_reset_for_tests(
+    reset_layer::widgets, "velk_ansi_parser dots", [] { dots_for_non_ascii = false; });
 }  // namespace
 
 void velk_ansi_parser::set_non_ascii_as_dots(bool on) {
