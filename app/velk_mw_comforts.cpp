@@ -130,9 +130,10 @@ void velk_mw::restore_window_geometry() {
 void velk_mw::session_log_tick() {
     // The writers of ended sessions go once they have written their last text.
     std::erase_if(retiring_logs_, [](std::unique_ptr<session_log>& log) { return log->finished(); });
-    if (!(core_->session().playing() && core_->session().connected())) {
-        std::lock_guard<std::recursive_mutex> lock(text_->main_display_control()->model().mutex());
-        session_log_origin_ = session_log::end_of(text_->main_display_control()->model().store());
+    velk_textctrl* main_text = text_ ? text_->main_display_control() : nullptr;
+    if (main_text && !(core_->session().playing() && core_->session().connected())) {
+        std::lock_guard<std::recursive_mutex> lock(main_text->model().mutex());
+        session_log_origin_ = session_log::end_of(main_text->model().store());
         session_log_origin_valid_ = true;
     }
     if (++session_log_ticks_ < 50) {
