@@ -112,8 +112,8 @@ void find_field::on_text(wxCommandEvent&) {
     if (!finder_ || !target_alive())
         return;
     // The scrollback holds UTF-8, as the query is written here.
-    const wxScopedCharBuffer bytes = entry_->GetValue().utf8_str();
-    finder_->query_changed(bytes.data() != nullptr ? std::string(bytes.data()) : std::string());
+    const wxString query = entry_->GetValue();  // alive while its UTF-8 is read
+    finder_->query_changed(query.utf8_string());
     show_outcome();
 }
 
