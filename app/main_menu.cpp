@@ -58,6 +58,7 @@ wxMenu* preferences_menu() {
     menu->AppendCheckItem(MENU_SESSION_LOG, "Keep Session &Logs");
     menu->AppendCheckItem(MENU_SESSION_LOG_HTML, "Session Logs as &HTML");
     menu->AppendCheckItem(MENU_CHANNEL_TIMESTAMPS, "Time Stamps on Channel Lines");
+    menu->AppendCheckItem(MENU_NON_ASCII_AS_DOTS, "Show Letters Beyond ASCII as Dots");
     menu->AppendCheckItem(MENU_AUTO_RECONNECT, "&Reconnect Automatically");
     menu->AppendSeparator();
     menu->Append(MENU_DEFAULT_PREFERENCES, "Use Default Preferences");

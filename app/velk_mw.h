@@ -18,6 +18,7 @@
 #include "app/soundpack_player.h"
 #include "app/velk_mw_core.h"
 #include "audio/velk_soundpack.h"
+#include "text/session_log.h"
 #include "updater/soundpack_updates.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
@@ -32,7 +33,6 @@ class main_tabbed_display;
 class velk_wx;
 class find_field;
 class layout_divider;
-class session_log;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -170,6 +170,9 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text
     int session_log_ticks_ = 0;
     bool session_log_failed_ = false;  // logging stopped for this session after a write failure
+    // The end of the text while not yet playing: a session's log starts there, with its first lines.
+    session_log::origin session_log_origin_;
+    bool session_log_origin_valid_ = false;
     wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
     wxTimer window_timer_;
     wxTimer save_timer_;

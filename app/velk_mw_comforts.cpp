@@ -130,6 +130,12 @@ void velk_mw::restore_window_geometry() {
 void velk_mw::session_log_tick() {
     // The writers of ended sessions go once they have written their last text.
     std::erase_if(retiring_logs_, [](std::unique_ptr<session_log>& log) { return log->finished(); });
+    velk_textctrl* main_text = text_ ? text_->main_display_control() : nullptr;
+    if (main_text && !(core_->session().playing() && core_->session().connected())) {
+        std::lock_guard<std::recursive_mutex> lock(main_text->model().mutex());
+        session_log_origin_ = session_log::end_of(main_text->model().store());
+        session_log_origin_valid_ = true;
+    }
     if (++session_log_ticks_ < 50) {
         return;
     }
@@ -164,6 +170,10 @@ void velk_mw::session_log_tick() {
     }
     if (wanted && !session_log_) {
         session_log_ = std::make_unique<session_log>();
-        session_log_->start(folder, character, html, model.store());
+        session_log_->start(folder, character, html, model.store(),
+                            session_log_origin_valid_ ? &session_log_origin_ : nullptr);
+    }
+    if (playing) {
+        session_log_origin_valid_ = false;  // a log switched on later starts where it is switched on
     }
 }

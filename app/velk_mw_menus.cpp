@@ -75,6 +75,9 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_SESSION_LOG_HTML:
             ZConfig::instance().set_session_log_html(flip(ZConfig::instance().current().session_log_html));
             return;
+        case MENU_NON_ASCII_AS_DOTS:
+            ZConfig::instance().set_non_ascii_as_dots(flip(ZConfig::instance().current().non_ascii_as_dots));
+            return;
         case MENU_CHANNEL_TIMESTAMPS:
             ZConfig::instance().set_channel_timestamps(flip(ZConfig::instance().current().channel_timestamps));
             return;

@@ -33,6 +33,7 @@ class character_config_view {
     // The input line keeps the last command selected; the view applies it only while playing.
     virtual void set_last_command_selection(bool enabled) = 0;
     virtual void set_url_hotlinking(bool enabled) = 0;
+    virtual void set_non_ascii_as_dots(bool on) {}
     virtual void set_main_scrollbar(bool shown) = 0;
     virtual void set_channel_window(bool shown) = 0;
     virtual void set_scanner_scale(int pixels_per_ly) = 0;

@@ -175,6 +175,14 @@ void ZConfig::set_session_log_html(int value) {
     set_check(menu_id_session_log_html, value);
 }
 
+void ZConfig::set_non_ascii_as_dots(int value) {
+    current_->non_ascii_as_dots = value;
+    set_check(menu_id_non_ascii_as_dots, value);
+    if (view() != nullptr) {
+        view()->set_non_ascii_as_dots(value != 0);
+    }
+}
+
 void ZConfig::set_channel_timestamps(int value) {
     current_->channel_timestamps = value;
     set_check(menu_id_channel_timestamps, value);

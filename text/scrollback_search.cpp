@@ -8,6 +8,7 @@
 #endif
 
 #include "text/velk_text_store.h"
+#include "widgets/core/utf8_text.h"
 
 namespace {
 
@@ -56,10 +57,12 @@ bool scrollback_search::set_needle(std::string_view needle, bool case_sensitive)
     for (char ch : needle) {
         if (ch == '\0')
             continue;
-        if (needle_.size() >= max_needle)
+        if (needle_.size() > max_needle)
             break;
         needle_ += char(fold_[uint8_t(ch)]);
     }
+    // A needle cut at the limit ends with a whole character.
+    needle_.resize(utf8::whole_prefix(needle_, max_needle));
     anchor_ = 0;
     double best = 1e30;
     for (size_t i = 0; i + 1 < needle_.size(); ++i) {

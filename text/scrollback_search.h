@@ -5,8 +5,9 @@
 // The arena is scanned page by page where it lies, without copying: a vector compare finds the
 // places where the needle's rarest pair of adjacent bytes stands, or its first byte followed by a
 // colour marker (which may split the pair); each is then checked byte by byte outwards, stepping
-// over markers. Matches belong to the page of that pair. Case folding covers A to Z only: text is
-// 8-bit bytes.
+// over markers. Matches belong to the page of that pair. Case folding covers A to Z only; other
+// letters match as they are (a UTF-8 needle in UTF-8 text matches whole characters only, so a match
+// never starts or ends inside one).
 //
 // Limits: needles of 1 to max_needle bytes (zero bytes are dropped from the needle).
 #pragma once

@@ -41,15 +41,22 @@ std::string session_log::date_of(int64_t seconds) {
     return text;
 }
 
+session_log::origin session_log::end_of(const velk_text_store& store) {
+    return origin{store.generation(), store.text_end(), store.color()};
+}
+
 void session_log::start(const std::string& folder, const std::string& character, bool html,
-                        const velk_text_store& store) {
+                        const velk_text_store& store, const origin* from) {
     stop();
     folder_ = folder;
     character_ = character;
     html_ = html;
-    generation_ = store.generation();
-    position_ = store.text_end();
-    color_ = store.color();
+    const origin now = end_of(store);
+    const origin& begin =
+        from != nullptr && from->generation == now.generation && from->position <= now.position ? *from : now;
+    generation_ = begin.generation;
+    position_ = begin.position;
+    color_ = begin.color;
     dropped_ = 0;
     heading_pending_ = true;
     {
@@ -227,7 +234,7 @@ std::string session_log::open_for(const std::string& date) {
     file_date_ = date;
     std::fseek(file_, 0, SEEK_END);
     if (html_ && std::ftell(file_) == 0) {
-        return put("<!DOCTYPE html>\n<html><head><meta charset=\"ISO-8859-1\"><title>Quorvane session log " +
+        return put("<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>Quorvane session log " +
                    date + "</title></head>\n<body style=\"background:#000000;color:#c0c0c0\"><pre>");
     }
     return std::string();

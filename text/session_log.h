@@ -30,10 +30,20 @@ class session_log {
     session_log(const session_log&) = delete;
     session_log& operator=(const session_log&) = delete;
 
-    // Starts logging what `store` receives from now on into `folder` (created when missing), under
-    // the heading of `character`. A running session ends first.
+    // A place in a store's text to log from: the end of its text at some moment, with the colour in
+    // force there.
+    struct origin {
+        uint64_t generation = 0;
+        uint64_t position = 0;
+        uint32_t color = 0xffffff;
+    };
+    static origin end_of(const velk_text_store& store);
+
+    // Starts logging what `store` receives from now on (or from `from`, when it is still of the
+    // store's text) into `folder` (created when missing), under the heading of `character`. A
+    // running session ends first.
     void start(const std::string& folder, const std::string& character, bool html,
-               const velk_text_store& store);
+               const velk_text_store& store, const origin* from = nullptr);
     // Writes what is collected and ends the session (the writer thread ends too).
     void stop();
     // The same without waiting: the writer ends once it has written what is collected; finished()

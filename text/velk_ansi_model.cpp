@@ -1,11 +1,13 @@
 #include "text/velk_ansi_model.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "text/velk_ansi_palette.h"
 #include "text/velk_byte_scan.h"
+#include "widgets/core/utf8_text.h"
 
 namespace {
 // One flag for the whole process: a line hook of one display cannot re-enter line tracking anywhere.
@@ -200,8 +202,23 @@ void velk_ansi_model::render_flush() {
 }
 
 void velk_ansi_model::display_text(const char* text) {
-    if (text)
-        display_text(text, strlen(text));
+    if (!text)
+        return;
+    // Text from the client itself (the echo of a typed line, its own messages) follows the parsers'
+    // rule for bytes of 128 and above.
+    const std::string_view bytes(text);
+    const bool dots = velk_ansi_parser::non_ascii_as_dots();
+    for (unsigned char c : bytes) {
+        if (c >= 0x80) {
+            if (dots || !utf8::is_valid(bytes)) {
+                const std::string shown = utf8::repaired(bytes, dots);
+                display_text(shown.data(), shown.size());
+                return;
+            }
+            break;
+        }
+    }
+    display_text(text, bytes.size());
 }
 
 void velk_ansi_model::display_text(const char* text, size_t length) {

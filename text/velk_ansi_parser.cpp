@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "foundation/test_resets.h"
 #include "text/velk_byte_scan.h"
+#include "widgets/core/utf8_text.h"
 
 namespace {
 // What the normal state does with a byte.
@@ -27,7 +29,61 @@ struct class_table {
 };
 constexpr class_table ansi_classes(27, 126);
 constexpr class_table tilde_classes('~', 125);
+
+bool dots_for_non_ascii = false;
+
+[[maybe_unused]] const bool dots_reset_registered = register_reset_for_tests(
+    reset_layer::widgets, "velk_ansi_parser dots", [] { dots_for_non_ascii = false; });
 }  // namespace
+
+void velk_ansi_parser::set_non_ascii_as_dots(bool on) {
+    dots_for_non_ascii = on;
+}
+
+bool velk_ansi_parser::non_ascii_as_dots() {
+    return dots_for_non_ascii;
+}
+
+void velk_ansi_parser::abandon_sequence() {
+    const int n = utf8_have_;
+    utf8_have_ = 0;
+    for (int i = 0; i < n; ++i) append('.');
+}
+
+void velk_ansi_parser::non_ascii_byte(unsigned char c) {
+    if (dots_for_non_ascii) {
+        append('.');
+        return;
+    }
+    if (utf8_have_ == 0) {
+        const int length = utf8::sequence_length(c);
+        if (length == 0) {
+            append('.');
+            return;
+        }
+        utf8_[0] = c;
+        utf8_have_ = 1;
+        utf8_need_ = length;
+        return;
+    }
+    const bool fits = utf8_have_ == 1 ? utf8::second_byte_ok(utf8_[0], c) : utf8::is_continuation(c);
+    if (!fits) {
+        abandon_sequence();
+        non_ascii_byte(c);  // it may begin a sequence of its own
+        return;
+    }
+    utf8_[utf8_have_++] = c;
+    if (utf8_have_ < utf8_need_)
+        return;
+    // The whole sequence goes into one buffer, so the store never sees half of it.
+    if (buffer_size - used_ < size_t(utf8_need_))
+        flush();
+    memcpy(buffer_ + used_, utf8_, size_t(utf8_need_));
+    used_ += size_t(utf8_need_);
+    utf8_have_ = 0;
+    if (used_ == buffer_size)
+        flush();
+}
 
 void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
@@ -36,6 +92,13 @@ void velk_ansi_parser::parse_ansi(const char* data, size_t length) {
         if (state_ != normal) {
             escape_byte(*p++);
             continue;
+        }
+        if (utf8_have_ != 0) {
+            if (*p >= 0x80) {
+                non_ascii_byte(*p++);
+                continue;
+            }
+            abandon_sequence();
         }
         // A run of plain text up to the buffer's room, with the newline that ends it.
         size_t room = buffer_size - used_;
@@ -117,7 +180,7 @@ void velk_ansi_parser::normal_ansi_byte(unsigned char c) {
             append(char(c));
             break;
         case as_dot:
-            append('.');
+            non_ascii_byte(c);
             break;
         case drop:
             break;
@@ -172,6 +235,8 @@ void velk_ansi_parser::parse_tilde(const char* data, size_t length) {
     const unsigned char* end = p + length;
     for (; p < end; ++p) {
         unsigned char c = *p;
+        if (utf8_have_ != 0 && c < 0x80)
+            abandon_sequence();
         if (state_ == normal) {
             normal_tilde_byte(c);
             continue;
@@ -210,7 +275,7 @@ void velk_ansi_parser::normal_tilde_byte(unsigned char c) {
             append(char(c));
             break;
         case as_dot:
-            append('.');
+            non_ascii_byte(c);
             break;
         case drop:
             break;

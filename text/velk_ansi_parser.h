@@ -8,7 +8,8 @@
 class velk_ansi_executor {
   public:
     virtual ~velk_ansi_executor() = default;
-    // Plain text to show (never empty, at most buffer_size bytes, only tab, newline and 28-126).
+    // Plain text to show (never empty, at most buffer_size bytes: tab, newline, 28-126 and whole
+    // valid UTF-8 sequences).
     virtual void display_text(const char* text, size_t length) = 0;
     // The same for text known to hold only bytes 32-126, except that the last may be a newline.
     virtual void display_plain_text(const char* text, size_t length) { display_text(text, length); }
@@ -35,7 +36,13 @@ class velk_ansi_parser {
     void reset() {
         state_ = normal;
         value_ = 0;
+        utf8_have_ = 0;
     }
+
+    // Process-wide: every byte of 128 and above shows as "." (the old 8-bit rule) instead of valid
+    // UTF-8 sequences showing as their characters. Off at start.
+    static void set_non_ascii_as_dots(bool on);
+    static bool non_ascii_as_dots();
 
   private:
     enum state_t { normal, after_esc, in_bracket, after_tilde };
@@ -52,6 +59,11 @@ class velk_ansi_parser {
         used_ = 0;
         executor_.display_text(buffer_, n);
     }
+    // A byte of 128 or above in the normal state: part of a UTF-8 sequence (kept whole, so a
+    // sequence cut by the packet end is finished by the next packet) or a ".".
+    void non_ascii_byte(unsigned char c);
+    // A sequence that was begun is broken: each of its bytes shows as ".".
+    void abandon_sequence();
     void normal_ansi_byte(unsigned char c);
     void normal_tilde_byte(unsigned char c);
     void escape_byte(unsigned char c);
@@ -62,4 +74,7 @@ class velk_ansi_parser {
     int value_ = 0;
     char buffer_[buffer_size];
     size_t used_ = 0;
+    unsigned char utf8_[4] = {};
+    int utf8_have_ = 0;
+    int utf8_need_ = 0;
 };

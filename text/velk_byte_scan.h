@@ -68,6 +68,18 @@ inline const unsigned char* find_flagged(const unsigned char* begin, const unsig
     return mask ? word + (__builtin_ctzll(mask) >> 3) : end;
 }
 
+// Bytes of the form 10xxxxxx (UTF-8 continuation bytes) in [p, p + n).
+inline size_t count_continuations(const unsigned char* p, size_t n) {
+    size_t count = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t x = load8(p + i);
+        // The top bit set and the next one clear (the shift never carries into another byte's top).
+        count += size_t(__builtin_popcountll(x & ~(x << 1) & highs));
+    }
+    for (; i < n; ++i) count += (p[i] & 0xC0) == 0x80;
+    return count;
+}
+
 // The first byte that is not printable (32-126).
 inline const unsigned char* find_unprintable(const unsigned char* p, const unsigned char* end) {
     return find_flagged(p, p, end, [](uint64_t x) { return any_below(x, 32) | any_from_127(x); });

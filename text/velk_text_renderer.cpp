@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "widgets/core/utf8_text.h"
+
 int velk_text_renderer::row_y(const geometry& g, int j) const {
     return g.top_anchored ? g.border + j * g.line_height
                           : g.height - g.line_height - g.border - 1 - j * g.line_height;
@@ -36,6 +38,7 @@ void velk_text_renderer::erase_slot(velk_bitmap& bitmap, const geometry& g, int 
 void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& font, velk_bitmap& bitmap,
                                int scrollbar_width) {
     std::lock_guard<std::recursive_mutex> lock(m.mutex());
+    font.trim_glyph_cache();
     if (glyph_widths_from_ != &font || glyph_generation_ != font.generation()) {
         for (int c = 0; c < 128; ++c) font.glyph_size(c, &glyph_width_[c], &glyph_height_[c]);
         glyph_widths_from_ = &font;
@@ -192,8 +195,14 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
             for (const pending_glyph& g : pending_) {
                 const int cx0 = std::max(0, -g.x), cx1 = std::min(g.width, width - g.x);
                 uint32_t* dst = line + g.x;
+                if (g.mark) {
+                    if (gy < g.height)
+                        blend_mark(*g.mark, gy, g.mark_color, dst, cx0, cx1);
+                    continue;
+                }
                 if (gy < g.height) {
-                    const uint32_t* src = g.pixels + size_t(gy) * size_t(g.width);
+                    const uint32_t* src = (g.cell_pixels >= 0 ? cell_pixels_.data() + g.cell_pixels : g.pixels) +
+                                          size_t(gy) * size_t(g.width);
                     for (int cx = cx0; cx < cx1; ++cx) dst[cx] = src[cx] | 0xff000000u;
                 } else {
                     for (int cx = cx0; cx < cx1; ++cx) dst[cx] = g.background;
@@ -201,6 +210,7 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
             }
         }
         pending_.clear();
+        cell_pixels_.clear();
         pairs = 0;
     };
     auto draw_piece = [&](const char* p, size_t n, velk_color text, velk_color bg) {
@@ -212,8 +222,40 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
         const velk_glyph_tiles& tiles = font.tiles(text, bg);
         const uint32_t* pixels = tiles.pixels.data();
         const uint32_t bg_pixel = bg.to_pixel();
-        for (size_t i = 0; i < n; ++i) {
-            int code = uint8_t(p[i]) & 0x7f;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n;) {
+            const int code = bytes[i];
+            if (code >= 0x80) {
+                // The store gave this character the same width: utf8::cells() cells.
+                const utf8::decoded d = utf8::decode(bytes + i, n - i);
+                i += size_t(d.length);
+                const int cell = font.cell_width();
+                if (!d.valid) {
+                    const velk_bitmap* dot = font.glyph('.');
+                    if (!utf8::is_continuation(uint8_t(code)) && dot) {
+                        if (x < width && x + cell > 0)
+                            place_cell(*dot, x, cell, line_height, text, bg);
+                        x += cell;
+                    }
+                    continue;
+                }
+                const int cells = utf8::cells(d.code_point);
+                const velk_bitmap& glyph = font.glyph_for(d.code_point);
+                if (cells == 0) {
+                    // Drawn as it sits on a letter of one cell: laid over the cell before.
+                    const int mx = x - cell;
+                    if (glyph.is_ok() && mx < width && mx + cell > 0)
+                        pending_.push_back(pending_glyph{nullptr, mx, std::min(cell, glyph.width()),
+                                                         glyph.height(), bg_pixel, -1, &glyph, text});
+                    continue;
+                }
+                const int area = cells * cell;
+                if (x < width && x + area > 0)
+                    place_cell(glyph, x, area, line_height, text, bg);
+                x += area;
+                continue;
+            }
+            ++i;
             int gw = glyph_width_[code];
             if (gw <= 0 || tiles.offset[code] < 0)
                 continue;
@@ -234,6 +276,9 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
         int64_t a = std::max<int64_t>(from - at, 0);
         int64_t b = to >= at + int64_t(n) ? int64_t(n) : to - at + 1;
         b = std::max(a, b);
+        // The inclusive end takes in the whole character that starts there, and its marks.
+        if (b > a && b < int64_t(n))
+            b = int64_t(utf8::cluster_end(std::string_view(p, n), size_t(b - 1)));
         outside(p, size_t(a), at);
         inside(p + a, size_t(b - a), at + a);
         outside(p + b, n - size_t(b), at + b);
@@ -251,6 +296,45 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
     });
     blit();
     return std::max(0, x - x0);
+}
+
+namespace {
+uint32_t blend(int t, velk_color text, velk_color background) {
+    const uint32_t r = uint32_t((t * text.red + (255 - t) * background.red) / 256) & 0xff;
+    const uint32_t g = uint32_t((t * text.green + (255 - t) * background.green) / 256) & 0xff;
+    const uint32_t b = uint32_t((t * text.blue + (255 - t) * background.blue) / 256) & 0xff;
+    return (r << 16) | (g << 8) | b;
+}
+}  // namespace
+
+void velk_text_renderer::place_cell(const velk_bitmap& coverage, int x, int area, int line_height,
+                                    velk_color text, velk_color background) {
+    const int height = std::min(coverage.height(), line_height);
+    const int64_t start = int64_t(cell_pixels_.size());
+    const uint32_t bg = background.to_rgb();
+    cell_pixels_.resize(cell_pixels_.size() + size_t(area) * size_t(std::max(height, 0)), bg);
+    // Centred in its cells and cut to them, so a glyph wider than the cells leaves its neighbours be.
+    const int shift = (area - coverage.width()) / 2;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = coverage.row(y);
+        uint32_t* dst = cell_pixels_.data() + start + int64_t(y) * area;
+        for (int cx = std::max(0, shift); cx < std::min(area, shift + coverage.width()); ++cx) {
+            const int t = int((src[cx - shift] >> 8) & 0xff);
+            if (t > 0)
+                dst[cx] = blend(t, text, background);
+        }
+    }
+    pending_.push_back(pending_glyph{nullptr, x, area, height, background.to_pixel(), start});
+}
+
+void velk_text_renderer::blend_mark(const velk_bitmap& coverage, int gy, velk_color text, uint32_t* dst, int cx0,
+                                    int cx1) {
+    const uint32_t* src = coverage.row(gy);
+    for (int cx = cx0; cx < cx1; ++cx) {
+        const int t = int((src[cx] >> 8) & 0xff);
+        if (t > 0)
+            dst[cx] = blend(t, text, velk_color::from_rgb(dst[cx] & 0xffffff)) | 0xff000000u;
+    }
 }
 
 void velk_text_renderer::draw_border(velk_bitmap& bitmap, const velk_textctrl_model& m, const geometry& g) {

@@ -51,9 +51,20 @@ class velk_text_renderer {
         const uint32_t* pixels;
         int x, width, height;
         uint32_t background;
+        // Beyond ASCII: the pixels start at this index of cell_pixels_ (which may grow meanwhile).
+        int64_t cell_pixels = -1;
+        // A zero-width mark: its coverage is blended over what the row already holds.
+        const velk_bitmap* mark = nullptr;
+        velk_color mark_color;
     };
+    // A character beyond ASCII in `area` pixels of width: its glyph blended and centred there.
+    void place_cell(const velk_bitmap& coverage, int x, int area, int line_height, velk_color text,
+                    velk_color background);
+
+    static void blend_mark(const velk_bitmap& coverage, int gy, velk_color text, uint32_t* dst, int cx0, int cx1);
 
     std::vector<pending_glyph> pending_;
+    std::vector<uint32_t> cell_pixels_;
     bool valid_ = false;
     geometry last_;
     int64_t last_anchor_ = 0;

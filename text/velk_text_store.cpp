@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/velk_byte_scan.h"
+#include "widgets/core/utf8_text.h"
 
 namespace {
 constexpr int64_t stop_sentinel = int64_t(1) << 40;
@@ -26,9 +27,12 @@ velk_text_store::velk_text_store() {
 
 void velk_text_store::set_char_widths(const int* widths) {
     for (int c = 0; c < 256; ++c) {
-        widths_[c] = std::max(0, widths[c]);
-        stop_widths_[c] = widths_[c];
+        // Beyond ASCII the lead byte of a character stops the walk, which then asks char_width_at;
+        // continuation bytes add nothing.
+        widths_[c] = c < 0x80 ? std::max(0, widths[c]) : 0;
+        stop_widths_[c] = c < 0xC0 ? widths_[c] : stop_sentinel;
     }
+    cell_width_ = widths_[uint8_t('0')] > 0 ? widths_[uint8_t('0')] : widths_[uint8_t(' ')];
     stop_widths_[0] = stop_sentinel;
     stop_widths_[uint8_t('\n')] = stop_sentinel;
     uniform_width_ = widths_[32];
@@ -62,6 +66,40 @@ void velk_text_store::set_color(uint32_t rgb) {
         layout_.markers.push_back(row_marker{at, rgb});
         layout_.pos = end_;
     }
+}
+
+int velk_text_store::char_width(const uint8_t* p, size_t n, int* length) const {
+    const uint8_t c = p[0];
+    if (c < 0x80) {
+        *length = 1;
+        return widths_[c];
+    }
+    const utf8::decoded d = utf8::decode(p, n);
+    *length = d.length;
+    if (!d.valid)
+        return utf8::is_continuation(c) ? 0 : int(cell_width_);
+    return utf8::cells(d.code_point) * int(cell_width_);
+}
+
+bool velk_text_store::sequence_incomplete(uint64_t offset) const {
+    const int length = utf8::sequence_length(byte_at(offset));
+    if (length == 0 || offset + uint64_t(length) <= end_)
+        return false;
+    // What has come so far must fit the sequence, or it is already known to be invalid.
+    for (uint64_t at = offset + 1; at < end_; ++at) {
+        const uint8_t c = byte_at(at);
+        if (at == offset + 1 ? !utf8::second_byte_ok(byte_at(offset), c) : !utf8::is_continuation(c))
+            return false;
+    }
+    return true;
+}
+
+int64_t velk_text_store::char_width_at(uint64_t offset) const {
+    uint8_t bytes[4];
+    size_t n = 0;
+    for (; n < 4 && offset + n < end_; ++n) bytes[n] = byte_at(offset + n);
+    int length = 0;
+    return n > 0 ? char_width(bytes, n, &length) : 0;
 }
 
 uint32_t velk_text_store::marker_color_at(uint64_t offset) const {
@@ -172,9 +210,13 @@ void velk_text_store::append_text(const char* text, size_t length) {
         while (q < end && !add_classes.special[uint8_t(*q)]) ++q;
         if (q > p) {
             size_t take = std::min(size_t(q - p), size_t(staging_capacity) - segment);
+            if (take < size_t(q - p))
+                take = utf8::whole_prefix(std::string_view(p, size_t(q - p)), take);
             append_raw(p, take);
             segment += take;
-            column_ += int(take);
+            // Tab stops count characters: the continuation bytes of UTF-8 are left out.
+            column_ += int(take) - int(velk_byte_scan::count_continuations(
+                                       reinterpret_cast<const unsigned char*>(p), take));
             p = q;
             if (p == end)
                 break;
@@ -337,7 +379,10 @@ void velk_text_store::lay_out_to(uint64_t bound) {
         }
         uint8_t c = p[j];
         L.row_sum = sum - stop_widths_[c] + widths_[c];
-        L.pos = handle_stop(L.pos + j, c);
+        const uint64_t at = L.pos + j;
+        L.pos = handle_stop(at, c);
+        if (L.pos == at)
+            break;  // a character whose last bytes are still to come
     }
 }
 
@@ -354,6 +399,17 @@ uint64_t velk_text_store::handle_stop(uint64_t offset, uint8_t c) {
     if (c == '\n') {
         rows_.back().attrs |= hard_break_bit;
         start_row(offset + 1, L.color);
+        return offset + 1;
+    }
+    if (c >= 0xC0) {
+        // A character beyond ASCII: its width, then wrapped like any other that reaches the edge.
+        if (L.stuck)
+            return offset + 1;
+        if (sequence_incomplete(offset))
+            return offset;
+        L.row_sum += char_width_at(offset);
+        if (L.row_sum >= wrap_width_)
+            break_row(offset);
         return offset + 1;
     }
     if (!L.stuck)
@@ -392,7 +448,7 @@ int64_t velk_text_store::width_of(uint64_t from, uint64_t to_inclusive, uint64_t
             pos += marker_bytes;
             continue;
         }
-        sum += widths_[c];
+        sum += c >= 0xC0 ? char_width_at(pos) : widths_[c];
         if (sum >= wrap_width_ && *first_overflow == UINT64_MAX)
             *first_overflow = pos;
         ++pos;

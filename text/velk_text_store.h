@@ -41,8 +41,14 @@ class velk_text_store {
 
     velk_text_store();
 
-    // Advance widths of the 256 byte values, and the width at which rows wrap. Call relayout() after.
+    // Advance widths of the byte values (those of 0-127 count; text of 128 and above is UTF-8, each
+    // character utf8::cells() cells of the width of "0"), and the width at which rows wrap. Call
+    // relayout() after.
     void set_char_widths(const int* widths);
+    // The advance width of the character at p (n > 0 bytes readable) and its length in bytes. A byte
+    // that starts no valid sequence is one character: one cell, or none for a continuation byte.
+    int char_width(const uint8_t* p, size_t n, int* length) const;
+    int cell_width() const { return int(cell_width_); }
     const int* char_widths() const { return widths_; }
     void set_wrap_width(int width) { wrap_width_ = width; }
     int wrap_width() const { return wrap_width_; }
@@ -154,6 +160,17 @@ class velk_text_store {
     size_t line_start_at_or_before(size_t old_row) const;
     size_t wrapped_row_at_offset(uint64_t offset) const;
 
+    // Where the last character of p[0, n) begins when it is cut by the end (n when none is).
+    static size_t straddle_start(const uint8_t* p, size_t n) {
+        for (size_t k = 1; k <= 3 && k <= n; ++k) {
+            const uint8_t c = p[n - k];
+            if (c < 0x80)
+                return n;
+            if (c >= 0xC0)
+                return (c >= 0xF0 ? 4u : c >= 0xE0 ? 3u : 2u) > k ? n - k : n;
+        }
+        return n;
+    }
     uint8_t byte_at(uint64_t offset) const { return pages_[offset >> page_bits][offset & (page_size - 1)]; }
     uint32_t marker_color_at(uint64_t offset) const;
     void append_raw(const char* data, size_t n);
@@ -167,6 +184,10 @@ class velk_text_store {
     bool only_markers_between(uint64_t from, uint64_t to) const;
     uint32_t color_before(uint64_t offset) const;
     int64_t width_of(uint64_t from, uint64_t to_inclusive, uint64_t* first_overflow) const;
+    int64_t char_width_at(uint64_t offset) const;
+    // The lead byte at `offset` begins a sequence whose remaining bytes have not arrived yet: the
+    // layout waits there, so that the character's width is never taken from half of it.
+    bool sequence_incomplete(uint64_t offset) const;
     void start_row(uint64_t start, uint32_t color);
 
     std::vector<std::unique_ptr<uint8_t[]>> pages_;
@@ -180,6 +201,7 @@ class velk_text_store {
     int64_t stop_widths_[256] = {};  // widths_, with a sentinel on the bytes the layout stops at
     // The width of every byte from 32 to 126 when they are all the same (a fixed-pitch font), else 0.
     int64_t uniform_width_ = 0;
+    int64_t cell_width_ = 0;  // of a character beyond ASCII, per cell
     int wrap_width_ = 0;
     size_t logical_index_ = 0;
     int column_ = 0;
@@ -230,8 +252,22 @@ void velk_text_store::for_each_run(size_t row, F&& f) const {
         size_t n = size_t(stop - pos);
         const uint8_t* zero = static_cast<const uint8_t*>(memchr(p, 0, n));
         if (!zero) {
-            f(reinterpret_cast<const char*>(p), n, rgb);
-            pos = stop;
+            // A character that runs on into the next page is handed over whole, from a copy.
+            size_t cut = stop < to ? straddle_start(p, n) : n;
+            if (cut > 0)
+                f(reinterpret_cast<const char*>(p), cut, rgb);
+            if (cut == n) {
+                pos = stop;
+                continue;
+            }
+            const uint64_t lead_at = pos + cut;
+            char whole[4];
+            size_t k = 0;
+            whole[k++] = char(byte_at(lead_at));
+            for (uint64_t at = lead_at + 1; k < 4 && at < to && (byte_at(at) & 0xC0) == 0x80; ++at)
+                whole[k++] = char(byte_at(at));
+            f(static_cast<const char*>(whole), k, rgb);
+            pos = lead_at + k;
             continue;
         }
         if (zero > p)

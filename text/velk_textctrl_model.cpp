@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/tick_timer.h"
 #include "text/velk_url_detect.h"
+#include "widgets/core/utf8_text.h"
 #include "widgets/core/velk_clipboard.h"
 
 namespace {
@@ -424,13 +425,17 @@ velk_text_point velk_textctrl_model::translate_xy_to_line_and_offset(int x, int 
     store_.for_each_run(size_t(row), [&](const char* p, size_t n, uint32_t) {
         if (found)
             return;
-        for (size_t i = 0; i < n; ++i) {
-            sum += char_widths_[uint8_t(p[i])];
+        // Offsets count bytes, but only ever land on the first byte of a character.
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n;) {
+            int length = 1;
+            sum += store_.char_width(bytes + i, n - i, &length);
             if (sum >= target) {
                 found = true;
                 return;
             }
-            ++offset;
+            i += size_t(length);
+            offset += length;
         }
     });
     return velk_text_point{row, offset};
@@ -588,10 +593,16 @@ std::wstring velk_textctrl_model::selection_text() const {
     std::wstring out;
     if (!selection_active_)
         return out;
+    // The end offset takes in the whole character that starts there, and its marks.
     auto append = [&](const std::string& bytes, int64_t from, int64_t to_inclusive) {
-        int64_t n = int64_t(bytes.size());
-        for (int64_t i = std::max<int64_t>(from, 0); i <= to_inclusive && i < n; ++i)
-            out.push_back(wchar_t(uint8_t(bytes[size_t(i)])));
+        int64_t end = int64_t(bytes.size());
+        if (to_inclusive < end)
+            end = to_inclusive < 0 ? 0 : int64_t(utf8::cluster_end(bytes, size_t(to_inclusive)));
+        for (int64_t i = std::max<int64_t>(from, 0); i < end;) {
+            const utf8::decoded d = utf8::decode(bytes, size_t(i));
+            utf8::append_wide(out, d.code_point);
+            i += d.length;
+        }
     };
     for (int64_t row = sel_start_.row; row <= sel_end_.row; ++row) {
         if (!row_exists(row)) {

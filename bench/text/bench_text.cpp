@@ -1,4 +1,5 @@
-// Speed and memory of the scrollback: ingest through the ANSI parser with wrapping, relayout of a
+// Speed and memory of the scrollback: ingest through the ANSI parser with wrapping (plain game text,
+// and the same with a word beyond ASCII now and then), relayout of a
 // long scrollback (lazy, beside the eager one), full repaint and one-row scroll of a large window,
 // memory per scrollback line.
 // Each figure sits beside a baseline that does the least possible work on the same data.
@@ -82,6 +83,54 @@ void feed(display& d, const std::string& text) {
 void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
     log_level = 0;
     const std::string& text = game_text();   // made before timing starts
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<display>(800, 600);
+        state.ResumeTiming();
+        feed(*d, text);
+        benchmark::DoNotOptimize(d->control.last_row());
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// The same game text with a word beyond ASCII now and then (about one word in forty: accented
+// words, a dash, quotation marks, CJK): what players of other languages add to an English game.
+const std::string& mostly_ascii_text() {
+    static const std::string text = [] {
+        const char* words[] = {"caf\xC3\xA9", "\xC3\xBC" "ber", "\xE2\x80\x94", "\xE2\x80\x9Cquotes\xE2\x80\x9D",
+                               "\xE4\xBD\xA0\xE5\xA5\xBD", "na\xC3\xAFve"};
+        std::mt19937 rng(2);
+        std::string out;
+        const std::string& plain = game_text();
+        out.reserve(plain.size() + plain.size() / 20);
+        size_t pos = 0;
+        while (pos < plain.size()) {
+            size_t blank = plain.find(' ', pos);
+            if (blank == std::string::npos)
+                blank = plain.size();
+            if (rng() % 40 == 0) {
+                out += words[rng() % 6];
+                size_t word_end = pos;
+                while (word_end < blank && plain[word_end] >= 'a' && plain[word_end] <= 'z') ++word_end;
+                out.append(plain, word_end, blank - word_end);
+            } else {
+                out.append(plain, pos, blank - pos);
+            }
+            if (blank < plain.size())
+                out += ' ';
+            pos = blank + 1;
+        }
+        return out;
+    }();
+    return text;
+}
+
+void BM_ingest_mostly_ascii_into_store_800px(benchmark::State& state) {
+    log_level = 0;
+    const std::string& text = mostly_ascii_text();
     for (auto _ : state) {
         state.PauseTiming();
         auto d = std::make_unique<display>(800, 600);
@@ -304,6 +353,7 @@ void BM_baseline_clear_1920x1080(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ingest_mostly_ascii_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline_plain_ansi_to_runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_relayout_1M_lines_after_width_change)->Unit(benchmark::kMillisecond)->Iterations(4);

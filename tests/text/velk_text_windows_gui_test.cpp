@@ -4,8 +4,10 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "text/wx/velk_input_window.h"
 #include "widgets/core/velk_clipboard.h"
 #include "widgets/wx/velk_font.h"
+#include "widgets/wx/velk_window_snapshot.h"
+#include "widgets/wx/velk_wx_bitmap.h"
 
 namespace {
 
@@ -284,6 +288,53 @@ TEST_F(text_windows_test, deleting_a_tabbed_window_with_tabs_takes_its_windows_o
     frame->Refresh();
     frame->Update();
     pump_events();
+}
+
+}  // namespace
+
+namespace {
+
+// Ink (anything not black) in the columns [x0, x1) of rows [y0, y1].
+int ink_in(const velk_bitmap& bitmap, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= y1 && y < bitmap.height(); ++y)
+        for (int x = std::max(0, x0); x < x1 && x < bitmap.width(); ++x)
+            if (bitmap.get_color(x, y) != velk_color(0, 0, 0)) ++n;
+    return n;
+}
+
+TEST_F(text_windows_test, letters_beyond_ascii_show_in_the_main_window_and_a_channel_tab) {
+    const std::string line = "caf\xC3\xA9 \xC3\xBC" "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD "
+                             "\xF0\x9F\x9A\x80 e\xCC\x81 \xF4\x8F\xBF\xBD";
+    velk_channel_window channels(frame);
+    channels.set_rect(0, 0, 680, 150);
+    channels.set_shown(true);
+    const std::string message = "\n~Y[Caf\xC3\xA9]~O " + line;
+    channels.display_tilde_text("caf\xC3\xA9", message.c_str(), message.size());
+    channels.select(channels.find_or_create_channel("caf\xC3\xA9", false));
+    auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
+    display->set_position_and_size(0, 150, 680, 300);
+    display->xdisplay_ansi_text(("\x1b[33m" + line + "\n\x1b[0mplain \xE9 latin-1\n").c_str());
+    pump_events();
+    const velk_bitmap& bitmap = display->render();
+    const velk_font& font = *get_text_font();
+    const int lh = display->model().line_height();
+    const int e = display->model().border_thickness();
+    const int cell = font.cell_width();
+    const int row_top = 300 - 2 * lh - e - 1;  // the coloured line, above "plain"
+    // The e acute is drawn in its cell (column 3) like any letter; the em dash in column 10.
+    EXPECT_GT(ink_in(bitmap, e + 3 * cell, e + 4 * cell, row_top, row_top + lh - 1), 3);
+    EXPECT_GT(ink_in(bitmap, e + 10 * cell, e + 11 * cell, row_top, row_top + lh - 1), 1);
+    EXPECT_FALSE(font.is_fallback(0xE9));
+    // No font has the private-use character at the end: it gets the box.
+    EXPECT_TRUE(font.is_fallback(0x10FFFD));
+    // The combining acute is drawn (over the letter before it).
+    const velk_bitmap& acute = font.glyph_for(0x301);
+    EXPECT_GT(ink_in(acute, 0, acute.width(), 0, acute.height()), 2);
+    EXPECT_EQ(display->model().store().row_text(size_t(display->model().last_row() - 1)), "plain . latin-1");
+    const std::string shot_folder = std::getenv("QV_TEXT_SHOTS") ? std::getenv("QV_TEXT_SHOTS") : "";
+    if (!shot_folder.empty() && (wxImage::FindHandler(wxBITMAP_TYPE_PNG) || (wxImage::AddHandler(new wxPNGHandler), true)))
+        velk_bitmap_to_image(snapshot_window(frame)).SaveFile(shot_folder + "/utf8_text_windows.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace

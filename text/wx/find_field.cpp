@@ -94,7 +94,7 @@ bool find_field::target_alive() {
 }
 
 void find_field::set_query(const std::string& text) {
-    entry_->SetValue(wxString::From8BitData(text.c_str()));  // sends the text event
+    entry_->SetValue(wxString::FromUTF8(text.c_str()));  // sends the text event
 }
 
 void find_field::step(bool older) {
@@ -111,9 +111,9 @@ std::string find_field::status() const {
 void find_field::on_text(wxCommandEvent&) {
     if (!finder_ || !target_alive())
         return;
-    // The scrollback holds 8-bit text: what cannot be written that way cannot be in it.
-    wxCharBuffer bytes = entry_->GetValue().To8BitData();
-    finder_->query_changed(bytes.data() != nullptr ? std::string(bytes.data()) : std::string());
+    // The scrollback holds UTF-8, as the query is written here.
+    const wxString query = entry_->GetValue();  // alive while its UTF-8 is read
+    finder_->query_changed(query.utf8_string());
     show_outcome();
 }
 

@@ -87,7 +87,8 @@ void velk_textctrl::draw(velk_bitmap& bitmap) {
 void velk_textctrl::text_font_changed() {
     velk_font* font = get_text_font();
     int widths[256];
-    for (int c = 0; c < 256; ++c) widths[c] = font->glyph_width(c & 0x7f);
+    // Characters beyond ASCII are measured in cells of the font (velk_text_store::set_char_widths).
+    for (int c = 0; c < 256; ++c) widths[c] = c < 0x80 ? font->glyph_width(c) : 0;
     int fw = 0, fh = 0;
     font->glyph_size('f', &fw, &fh);
     model_.set_font_metrics(widths, std::max(1, fh - (font->compact() ? 1 : 0)));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "widgets/core/utf8_text.h"
 #include "widgets/core/velk_glyph_set.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are addressed as 0xAARRGGBB words");
@@ -551,7 +552,10 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
     while (at < text.size()) {
         int count = 0, tallest = 0;
         for (; at < text.size() && count < batch; ++at) {
-            const int code = static_cast<unsigned char>(text[at]) & 0x7f;
+            const int code = static_cast<unsigned char>(text[at]);
+            if (code >= 0x80) {
+                break;
+            }
             const velk_bitmap* glyph = font.glyph(code);
             if (!glyph) {
                 continue;
@@ -589,8 +593,37 @@ int velk_bitmap::draw_text(const velk_glyph_set& font, std::string_view text, in
         if (count > 0 && gy0 < gy1) {
             mark_rows_dirty(y + gy0, y + gy1 - 1);
         }
+        if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) {
+            x = draw_non_ascii(font, text, &at, x, y, color, &background);
+        }
     }
     return x;
+}
+
+int velk_bitmap::draw_non_ascii(const velk_glyph_set& font, std::string_view text, size_t* at, int x, int y,
+                                velk_color color, const velk_color* background) {
+    const unsigned char byte = static_cast<unsigned char>(text[*at]);
+    const utf8::decoded d = utf8::decode(text, *at);
+    *at += size_t(d.length);
+    const velk_bitmap* glyph = nullptr;
+    bool mark = false;
+    if (!d.valid) {
+        glyph = utf8::is_continuation(byte) ? nullptr : font.glyph('.');
+    } else {
+        glyph = &font.glyph_for(d.code_point);
+        // A zero-width mark was rendered over a blank cell: it goes over the character before it.
+        mark = utf8::cells(d.code_point) == 0;
+    }
+    if (!glyph || !glyph->is_ok()) {
+        return x;
+    }
+    const int gx = mark ? x - font.cell_width() : x;
+    if (mark || !background) {
+        DrawTextGlyphTransparent(*glyph, gx, y, color);
+    } else {
+        DrawTextGlyph(*glyph, gx, y, color, *background);
+    }
+    return mark ? x : x + glyph->width();
 }
 
 int velk_bitmap::draw_text_transparent(const velk_glyph_set& font, std::string_view text, int x, int y,
@@ -601,8 +634,14 @@ int velk_bitmap::draw_text_transparent(const velk_glyph_set& font, std::string_v
     if (y > height_ || x > width_) {
         return x;
     }
-    for (unsigned char byte : text) {
-        const velk_bitmap* glyph = font.glyph(byte & 0x7f);
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            x = draw_non_ascii(font, text, &at, x, y, color, nullptr);
+            continue;
+        }
+        ++at;
+        const velk_bitmap* glyph = font.glyph(byte);
         if (!glyph) {
             continue;
         }

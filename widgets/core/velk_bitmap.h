@@ -115,6 +115,9 @@ class velk_bitmap {
     bool access_ok(const char* failure_message) const;
     void fill_span(int y, int x0, int x1, uint32_t pixel);  // clipped, inclusive
     void blend_glyph(const velk_bitmap& glyph, int x, int y, velk_color text, const velk_color* background);
+    // One character of 128 and above at text[*at] (moved past it); returns the x after it.
+    int draw_non_ascii(const velk_glyph_set& font, std::string_view text, size_t* at, int x, int y,
+                       velk_color color, const velk_color* background);
 
     int width_ = 0;
     int height_ = 0;

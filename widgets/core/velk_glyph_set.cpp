@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "widgets/core/utf8_text.h"
+
 velk_glyph_set::velk_glyph_set(const velk_glyph_set& other) {
     *this = other;
 }
@@ -16,6 +18,7 @@ velk_glyph_set& velk_glyph_set::operator=(const velk_glyph_set& other) {
     }
     compact_ = other.compact_;
     ++generation_;
+    extra_.clear();
     tile_cache_.clear();
     last_tiles_ = nullptr;
     return *this;
@@ -28,6 +31,7 @@ void velk_glyph_set::set_glyph(int code, const velk_bitmap& glyph) {
     glyphs_[code] = glyph;
     present_[code] = glyph.is_ok();
     ++generation_;
+    extra_.clear();
     tile_cache_.clear();
     last_tiles_ = nullptr;
 }
@@ -38,6 +42,7 @@ void velk_glyph_set::clear_glyphs() {
         present_[i] = false;
     }
     ++generation_;
+    extra_.clear();
     tile_cache_.clear();
     last_tiles_ = nullptr;
 }
@@ -67,9 +72,25 @@ int velk_glyph_set::glyph_width(int code) const {
 
 void velk_glyph_set::text_extent(std::string_view text, int* width, int* height) const {
     int w = 0, h = 0;
-    for (unsigned char byte : text) {
+    for (size_t i = 0; i < text.size();) {
         int gw = 0, gh = 0;
-        glyph_size(byte & 0x7f, &gw, &gh);
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            glyph_size(byte, &gw, &gh);
+            ++i;
+        } else {
+            const utf8::decoded d = utf8::decode(text, i);
+            i += size_t(d.length);
+            if (!d.valid) {
+                if (utf8::is_continuation(byte))
+                    continue;
+                glyph_size('.', &gw, &gh);
+            } else {
+                const velk_bitmap& g = glyph_for(d.code_point);
+                gw = utf8::cells(d.code_point) == 0 ? 0 : g.width();
+                gh = g.height();
+            }
+        }
         w += gw;
         h = gh;
     }
@@ -153,4 +174,50 @@ const velk_glyph_tiles& velk_glyph_set::tiles(velk_color text, velk_color backgr
     found->last_used = use_counter_;
     last_tiles_ = found;
     return *found;
+}
+
+int velk_glyph_set::cell_width() const {
+    const int zero = glyph_width('0');
+    return zero > 0 ? zero : glyph_width(' ');
+}
+
+velk_bitmap velk_glyph_set::fallback_glyph(uint32_t code_point) const {
+    const int cells = utf8::cells(code_point);
+    int height = 0;
+    glyph_size('0', nullptr, &height);
+    const int width = std::max(1, cells) * std::max(1, cell_width());
+    velk_bitmap box(width, std::max(1, height));
+    box.Clear(velk_color(0, 0, 0));
+    if (cells == 0 || width < 4 || height < 6)
+        return box;
+    // An outlined box inside the cell, clear of its neighbours and of the rows above and below.
+    const velk_color ink(255, 255, 255);
+    const int left = 1, right = width - 2, top = height / 5, bottom = height - 2;
+    box.DrawFilledRectangle(left, top, right, top, ink);
+    box.DrawFilledRectangle(left, bottom, right, bottom, ink);
+    box.DrawFilledRectangle(left, top, left, bottom, ink);
+    box.DrawFilledRectangle(right, top, right, bottom, ink);
+    return box;
+}
+
+const velk_bitmap& velk_glyph_set::glyph_for(uint32_t code_point) const {
+    auto found = extra_.find(code_point);
+    if (found != extra_.end())
+        return found->second.bitmap;
+    extra_glyph made;
+    if (!render_glyph(code_point, &made.bitmap) || !made.bitmap.is_ok()) {
+        made.bitmap = fallback_glyph(code_point);
+        made.fallback = true;
+    }
+    return extra_.emplace(code_point, std::move(made)).first->second.bitmap;
+}
+
+bool velk_glyph_set::is_fallback(uint32_t code_point) const {
+    glyph_for(code_point);
+    return extra_.find(code_point)->second.fallback;
+}
+
+void velk_glyph_set::trim_glyph_cache() const {
+    if (extra_.size() > max_cached_glyphs)
+        extra_.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "widgets/core/velk_bitmap.h"
@@ -48,8 +49,23 @@ class velk_glyph_set {
     // Width and height for 32 <= code <= 126 with a glyph, else 0 x 0.
     void glyph_size(int code, int* width, int* height) const;
     int glyph_width(int code) const;
-    // Sum of glyph widths (each byte masked to 7 bits) and the height of the last glyph.
+    // Sum of glyph widths (UTF-8: a character beyond ASCII counts its glyph's width) and the
+    // height of the last glyph.
     void text_extent(std::string_view text, int* width, int* height) const;
+
+    // Characters beyond ASCII: glyphs rendered on demand by render_glyph() (velk_font asks the
+    // toolkit) and kept until the glyphs change. Where none can be rendered the glyph is a box one
+    // cell per utf8::cells() wide (empty for a zero-width mark). White on black, like the others;
+    // the reference lasts until the next trim_glyph_cache() or glyph change.
+    const velk_bitmap& glyph_for(uint32_t code_point) const;
+    bool is_fallback(uint32_t code_point) const;
+    // The width of one cell of the scrollback's rows (the glyph of "0", else of the blank).
+    int cell_width() const;
+    // Drops the kept glyphs when there are more than max_cached_glyphs. Painters call it before a
+    // paint, never during one, so the references they hold stay good.
+    void trim_glyph_cache() const;
+    size_t cached_glyphs() const { return extra_.size(); }
+    static constexpr size_t max_cached_glyphs = 4096;
 
     // The line-spacing adjustment of the scrollback (0 or 1).
     int compact() const { return compact_; }
@@ -62,8 +78,19 @@ class velk_glyph_set {
     // drops the least recently used. The reference stays valid until the next tiles() call.
     const velk_glyph_tiles& tiles(velk_color text, velk_color background) const;
 
+  protected:
+    // Renders a character beyond ASCII white on black; false when the font has no glyph for it. A
+    // zero-width mark is rendered as it sits over a letter of one cell, without the letter.
+    virtual bool render_glyph(uint32_t code_point, velk_bitmap* out) const { return false; }
+    void drop_glyph_cache() const { extra_.clear(); }
+
   private:
+    struct extra_glyph {
+        velk_bitmap bitmap;
+        bool fallback = false;
+    };
     void build_tiles(velk_glyph_tiles& tiles) const;
+    velk_bitmap fallback_glyph(uint32_t code_point) const;
 
     velk_bitmap glyphs_[glyph_slots];
     bool present_[glyph_slots] = {};
@@ -72,4 +99,5 @@ class velk_glyph_set {
     mutable std::vector<std::unique_ptr<velk_glyph_tiles>> tile_cache_;
     mutable uint64_t use_counter_ = 0;
     mutable velk_glyph_tiles* last_tiles_ = nullptr;
+    mutable std::unordered_map<uint32_t, extra_glyph> extra_;
 };

@@ -6,7 +6,12 @@
 #include <wx/dcmemory.h>
 #include <wx/rawbmp.h>
 
+#if defined(QV_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include "foundation/log.h"
+#include "widgets/core/utf8_text.h"
 #include "widgets/core/velk_widget_registry.h"
 
 namespace {
@@ -76,6 +81,32 @@ void draw_and_read_strip(const wxFont& font, const std::vector<glyph_cell>& cell
     }
 }
 
+// Whether some font on the system has the character: the toolkit falls back to any font that
+// does, and draws a box of hex digits when none has it (which is too wide for a cell to read).
+bool some_font_has(uint32_t code_point) {
+#if defined(QV_HAVE_FONTCONFIG)
+    static bool ready = FcInit() == FcTrue;
+    if (!ready)
+        return true;
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, code_point);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, fields);
+    const bool found = fonts != nullptr && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(wanted);
+    return found;
+#else
+    (void)code_point;
+    return true;
+#endif
+}
+
 velk_font* button_font = nullptr;
 velk_font* text_font = nullptr;
 
@@ -98,6 +129,76 @@ void velk_font::rebuild_glyphs() {
     if (strip_width > 0)
         draw_and_read_strip(*this, cells, strip_width, strip_height, glyphs);
     for (size_t i = 0; i < cells.size(); ++i) set_glyph(first_glyph + int(i), glyphs[i]);
+}
+
+bool velk_font::render_glyph(uint32_t code_point, velk_bitmap* out) const {
+    if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF) || !some_font_has(code_point))
+        return false;
+    const bool mark = utf8::cells(code_point) == 0;
+    wxString text;
+    // A zero-width mark is drawn on a letter (the toolkit places no mark on a blank), and the letter
+    // alone is taken away again: what is left is the mark where it sits on a cell.
+    if (mark)
+        text += wxUniChar('o');
+    text += wxUniChar(code_point);
+    wxBitmap scratch(1, 1, 24);
+    wxCoord width = 0, height = 0;
+    {
+        wxMemoryDC measure(scratch);
+        measure.SetFont(*this);
+        measure.GetTextExtent(text, &width, &height);
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+    wxBitmap picture(width, height, 24);
+    {
+        wxMemoryDC dc(picture);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        dc.SetFont(*this);
+        dc.SetTextForeground(*wxWHITE);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(text, 0, 0);
+    }
+    wxBitmap base(width, height, 24);
+    if (mark) {
+        wxMemoryDC dc(base);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        dc.SetFont(*this);
+        dc.SetTextForeground(*wxWHITE);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(wxString("o"), 0, 0);
+    }
+    wxNativePixelData data(picture);
+    if (!data)
+        return false;
+    velk_bitmap glyph(width, height);
+    wxNativePixelData::Iterator line(data);
+    for (int y = 0; y < height; ++y) {
+        wxNativePixelData::Iterator p = line;
+        uint32_t* dst = glyph.row(y);
+        for (int x = 0; x < width; ++x, ++p)
+            dst[x] = 0xff000000u | (uint32_t(p.Red()) << 16) | (uint32_t(p.Green()) << 8) | p.Blue();
+        line.OffsetY(data, 1);
+    }
+    if (mark) {
+        wxNativePixelData letter(base);
+        if (!letter)
+            return false;
+        wxNativePixelData::Iterator row(letter);
+        for (int y = 0; y < height; ++y) {
+            wxNativePixelData::Iterator p = row;
+            uint32_t* dst = glyph.row(y);
+            for (int x = 0; x < width; ++x, ++p) {
+                const int left = std::max(0, int((dst[x] >> 8) & 0xff) - int(p.Green()));
+                dst[x] = 0xff000000u | (uint32_t(left) << 16) | (uint32_t(left) << 8) | uint32_t(left);
+            }
+            row.OffsetY(letter, 1);
+        }
+    }
+    *out = std::move(glyph);
+    return true;
 }
 
 void velk_font::copy_font(const wxFont& font) {

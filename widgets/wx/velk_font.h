@@ -21,6 +21,11 @@ class velk_font : public wxFont, public velk_glyph_set {
     void copy_font(const wxFont& font);
     // Changes the point size and rebuilds; false when the size was already that.
     bool change_point_size(int points);
+
+  protected:
+    // A character beyond ASCII, drawn by the toolkit on demand; false when no font on the system
+    // has it (the glyph set then draws its box).
+    bool render_glyph(uint32_t code_point, velk_bitmap* out) const override;
 };
 
 // Created on first use (the toolkit must be running).
