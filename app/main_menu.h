@@ -47,7 +47,8 @@ enum main_menu_id : int {
     MENU_SESSION_LOG_HTML = 82,
     MENU_CHANNEL_TIMESTAMPS = 83,
     MENU_AUTO_RECONNECT = 84,
-    MENU_LAST = 84,
+    MENU_SPLIT_VIEW = 85,
+    MENU_LAST = 85,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).
