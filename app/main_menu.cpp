@@ -39,28 +39,29 @@ wxMenu* preferences_menu() {
     auto* menu = new wxMenu;
     menu->AppendCheckItem(MENU_COLORFLASH, "Show &Color Flash Events");
     menu->AppendSeparator();
-    menu->AppendCheckItem(MENU_CHANNEL_WINDOW, "Tabbed &Channel Window");
+    menu->AppendCheckItem(MENU_CHANNEL_WINDOW, "Tabbed Channel &Window");
     menu->AppendCheckItem(MENU_CHANNEL_DUPE, "D&uplicate Channel Sends in Main Window");
     menu->AppendSeparator();
     menu->AppendCheckItem(MENU_TOOLTIPS, "&Tooltips");
     menu->AppendSeparator();
     menu->AppendCheckItem(MENU_PUSHTHROUGH, "Select &Last Command");
     menu->AppendCheckItem(MENU_LOCAL_ECHO, "&Enable Local Echo");
-    menu->AppendCheckItem(MENU_SEPARATOR, "Command Separator");
+    menu->AppendCheckItem(MENU_SEPARATOR, "Command &Separator");
     menu->AppendCheckItem(MENU_KEYPAD, "Move Using &Number Pad");
     menu->AppendSeparator();
-    menu->AppendCheckItem(MENU_SCROLLBAR, "Main Scrollbar");
-    menu->AppendCheckItem(MENU_LOCKING_SCROLLBACK, "Locking Scrollback");
-    menu->AppendCheckItem(MENU_URL_LINKING, "Enable URL Linking");
+    menu->AppendCheckItem(MENU_SCROLLBAR, "Main Scroll&bar");
+    menu->AppendCheckItem(MENU_LOCKING_SCROLLBACK, "Locking Scr&ollback");
+    menu->AppendCheckItem(MENU_URL_LINKING, "Enable URL Lin&king");
     menu->AppendSeparator();
-    menu->AppendCheckItem(MENU_SOUNDS, "Enable Sounds");
+    menu->AppendCheckItem(MENU_SOUNDS, "Enable Soun&ds");
     menu->AppendSeparator();
-    menu->AppendCheckItem(MENU_SESSION_LOG, "Keep Session &Logs");
+    menu->AppendCheckItem(MENU_SESSION_LOG, "Keep Session Lo&gs");
     menu->AppendCheckItem(MENU_SESSION_LOG_HTML, "Session Logs as &HTML");
-    menu->AppendCheckItem(MENU_CHANNEL_TIMESTAMPS, "Time Stamps on Channel Lines");
+    menu->AppendCheckItem(MENU_CHANNEL_TIMESTAMPS, "Ti&me Stamps on Channel Lines");
     menu->AppendCheckItem(MENU_AUTO_RECONNECT, "&Reconnect Automatically");
+    menu->AppendCheckItem(MENU_SPLIT_VIEW, "Split &View When Scrolled Back");
     menu->AppendSeparator();
-    menu->Append(MENU_DEFAULT_PREFERENCES, "Use Default Preferences");
+    menu->Append(MENU_DEFAULT_PREFERENCES, "Use De&fault Preferences...");
     return menu;
 }
 
