@@ -227,6 +227,7 @@ void velk_mw::run_window_tick() {
     core_->tick_chores();
     session_log_tick();
     split_view_tick();
+    keep_restored_position();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();

@@ -163,6 +163,9 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     // Every tick: opens and closes the split view as the main text is paged back and returned, and
     // keeps its newest pane current.
     void split_view_tick();
+    // The first second after start: puts the window back where it was saved if the window manager
+    // placed it elsewhere.
+    void keep_restored_position();
     // An old configuration's divider in pixels becomes a share at the first layout that knows the
     // window's size.
     void adopt_old_divider_pixels(int client_height, int input_height);
@@ -201,6 +204,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     int session_log_ticks_ = 0;
     bool session_log_failed_ = false;  // logging stopped for this session after a write failure
     wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
+    wxPoint position_after_show_ = wxDefaultPosition;  // where the saved geometry puts the window
+    int position_ticks_left_ = 0;                      // ticks left to see that it got there
     wxTimer window_timer_;
     wxTimer save_timer_;
     client_endpoints endpoints_;

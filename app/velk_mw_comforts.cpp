@@ -217,9 +217,27 @@ void velk_mw::restore_window_geometry() {
     }
     SetSize(placed.x, placed.y, placed.width, placed.height);
     normal_rect_ = wxRect(placed.x, placed.y, placed.width, placed.height);
+    // A position given before the window is shown is not kept under every window manager (GTK's
+    // frames come up where the manager puts new windows): it is given again once the window shows.
+    position_after_show_ = wxPoint(placed.x, placed.y);
+    position_ticks_left_ = 50;
     if (placed.maximized) {
         Maximize(true);
     }
+}
+
+void velk_mw::keep_restored_position() {
+    if (position_ticks_left_ <= 0)
+        return;
+    --position_ticks_left_;
+    if (!IsShown() || IsMaximized() || IsIconized()) {
+        position_ticks_left_ = 0;
+        return;
+    }
+    // The manager reports where it put the window; until it is where it was saved, ask again (the
+    // toolkit forgets a move to the position it believes the window already has).
+    if (GetPosition() != position_after_show_)
+        Move(position_after_show_);
 }
 
 void velk_mw::session_log_tick() {

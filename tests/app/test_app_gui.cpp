@@ -701,6 +701,40 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     EXPECT_EQ(display_since(mark).find("says, 'Second line'"), std::string::npos) << display_since(mark);
     EXPECT_NE(mw()->text().channel_plain_text("chat").find("says, 'Second line'"), std::string::npos);
 
+    // The channel window's handle: dragged down, the channel window gets the share it was dragged
+    // to, kept in the character's settings and through a change of the window's size.
+    layout_divider* handle = mw()->channel_divider();
+    ASSERT_TRUE(handle->IsShown());
+    const int text_top = handle->GetPosition().y + handle->GetSize().y;
+    EXPECT_EQ(mw()->text().main_display_window()->GetPosition().y, text_top);
+    const int channel_top = mw()->divider()->GetPosition().y + layout_divider::thickness;
+    const int area = mw()->text().input_window()->GetPosition().y - channel_top - layout_divider::thickness;
+    auto drag = [&](int from_y, int to_y) {
+        for (auto [type, y] : {std::pair{wxEVT_LEFT_DOWN, from_y}, {wxEVT_MOTION, to_y}, {wxEVT_LEFT_UP, to_y}}) {
+            wxMouseEvent event(type);
+            event.SetEventObject(handle);
+            event.m_x = 40;
+            event.m_y = y - handle->GetPosition().y;
+            event.m_leftDown = type != wxEVT_LEFT_UP;
+            handle->GetEventHandler()->ProcessEvent(event);
+        }
+        pump(3);
+    };
+    drag(handle->GetPosition().y + 2, channel_top + area * 40 / 100 + 2);
+    EXPECT_EQ(ZConfig::instance().current().channel_window_height, 40);
+    EXPECT_NEAR(handle->GetPosition().y, channel_top + area * 40 / 100, 2);
+    const wxSize normal = mw()->GetClientSize();
+    mw()->SetClientSize(normal.x, normal.y + 100);
+    pump(3);
+    const int taller_top = mw()->divider()->GetPosition().y + layout_divider::thickness;
+    const int taller_area =
+        mw()->text().input_window()->GetPosition().y - taller_top - layout_divider::thickness;
+    EXPECT_GT(taller_area, area);
+    EXPECT_NEAR(handle->GetPosition().y, taller_top + taller_area * 40 / 100, 2);
+    mw()->SetClientSize(normal);
+    pump(3);
+    ZConfig::instance().set_channel_window_height(25);
+
     mw()->run_menu_command(MENU_CHANNEL_DUPE);
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     pump(3);
@@ -969,6 +1003,13 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     wxRect placed = mw()->GetRect();
     EXPECT_TRUE(screen.Contains(placed.GetTopLeft())) << placed.x << "," << placed.y;
     EXPECT_GE(mw()->GetClientSize().y, mw()->GetMinClientSize().y);
+    // A window manager that puts the new window where it likes (top left) does not keep it there:
+    // the window goes back where it was saved.
+    velk_client_system_config::instance().set_window_geometry(saved_window_geometry{60, 40, 700, 500, false});
+    mw()->restore_window_geometry();
+    mw()->Move(0, 0);
+    EXPECT_TRUE(pump_until([] { return mw()->GetPosition() == wxPoint(60, 40); }))
+        << mw()->GetPosition().x << "," << mw()->GetPosition().y;
 }
 
 TEST(client_gui, paging_back_splits_the_text_and_the_newest_lines_keep_arriving_below) {
