@@ -73,9 +73,10 @@ void exit_flow::shutdown_tick() {
         const bool closed = session_.link() == nullptr || !session_.link()->has_socket();
         if (closed || get_time_ms() >= logoff_deadline_ms_) {
             if (!closed && log_level > 0) {
-                log_printf("Warning in exit_flow::shutdown_tick() - the game did not close the connection "
-                           "within %d seconds of the log-off; exiting anyway.\n",
-                           LOGOFF_WAIT_MS / 1000);
+                log_printf(
+                    "Warning in exit_flow::shutdown_tick() - the game did not close the connection "
+                    "within %d seconds of the log-off; exiting anyway.\n",
+                    LOGOFF_WAIT_MS / 1000);
             }
             system_shutdown_handler();
         }

@@ -120,7 +120,9 @@ void velk_mw::build_children() {
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     callbacks.open_find = [this] { open_find(); };
-    callbacks.scanner_size = [this](int step) { run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER); };
+    callbacks.scanner_size = [this](int step) {
+        run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
+    };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();
     ports.channels = &text_->channels();

@@ -196,7 +196,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     newest_text_pane* newest_pane_ = nullptr;
     split_view_state split_;
     main_layout last_layout_;
-    int game_share_ = 0;         // thousandths of the room above the input line; 0: the standard 480
+    int game_share_ = 0;          // thousandths of the room above the input line; 0: the standard 480
     int old_divider_pixels_ = 0;  // from an older configuration, until the first layout converts it
     int shown_game_height_ = 0;  // what the last layout gave the game area
     std::unique_ptr<session_log> session_log_;

@@ -174,7 +174,8 @@ void velk_mw::run_preferences_command(int menu_id) {
             }
             const character_config before = current;
             config.use_default_preferences();
-            core_->output().show_notice(preference_changes_notice(preference_changes(before, current)).c_str());
+            core_->output().show_notice(
+                preference_changes_notice(preference_changes(before, current)).c_str());
             break;
         }
         default:

@@ -239,11 +239,11 @@ TEST(split_view_state, paging_back_opens_it_and_returning_to_the_newest_text_clo
         {true, frozen_at_newest, false, false},  // frozen (Ctrl+S) but nothing older shown yet
         {true, selecting_back, false, false},    // a selection drag does not move the text under the mouse
         {true, paged_back, true, true},
-        {true, frozen_at_newest, false, true},   // still scrolled back: stays
-        {true, following, true, false},          // Escape, Ctrl+End, the bottom
-        {false, paged_back, false, false},       // switched off
+        {true, frozen_at_newest, false, true},  // still scrolled back: stays
+        {true, following, true, false},         // Escape, Ctrl+End, the bottom
+        {false, paged_back, false, false},      // switched off
         {true, paged_back, true, true},
-        {false, paged_back, true, false},        // switching off closes it
+        {false, paged_back, true, false},  // switching off closes it
     };
     split_view_state split;
     int i = 0;

@@ -141,25 +141,31 @@ TEST(reconnect_schedule, a_close_the_player_or_the_game_asked_for_is_not_brought
         const char* name;
         std::function<void(logged_in_shell&)> act;
     } cases[] = {
-        {"//disconnect", [](logged_in_shell& s) { s.core.commands().process_input_line("//disconnect", false); }},
-        {"Save and Quit", [](logged_in_shell& s) {
+        {"//disconnect",
+         [](logged_in_shell& s) { s.core.commands().process_input_line("//disconnect", false); }},
+        {"Save and Quit",
+         [](logged_in_shell& s) {
              s.core.exits().dialog_button(exit_dialog_kind::save_quit, DIALOG_BUTTON_OK);
              s.server_closes();
          }},
-        {"the close box's Logoff", [](logged_in_shell& s) {
+        {"the close box's Logoff",
+         [](logged_in_shell& s) {
              s.core.exits().dialog_button(exit_dialog_kind::pgm_exit, DIALOG_BUTTON_OK);
              s.server_closes();
          }},
-        {"the disconnect dialog's Logoff", [](logged_in_shell& s) {
+        {"the disconnect dialog's Logoff",
+         [](logged_in_shell& s) {
              s.core.exits().dialog_button(exit_dialog_kind::disconnect, DIALOG_BUTTON_OK);
              s.server_closes();
          }},
-        {"quit typed in the game", [](logged_in_shell& s) {
+        {"quit typed in the game",
+         [](logged_in_shell& s) {
              s.core.commands().process_input_line("quit", true);
              s.core.router().kv_pair("event", "logoff", 0);
              s.server_closes();
          }},
-        {"//quit", [](logged_in_shell& s) {
+        {"//quit",
+         [](logged_in_shell& s) {
              s.core.commands().process_input_line("//quit", true);
              s.server_closes();
          }},
@@ -184,7 +190,8 @@ TEST(reconnect_schedule, a_connect_that_never_worked_fails_once_naming_where_it_
     shell.core.router().connection_starting();
     shell.core.router().connection_status(CONNECT_STATUS_FAILED);
     shell.core.router().connection_closed("Connection to server closed.\n");
-    EXPECT_TRUE(contains(shell.display.log, "Unable to connect to 127.0.0.1 port 4103.")) << shell.display.log;
+    EXPECT_TRUE(contains(shell.display.log, "Unable to connect to 127.0.0.1 port 4103."))
+        << shell.display.log;
     EXPECT_FALSE(contains(shell.display.log, "Connection to server closed.")) << shell.display.log;
     for (int i = 0; i < 130; ++i) {
         velk_test_clock_advance_ms(1000);
