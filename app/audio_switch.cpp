@@ -25,9 +25,14 @@ void replace_audio_output(audio_output_port* port) {
     current_output = port != nullptr ? port : &default_output;
 }
 
-void toggle_system_audio() {
-    int enabled = velk_client_system_config::instance().get_system_audio_enable();
-    ZConfig::instance().SetSystemAudio(enabled != 0 ? 0 : 1);
+std::string toggle_system_audio() {
+    velk_client_system_config& system = velk_client_system_config::instance();
+    const bool switching_on = system.get_system_audio_enable() == 0;
+    ZConfig::instance().SetSystemAudio(switching_on ? 1 : 0);
+    if (switching_on && system.get_system_audio_enable() == 0) {
+        return SOUNDS_STAY_OFF_NOTICE;
+    }
+    return std::string();
 }
 
 bool start_audio_at_boot(const std::function<void()>& clear_sounds_tick) {

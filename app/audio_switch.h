@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class audio_output_port {
   public:
@@ -19,8 +20,12 @@ audio_output_port& audio_output();
 void replace_audio_output(audio_output_port* port);
 
 // "Enable Sounds": flips the system audio switch through the configuration manager, which starts or
-// stops the output and sets the menu tick.
-void toggle_system_audio();
+// stops the output and sets the menu tick. Returns what the player should be told: empty, or why the
+// sounds stay off when switching them on found no output device.
+std::string toggle_system_audio();
+
+constexpr const char* SOUNDS_STAY_OFF_NOTICE =
+    "Sounds stay off: no sound output device could be opened (see zclient_log.txt for the reason).";
 
 // Start-up: with audio enabled, starts the output; when that fails, audio is switched off for good
 // (the system configuration is saved) and `clear_sounds_tick` clears the menu tick. True when the

@@ -60,6 +60,12 @@ void client_screens::show_keyboard_help() {
         "\nControl {         - decrease input window size",
         "\nControl }         - increase input window size",
         "\nControl-Shift 1-9 - quick enable/disable of various features",
+        "\nControl F         - find in the main text (again: in the channel tab)",
+        "\nControl Tab       - next channel tab (with Shift: the one before)",
+        "\nControl End       - back to the newest text (closes the split view)",
+        "\nControl C         - copy the selected text (with nothing selected: break)",
+        "\nNumber pad        - walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,",
+        "\n                    5 scan, - down, + up (Preferences / Move Using Number Pad)",
     };
     output_.begin_output();
     output_.append_output("\n");
@@ -69,6 +75,9 @@ void client_screens::show_keyboard_help() {
     append_all(display_, lines, sizeof lines / sizeof lines[0]);
     if (session_.playing()) {
         output_.append_output("\nF1-F12            - trigger aliases 'f01' through 'f12'");
+        output_.append_output(
+            "\n                    (sends \"f01\" to \"f12\"; the server runs your key commands;"
+            "\n                    with Shift \"sf01\", with Control \"cf01\")");
     }
     output_.append_output("\nUp/Down           - look through previous commands");
     output_.framing_line();

@@ -18,11 +18,27 @@ int minimum_client_height(const main_layout_input& in) {
            std::max(0, in.min_text_height);
 }
 
+int game_share_for_height(int game_height, int client_height, int input_height) {
+    const long room = std::max(1, client_height - input_height);
+    const long share = (static_cast<long>(std::max(0, game_height)) * 1000 + room / 2) / room;
+    return static_cast<int>(std::clamp<long>(share, 1, 999));
+}
+
+int channel_percent_for_height(int channel_height, int text_area_height) {
+    const long area = std::max(1, text_area_height);
+    const long percent = (static_cast<long>(std::max(0, channel_height)) * 100 + area / 2) / area;
+    return static_cast<int>(std::clamp<long>(percent, 10, 80));
+}
+
 main_layout compute_main_layout(const main_layout_input& in) {
     const int width = in.client_width;
     const int height = in.client_height;
     main_layout out;
     int game = in.game_height > 0 ? in.game_height : SCANNER_HEIGHT;
+    if (in.game_share_permille > 0) {
+        const long room = std::max(0, height - in.input_height);
+        game = static_cast<int>((room * std::min(in.game_share_permille, 999) + 500) / 1000);
+    }
     if (in.min_text_height > 0) {
         // The text area's minimum comes first: a small window squeezes the game area.
         int room = height - minimum_client_height(in);
@@ -40,19 +56,42 @@ main_layout compute_main_layout(const main_layout_input& in) {
     out.input = make_rect(0, height - in.input_height, width, in.input_height);
     int bottom = height - in.input_height;
     if (in.channel_window_shown) {
-        // The find field's strip is not the channel window's to share.
-        long product =
-            static_cast<long>(in.channel_window_percent) * (bottom - top - std::max(0, in.find_height));
+        // The find field's strip and the handle are not the channel window's to share.
+        const int handle = std::max(0, in.channel_divider_height);
+        const int shared = bottom - top - std::max(0, in.find_height) - handle;
+        long product = static_cast<long>(in.channel_window_percent) * shared;
         int channel_height = product < 100 ? 1 : static_cast<int>(product / 100);
+        if (in.min_channel_height > 0)
+            channel_height = std::max(channel_height, in.min_channel_height);
+        if (in.min_text_height > 0)
+            channel_height = std::min(channel_height, shared - in.min_text_height);
         out.channel = make_rect(0, top, width, channel_height);
         out.channel_shown = true;
         top += out.channel.height;
+        if (handle > 0) {
+            out.channel_divider = make_rect(0, top, width, handle);
+            out.channel_divider_shown = true;
+            top += handle;
+        }
     }
     if (in.find_height > 0) {
         out.find = make_rect(0, top, width, in.find_height);
         out.find_shown = true;
         top += in.find_height;
     }
-    out.main_display = make_rect(0, top, width, bottom - top);
+    int text_bottom = bottom;
+    if (in.newest_pane_height > 0) {
+        // The older text keeps its minimum; the newest pane takes what is left up to its height.
+        const int handle = std::max(0, in.split_divider_height);
+        const int room = bottom - top - handle - std::max(0, in.min_text_height);
+        const int pane = std::min(in.newest_pane_height, room);
+        if (pane > 0) {
+            out.newest_pane = make_rect(0, bottom - pane, width, pane);
+            out.split_divider = make_rect(0, bottom - pane - handle, width, std::max(1, handle));
+            out.split_shown = true;
+            text_bottom = bottom - pane - handle;
+        }
+    }
+    out.main_display = make_rect(0, top, width, text_bottom - top);
     return out;
 }

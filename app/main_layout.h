@@ -15,12 +15,23 @@ struct main_layout_input {
     int channel_window_percent = 25;
     // The game area's height (the divider's position); 0: the standard 480.
     int game_height = 0;
+    // The divider's position as the game area's share of the room above the input line, in
+    // thousandths; when set it wins over `game_height`, so the text grows and shrinks with the window.
+    int game_share_permille = 0;
     // The divider's thickness, taken from the top of the text area; 0: no divider.
     int divider_height = 0;
     // The text area keeps at least this height (five rows of text): the game area gives way first.
     int min_text_height = 0;
     // The find field's strip over the main text; 0: closed.
     int find_height = 0;
+    // A handle below the channel window (its thickness; 0: none). The channel window keeps at least
+    // `min_channel_height`; both give way to the main text's minimum.
+    int channel_divider_height = 0;
+    int min_channel_height = 0;
+    // Split view: the newest text's pane under the main text (its height; 0: closed) with a handle
+    // of `split_divider_height` above it. The older text above keeps `min_text_height` first.
+    int newest_pane_height = 0;
+    int split_divider_height = 0;
 };
 
 struct main_layout {
@@ -31,9 +42,14 @@ struct main_layout {
     layout_rect input;
     layout_rect channel;
     bool channel_shown = false;
+    layout_rect channel_divider;
+    bool channel_divider_shown = false;
     layout_rect find;
     bool find_shown = false;
     layout_rect main_display;
+    layout_rect split_divider;
+    layout_rect newest_pane;
+    bool split_shown = false;
     int game_height = 0;  // what the game area got
 };
 
@@ -44,3 +60,11 @@ main_layout compute_main_layout(const main_layout_input& in);
 
 // The smallest client height that leaves the input line, the divider and `min_text_height` of text.
 int minimum_client_height(const main_layout_input& in);
+
+// The game area's share (thousandths, 1 to 999) for a game area of `game_height` pixels in a window
+// whose client area is `client_height` high above an input line of `input_height`.
+int game_share_for_height(int game_height, int client_height, int input_height);
+
+// The channel window's share (percent of the text area, 10 to 80) that gives it about `channel_height`
+// pixels of a text area `text_area_height` high.
+int channel_percent_for_height(int channel_height, int text_area_height);

@@ -48,7 +48,8 @@ enum main_menu_id : int {
     MENU_CHANNEL_TIMESTAMPS = 83,
     MENU_AUTO_RECONNECT = 84,
     MENU_NON_ASCII_AS_DOTS = 85,
-    MENU_LAST = 85,
+    MENU_SPLIT_VIEW = 86,
+    MENU_LAST = 86,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).

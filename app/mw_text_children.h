@@ -24,6 +24,8 @@ struct mw_input_callbacks {
     std::function<void(const std::string& url)> open_url;
     // Ctrl+F in the input line: the find field.
     std::function<void()> open_find;
+    // Ctrl+] (+1) and Ctrl+[ (-1): the main scanner window's map size, as the Scanners menu.
+    std::function<void(int step)> scanner_size;
 };
 
 class mw_text_children {

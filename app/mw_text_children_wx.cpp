@@ -108,6 +108,7 @@ class wx_text_children : public mw_text_children {
         links.logged_in = callbacks.logged_in;
         links.relayout = callbacks.relayout;
         links.open_find = callbacks.open_find;
+        links.scanner_size = callbacks.scanner_size;
         editor_->set_links(std::move(links), display_, channels_);
         channels_->set_shown(false);
     }

@@ -10,13 +10,19 @@ void reconnect_schedule::player_disconnect() {
 
 void reconnect_schedule::connect_requested() {
     player_closed_ = false;
+    logged_in_ = false;
     state_ = state::idle;
     attempt_ = 0;
 }
 
+void reconnect_schedule::logged_in() {
+    logged_in_ = true;
+    player_closed_ = false;
+}
+
 bool reconnect_schedule::connection_lost(uint64_t now_ms, bool logged_off) {
     const bool retrying = state_ == state::attempting;
-    if (player_closed_ || logged_off || !enabled_ || !enabled_()) {
+    if (!logged_in_ || player_closed_ || logged_off || !enabled_ || !enabled_()) {
         state_ = state::idle;
         attempt_ = 0;
         return false;
@@ -32,7 +38,6 @@ void reconnect_schedule::authenticated() {
     state_ = state::idle;
     attempt_ = 0;
     delay_s_ = 0;
-    player_closed_ = false;
 }
 
 bool reconnect_schedule::take_due_attempt(uint64_t now_ms) {

@@ -116,6 +116,9 @@ void server_event_router::login(const char* value) {
         ports_.settings->set_session_name(name.c_str());
     }
     session_.set_login_state(LOGIN_STATE_PLAYING);
+    if (reconnect_ != nullptr) {
+        reconnect_->logged_in();
+    }
     ports_.input->select_history("logged_in");
     ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
     ports_.input->clear_masked();
@@ -131,6 +134,10 @@ void server_event_router::process_event(const char* value) {
         session_.set_login_state(LOGIN_STATE_CREATING);
     } else if (std::strcmp(value, "logoff") == 0) {
         session_.set_login_state(LOGIN_STATE_LOGGED_OFF);
+        // The game ends this session on purpose: its close is not a loss to repair.
+        if (reconnect_ != nullptr) {
+            reconnect_->player_disconnect();
+        }
     } else if (log_level > 1) {
         log_printf("Warning in velk_mw::process_tagged_data(), got unhandled event '%s'.\n", value);
     }
@@ -168,6 +175,7 @@ void server_event_router::config_cmd_process(const char* command) {
 }
 
 void server_event_router::connection_starting() {
+    attempt_failed_ = false;
     output_.begin_output();
     ports_.display->append_text("\n");
     ports_.display->append_text("Connecting to server...\n");
@@ -184,6 +192,7 @@ void server_event_router::connection_status(int code) {
         log_printf("velk_mw::socket_update_start_connection_status() got status %d - %s", code, what);
     }
     if (code == CONNECT_STATUS_FAILED) {
+        attempt_failed_ = true;
         output_.begin_output();
         ports_.display->append_text("Unable to connect to remote server.\n");
         ports_.display->append_text("Please check your network connection.\n");
@@ -201,6 +210,21 @@ void server_event_router::connection_status(int code) {
 void server_event_router::connection_closed(const char* message) {
     if (session_.connected()) {
         session_.link()->close_connection();
+        return;
+    }
+    if (attempt_failed_) {
+        // It never opened: say where it could not go rather than that it closed.
+        attempt_failed_ = false;
+        const char* target = session_.link() != nullptr ? session_.link()->last_target() : "";
+        std::string host = target;
+        std::string port;
+        if (size_t colon = host.rfind(':'); colon != std::string::npos) {
+            port = host.substr(colon + 1);
+            host.resize(colon);
+        }
+        std::string text = host.empty() ? std::string("Unable to connect to the server.")
+                                        : "Unable to connect to " + host + " port " + port + ".";
+        disconnected_report(text.c_str());
         return;
     }
     disconnected_report(message ? message : "Connection to server closed.\n");

@@ -55,6 +55,7 @@ class server_event_router : public game_connection_events, private received_text
     velk_mw_ports ports_;
     received_text_scanner scanner_;
     bool display_received_ = false;
+    bool attempt_failed_ = false;  // the running attempt reported a failed connect
     std::function<void()> disconnect_clear_;
     reconnect_schedule* reconnect_ = nullptr;
 };

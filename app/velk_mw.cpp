@@ -26,6 +26,7 @@
 #include "foundation/main_loop.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
+#include "text/wx/newest_text_pane.h"
 #include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
 
@@ -119,6 +120,9 @@ void velk_mw::build_children() {
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     callbacks.open_find = [this] { open_find(); };
+    callbacks.scanner_size = [this](int step) {
+        run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
+    };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();
     ports.channels = &text_->channels();
@@ -157,6 +161,7 @@ void velk_mw::delayed_initialization() {
     SetMenuBar(build_main_menu_bar());
     ZConfig::instance().apply_all_settings();
     set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
+    set_menu_check(MENU_SPLIT_VIEW, !velk_client_system_config::instance().get_split_view_off());
     SetBackgroundColour(*wxBLACK);
     text_->give_input_focus();
     broadcast_tooltips(ZConfig::instance().current().button_tooltips != 0);
@@ -223,6 +228,8 @@ void velk_mw::run_window_tick() {
     note_input_left();
     core_->tick_chores();
     session_log_tick();
+    split_view_tick();
+    keep_restored_position();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();
@@ -368,14 +375,37 @@ void velk_mw::layout_children() {
     in.input_height = settings.input_height;
     in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
-    in.game_height = game_height_;
+    adopt_old_divider_pixels(in.client_height, in.input_height);
+    in.game_share_permille = game_share_;
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
     in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;
+    in.channel_divider_height = layout_divider::thickness;
+    in.min_channel_height = min_channel_height();
+    if (split_.open()) {
+        const velk_textctrl_model& model = text_->main_display_control()->model();
+        in.newest_pane_height = split_.pane_height(model.line_height(), model.border_thickness());
+        in.split_divider_height = layout_divider::thickness;
+    }
     SetMinClientSize(wxSize(CONTROL_CHANGE_WIDTH + 360, minimum_client_height(in)));
     main_layout out = compute_main_layout(in);
+    last_layout_ = out;
     shown_game_height_ = out.game_height;
     divider_->SetSize(out.divider.x, out.divider.y, out.divider.width, out.divider.height);
+    channel_divider_->Show(out.channel_divider_shown);
+    if (out.channel_divider_shown) {
+        channel_divider_->SetSize(out.channel_divider.x, out.channel_divider.y, out.channel_divider.width,
+                                  out.channel_divider.height);
+    }
+    split_divider_->Show(out.split_shown);
+    newest_pane_->Show(out.split_shown);
+    if (out.split_shown) {
+        split_divider_->SetSize(out.split_divider.x, out.split_divider.y, out.split_divider.width,
+                                out.split_divider.height);
+        newest_pane_->set_position_and_size(out.newest_pane.x, out.newest_pane.y, out.newest_pane.width,
+                                            out.newest_pane.height);
+        newest_pane_->refresh();
+    }
     find_field_->Show(out.find_shown);
     if (out.find_shown) {
         find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
@@ -393,8 +423,9 @@ void velk_mw::layout_children() {
     text_->show_channel_window(out.channel_shown);
     text_->main_display_window()->SetSize(out.main_display.x, out.main_display.y, out.main_display.width,
                                           out.main_display.height);
-    // A search keeps its match in view; everything else returns to the newest text.
-    if (!find_field_->is_open()) {
+    // A search keeps its match in view, and so does the split view the older text it shows;
+    // everything else returns to the newest text.
+    if (!find_field_->is_open() && !split_.open()) {
         text_->display().jump_to_bottom();
     }
 }

@@ -14,8 +14,10 @@
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
+#include "app/main_layout.h"
 #include "app/mw_text_children.h"
 #include "app/soundpack_player.h"
+#include "app/split_view_state.h"
 #include "app/velk_mw_core.h"
 #include "audio/velk_soundpack.h"
 #include "text/session_log.h"
@@ -33,6 +35,7 @@ class main_tabbed_display;
 class velk_wx;
 class find_field;
 class layout_divider;
+class newest_text_pane;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -49,6 +52,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     static void set_timers_enabled(bool enabled);
     // What a forced exit does (the default ends the process with status 0); tests replace it.
     static void set_forced_exit_handler(std::function<void()> handler);
+    // What a yes/no question asks (the default: a modal message box); tests answer it themselves.
+    static void set_confirm_handler(std::function<bool(const std::string& question)> handler);
 
     // After the first Show: gives the input line the focus.
     void after_shown();
@@ -86,9 +91,20 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void open_find();
     find_field* finder() const { return find_field_; }
     layout_divider* divider() const { return divider_; }
-    // The divider's position (the game area's height; 0: the standard layout), as a drag sets it.
+    layout_divider* channel_divider() const { return channel_divider_; }
+    layout_divider* split_divider() const { return split_divider_; }
+    newest_text_pane* newest_pane() const { return newest_pane_; }
+    const split_view_state& split_view() const { return split_; }
+    // The divider's position as a drag sets it (the game area's height), kept as the game area's
+    // share of the window so that it holds at every window size.
     void move_divider(int game_height);
-    int game_height() const { return game_height_; }
+    // What the last layout gave the game area.
+    int game_height() const { return shown_game_height_; }
+    int game_share_permille() const { return game_share_; }
+    // The handle under the channel window: its wanted top edge, kept as the channel's share.
+    void move_channel_divider(int divider_top);
+    // The split view's handle: its wanted top edge sets the newest pane's rows.
+    void move_split_divider(int divider_top);
     // The window's size, position and maximised state, kept in the system configuration.
     void save_window_geometry();
     void restore_window_geometry();
@@ -140,8 +156,19 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void change_font_size(int delta);
     void choose_font(bool button_font);
     void save_logfile();
+    bool confirm(const std::string& question, const std::string& title);
     void build_comfort_children();
     int min_text_height() const;
+    int min_channel_height() const;
+    // Every tick: opens and closes the split view as the main text is paged back and returned, and
+    // keeps its newest pane current.
+    void split_view_tick();
+    // The first second after start: puts the window back where it was saved if the window manager
+    // placed it elsewhere.
+    void keep_restored_position();
+    // An old configuration's divider in pixels becomes a share at the first layout that knows the
+    // window's size.
+    void adopt_old_divider_pixels(int client_height, int input_height);
     void find_closed();
     // Once a second: starts, feeds and ends the session log as the settings and the session say.
     void session_log_tick();
@@ -164,7 +191,13 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     exit_dialog* dialogs_[5] = {};
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;
-    int game_height_ = 0;       // 0: the standard 480
+    layout_divider* channel_divider_ = nullptr;
+    layout_divider* split_divider_ = nullptr;
+    newest_text_pane* newest_pane_ = nullptr;
+    split_view_state split_;
+    main_layout last_layout_;
+    int game_share_ = 0;          // thousandths of the room above the input line; 0: the standard 480
+    int old_divider_pixels_ = 0;  // from an older configuration, until the first layout converts it
     int shown_game_height_ = 0;  // what the last layout gave the game area
     std::unique_ptr<session_log> session_log_;
     std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text
@@ -174,6 +207,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     session_log::origin session_log_origin_;
     bool session_log_origin_valid_ = false;
     wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
+    wxPoint position_after_show_ = wxDefaultPosition;  // where the saved geometry puts the window
+    int position_ticks_left_ = 0;                      // ticks left to see that it got there
     wxTimer window_timer_;
     wxTimer save_timer_;
     client_endpoints endpoints_;

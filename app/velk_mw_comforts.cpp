@@ -1,5 +1,6 @@
-// The main window's comforts: the find field over the main text, the divider between the game
-// area and the text area, and the window geometry kept from run to run.
+// The main window's comforts: the find field over the main text, the dividers (between the game
+// area and the text area, under the channel window, above the split view's newest pane), the split
+// view while the main text is paged back, and the window geometry kept from run to run.
 #include <wx/display.h>
 
 #include "app/layout_divider.h"
@@ -12,6 +13,7 @@
 #include "foundation/log.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
+#include "text/wx/newest_text_pane.h"
 #include "text/wx/velk_textctrl.h"
 
 namespace {
@@ -20,16 +22,35 @@ constexpr int MIN_TEXT_ROWS = 5;
 }  // namespace
 
 void velk_mw::build_comfort_children() {
-    game_height_ = velk_client_system_config::instance().get_text_divider();
+    velk_client_system_config& config = velk_client_system_config::instance();
+    game_share_ = config.get_text_divider_share();
+    old_divider_pixels_ = game_share_ == 0 ? config.get_text_divider() : 0;
     layout_divider_links divider_links;
     divider_links.moved = [this](int game_height) { move_divider(game_height); };
     divider_links.released = [this] {
         velk_client_system_config& system = velk_client_system_config::instance();
-        system.set_text_divider(game_height_);
+        system.set_text_divider_share(game_share_);
+        system.set_text_divider(0);
         system.save_system_config_file();
         text_->display().jump_to_bottom();
     };
     divider_ = new layout_divider(this, std::move(divider_links));
+    layout_divider_links channel_links;
+    channel_links.moved = [this](int top) { move_channel_divider(top); };
+    channel_links.released = [] { ZConfig::instance().save_character_config_file(); };
+    channel_divider_ = new layout_divider(this, std::move(channel_links));
+    channel_divider_->SetToolTip("Drag to give the channel window more or less room");
+    channel_divider_->Hide();
+    layout_divider_links split_links;
+    split_links.moved = [this](int top) { move_split_divider(top); };
+    split_divider_ = new layout_divider(this, std::move(split_links));
+    split_divider_->SetToolTip("Drag to show more or fewer of the newest lines");
+    split_divider_->Hide();
+    newest_pane_ = new newest_text_pane(this, text_->main_display_control(), [this] {
+        text_->display().jump_to_bottom();
+        text_->give_input_focus();
+    });
+    newest_pane_->Hide();
     find_field_links find_links;
     find_links.closed = [this] { find_closed(); };
     find_links.switch_target = [this] { open_find(); };
@@ -43,16 +64,88 @@ int velk_mw::min_text_height() const {
     return MIN_TEXT_ROWS * line + 2 * border + 1;
 }
 
+int velk_mw::min_channel_height() const {
+    // The tab row and two rows of text.
+    const velk_textctrl* display = text_ ? text_->main_display_control() : nullptr;
+    int line = display != nullptr ? display->model().line_height() : 14;
+    return 2 * line + 28;
+}
+
 void velk_mw::move_divider(int game_height) {
     // Clamped as the layout will clamp it, so that a drag past the end does not store nonsense.
     main_layout_input in;
-    in.input_height = ZConfig::instance().current().input_height;
+    const int input_height = ZConfig::instance().current().input_height;
+    in.input_height = input_height;
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
-    int most = GetClientSize().y - minimum_client_height(in);
-    game_height_ = std::max(1, std::min(game_height, std::max(1, most)));
+    const int client_height = GetClientSize().y;
+    int most = client_height - minimum_client_height(in);
+    const int wanted = std::max(1, std::min(game_height, std::max(1, most)));
+    game_share_ = game_share_for_height(wanted, client_height, input_height);
+    old_divider_pixels_ = 0;
     layout_children();
     Refresh(false);
+}
+
+void velk_mw::adopt_old_divider_pixels(int client_height, int input_height) {
+    if (old_divider_pixels_ <= 0 || client_height <= input_height)
+        return;
+    // The pixels were right for the window they were dragged in: as a share of this one they are at
+    // worst too much, and the layout keeps the text's five rows whatever the share says.
+    game_share_ = game_share_for_height(old_divider_pixels_, client_height, input_height);
+    old_divider_pixels_ = 0;
+    velk_client_system_config& system = velk_client_system_config::instance();
+    system.set_text_divider_share(game_share_);
+    system.set_text_divider(0);
+    system.save_system_config_file();
+}
+
+void velk_mw::move_channel_divider(int divider_top) {
+    if (!last_layout_.channel_shown)
+        return;
+    const int channel_top = last_layout_.channel.y;
+    const int find = last_layout_.find_shown ? last_layout_.find.height : 0;
+    const int area = last_layout_.input.y - channel_top - find - layout_divider::thickness;
+    const int percent = channel_percent_for_height(divider_top - channel_top, area);
+    if (percent != ZConfig::instance().current().channel_window_height) {
+        ZConfig::instance().set_channel_window_height(percent);
+        layout_children();
+        Refresh(false);
+    }
+}
+
+void velk_mw::move_split_divider(int divider_top) {
+    if (!last_layout_.split_shown)
+        return;
+    const velk_textctrl_model& model = text_->main_display_control()->model();
+    const int rows = split_.rows();
+    split_.drag_to(divider_top + layout_divider::thickness, last_layout_.input.y, model.line_height(),
+                   model.border_thickness());
+    if (split_.rows() != rows) {
+        layout_children();
+        Refresh(false);
+    }
+}
+
+void velk_mw::split_view_tick() {
+    velk_textctrl* main_text = text_->main_display_control();
+    velk_textctrl_model& model = main_text->model();
+    const bool enabled = !velk_client_system_config::instance().get_split_view_off();
+    model.set_keep_frozen_view_on_resize(enabled);
+    split_view_state::main_view view;
+    {
+        std::lock_guard<std::recursive_mutex> lock(model.mutex());
+        view.following = model.following();
+        view.at_newest = model.anchor_row() >= model.last_row();
+        view.selecting = model.mouse_selecting();
+    }
+    if (split_.update(enabled, view)) {
+        layout_children();
+        Refresh(false);
+    }
+    if (split_.open()) {
+        newest_pane_->follow_source();
+    }
 }
 
 void velk_mw::open_find() {
@@ -111,9 +204,11 @@ void velk_mw::restore_window_geometry() {
     wxSize border = GetSize() - GetClientSize();
     wxSize minimum = GetMinSize();
     window_placement placed;
-    if (!place_saved_window(velk_client_system_config::instance().get_window_geometry(), screens,
-                            std::max(minimum.x, MIN_CLIENT_WIDTH + border.x), std::max(minimum.y, 1),
-                            &placed)) {
+    const int min_width = std::max(minimum.x, MIN_CLIENT_WIDTH + border.x);
+    const int min_height = std::max(minimum.y, 1);
+    if (!place_saved_window(velk_client_system_config::instance().get_window_geometry(), screens, min_width,
+                            min_height, &placed) &&
+        !place_new_window(screens, GetSize().x, GetSize().y, min_width, min_height, &placed)) {
         return;
     }
     if (log_level > 1) {
@@ -122,9 +217,27 @@ void velk_mw::restore_window_geometry() {
     }
     SetSize(placed.x, placed.y, placed.width, placed.height);
     normal_rect_ = wxRect(placed.x, placed.y, placed.width, placed.height);
+    // A position given before the window is shown is not kept under every window manager (GTK's
+    // frames come up where the manager puts new windows): it is given again once the window shows.
+    position_after_show_ = wxPoint(placed.x, placed.y);
+    position_ticks_left_ = 50;
     if (placed.maximized) {
         Maximize(true);
     }
+}
+
+void velk_mw::keep_restored_position() {
+    if (position_ticks_left_ <= 0)
+        return;
+    --position_ticks_left_;
+    if (!IsShown() || IsMaximized() || IsIconized()) {
+        position_ticks_left_ = 0;
+        return;
+    }
+    // The manager reports where it put the window; until it is where it was saved, ask again (the
+    // toolkit forgets a move to the position it believes the window already has).
+    if (GetPosition() != position_after_show_)
+        Move(position_after_show_);
 }
 
 void velk_mw::session_log_tick() {

@@ -13,6 +13,7 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
     commands_.set_reconnect(&reconnect_);
+    exits_.set_reconnect(&reconnect_);
 }
 
 void velk_mw_core::tick_chores() {

@@ -9,6 +9,7 @@
 #include "app/audio_switch.h"
 #include "app/logfile_choice.h"
 #include "app/main_menu.h"
+#include "app/preference_changes.h"
 #include "app/velk_mw.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"
@@ -22,7 +23,22 @@ int flip(int value) {
 }
 
 const char* const FONT_COLOR_NOTICE_NAMES[4] = {"default", "ZMud-style", "GMud-style", "bright"};
+
+std::function<bool(const std::string&)> confirm_handler;
 }  // namespace
+
+void velk_mw::set_confirm_handler(std::function<bool(const std::string& question)> handler) {
+    confirm_handler = std::move(handler);
+}
+
+bool velk_mw::confirm(const std::string& question, const std::string& title) {
+    if (confirm_handler) {
+        return confirm_handler(question);
+    }
+    wxMessageDialog dialog(this, wxString::FromUTF8(question), wxString::FromUTF8(title),
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return dialog.ShowModal() == wxID_YES;
+}
 
 void velk_mw::on_menu(wxCommandEvent& event) {
     run_menu_command(event.GetId());
@@ -69,6 +85,13 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_FIND:
             open_find();
             return;
+        case MENU_SPLIT_VIEW: {
+            velk_client_system_config& system = velk_client_system_config::instance();
+            system.set_split_view_off(!system.get_split_view_off());
+            system.save_system_config_file();
+            set_menu_check(MENU_SPLIT_VIEW, !system.get_split_view_off());
+            return;
+        }
         case MENU_SESSION_LOG:
             ZConfig::instance().set_session_log(flip(ZConfig::instance().current().session_log));
             return;
@@ -140,12 +163,24 @@ void velk_mw::run_preferences_command(int menu_id) {
         case MENU_COMPACT_FONT:
             config.set_compact_mode(flip(current.compact_mode));
             break;
-        case MENU_SOUNDS:
-            toggle_system_audio();
+        case MENU_SOUNDS: {
+            std::string notice = toggle_system_audio();
+            if (!notice.empty()) {
+                core_->output().show_notice(notice.c_str());
+            }
             break;
-        case MENU_DEFAULT_PREFERENCES:
+        }
+        case MENU_DEFAULT_PREFERENCES: {
+            if (!confirm("Set this character's preferences, themes and font colours back to the defaults?",
+                         "Use Default Preferences")) {
+                break;
+            }
+            const character_config before = current;
             config.use_default_preferences();
+            core_->output().show_notice(
+                preference_changes_notice(preference_changes(before, current)).c_str());
             break;
+        }
         default:
             break;
     }

@@ -12,6 +12,20 @@ long overlap(const saved_window_geometry& w, const screen_area& s) {
 
 }  // namespace
 
+bool place_new_window(const std::vector<screen_area>& screens, int width, int height, int min_width,
+                      int min_height, window_placement* out) {
+    if (screens.empty() || screens.front().width <= 0 || screens.front().height <= 0)
+        return false;
+    const screen_area& screen = screens.front();
+    window_placement placed;
+    placed.width = std::max(min_width, std::min(width, screen.width));
+    placed.height = std::max(min_height, std::min(height, screen.height));
+    placed.x = screen.x + std::max(0, (screen.width - placed.width) / 2);
+    placed.y = screen.y + std::max(0, (screen.height - placed.height) / 2);
+    *out = placed;
+    return true;
+}
+
 bool place_saved_window(const saved_window_geometry& saved, const std::vector<screen_area>& screens,
                         int min_width, int min_height, window_placement* out) {
     if (!saved.valid() || screens.empty())

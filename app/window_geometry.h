@@ -21,3 +21,9 @@ struct window_placement {
 // or there is no screen, and the window keeps the size it was made with.
 bool place_saved_window(const saved_window_geometry& saved, const std::vector<screen_area>& screens,
                         int min_width, int min_height, window_placement* out);
+
+// A first start (nothing saved): the window as made (`width` x `height`, its frame included) but no
+// larger than the primary screen's work area, centred on it, so that all of it shows. False when
+// there is no screen.
+bool place_new_window(const std::vector<screen_area>& screens, int width, int height, int min_width,
+                      int min_height, window_placement* out);

@@ -142,7 +142,10 @@ bool zclient_command_line_editor::font_or_size_key(int key_code, bool shift) {
         return true;
     }
     if (open_bracket || close_bracket) {
-        return true;  // the scanner's step keys; the scanner arrives with the game displays
+        if (links_.scanner_size) {
+            links_.scanner_size(close_bracket ? 1 : -1);
+        }
+        return true;
     }
     if (key_code == '9' && shift) {
         config.set_mw_scrollbar_enable(current.mw_scrollbar_enable != 0 ? 0 : 1);

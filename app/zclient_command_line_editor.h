@@ -16,6 +16,7 @@ struct command_line_editor_links {
     std::function<bool()> logged_in;
     std::function<void()> relayout;
     std::function<void()> open_find;
+    std::function<void(int step)> scanner_size;  // Ctrl+] +1, Ctrl+[ -1
 };
 
 class zclient_command_line_editor : public velk_command_line_input {

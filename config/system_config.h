@@ -7,8 +7,9 @@
 // "curr_config" (only when not empty), "system_audio_enable", "system_music_enable"; after them,
 // each only when set, the deployment leaves "server_host", "server_port", "web_host",
 // "website_host", "root_key_file", "client_key_file", "server_key_id", "max_key_bits"; then, each
-// only when set, the player's comforts: "auto_reconnect", "text_divider", and the main window's
-// "window_x", "window_y", "window_width", "window_height", "window_maximized".
+// only when set, the player's comforts: "auto_reconnect", "text_divider" (older files: pixels),
+// "text_divider_share", "split_view_off", and the main window's "window_x", "window_y",
+// "window_width", "window_height", "window_maximized".
 
 #include <cstdio>
 #include <string>
@@ -102,9 +103,18 @@ class velk_client_system_config {
     // Reconnect after a lost connection (off by default).
     bool get_auto_reconnect() const { return auto_reconnect_; }
     void set_auto_reconnect(bool on) { auto_reconnect_ = on; }
-    // The height of the game area above the text area, in pixels; 0: the standard layout.
+    // The height of the game area above the text area, in pixels, as older files kept it; 0: none.
     int get_text_divider() const { return text_divider_; }
     void set_text_divider(int pixels) { text_divider_ = pixels > 0 ? pixels : 0; }
+    // The game area's share of the room above the input line, in thousandths; 0: the standard layout.
+    // Once set it replaces the pixel value, which is no longer written.
+    int get_text_divider_share() const { return text_divider_share_; }
+    void set_text_divider_share(int per_mille) {
+        text_divider_share_ = per_mille <= 0 ? 0 : per_mille > 999 ? 999 : per_mille;
+    }
+    // Paging back in the main text shows the newest lines in a pane below it, unless switched off.
+    bool get_split_view_off() const { return split_view_off_; }
+    void set_split_view_off(bool off) { split_view_off_ = off; }
     const saved_window_geometry& get_window_geometry() const { return window_geometry_; }
     void set_window_geometry(const saved_window_geometry& geometry);
 
@@ -138,5 +148,7 @@ class velk_client_system_config {
 
     bool auto_reconnect_ = false;
     int text_divider_ = 0;
+    int text_divider_share_ = 0;
+    bool split_view_off_ = false;
     saved_window_geometry window_geometry_;
 };

@@ -59,6 +59,18 @@ bool velk_client_system_config::read_comfort_leaf(velk_xml_reader& reader, const
         }
         return true;
     }
+    if (strcmp(tag, "text_divider_share") == 0) {
+        if (reader.read_data(&value)) {
+            set_text_divider_share(value);
+        }
+        return true;
+    }
+    if (strcmp(tag, "split_view_off") == 0) {
+        if (reader.read_data(&value)) {
+            split_view_off_ = (value & 1) != 0;
+        }
+        return true;
+    }
     return false;
 }
 
@@ -66,8 +78,13 @@ void velk_client_system_config::write_comfort_leaves(velk_xml_writer& writer) co
     if (auto_reconnect_) {
         writer.write_leaf("auto_reconnect", 1);
     }
-    if (text_divider_ > 0) {
+    if (text_divider_share_ > 0) {
+        writer.write_leaf("text_divider_share", text_divider_share_);
+    } else if (text_divider_ > 0) {
         writer.write_leaf("text_divider", text_divider_);
+    }
+    if (split_view_off_) {
+        writer.write_leaf("split_view_off", 1);
     }
     if (window_geometry_.valid()) {
         writer.write_leaf("window_x", window_geometry_.x);

@@ -21,6 +21,8 @@ int velk_text_renderer::visible_slots(const geometry& g) const {
 }
 
 int64_t velk_text_renderer::row_at_slot(const velk_textctrl_model& m, int j) const {
+    if (newest_rows_)
+        return m.last_row() - j;
     if (m.top_anchored())
         return std::max<int64_t>(m.anchor_row(), 0) + j;
     return m.anchor_row() - j;
@@ -51,15 +53,15 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     g.line_height = std::max(1, m.line_height());
     g.border = m.border_thickness();
     g.usable_width = std::max(0, g.width - std::max(0, scrollbar_width));
-    g.top_anchored = m.top_anchored();
+    g.top_anchored = m.top_anchored() && !newest_rows_;
     const velk_color background = m.background();
     const bool border_visible = m.border_visible();
     bool full = m.take_full_redraw() || !valid_ || !(g == last_) || border_visible != last_border_visible_ ||
                 background.to_rgb() != last_background_;
     const int slots = visible_slots(g);
     // A search highlight redraws like a selection: every row in view.
-    const bool selection = m.selection_active() || m.highlight_active();
-    const int64_t anchor = m.anchor_row();
+    const bool selection = !newest_rows_ && (m.selection_active() || m.highlight_active());
+    const int64_t anchor = newest_rows_ ? m.last_row() : m.anchor_row();
     const int64_t last_row = m.last_row();
     redraw_.assign(size_t(slots), 0);
 
@@ -165,7 +167,7 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
     const int y_begin = std::max(0, y);
     const int y_end = std::min(bitmap.height(), y + line_height);
     int64_t sel_from = -1, sel_to = -1;  // selected byte offsets of this row, inclusive
-    if (m.selection_active()) {
+    if (m.selection_active() && !newest_rows_) {
         velk_text_point s = m.selection_start(), e = m.selection_end();
         if (row > s.row && row < e.row) {
             sel_from = 0;
@@ -177,7 +179,8 @@ int velk_text_renderer::draw_row(velk_bitmap& bitmap, const velk_textctrl_model&
     }
     int64_t found_from = -1, found_to = -1;  // the search highlight's byte offsets, inclusive
     velk_text_point found_start, found_end;
-    if (m.highlight_points(&found_start, &found_end) && row >= found_start.row && row <= found_end.row) {
+    if (!newest_rows_ && m.highlight_points(&found_start, &found_end) && row >= found_start.row &&
+        row <= found_end.row) {
         found_from = row == found_start.row ? found_start.offset : 0;
         found_to = row == found_end.row ? found_end.offset : INT64_MAX;
     }

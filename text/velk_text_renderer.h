@@ -29,6 +29,13 @@ class velk_text_renderer {
     // The next paint draws everything.
     void invalidate() { valid_ = false; }
 
+    // Paint the newest rows whatever the model's view (the lower pane of a split view), without the
+    // selection's and the search's highlights.
+    void set_newest_rows(bool on) {
+        newest_rows_ = on;
+        valid_ = false;
+    }
+
     // Rows drawn by the last paint (for tests and benchmarks).
     int rows_drawn() const { return rows_drawn_; }
 
@@ -75,6 +82,7 @@ class velk_text_renderer {
     std::vector<int> extents_;  // width drawn on each visible slot by the last paint
     std::vector<uint8_t> redraw_;
     int rows_drawn_ = 0;
+    bool newest_rows_ = false;
     const velk_glyph_set* glyph_widths_from_ = nullptr;
     uint64_t glyph_generation_ = 0;
     int glyph_width_[128] = {};

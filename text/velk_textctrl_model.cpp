@@ -232,15 +232,18 @@ void velk_textctrl_model::set_draw_border(bool draw, bool only_when_frozen) {
 }
 
 void velk_textctrl_model::set_client_size(int width, int height) {
+    bool rewrapped = false;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         client_width_ = std::max(0, width);
         client_height_ = std::max(0, height);
-        relayout_if_wrap_changed();
+        rewrapped = relayout_if_wrap_changed();
         full_redraw_ = true;
     }
-    // Any size change returns to the newest text (a taller view may need more rows wrapped).
-    jump_to_bottom();
+    // Any size change returns to the newest text (a taller view may need more rows wrapped), unless
+    // the owner keeps a frozen view through height changes (its rows keep their numbers then).
+    if (!keep_frozen_view_on_resize_ || rewrapped || !frozen_)
+        jump_to_bottom();
     wrap_rows_in_view();
     update_scrollbar();
     request_refresh();

@@ -114,6 +114,9 @@ class velk_textctrl_model {
     void thumb_moved(int64_t position);
     void update_scrollbar();
     int get_scroll_lock_state() const { return following_ ? 1 : 0; }
+    // A split view resizes the frozen text as it opens and closes: a size change that keeps the wrap
+    // width then leaves the view where it is instead of returning to the newest text.
+    void set_keep_frozen_view_on_resize(bool keep) { keep_frozen_view_on_resize_ = keep; }
     bool following() const { return following_; }
     bool frozen() const { return frozen_; }
     int64_t anchor_row() const { return anchor_row_; }
@@ -237,6 +240,7 @@ class velk_textctrl_model {
     bool top_anchored_ = false;
     bool following_ = true;
     bool frozen_ = false;
+    bool keep_frozen_view_on_resize_ = false;
 
     velk_color text_color_{255, 255, 255};
     velk_color background_{0, 0, 0};

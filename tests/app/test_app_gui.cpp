@@ -22,11 +22,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 #include <wx/display.h>
@@ -36,6 +38,7 @@
 #include "app/main_layout.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
+#include "text/wx/newest_text_pane.h"
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
@@ -46,6 +49,8 @@
 #include "displays/close_orbit_camera.h"
 #include "displays/wx/close_orbit_display.h"
 #include "displays/wx/control_change_window.h"
+#include "displays/wx/main_scanner_window.h"
+#include "displays/wx/starport_display.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "text/wx/velk_ansi_display.h"
 #include "widgets/wx/velk_window_snapshot.h"
@@ -395,6 +400,39 @@ TEST(client_gui, ctrl_plus_and_minus_change_the_size_for_the_session_only) {
     EXPECT_EQ(ZConfig::instance().current().font_size, shown);
 }
 
+TEST(client_gui, ctrl_brackets_change_the_map_size_as_the_scanners_menu_does) {
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    main_scanner_window* scanner = mw()->scanner_area();
+    ASSERT_NE(scanner, nullptr);
+    auto press = [&](int key) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.m_controlDown = true;
+        editor->handle_key_down(event);
+        pump(2);
+    };
+    // Whatever display the situation shows, its scale: the star map's or a 3D view's camera.
+    auto scale = [&] {
+        std::string text = std::to_string(scanner->pixels_per_ly());
+        if (scanner->starport() != nullptr)
+            text += " " + std::to_string(scanner->starport()->camera_distance());
+        if (scanner->close_orbit() != nullptr)
+            text += " " + std::to_string(scanner->close_orbit()->view_scale());
+        return text;
+    };
+    const std::string start = scale();
+    mw()->run_menu_command(MENU_MAP_SMALLER);
+    const std::string menu_smaller = scale();
+    mw()->run_menu_command(MENU_MAP_BIGGER);
+    ASSERT_EQ(scale(), start);
+    ASSERT_NE(menu_smaller, start) << "the shown display has no zoom: " << int(scanner->shown_display());
+    press('[');
+    EXPECT_EQ(scale(), menu_smaller);
+    press(']');
+    EXPECT_EQ(scale(), start);
+}
+
 TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
     for (exit_dialog_kind kind : {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
                                   exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
@@ -663,6 +701,40 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     EXPECT_EQ(display_since(mark).find("says, 'Second line'"), std::string::npos) << display_since(mark);
     EXPECT_NE(mw()->text().channel_plain_text("chat").find("says, 'Second line'"), std::string::npos);
 
+    // The channel window's handle: dragged down, the channel window gets the share it was dragged
+    // to, kept in the character's settings and through a change of the window's size.
+    layout_divider* handle = mw()->channel_divider();
+    ASSERT_TRUE(handle->IsShown());
+    const int text_top = handle->GetPosition().y + handle->GetSize().y;
+    EXPECT_EQ(mw()->text().main_display_window()->GetPosition().y, text_top);
+    const int channel_top = mw()->divider()->GetPosition().y + layout_divider::thickness;
+    const int area = mw()->text().input_window()->GetPosition().y - channel_top - layout_divider::thickness;
+    auto drag = [&](int from_y, int to_y) {
+        for (auto [type, y] : {std::pair{wxEVT_LEFT_DOWN, from_y}, {wxEVT_MOTION, to_y}, {wxEVT_LEFT_UP, to_y}}) {
+            wxMouseEvent event(type);
+            event.SetEventObject(handle);
+            event.m_x = 40;
+            event.m_y = y - handle->GetPosition().y;
+            event.m_leftDown = type != wxEVT_LEFT_UP;
+            handle->GetEventHandler()->ProcessEvent(event);
+        }
+        pump(3);
+    };
+    drag(handle->GetPosition().y + 2, channel_top + area * 40 / 100 + 2);
+    EXPECT_EQ(ZConfig::instance().current().channel_window_height, 40);
+    EXPECT_NEAR(handle->GetPosition().y, channel_top + area * 40 / 100, 2);
+    const wxSize normal = mw()->GetClientSize();
+    mw()->SetClientSize(normal.x, normal.y + 100);
+    pump(3);
+    const int taller_top = mw()->divider()->GetPosition().y + layout_divider::thickness;
+    const int taller_area =
+        mw()->text().input_window()->GetPosition().y - taller_top - layout_divider::thickness;
+    EXPECT_GT(taller_area, area);
+    EXPECT_NEAR(handle->GetPosition().y, taller_top + taller_area * 40 / 100, 2);
+    mw()->SetClientSize(normal);
+    pump(3);
+    ZConfig::instance().set_channel_window_height(25);
+
     mw()->run_menu_command(MENU_CHANNEL_DUPE);
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     pump(3);
@@ -715,11 +787,16 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
     pump(60);  // the log starts at its next second
     type("look");
     ASSERT_TRUE(wait_for("is docked near"));
-    pump(120);  // and is written within about a second
     std::string path = state().root + "/appdata/Quorvane/logs/" + name + "/" +
                        session_log::date_of(int64_t(get_time_ms() / 1000)) + ".txt";
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    // Written within about a second of the window's ticks: waited for, on a busy machine too.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pump_until([&] {
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return text.find("is docked near") != std::string::npos || std::chrono::steady_clock::now() > give_up;
+    }, 1 << 30);
     EXPECT_NE(text.find(": session started "), std::string::npos) << path;
     EXPECT_NE(text.find(">look<"), std::string::npos) << text;
     EXPECT_NE(text.find("is docked near"), std::string::npos) << text;
@@ -777,6 +854,10 @@ TEST(client_gui, a_lost_connection_comes_back_on_its_own_when_asked) {
         type("connect");
         ASSERT_TRUE(wait_for("By what name", mark)) << display_since(mark);
     }
+    // Only a session that was logged in is brought back.
+    if (!mw()->core().session().playing()) {
+        log_in_as_new_character("Rebound");
+    }
     velk_client_system_config::instance().set_auto_reconnect(true);
     const std::string target = "127.0.0.1:" + std::to_string(state().port);
     velk_test_clock_set_ms(get_time_ms());
@@ -806,6 +887,15 @@ TEST(client_gui, a_lost_connection_comes_back_on_its_own_when_asked) {
     pump(20);
     EXPECT_EQ(display_since(mark).find("Reconnecting"), std::string::npos) << display_since(mark);
     EXPECT_FALSE(mw()->connection()->is_connected());
+    // A connect that never worked fails once and says where it went.
+    mark = display().size();
+    type("connect 127.0.0.1 1");
+    ASSERT_TRUE(wait_for("Unable to connect to 127.0.0.1 port 1.", mark)) << display_since(mark);
+    velk_test_clock_advance_ms(120000);
+    pump(20);
+    const std::string after = display_since(mark);
+    EXPECT_EQ(after.find("Reconnecting"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Connecting to server"), after.rfind("Connecting to server")) << after;
     velk_test_clock_release();
     velk_client_system_config::instance().set_auto_reconnect(false);
 }
@@ -867,7 +957,30 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     EXPECT_EQ(mw()->text().main_display_window()->GetPosition().y, 300 + layout_divider::thickness);
     std::ifstream config(state().root + "/appdata/Quorvane/quorvane.cfg");
     std::string saved((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
-    EXPECT_NE(saved.find("<text_divider>300</text_divider>"), std::string::npos) << saved;
+    const int input_height = ZConfig::instance().current().input_height;
+    const int share = game_share_for_height(300, mw()->GetClientSize().y, input_height);
+    EXPECT_NE(saved.find("<text_divider_share>" + std::to_string(share) + "</text_divider_share>"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("<text_divider>"), std::string::npos) << saved;
+
+    // Kept as a share: dragged in a taller window, it leaves the text its share when the window is
+    // made smaller again, not the five rows a pixel position would leave.
+    const wxSize normal = mw()->GetClientSize();
+    mw()->SetClientSize(normal.x, normal.y + 250);
+    pump(3);
+    ASSERT_EQ(mw()->GetClientSize().y, normal.y + 250);
+    const int tall_text = 200;
+    mw()->move_divider(normal.y + 250 - input_height - tall_text - layout_divider::thickness);
+    pump(3);
+    mw()->SetClientSize(normal);
+    pump(3);
+    const int expected_game = (mw()->game_share_permille() * (normal.y - input_height) + 500) / 1000;
+    EXPECT_NEAR(mw()->game_height(), expected_game, 1);
+    const int text_height = mw()->text().main_display_window()->GetSize().y;
+    EXPECT_NEAR(text_height, normal.y - input_height - expected_game - layout_divider::thickness, 1);
+    EXPECT_GT(text_height, tall_text * (normal.y - input_height) / (normal.y + 250 - input_height) - 8);
+    mw()->move_divider(300);
     // Too far down: the text keeps five rows above the input line.
     mw()->move_divider(5000);
     pump(3);
@@ -890,6 +1003,126 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     wxRect placed = mw()->GetRect();
     EXPECT_TRUE(screen.Contains(placed.GetTopLeft())) << placed.x << "," << placed.y;
     EXPECT_GE(mw()->GetClientSize().y, mw()->GetMinClientSize().y);
+    // A window manager that puts the new window where it likes (top left) does not keep it there:
+    // the window goes back where it was saved.
+    velk_client_system_config::instance().set_window_geometry(saved_window_geometry{60, 40, 700, 500, false});
+    mw()->restore_window_geometry();
+    mw()->Move(0, 0);
+    EXPECT_TRUE(pump_until([] { return mw()->GetPosition() == wxPoint(60, 40); }))
+        << mw()->GetPosition().x << "," << mw()->GetPosition().y;
+}
+
+TEST(client_gui, paging_back_splits_the_text_and_the_newest_lines_keep_arriving_below) {
+    velk_textctrl* main_text = mw()->text().main_display_control();
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    auto key = [&](int code, bool ctrl = false) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.m_controlDown = ctrl;
+        editor->handle_key_down(event);
+        pump(3);
+    };
+    for (int i = 0; i < 80; ++i) type("//echo older line " + std::to_string(i));
+    ASSERT_TRUE(main_text->model().following());
+    const int full_height = main_text->GetSize().y;
+    key(WXK_PAGEUP);
+    key(WXK_PAGEUP);
+    ASSERT_TRUE(pump_until([] { return mw()->split_view().open(); }));
+    EXPECT_TRUE(mw()->newest_pane()->IsShown());
+    EXPECT_TRUE(mw()->split_divider()->IsShown());
+    EXPECT_LT(main_text->GetSize().y, full_height);
+    EXPECT_EQ(mw()->newest_pane()->GetPosition().y + mw()->newest_pane()->GetSize().y,
+              mw()->text().input_window()->GetPosition().y);
+    // New text arrives: the older text stays where the player paged to.
+    const int64_t anchor = main_text->model().anchor_row();
+    ASSERT_LT(anchor, main_text->model().last_row());
+    auto arrives = [](const std::string& line) {
+        const std::string text = "\n" + line;
+        mw()->core().router().text_block(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        pump(2);
+    };
+    for (int i = 0; i < 5; ++i) arrives("arriving line " + std::to_string(i));
+    EXPECT_FALSE(main_text->model().following());
+    EXPECT_EQ(main_text->model().anchor_row(), anchor);
+    EXPECT_TRUE(mw()->split_view().open());
+    // The pane's drawing shows the newest rows: it changes as a line arrives.
+    auto pane_pixels = [] {
+        const velk_bitmap& bitmap = mw()->newest_pane()->render();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < bitmap.height(); ++y) pixels.insert(pixels.end(), bitmap.row(y), bitmap.row(y) + bitmap.width());
+        return pixels;
+    };
+    const std::vector<uint32_t> before = pane_pixels();
+    arrives("one more arriving line with different text");
+    EXPECT_NE(pane_pixels(), before);
+    // Escape returns to the newest text and closes the split.
+    key(WXK_ESCAPE);
+    ASSERT_TRUE(pump_until([] { return !mw()->split_view().open(); }));
+    EXPECT_TRUE(main_text->model().following());
+    EXPECT_FALSE(mw()->newest_pane()->IsShown());
+    EXPECT_EQ(main_text->GetSize().y, full_height);
+    // Ctrl+End does too.
+    key(WXK_PAGEUP);
+    ASSERT_TRUE(pump_until([] { return mw()->split_view().open(); }));
+    key(WXK_END, true);
+    ASSERT_TRUE(pump_until([] { return !mw()->split_view().open(); }));
+    // Switched off in Preferences: paging back only freezes, as before; the switch is kept.
+    mw()->run_menu_command(MENU_SPLIT_VIEW);
+    EXPECT_FALSE(mw()->menu_checked(MENU_SPLIT_VIEW));
+    key(WXK_PAGEUP);
+    pump(5);
+    EXPECT_FALSE(main_text->model().following());
+    EXPECT_FALSE(mw()->split_view().open());
+    key(WXK_ESCAPE);
+    std::ifstream config(state().root + "/appdata/Quorvane/quorvane.cfg");
+    std::string saved((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("<split_view_off>1</split_view_off>"), std::string::npos) << saved;
+    mw()->run_menu_command(MENU_SPLIT_VIEW);
+    EXPECT_TRUE(mw()->menu_checked(MENU_SPLIT_VIEW));
+}
+
+TEST(client_gui, the_preferences_menu_has_one_item_per_mnemonic) {
+    wxMenuBar* bar = mw()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        if (bar->GetMenuLabelText(m) != "Preferences")
+            continue;
+        std::map<wxChar, wxString> seen;
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+            const wxString label = item->GetItemLabel().BeforeFirst('\t');
+            const int at = label.Find('&');
+            if (at == wxNOT_FOUND || size_t(at) + 1 >= label.size())
+                continue;
+            const wxChar letter = wxToupper(label[size_t(at) + 1]);
+            EXPECT_EQ(seen.count(letter), 0u)
+                << bar->GetMenuLabelText(m) << ": '" << label << "' and '" << seen[letter] << "'";
+            seen[letter] = label;
+        }
+    }
+}
+
+TEST(client_gui, default_preferences_asks_first_and_says_what_changed) {
+    ZConfig::instance().set_channel_window_enable(1);
+    std::vector<std::string> asked;
+    bool answer = false;
+    velk_mw::set_confirm_handler([&](const std::string& question) {
+        asked.push_back(question);
+        return answer;
+    });
+    size_t mark = display().size();
+    mw()->run_menu_command(MENU_DEFAULT_PREFERENCES);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(ZConfig::instance().current().channel_window_enable, 1) << "changed without a yes";
+    answer = true;
+    mw()->run_menu_command(MENU_DEFAULT_PREFERENCES);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(ZConfig::instance().current().channel_window_enable, 0);
+    EXPECT_NE(display_since(mark).find("Tabbed Channel Window: on -> off"), std::string::npos) << display_since(mark);
+    mark = display().size();
+    mw()->run_menu_command(MENU_DEFAULT_PREFERENCES);
+    EXPECT_NE(display_since(mark).find("nothing changed"), std::string::npos) << display_since(mark);
+    velk_mw::set_confirm_handler(nullptr);
 }
 
 TEST(client_gui, bad_input_leaves_the_window_working) {

@@ -154,11 +154,11 @@ TEST_F(audio_switch_test, enable_sounds_toggles_the_setting_and_the_output) {
     EXPECT_EQ(output_.calls, (std::vector<std::string>{"start", "stop", "start"}));
     EXPECT_EQ(view_.checks, (std::vector<std::string>{"19 off", "19 on"}));
 
-    // Switching on without a device leaves it off, tick cleared.
-    toggle_system_audio();
+    // Switching on without a device leaves it off, tick cleared, and says why.
+    EXPECT_EQ(toggle_system_audio(), "");
     output_.device = false;
     log_capture log;
-    toggle_system_audio();
+    EXPECT_EQ(toggle_system_audio(), SOUNDS_STAY_OFF_NOTICE);
     EXPECT_EQ(audio_setting(), 0);
     EXPECT_EQ(view_.checks.back(), "19 off");
     EXPECT_TRUE(log.contains("ZConfig::SetSystemAudio() - unable to start audio.  Disabling.\n"));

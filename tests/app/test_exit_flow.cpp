@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ports.h"
+#include "foundation/clock.h"
 
 using kind = exit_dialog_kind;
 
@@ -114,4 +115,44 @@ TEST(exit_flow, countdown_drives_the_window) {
     EXPECT_EQ(shell.window.forced, 0);
     shell.core.exits().shutdown_tick();
     EXPECT_EQ(shell.window.forced, 1);
+}
+
+TEST(exit_flow, logging_off_to_leave_ends_the_program_when_the_game_closes) {
+    for (kind dialog : {kind::save_quit, kind::pgm_exit}) {
+        shell_fixture shell;
+        shell.go_online();
+        velk_test_clock_set_ms(1000000);
+        shell.core.exits().dialog_button(dialog, DIALOG_BUTTON_OK);
+        shell.core.exits().shutdown_tick();
+        EXPECT_FALSE(shell.core.exits().shutdown().pending());  // the game logs the character off first
+        shell.link.connected_flag = false;
+        shell.link.socket = false;
+        shell.core.router().connection_closed("Connection to server closed.\n");
+        for (int i = 0; i < 40 && shell.window.orderly == 0; ++i) shell.core.exits().shutdown_tick();
+        EXPECT_EQ(shell.window.orderly, 1);
+        velk_test_clock_release();
+    }
+    // The disconnect dialog's Logoff only logs off.
+    shell_fixture stays;
+    stays.go_online();
+    stays.core.exits().dialog_button(kind::disconnect, DIALOG_BUTTON_OK);
+    stays.link.connected_flag = false;
+    stays.link.socket = false;
+    for (int i = 0; i < 40; ++i) stays.core.exits().shutdown_tick();
+    EXPECT_EQ(stays.window.orderly, 0);
+}
+
+TEST(exit_flow, a_game_that_never_closes_does_not_keep_the_program) {
+    shell_fixture shell;
+    shell.go_online();
+    velk_test_clock_set_ms(2000000);
+    shell.core.exits().dialog_button(kind::save_quit, DIALOG_BUTTON_OK);
+    shell.core.exits().shutdown_tick();
+    velk_test_clock_advance_ms(exit_flow::LOGOFF_WAIT_MS - 1);
+    shell.core.exits().shutdown_tick();
+    EXPECT_FALSE(shell.core.exits().shutdown().pending());
+    velk_test_clock_advance_ms(1);
+    for (int i = 0; i < 40 && shell.window.orderly == 0; ++i) shell.core.exits().shutdown_tick();
+    EXPECT_EQ(shell.window.orderly, 1);
+    velk_test_clock_release();
 }

@@ -127,3 +127,134 @@ TEST(window_geometry, a_saved_window_comes_back_on_a_visible_screen) {
     EXPECT_FALSE(place_saved_window(saved_window_geometry{}, one_screen, 400, 200, &unused));
     EXPECT_FALSE(place_saved_window(saved_window_geometry{0, 0, 800, 600, false}, {}, 400, 200, &unused));
 }
+
+TEST(window_geometry, a_first_start_puts_the_whole_window_on_the_screen) {
+    struct first_case {
+        const char* name;
+        std::vector<screen_area> screens;
+        window_placement expected;
+    } cases[] = {
+        {"roomy screen: centred", {{0, 0, 1920, 1050}}, {468, 161, 984, 728, false}},
+        {"a panel at the top", {{0, 30, 1280, 690}}, {148, 30, 984, 690, false}},
+        {"small screen: shrunk to it", {{0, 0, 800, 600}}, {0, 0, 800, 600, false}},
+    };
+    for (const first_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_placement placed;
+        ASSERT_TRUE(place_new_window(c.screens, 984, 728, 400, 200, &placed));
+        EXPECT_EQ(placed, c.expected);
+        const screen_area& s = c.screens.front();
+        EXPECT_LE(placed.y + placed.height, s.y + s.height);
+        EXPECT_LE(placed.x + placed.width, s.x + s.width);
+    }
+    window_placement unused;
+    EXPECT_FALSE(place_new_window({}, 984, 728, 400, 200, &unused));
+}
+
+TEST(main_layout, the_divider_kept_as_a_share_holds_after_maximising_and_restoring) {
+    // The player drags the divider to 300 in a 728 high window.
+    const int share = game_share_for_height(300, 728, 48);
+    auto layout_at = [&](int height) {
+        main_layout_input in;
+        in.client_width = 984;
+        in.client_height = height;
+        in.game_share_permille = share;
+        in.divider_height = 6;
+        in.min_text_height = 5 * 14 + 5;
+        return compute_main_layout(in);
+    };
+    const main_layout before = layout_at(728);
+    EXPECT_EQ(before.game_height, 300);
+    const main_layout maximised = layout_at(1400);
+    EXPECT_GT(maximised.main_display.height, before.main_display.height);
+    const main_layout restored = layout_at(728);
+    EXPECT_EQ(restored.game_height, before.game_height);
+    EXPECT_EQ(restored.main_display.height, before.main_display.height);
+    // Whatever the share and the window, the text keeps its five rows.
+    for (int height : {300, 500, 728, 1000}) {
+        main_layout_input in;
+        in.client_width = 984;
+        in.client_height = height;
+        in.game_share_permille = 999;
+        in.divider_height = 6;
+        in.min_text_height = 75;
+        EXPECT_GE(compute_main_layout(in).main_display.height, 75) << height;
+    }
+}
+
+TEST(main_layout, the_channel_window_has_a_handle_and_the_split_view_a_newest_pane) {
+    main_layout_input in;
+    in.client_width = 900;
+    in.client_height = 480 + 6 + 400 + 48;
+    in.divider_height = 6;
+    in.channel_window_shown = true;
+    in.channel_window_percent = 25;
+    in.channel_divider_height = 6;
+    in.min_channel_height = 56;
+    in.min_text_height = 75;
+    main_layout out = compute_main_layout(in);
+    ASSERT_TRUE(out.channel_divider_shown);
+    EXPECT_EQ(out.channel.y, 486);
+    EXPECT_EQ(out.channel.height, (400 - 6) * 25 / 100);
+    EXPECT_EQ(out.channel_divider.y, out.channel.y + out.channel.height);
+    EXPECT_EQ(out.main_display.y, out.channel_divider.y + 6);
+    EXPECT_FALSE(out.split_shown);
+    // The share the handle's drag gives back is the share that lays it out there.
+    EXPECT_EQ(channel_percent_for_height(out.channel.height, 400 - 6), 25);
+    EXPECT_EQ(channel_percent_for_height(5, 394), 10);
+    EXPECT_EQ(channel_percent_for_height(390, 394), 80);
+
+    // Split view: the newest pane at the bottom of the text, the handle above it, the older text on top.
+    in.newest_pane_height = 6 * 14 + 5;
+    in.split_divider_height = 6;
+    out = compute_main_layout(in);
+    ASSERT_TRUE(out.split_shown);
+    EXPECT_EQ(out.newest_pane.y + out.newest_pane.height, out.input.y);
+    EXPECT_EQ(out.newest_pane.height, 6 * 14 + 5);
+    EXPECT_EQ(out.split_divider.y + 6, out.newest_pane.y);
+    EXPECT_EQ(out.main_display.y + out.main_display.height, out.split_divider.y);
+    // A small text area: the older text keeps its minimum, the pane gets the rest.
+    in.client_height = 480 + 6 + 150 + 48;
+    in.channel_window_shown = false;
+    out = compute_main_layout(in);
+    ASSERT_TRUE(out.split_shown);
+    EXPECT_EQ(out.main_display.height, 75);
+    EXPECT_EQ(out.newest_pane.height, 150 - 75 - 6);
+}
+
+#include "app/split_view_state.h"
+
+TEST(split_view_state, paging_back_opens_it_and_returning_to_the_newest_text_closes_it) {
+    using view = split_view_state::main_view;
+    const view following{true, true, false};
+    const view paged_back{false, false, false};
+    const view frozen_at_newest{false, true, false};
+    const view selecting_back{false, false, true};
+    struct step {
+        bool enabled;
+        view seen;
+        bool changed, open;
+    } steps[] = {
+        {true, following, false, false},
+        {true, frozen_at_newest, false, false},  // frozen (Ctrl+S) but nothing older shown yet
+        {true, selecting_back, false, false},    // a selection drag does not move the text under the mouse
+        {true, paged_back, true, true},
+        {true, frozen_at_newest, false, true},  // still scrolled back: stays
+        {true, following, true, false},         // Escape, Ctrl+End, the bottom
+        {false, paged_back, false, false},      // switched off
+        {true, paged_back, true, true},
+        {false, paged_back, true, false},  // switching off closes it
+    };
+    split_view_state split;
+    int i = 0;
+    for (const step& s : steps) {
+        SCOPED_TRACE(i++);
+        EXPECT_EQ(split.update(s.enabled, s.seen), s.changed);
+        EXPECT_EQ(split.open(), s.open);
+    }
+    split.drag_to(100, 100 + 10 * 14 + 5, 14, 2);
+    EXPECT_EQ(split.rows(), 10);
+    split.drag_to(100, 110, 14, 2);
+    EXPECT_EQ(split.rows(), split_view_state::min_rows);
+    EXPECT_EQ(split.pane_height(14, 2), 2 * 14 + 5);
+}

@@ -456,4 +456,40 @@ TEST_F(system_config_test, comforts_are_written_after_the_deployment_settings_on
     EXPECT_EQ(read_file(config_file()), plain);
 }
 
+TEST_F(system_config_test, the_divider_share_replaces_an_older_pixel_value_and_the_split_switch_is_kept) {
+    config().load_system_config_file("quorvane.cfg");
+    config().set_uuid("u");
+    const std::string plain = read_file(config_file());
+    // An older file's pixels are read as they were.
+    std::string older = plain;
+    older.replace(older.find("</system_config_list>"), 0, "  <text_divider>600</text_divider>\n");
+    ASSERT_TRUE(load_bytes(older));
+    EXPECT_EQ(config().get_text_divider(), 600);
+    EXPECT_EQ(config().get_text_divider_share(), 0);
+    // Once a share is known, the pixels are no longer written.
+    config().set_text_divider_share(441);
+    config().set_split_view_off(true);
+    ASSERT_TRUE(config().save_system_config_file());
+    std::string written = read_file(config_file());
+    EXPECT_NE(written.find("  <text_divider_share>441</text_divider_share>\n"
+                           "  <split_view_off>1</split_view_off>\n"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("<text_divider>"), std::string::npos) << written;
+    log_capture log;
+    ASSERT_TRUE(load_bytes(written));
+    EXPECT_EQ(log.count("unknown xml tag"), 0);
+    EXPECT_EQ(config().get_text_divider_share(), 441);
+    EXPECT_TRUE(config().get_split_view_off());
+    // A share out of range is kept within it.
+    config().set_text_divider_share(5000);
+    EXPECT_EQ(config().get_text_divider_share(), 999);
+    config().set_text_divider_share(-3);
+    EXPECT_EQ(config().get_text_divider_share(), 0);
+    config().set_text_divider(0);
+    config().set_split_view_off(false);
+    ASSERT_TRUE(config().save_system_config_file());
+    EXPECT_EQ(read_file(config_file()), plain);
+}
+
 }  // namespace
