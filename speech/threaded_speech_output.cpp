@@ -57,7 +57,7 @@ std::string fail(state_t& s, const std::string& line) {
 void report_unlocked(state_t& s, std::unique_lock<std::mutex>& lock, const std::string& line) {
     if (line.empty() || s.stopping)
         return;
-    log_printf("threaded_speech_output - %s\n", line.c_str());
+    log_printf("Warning in threaded_speech_output::worker(), %s\n", line.c_str());
     threaded_speech_output::report_function report = s.report;
     ++s.reports_running;
     lock.unlock();
