@@ -26,6 +26,8 @@ class speech_output {
     virtual void cancel() = 0;
     // Rate, pitch, volume, voice and the backlog limit of `settings`.
     virtual void configure(const speech_settings& settings) = 0;
-    // The synthesis voices the server offered when it was last connected (empty before).
+    // Asks the server for its synthesis voices (it may take seconds); voices() has them once they came.
+    virtual void request_voices() = 0;
+    // The voices the server offered when last asked (empty before).
     virtual std::vector<std::string> voices() const = 0;
 };

@@ -36,6 +36,8 @@ struct threaded_speech_output::shared_state {
     speech_voice voice;
     std::vector<std::string> voices;
     std::optional<steady::time_point> busy_since;  // an engine call in progress
+    std::chrono::milliseconds busy_allowance{0};   // how long that call may take
+    bool voices_wanted = false;
     steady::time_point line_deadline;
     uint64_t handed_over = 0;
 };
@@ -70,8 +72,10 @@ void report_unlocked(state_t& s, std::unique_lock<std::mutex>& lock, const std::
 
 // Runs one engine call with the mutex released, so that the user-interface side never waits on it.
 template <typename F>
-auto engine_call(state_t& s, std::unique_lock<std::mutex>& lock, F&& call) {
+auto engine_call(state_t& s, std::unique_lock<std::mutex>& lock, F&& call,
+                 std::chrono::milliseconds allowance = std::chrono::milliseconds(0)) {
     s.busy_since = steady::now();
+    s.busy_allowance = std::max(allowance, s.limits.answer_timeout);
     lock.unlock();
     auto result = call();
     lock.lock();
@@ -125,9 +129,6 @@ void worker_loop(std::shared_ptr<state_t> shared) {
             }
             s.connected = true;
             s.voice_pending = true;
-            auto voices = engine_call(s, lock, [&] { return s.engine->list_voices(); });
-            if (!s.abandoned)
-                s.voices = std::move(voices);
             continue;
         }
         if (s.cancel_pending) {
@@ -144,6 +145,14 @@ void worker_loop(std::shared_ptr<state_t> shared) {
             bool ok = engine_call(s, lock, [&] { return s.engine->set_voice(voice); });
             if (!ok && !s.abandoned)
                 report_unlocked(s, lock, fail(s, lost_line));
+            continue;
+        }
+        if (s.voices_wanted && !s.speaking) {
+            s.voices_wanted = false;
+            // espeak-ng offers thousands of voices and takes seconds (tens on a busy machine) to list them.
+            auto voices = engine_call(s, lock, [&] { return s.engine->list_voices(); }, s.limits.voice_list_timeout);
+            if (!s.abandoned)
+                s.voices = std::move(voices);
             continue;
         }
         if (s.speaking) {
@@ -188,7 +197,7 @@ void watchdog_loop(std::shared_ptr<state_t> shared) {
         s.watchdog_wake.wait_for(lock, period);
         if (s.stopping)
             break;
-        if (s.busy_since && !s.abandoned && !s.failed && steady::now() - *s.busy_since > s.limits.answer_timeout) {
+        if (s.busy_since && !s.abandoned && !s.failed && steady::now() - *s.busy_since > s.busy_allowance) {
             s.abandoned = true;
             report_unlocked(s, lock,
                             fail(s, "Speech is off: the speech server stopped answering. Turn speech on again to "
@@ -276,6 +285,12 @@ void threaded_speech_output::configure(const speech_settings& settings) {
         state_->voice_pending = true;
     }
     state_->queue.set_limit(size_t(settings.backlog_limit < 1 ? 1 : settings.backlog_limit));
+    state_->wake.notify_all();
+}
+
+void threaded_speech_output::request_voices() {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    state_->voices_wanted = true;
     state_->wake.notify_all();
 }
 

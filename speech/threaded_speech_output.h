@@ -30,6 +30,8 @@ class threaded_speech_output : public speech_output {
     struct timing {
         // An engine call running longer than this counts as a server that stopped answering.
         std::chrono::milliseconds answer_timeout{8000};
+        // The same for listing the voices, which is slow.
+        std::chrono::milliseconds voice_list_timeout{180000};
         // Longest wait for the end of one line before the next is handed over anyway.
         std::chrono::milliseconds longest_line{60000};
     };
@@ -45,6 +47,7 @@ class threaded_speech_output : public speech_output {
     void say(std::string_view text, speech_priority priority) override;
     void cancel() override;
     void configure(const speech_settings& settings) override;
+    void request_voices() override;
     std::vector<std::string> voices() const override;
 
     // For tests and benchmarks: lines waiting, lines skipped so far, whether a failure silenced it.

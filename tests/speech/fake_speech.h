@@ -23,6 +23,7 @@ class recording_output : public speech_output {
     }
     void cancel() override { calls.push_back("cancel"); }
     void configure(const speech_settings& settings) override { configured = settings; }
+    void request_voices() override { calls.push_back("request_voices"); }
     std::vector<std::string> voices() const override { return {}; }
 
     std::vector<std::string> said() const {

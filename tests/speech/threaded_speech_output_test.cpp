@@ -63,6 +63,12 @@ TEST(speech_request_queue, clear_forgets_the_skipped_count_too) {
     EXPECT_EQ(drain(queue), lines{"after"});
 }
 
+threaded_speech_output::timing answering_within(std::chrono::milliseconds limit) {
+    threaded_speech_output::timing timing;
+    timing.answer_timeout = limit;
+    return timing;
+}
+
 struct output_fixture : ::testing::Test {
     std::shared_ptr<scripted_engine::script> script = std::make_shared<scripted_engine::script>();
     std::mutex reports_mutex;
@@ -127,7 +133,9 @@ TEST_F(output_fixture, no_server_is_reported_once_and_start_tries_again) {
     }
     make();
     output->start();
-    ASSERT_TRUE(eventually([&] { return output->failed(); }));
+    // The report comes after the failure is marked.
+    ASSERT_TRUE(eventually([&] { return report_count() == 1; }));
+    EXPECT_TRUE(output->failed());
     for (int i = 0; i < 100; ++i)
         output->say("dropped", speech_priority::normal);
     EXPECT_EQ(output->waiting(), 0u);
@@ -166,7 +174,7 @@ TEST_F(output_fixture, a_server_that_goes_away_is_reported_once) {
 }
 
 TEST_F(output_fixture, a_server_that_never_answers_never_blocks_the_caller) {
-    make({std::chrono::milliseconds(200), std::chrono::milliseconds(60000)});
+    make(answering_within(std::chrono::milliseconds(200)));
     output->start();
     output->say("first", speech_priority::normal);
     ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
@@ -208,7 +216,7 @@ TEST_F(output_fixture, a_server_that_never_answers_never_blocks_the_caller) {
 }
 
 TEST_F(output_fixture, destruction_does_not_wait_on_a_hung_server) {
-    make({std::chrono::milliseconds(60000), std::chrono::milliseconds(60000)});
+    make(answering_within(std::chrono::milliseconds(60000)));
     {
         std::lock_guard<std::mutex> guard(script->mutex);
         script->hold = true;
@@ -264,6 +272,7 @@ TEST_F(output_fixture, voice_settings_reach_the_engine_and_voices_are_listed) {
         EXPECT_EQ(v.volume, 80);
         EXPECT_EQ(v.name, "beta");
     }
+    output->request_voices();
     ASSERT_TRUE(eventually([&] { return !output->voices().empty(); }));
     EXPECT_EQ(output->voices(), (lines{"alpha", "beta"}));
 }
