@@ -38,6 +38,7 @@ struct threaded_speech_output::shared_state {
     std::optional<steady::time_point> busy_since;  // an engine call in progress
     std::chrono::milliseconds busy_allowance{0};   // how long that call may take
     bool voices_wanted = false;
+    bool worker_idle = false;  // waiting for a line to speak: only then does a new line need to wake it
     steady::time_point line_deadline;
     uint64_t handed_over = 0;
 };
@@ -164,7 +165,9 @@ void worker_loop(std::shared_ptr<state_t> shared) {
         }
         speech_request request;
         if (!s.queue.pop(&request)) {
+            s.worker_idle = true;
             s.wake.wait(lock);
+            s.worker_idle = false;
             continue;
         }
         s.finished = false;
@@ -265,7 +268,8 @@ void threaded_speech_output::say(std::string_view text, speech_priority priority
     if (!state_->wanted || state_->failed)
         return;
     state_->queue.push(std::string(text), priority);
-    state_->wake.notify_all();
+    if (state_->worker_idle)
+        state_->wake.notify_all();
 }
 
 void threaded_speech_output::cancel() {
