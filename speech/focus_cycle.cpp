@@ -1,6 +1,8 @@
 #include "speech/focus_cycle.h"
 
-focus_cycle::focus_cycle() { available_[index(focus_region::input_line)] = true; }
+focus_cycle::focus_cycle() {
+    available_[index(focus_region::input_line)] = true;
+}
 
 focus_region focus_cycle::step(int direction) {
     size_t at = index(current_);
@@ -14,8 +16,12 @@ focus_region focus_cycle::step(int direction) {
     return current_;
 }
 
-focus_region focus_cycle::next() { return step(1); }
-focus_region focus_cycle::previous() { return step(-1); }
+focus_region focus_cycle::next() {
+    return step(1);
+}
+focus_region focus_cycle::previous() {
+    return step(-1);
+}
 
 focus_region focus_cycle::escape() {
     current_ = focus_region::input_line;

@@ -8,16 +8,19 @@ constexpr size_t spoken_limit = 1000;
 const char* const nothing_line = "No text";
 const char* const blank_line = "Blank";
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
 
 // Start of the character before `offset` (UTF-8 aware).
 size_t previous_character(const std::string& text, size_t offset) {
     if (offset == 0)
         return 0;
     --offset;
-    while (offset > 0 && continuation(text[offset]))
-        --offset;
+    while (offset > 0 && continuation(text[offset])) --offset;
     return offset;
 }
 
@@ -25,15 +28,13 @@ size_t next_character(const std::string& text, size_t offset) {
     if (offset >= text.size())
         return text.size();
     ++offset;
-    while (offset < text.size() && continuation(text[offset]))
-        ++offset;
+    while (offset < text.size() && continuation(text[offset])) ++offset;
     return offset;
 }
 
 std::string word_at(const std::string& text, size_t start) {
     size_t end = start;
-    while (end < text.size() && !is_blank(text[end]))
-        ++end;
+    while (end < text.size() && !is_blank(text[end])) ++end;
     return speakable_text(std::string_view(text).substr(start, end - start), spoken_limit);
 }
 
@@ -139,10 +140,8 @@ std::string review_cursor::word_right() {
     size_t index = line_index();
     std::string text = source_.line_text(index);
     size_t at = offset_;
-    while (at < text.size() && !is_blank(text[at]))
-        ++at;
-    while (at < text.size() && is_blank(text[at]))
-        ++at;
+    while (at < text.size() && !is_blank(text[at])) ++at;
+    while (at < text.size() && is_blank(text[at])) ++at;
     if (at < text.size()) {
         offset_ = at;
         return word_at(text, at);
@@ -151,8 +150,7 @@ std::string review_cursor::word_right() {
     for (size_t next = index + 1; next < source_.line_count(); ++next) {
         std::string line = source_.line_text(next);
         size_t start = 0;
-        while (start < line.size() && is_blank(line[start]))
-            ++start;
+        while (start < line.size() && is_blank(line[start])) ++start;
         if (start < line.size()) {
             go_to(next);
             offset_ = start;
@@ -171,26 +169,21 @@ std::string review_cursor::word_left() {
     // Back to the start of the word under the cursor (none when it is on a blank or past the end),
     // over the blanks before it, then to the start of the word before them.
     if (at < text.size() && !is_blank(text[at])) {
-        while (at > 0 && !is_blank(text[at - 1]))
-            --at;
+        while (at > 0 && !is_blank(text[at - 1])) --at;
     }
-    while (at > 0 && is_blank(text[at - 1]))
-        --at;
+    while (at > 0 && is_blank(text[at - 1])) --at;
     if (at > 0) {
-        while (at > 0 && !is_blank(text[at - 1]))
-            --at;
+        while (at > 0 && !is_blank(text[at - 1])) --at;
         offset_ = at;
         return word_at(text, at);
     }
     for (size_t previous = index; previous-- > 0;) {
         std::string line = source_.line_text(previous);
         size_t end = line.size();
-        while (end > 0 && is_blank(line[end - 1]))
-            --end;
+        while (end > 0 && is_blank(line[end - 1])) --end;
         if (end > 0) {
             size_t start = end;
-            while (start > 0 && !is_blank(line[start - 1]))
-                --start;
+            while (start > 0 && !is_blank(line[start - 1])) --start;
             go_to(previous);
             offset_ = start;
             return word_at(line, start);

@@ -32,8 +32,7 @@ void speech_policy::speak(std::string_view raw, speech_priority priority) {
 }
 
 void speech_policy::speak_lines(std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        speak(line, speech_priority::normal);
+    for (const std::string& line : lines) speak(line, speech_priority::normal);
     lines.clear();
 }
 
@@ -74,7 +73,7 @@ void speech_policy::command_entered() {
 }
 
 void speech_policy::command_echo(std::string_view command) {
-    if (!settings_.enabled || !settings_.speak_own_commands)
+    if (!settings_.enabled || !settings_.speak_own_commands || input_masked_)
         return;
     speak(command, speech_priority::normal);
 }

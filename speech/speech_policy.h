@@ -37,8 +37,11 @@ class speech_policy {
     // The player pressed Enter on a command: silences what is being spoken unless that is turned
     // off. Call it before the command's echo.
     void command_entered();
-    // The echo of the player's command in the main display.
+    // The echo of the player's command in the main display. Never spoken while the input line is
+    // masked: what is typed then is a password.
     void command_echo(std::string_view command);
+    // The server turned the echo off (password entry) or on again.
+    void set_input_masked(bool masked) { input_masked_ = masked; }
 
   private:
     void speak(std::string_view raw, speech_priority priority);
@@ -49,4 +52,5 @@ class speech_policy {
     speech_line_splitter game_lines_;
     speech_line_splitter channel_lines_;
     std::vector<std::string> completed_;
+    bool input_masked_ = false;
 };

@@ -8,15 +8,25 @@ constexpr unsigned char delete_byte = 127;
 // Letters that, after a tilde, change the colour and show nothing.
 bool tilde_color_letter(unsigned char c) {
     switch (c) {
-        case 'B': case 'C': case 'F': case 'G': case 'H':
-        case 'O': case 'P': case 'R': case 'W': case 'Y':
+        case 'B':
+        case 'C':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'O':
+        case 'P':
+        case 'R':
+        case 'W':
+        case 'Y':
             return true;
         default:
             return false;
     }
 }
 
-bool continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xc0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at p (0 when none starts there).
 size_t utf8_sequence_length(const unsigned char* p, size_t available) {
@@ -156,14 +166,12 @@ std::string speakable_text(std::string_view text, size_t max_bytes) {
     if (out.size() <= max_bytes)
         return out;
     size_t cut = max_bytes;
-    while (cut > 0 && continuation(static_cast<unsigned char>(out[cut])))
-        --cut;
+    while (cut > 0 && continuation(static_cast<unsigned char>(out[cut]))) --cut;
     // A word boundary in the last eighth reads better than half a word.
     size_t word_end = out.rfind(' ', cut);
     if (word_end != std::string::npos && word_end > 0 && word_end >= cut - cut / 8)
         cut = word_end;
     out.resize(cut);
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }

@@ -20,13 +20,17 @@ void notification_entry(size_t message_id, size_t client_id, SPDNotificationType
     speechd_engine::on_notification(message_id, client_id, int(state));
 }
 
-SPDConnection* as_connection(void* connection) { return static_cast<SPDConnection*>(connection); }
+SPDConnection* as_connection(void* connection) {
+    return static_cast<SPDConnection*>(connection);
+}
 
 }  // namespace
 
 speechd_engine::speechd_engine(std::string socket_path) : socket_path_(std::move(socket_path)) {}
 
-speechd_engine::~speechd_engine() { disconnect(); }
+speechd_engine::~speechd_engine() {
+    disconnect();
+}
 
 void speechd_engine::on_notification(size_t, size_t client_id, int state) {
     if (state != SPD_EVENT_END && state != SPD_EVENT_CANCEL)
@@ -46,8 +50,8 @@ bool speechd_engine::connect(std::string* why) {
     address.method = SPD_METHOD_UNIX_SOCKET;
     address.unix_socket_name = socket_path_.data();
     bool own_server = !socket_path_.empty();
-    SPDConnection* connection = spd_open2("quorvane", "main", nullptr, SPD_MODE_THREADED, own_server ? &address : nullptr,
-                            own_server ? 0 : 1, &error);
+    SPDConnection* connection = spd_open2("quorvane", "main", nullptr, SPD_MODE_THREADED,
+                                          own_server ? &address : nullptr, own_server ? 0 : 1, &error);
     if (!connection) {
         *why = error ? error : "speech-dispatcher could not be reached";
         std::free(error);
@@ -67,7 +71,8 @@ bool speechd_engine::connect(std::string* why) {
     }
     connection->callback_end = notification_entry;
     connection->callback_cancel = notification_entry;
-    if (spd_set_notification_on(connection, SPD_END) != 0 || spd_set_notification_on(connection, SPD_CANCEL) != 0) {
+    if (spd_set_notification_on(connection, SPD_END) != 0 ||
+        spd_set_notification_on(connection, SPD_CANCEL) != 0) {
         *why = "speech-dispatcher refused end notices";
         disconnect();
         return false;
@@ -94,13 +99,16 @@ bool speechd_engine::speak(const std::string& text, speech_priority priority) {
     return spd_say(as_connection(connection_), level, text.c_str()) >= 0;
 }
 
-bool speechd_engine::cancel() { return connection_ && spd_cancel(as_connection(connection_)) == 0; }
+bool speechd_engine::cancel() {
+    return connection_ && spd_cancel(as_connection(connection_)) == 0;
+}
 
 bool speechd_engine::set_voice(const speech_voice& voice) {
     if (!connection_)
         return false;
     SPDConnection* connection = as_connection(connection_);
-    bool ok = spd_set_voice_rate(connection, voice.rate) == 0 && spd_set_voice_pitch(connection, voice.pitch) == 0 &&
+    bool ok = spd_set_voice_rate(connection, voice.rate) == 0 &&
+              spd_set_voice_pitch(connection, voice.pitch) == 0 &&
               spd_set_volume(connection, voice.volume) == 0;
     // A voice the server does not know is refused; the default voice goes on speaking.
     if (ok && !voice.name.empty())

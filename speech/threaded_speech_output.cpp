@@ -21,14 +21,14 @@ struct threaded_speech_output::shared_state {
     std::condition_variable watchdog_wake;
     speech_request_queue queue{20};
 
-    bool wanted = false;      // speech is on
-    bool failed = false;      // a failure was reported; silent until start()
+    bool wanted = false;  // speech is on
+    bool failed = false;  // a failure was reported; silent until start()
     bool connected = false;
-    bool abandoned = false;   // the watchdog gave up on the call in progress
+    bool abandoned = false;  // the watchdog gave up on the call in progress
     bool cancel_pending = false;
     bool voice_pending = false;
-    bool speaking = false;    // a line is with the engine
-    bool finished = false;    // the engine said the line ended
+    bool speaking = false;  // a line is with the engine
+    bool finished = false;  // the engine said the line ended
     bool stopping = false;
     bool worker_running = true;
     bool watchdog_running = true;
@@ -84,7 +84,8 @@ auto engine_call(state_t& s, std::unique_lock<std::mutex>& lock, F&& call,
     return result;
 }
 
-const char* const lost_line = "Speech is off: the speech server went away. Turn speech on again to reconnect.";
+const char* const lost_line =
+    "Speech is off: the speech server went away. Turn speech on again to reconnect.";
 
 void worker_loop(std::shared_ptr<state_t> shared) {
     state_t& s = *shared;
@@ -151,7 +152,8 @@ void worker_loop(std::shared_ptr<state_t> shared) {
         if (s.voices_wanted && !s.speaking) {
             s.voices_wanted = false;
             // espeak-ng offers thousands of voices and takes seconds (tens on a busy machine) to list them.
-            auto voices = engine_call(s, lock, [&] { return s.engine->list_voices(); }, s.limits.voice_list_timeout);
+            auto voices = engine_call(
+                s, lock, [&] { return s.engine->list_voices(); }, s.limits.voice_list_timeout);
             if (!s.abandoned)
                 s.voices = std::move(voices);
             continue;
@@ -176,7 +178,8 @@ void worker_loop(std::shared_ptr<state_t> shared) {
         // A second per 12 bytes is slower than any synthesiser speaks; the limit only guards against
         // an end notice that never comes.
         auto allowance = std::chrono::milliseconds(2000 + 1000 * int64_t(request.text.size()) / 12);
-        s.line_deadline = steady::now() + std::min<std::chrono::milliseconds>(allowance, s.limits.longest_line);
+        s.line_deadline =
+            steady::now() + std::min<std::chrono::milliseconds>(allowance, s.limits.longest_line);
         bool ok = engine_call(s, lock, [&] { return s.engine->speak(request.text, request.priority); });
         if (!ok && !s.abandoned)
             report_unlocked(s, lock, fail(s, lost_line));
@@ -195,16 +198,19 @@ void worker_loop(std::shared_ptr<state_t> shared) {
 void watchdog_loop(std::shared_ptr<state_t> shared) {
     state_t& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex);
-    auto period = std::max<std::chrono::milliseconds>(s.limits.answer_timeout / 4, std::chrono::milliseconds(5));
+    auto period =
+        std::max<std::chrono::milliseconds>(s.limits.answer_timeout / 4, std::chrono::milliseconds(5));
     while (!s.stopping) {
         s.watchdog_wake.wait_for(lock, period);
         if (s.stopping)
             break;
         if (s.busy_since && !s.abandoned && !s.failed && steady::now() - *s.busy_since > s.busy_allowance) {
             s.abandoned = true;
-            report_unlocked(s, lock,
-                            fail(s, "Speech is off: the speech server stopped answering. Turn speech on again to "
-                                    "reconnect."));
+            report_unlocked(
+                s, lock,
+                fail(s,
+                     "Speech is off: the speech server stopped answering. Turn speech on again to "
+                     "reconnect."));
         }
     }
     s.watchdog_running = false;

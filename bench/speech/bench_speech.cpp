@@ -53,7 +53,8 @@ std::vector<std::string> burst_lines(size_t* bytes) {
     std::vector<std::string> lines;
     *bytes = 0;
     for (size_t i = 0; *bytes < (1u << 20); ++i) {
-        std::string line = "#" + std::to_string(i) + " \x1b[1m\x1b[33mThe freighter\x1b[0m drifts past \x1b[36mthe "
+        std::string line = "#" + std::to_string(i) +
+                           " \x1b[1m\x1b[33mThe freighter\x1b[0m drifts past \x1b[36mthe "
                            "beacon\x1b[0m, its hull scarred by the last ion storm.\n";
         *bytes += line.size();
         lines.push_back(std::move(line));
@@ -79,8 +80,8 @@ void BM_policy_cost_per_line(benchmark::State& state) {
         next = next + 1 == lines.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
-    state.counters["ns_per_line"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_line"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_policy_cost_per_line)->Arg(20)->Arg(1000)->UseRealTime();
 
@@ -131,6 +132,11 @@ void BM_burst_line_to_request(benchmark::State& state) {
     state.counters["max_ms"] = max_ms;
     state.counters["hand_ms"] = handed_ms;  // the whole burst on the UI side
 }
-BENCHMARK(BM_burst_line_to_request)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_burst_line_to_request)
+    ->Arg(20)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace

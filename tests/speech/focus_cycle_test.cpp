@@ -17,11 +17,12 @@ TEST(focus_cycle, f6_goes_round_the_available_regions) {
     };
     const cycle_case cases[] = {
         {"everything shown",
-         {region::scrollback, region::game_tabs, region::action_buttons, region::control_change, region::channel_tabs},
-         {region::scrollback, region::game_tabs, region::action_buttons, region::control_change, region::channel_tabs,
-          region::input_line},
-         {region::channel_tabs, region::control_change, region::action_buttons, region::game_tabs, region::scrollback,
-          region::input_line}},
+         {region::scrollback, region::game_tabs, region::action_buttons, region::control_change,
+          region::channel_tabs},
+         {region::scrollback, region::game_tabs, region::action_buttons, region::control_change,
+          region::channel_tabs, region::input_line},
+         {region::channel_tabs, region::control_change, region::action_buttons, region::game_tabs,
+          region::scrollback, region::input_line}},
         {"no channel window, no buttons",
          {region::scrollback, region::game_tabs},
          {region::scrollback, region::game_tabs, region::input_line},
@@ -31,13 +32,10 @@ TEST(focus_cycle, f6_goes_round_the_available_regions) {
     for (const cycle_case& c : cases) {
         SCOPED_TRACE(c.name);
         focus_cycle cycle;
-        for (region r : c.available)
-            cycle.set_available(r, true);
-        for (region expected : c.forward)
-            EXPECT_EQ(cycle.next(), expected);
+        for (region r : c.available) cycle.set_available(r, true);
+        for (region expected : c.forward) EXPECT_EQ(cycle.next(), expected);
         cycle.escape();
-        for (region expected : c.backward)
-            EXPECT_EQ(cycle.previous(), expected);
+        for (region expected : c.backward) EXPECT_EQ(cycle.previous(), expected);
     }
 }
 

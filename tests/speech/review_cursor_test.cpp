@@ -79,8 +79,7 @@ TEST(review_cursor, moves_by_line_word_and_character) {
 
 TEST(review_cursor, stays_on_its_line_while_lines_arrive_and_old_ones_go) {
     line_list text(5);
-    for (int i = 0; i < 5; ++i)
-        text.append("line " + std::to_string(i));
+    for (int i = 0; i < 5; ++i) text.append("line " + std::to_string(i));
     review_cursor cursor(text);
     cursor.line_up();
     EXPECT_EQ(cursor.line_up(), "line 3");
@@ -92,8 +91,7 @@ TEST(review_cursor, stays_on_its_line_while_lines_arrive_and_old_ones_go) {
     EXPECT_EQ(cursor.copy_line(), "line 4");
 
     // Its own line dropped: the oldest held line is the nearest.
-    for (int i = 7; i < 12; ++i)
-        text.append("line " + std::to_string(i));
+    for (int i = 7; i < 12; ++i) text.append("line " + std::to_string(i));
     EXPECT_EQ(cursor.current_line(), "line 7");
     text.clear();
     EXPECT_EQ(cursor.current_line(), "No text");

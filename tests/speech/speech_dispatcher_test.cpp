@@ -2,8 +2,8 @@
 // private runtime folder, with its own configuration (the espeak-ng module, audio to libao's null
 // driver, a log level at which the server logs the text it is asked to say).
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -60,28 +60,39 @@ class speech_dispatcher_server {
         fs::create_directories(root_ / "home");
         write_file(root_ / "conf" / "speechd.conf",
                    "LogLevel 5\n"
-                   "LogDir \"" + (root_ / "log").string() + "\"\n"
-                   "AudioOutputMethod \"libao\"\n"
-                   "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-                   "DefaultModule espeak-ng\n");
+                   "LogDir \"" +
+                       (root_ / "log").string() +
+                       "\"\n"
+                       "AudioOutputMethod \"libao\"\n"
+                       "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                       "DefaultModule espeak-ng\n");
         write_file(root_ / "conf" / "modules" / "espeak-ng.conf", "Debug 0\nEspeakIndexing 1\n");
         // libao reads its driver from the home folder: the null driver plays nothing anywhere.
         write_file(root_ / "home" / ".libao", "default_driver=null\n");
 
         std::string socket = socket_path();
-        std::vector<std::string> args = {"speech-dispatcher", "-s", "-t", "0", "-l", "5",
-                                         "-C", (root_ / "conf").string(), "-L", (root_ / "log").string(),
-                                         "-c", "unix_socket", "-S", socket};
+        std::vector<std::string> args = {"speech-dispatcher",
+                                         "-s",
+                                         "-t",
+                                         "0",
+                                         "-l",
+                                         "5",
+                                         "-C",
+                                         (root_ / "conf").string(),
+                                         "-L",
+                                         (root_ / "log").string(),
+                                         "-c",
+                                         "unix_socket",
+                                         "-S",
+                                         socket};
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (root_ / "run").string(),
                                         "HOME=" + (root_ / "home").string(), "LANG=C.UTF-8"};
         if (const char* path = getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
         std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
+        for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
+        for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -151,7 +162,8 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
     reports told;
     threaded_speech_output::timing limits;
     limits.answer_timeout = std::chrono::milliseconds(3000);
-    threaded_speech_output output(std::make_unique<speechd_engine>(server.socket_path()), told.function(), limits);
+    threaded_speech_output output(std::make_unique<speechd_engine>(server.socket_path()), told.function(),
+                                  limits);
     speech_settings settings;
     settings.rate = 50;
     output.configure(settings);
@@ -170,8 +182,7 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
         output.say("after the server went " + std::to_string(i), speech_priority::normal);
     ASSERT_TRUE(eventually([&] { return told.copy().size() == 1; }));
     EXPECT_TRUE(output.failed());
-    for (int i = 0; i < 20; ++i)
-        output.say("still gone", speech_priority::normal);
+    for (int i = 0; i < 20; ++i) output.say("still gone", speech_priority::normal);
     EXPECT_EQ(output.waiting(), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(told.copy().size(), 1u);

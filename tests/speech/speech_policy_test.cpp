@@ -44,12 +44,20 @@ TEST_F(policy_fixture, each_kind_is_spoken_only_when_its_switch_is_on) {
         lines said;
     };
     const kind_case cases[] = {
-        {"defaults: everything but the echo", true, true, true, false,
+        {"defaults: everything but the echo",
+         true,
+         true,
+         true,
+         false,
          {"The hatch opens.", "[ops] Vel: ready", "Connected to the game."}},
         {"game text off", false, true, true, false, {"[ops] Vel: ready", "Connected to the game."}},
         {"channels off", true, false, true, false, {"The hatch opens.", "Connected to the game."}},
         {"notices off", true, true, false, false, {"The hatch opens.", "[ops] Vel: ready"}},
-        {"echo on", true, true, true, true,
+        {"echo on",
+         true,
+         true,
+         true,
+         true,
          {"The hatch opens.", "[ops] Vel: ready", "Connected to the game.", "look"}},
         {"all off", false, false, false, false, {}},
     };
@@ -88,6 +96,17 @@ TEST_F(policy_fixture, enter_interrupts_unless_turned_off) {
     EXPECT_TRUE(output.calls.empty());
 }
 
+TEST_F(policy_fixture, a_password_typed_while_the_input_is_masked_is_never_spoken) {
+    speech_settings settings;
+    settings.speak_own_commands = true;
+    turn_on(settings);
+    policy.set_input_masked(true);
+    policy.command_echo("hunter2");
+    policy.set_input_masked(false);
+    policy.command_echo("look");
+    EXPECT_EQ(output.said(), lines{"look"});
+}
+
 TEST_F(policy_fixture, lines_are_spoken_as_they_complete_and_a_prompt_when_flushed) {
     turn_on();
     game("first li");
@@ -108,8 +127,7 @@ TEST_F(policy_fixture, blank_lines_and_lines_of_escapes_only_are_not_spoken) {
 TEST_F(policy_fixture, unsafe_text_is_made_safe_and_a_megabyte_line_is_cut) {
     turn_on();
     std::string huge = "caf\xe9 ";
-    while (huge.size() < (1u << 20))
-        huge += "spam ";
+    while (huge.size() < (1u << 20)) huge += "spam ";
     huge += "\n";
     game(huge);
     lines said = output.said();

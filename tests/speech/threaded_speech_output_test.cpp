@@ -18,8 +18,7 @@ using lines = std::vector<std::string>;
 lines drain(speech_request_queue& queue) {
     lines out;
     speech_request request;
-    while (queue.pop(&request))
-        out.push_back(request.text);
+    while (queue.pop(&request)) out.push_back(request.text);
     return out;
 }
 
@@ -38,8 +37,7 @@ TEST(speech_request_queue, a_backlog_over_the_limit_drops_the_oldest_and_says_ho
     for (const cap_case& c : cases) {
         SCOPED_TRACE(c.name);
         speech_request_queue queue(c.limit);
-        for (int i = 1; i <= c.pushed; ++i)
-            queue.push("line " + std::to_string(i), speech_priority::normal);
+        for (int i = 1; i <= c.pushed; ++i) queue.push("line " + std::to_string(i), speech_priority::normal);
         EXPECT_EQ(drain(queue), c.expected);
     }
 }
@@ -56,8 +54,7 @@ TEST(speech_request_queue, important_lines_go_first_and_are_never_dropped) {
 
 TEST(speech_request_queue, clear_forgets_the_skipped_count_too) {
     speech_request_queue queue(1);
-    for (int i = 0; i < 5; ++i)
-        queue.push("x", speech_priority::normal);
+    for (int i = 0; i < 5; ++i) queue.push("x", speech_priority::normal);
     queue.clear();
     queue.push("after", speech_priority::normal);
     EXPECT_EQ(drain(queue), lines{"after"});
@@ -136,8 +133,7 @@ TEST_F(output_fixture, no_server_is_reported_once_and_start_tries_again) {
     // The report comes after the failure is marked.
     ASSERT_TRUE(eventually([&] { return report_count() == 1; }));
     EXPECT_TRUE(output->failed());
-    for (int i = 0; i < 100; ++i)
-        output->say("dropped", speech_priority::normal);
+    for (int i = 0; i < 100; ++i) output->say("dropped", speech_priority::normal);
     EXPECT_EQ(output->waiting(), 0u);
     ASSERT_EQ(report_count(), 1u);
     EXPECT_NE(reports[0].find("no speech server answered (no server here)"), std::string::npos);
@@ -161,8 +157,7 @@ TEST_F(output_fixture, a_server_that_goes_away_is_reported_once) {
         std::lock_guard<std::mutex> guard(script->mutex);
         script->speak_ok = false;
     }
-    for (int i = 0; i < 50; ++i)
-        output->say("lost", speech_priority::normal);
+    for (int i = 0; i < 50; ++i) output->say("lost", speech_priority::normal);
     ASSERT_TRUE(eventually([&] { return report_count() == 1; }));
     EXPECT_NE(reports[0].find("went away"), std::string::npos);
     EXPECT_TRUE(eventually([&] {
@@ -191,8 +186,7 @@ TEST_F(output_fixture, a_server_that_never_answers_never_blocks_the_caller) {
     speech_settings settings;
     settings.backlog_limit = 5;
     output->configure(settings);
-    for (int i = 0; i < 10000; ++i)
-        output->say("burst line " + std::to_string(i), speech_priority::normal);
+    for (int i = 0; i < 10000; ++i) output->say("burst line " + std::to_string(i), speech_priority::normal);
     EXPECT_LE(output->waiting(), 6u);
     output->cancel();
     ASSERT_TRUE(eventually([&] { return report_count() == 1; }));
@@ -237,8 +231,7 @@ TEST_F(output_fixture, cancel_forgets_the_backlog_and_silences_the_engine) {
     }
     make();
     output->start();
-    for (int i = 0; i < 5; ++i)
-        output->say("line " + std::to_string(i), speech_priority::normal);
+    for (int i = 0; i < 5; ++i) output->say("line " + std::to_string(i), speech_priority::normal);
     ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
     output->cancel();
     EXPECT_EQ(output->waiting(), 0u);
