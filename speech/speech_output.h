@@ -1,0 +1,33 @@
+#pragma once
+// Where text to speak goes. The user-interface thread calls these; an implementation must never make
+// it wait on a speech server (threaded_speech_output does the talking on a thread of its own).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "speech/speech_settings.h"
+
+enum class speech_priority {
+    normal,     // game text: waits its turn, and may be dropped from a long backlog
+    important,  // goes ahead of the normal lines waiting and is never dropped for the backlog
+};
+
+class speech_output {
+  public:
+    virtual ~speech_output() = default;
+
+    // Speech turned on: connect (again, after a failure) and speak what is said from now on.
+    virtual void start() = 0;
+    // Speech turned off: silence, forget what waits, let go of the server.
+    virtual void stop() = 0;
+    virtual void say(std::string_view text, speech_priority priority) = 0;
+    // Silences what is being spoken and forgets what waits.
+    virtual void cancel() = 0;
+    // Rate, pitch, volume, voice and the backlog limit of `settings`.
+    virtual void configure(const speech_settings& settings) = 0;
+    // Asks the server for its synthesis voices (it may take seconds); voices() has them once they came.
+    virtual void request_voices() = 0;
+    // The voices the server offered when last asked (empty before).
+    virtual std::vector<std::string> voices() const = 0;
+};

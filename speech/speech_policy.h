@@ -1,0 +1,56 @@
+#pragma once
+// What the client says aloud, and when. The user-interface thread hands it everything that appears
+// in the text windows, by kind; it keeps the lines the player wants spoken, strips their colour
+// notation, makes them safe to speak and hands them to a speech_output. Off until the settings turn
+// it on.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "speech/speech_output.h"
+#include "speech/speech_settings.h"
+#include "speech/speech_text.h"
+
+class speech_policy {
+  public:
+    // Longest line spoken, in bytes; the rest of a longer line is left to the review cursor.
+    static constexpr size_t line_limit = 1000;
+
+    explicit speech_policy(speech_output& output);
+
+    // Applies new settings: turning speech on (again) connects the output, turning it off silences it.
+    void set_settings(const speech_settings& settings);
+    const speech_settings& settings() const { return settings_; }
+
+    // Game text and command output as received, ANSI sequences included, in pieces of any size:
+    // every completed line is spoken.
+    void game_text(const char* data, size_t length);
+    // The text received since the last line end (a prompt) is spoken now; the shell calls it when
+    // the main display flushes its partial line.
+    void flush_partial_line();
+    // One channel message (tilde colour codes), spoken line by line.
+    void channel_text(std::string_view text);
+    // A line the client itself shows (connection state, its own commands' answers).
+    void client_notice(std::string_view text);
+    // The player pressed Enter on a command: silences what is being spoken unless that is turned
+    // off. Call it before the command's echo.
+    void command_entered();
+    // The echo of the player's command in the main display. Never spoken while the input line is
+    // masked: what is typed then is a password.
+    void command_echo(std::string_view command);
+    // The server turned the echo off (password entry) or on again.
+    void set_input_masked(bool masked) { input_masked_ = masked; }
+
+  private:
+    void speak(std::string_view raw, speech_priority priority);
+    void speak_lines(std::vector<std::string>& lines);
+
+    speech_output& output_;
+    speech_settings settings_;
+    speech_line_splitter game_lines_;
+    speech_line_splitter channel_lines_;
+    std::vector<std::string> completed_;
+    bool input_masked_ = false;
+};

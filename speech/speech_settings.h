@@ -1,0 +1,25 @@
+#pragma once
+// What the player chose about speech. The caller keeps it (the character configuration) and hands a
+// copy to speech_policy::set_settings whenever it changes.
+
+#include <string>
+
+struct speech_settings {
+    bool enabled = false;
+    // What is spoken, by kind.
+    bool speak_game_text = true;
+    bool speak_channels = true;
+    bool speak_notices = true;
+    bool speak_own_commands = false;  // the echo of the command the player typed
+    bool interrupt_on_enter = true;   // a new command silences what is being spoken
+    // Lines that may wait to be spoken; beyond it the oldest are dropped and one line says how many.
+    int backlog_limit = 20;
+    // Voice, in speech-dispatcher's ranges: -100 to 100 each (volume 100 is full).
+    int rate = 0;
+    int pitch = 0;
+    int volume = 100;
+    std::string voice;  // a synthesis voice's name; empty for the server's default
+};
+
+// The same settings with every number inside its range (values read from a file may be anything).
+speech_settings clamped(const speech_settings& settings);

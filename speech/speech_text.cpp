@@ -1,0 +1,177 @@
+#include "speech/speech_text.h"
+
+namespace {
+
+constexpr unsigned char escape_byte = 27;
+constexpr unsigned char delete_byte = 127;
+
+// Letters that, after a tilde, change the colour and show nothing.
+bool tilde_color_letter(unsigned char c) {
+    switch (c) {
+        case 'B':
+        case 'C':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'O':
+        case 'P':
+        case 'R':
+        case 'W':
+        case 'Y':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool continuation(unsigned char c) {
+    return (c & 0xc0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence at p (0 when none starts there).
+size_t utf8_sequence_length(const unsigned char* p, size_t available) {
+    unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    size_t need;
+    unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+        need = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        need = 3;
+        if (c == 0xe0)
+            low = 0xa0;  // overlong
+        if (c == 0xed)
+            high = 0x9f;  // surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        need = 4;
+        if (c == 0xf0)
+            low = 0x90;  // overlong
+        if (c == 0xf4)
+            high = 0x8f;  // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (available < need || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < need; ++i) {
+        if (!continuation(p[i]))
+            return 0;
+    }
+    return need;
+}
+
+}  // namespace
+
+speech_line_splitter::speech_line_splitter(speech_notation notation, size_t keep_bytes)
+    : notation_(notation), keep_bytes_(keep_bytes) {}
+
+void speech_line_splitter::reset() {
+    state_ = normal;
+    line_.clear();
+}
+
+std::string speech_line_splitter::take_partial_line() {
+    std::string line;
+    line.swap(line_);
+    return line;
+}
+
+void speech_line_splitter::end_line(std::vector<std::string>* completed) {
+    completed->push_back(std::move(line_));
+    line_.clear();
+    state_ = normal;
+}
+
+void speech_line_splitter::normal_byte(unsigned char c, std::vector<std::string>* completed) {
+    if (c == '\n') {
+        end_line(completed);
+    } else if (c == escape_byte && notation_ == speech_notation::ansi) {
+        state_ = after_escape;
+    } else if (c == '~' && notation_ == speech_notation::tilde) {
+        state_ = after_tilde;
+    } else if (c == '\t') {
+        keep(' ');
+    } else if (c >= 32 && c != delete_byte) {
+        keep(char(c));
+    }
+    // Other control bytes (a carriage return among them) show nothing and say nothing.
+}
+
+void speech_line_splitter::feed(const char* data, size_t length, std::vector<std::string>* completed) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = p[i];
+        switch (state_) {
+            case normal:
+                normal_byte(c, completed);
+                break;
+            case after_escape:
+                // A line end always ends the line: a stray escape must not swallow it.
+                if (c == '\n')
+                    end_line(completed);
+                else
+                    state_ = c == '[' ? in_csi : normal;  // any other byte after ESC is its command
+                break;
+            case in_csi:
+                if (c >= 0x20 && c <= 0x3f)
+                    break;  // parameters and intermediates
+                state_ = normal;
+                if (c < 0x40 || c > 0x7e)
+                    normal_byte(c, completed);  // not a sequence after all: the byte is ordinary
+                break;
+            case after_tilde:
+                state_ = normal;
+                if (tilde_color_letter(c))
+                    break;
+                keep('~');
+                if (c != '~')
+                    normal_byte(c, completed);
+                break;
+        }
+    }
+}
+
+std::string speakable_text(std::string_view text, size_t max_bytes) {
+    std::string out;
+    out.reserve(text.size() < max_bytes ? text.size() : max_bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    bool blank_pending = false;
+    // Collecting stops a little past the limit: enough to find a word boundary near it.
+    size_t collect_limit = max_bytes + 4;
+    for (size_t i = 0; i < n && out.size() < collect_limit;) {
+        unsigned char c = p[i];
+        size_t length = utf8_sequence_length(p + i, n - i);
+        bool blank = c < 32 || c == delete_byte || c == ' ' || (length == 0 && c < 0xa0);
+        if (blank) {
+            blank_pending = !out.empty();
+            i += length ? length : 1;
+            continue;
+        }
+        if (blank_pending) {
+            out.push_back(' ');
+            blank_pending = false;
+        }
+        if (length == 0) {
+            // Latin-1: U+00A0 to U+00FF in two bytes.
+            out.push_back(char(0xc0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3f)));
+            i += 1;
+        } else {
+            out.append(text.data() + i, length);
+            i += length;
+        }
+    }
+    if (out.size() <= max_bytes)
+        return out;
+    size_t cut = max_bytes;
+    while (cut > 0 && continuation(static_cast<unsigned char>(out[cut]))) --cut;
+    // A word boundary in the last eighth reads better than half a word.
+    size_t word_end = out.rfind(' ', cut);
+    if (word_end != std::string::npos && word_end > 0 && word_end >= cut - cut / 8)
+        cut = word_end;
+    out.resize(cut);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}

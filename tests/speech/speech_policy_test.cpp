@@ -1,0 +1,162 @@
+#include "speech/speech_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/speech/fake_speech.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+struct policy_fixture : ::testing::Test {
+    recording_output output;
+    speech_policy policy{output};
+
+    void turn_on(speech_settings settings = {}) {
+        settings.enabled = true;
+        policy.set_settings(settings);
+    }
+    void game(const std::string& text) { policy.game_text(text.data(), text.size()); }
+    // One of everything the policy is told, in the order a session would tell it.
+    void one_of_each() {
+        game("\x1b[32mThe hatch opens.\x1b[0m\n");
+        policy.channel_text("~G[ops]~O Vel: ready");
+        policy.client_notice("Connected to the game.");
+        policy.command_entered();
+        policy.command_echo("look");
+    }
+};
+
+TEST_F(policy_fixture, says_nothing_until_speech_is_turned_on) {
+    one_of_each();
+    EXPECT_TRUE(output.calls.empty());
+    turn_on();
+    EXPECT_EQ(output.calls, lines{"start"});
+}
+
+TEST_F(policy_fixture, each_kind_is_spoken_only_when_its_switch_is_on) {
+    struct kind_case {
+        const char* name;
+        bool game, channels, notices, own_commands;
+        lines said;
+    };
+    const kind_case cases[] = {
+        {"defaults: everything but the echo",
+         true,
+         true,
+         true,
+         false,
+         {"The hatch opens.", "[ops] Vel: ready", "Connected to the game."}},
+        {"game text off", false, true, true, false, {"[ops] Vel: ready", "Connected to the game."}},
+        {"channels off", true, false, true, false, {"The hatch opens.", "Connected to the game."}},
+        {"notices off", true, true, false, false, {"The hatch opens.", "[ops] Vel: ready"}},
+        {"echo on",
+         true,
+         true,
+         true,
+         true,
+         {"The hatch opens.", "[ops] Vel: ready", "Connected to the game.", "look"}},
+        {"all off", false, false, false, false, {}},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording_output out;
+        speech_policy p(out);
+        speech_settings settings;
+        settings.enabled = true;
+        settings.speak_game_text = c.game;
+        settings.speak_channels = c.channels;
+        settings.speak_notices = c.notices;
+        settings.speak_own_commands = c.own_commands;
+        p.set_settings(settings);
+        std::string text = "\x1b[32mThe hatch opens.\x1b[0m\n";
+        p.game_text(text.data(), text.size());
+        p.channel_text("~G[ops]~O Vel: ready");
+        p.client_notice("Connected to the game.");
+        p.command_echo("look");
+        EXPECT_EQ(out.said(), c.said);
+    }
+}
+
+TEST_F(policy_fixture, enter_interrupts_unless_turned_off) {
+    turn_on();
+    game("a long description\n");
+    policy.command_entered();
+    EXPECT_EQ(output.calls, (lines{"start", "say a long description", "cancel"}));
+
+    speech_settings settings;
+    settings.enabled = true;
+    settings.interrupt_on_enter = false;
+    policy.set_settings(settings);
+    output.calls.clear();
+    policy.command_entered();
+    EXPECT_TRUE(output.calls.empty());
+}
+
+TEST_F(policy_fixture, a_password_typed_while_the_input_is_masked_is_never_spoken) {
+    speech_settings settings;
+    settings.speak_own_commands = true;
+    turn_on(settings);
+    policy.set_input_masked(true);
+    policy.command_echo("hunter2");
+    policy.set_input_masked(false);
+    policy.command_echo("look");
+    EXPECT_EQ(output.said(), lines{"look"});
+}
+
+TEST_F(policy_fixture, lines_are_spoken_as_they_complete_and_a_prompt_when_flushed) {
+    turn_on();
+    game("first li");
+    EXPECT_TRUE(output.said().empty());
+    game("ne\nsecond\nHP 100> ");
+    EXPECT_EQ(output.said(), (lines{"first line", "second"}));
+    policy.flush_partial_line();
+    policy.flush_partial_line();
+    EXPECT_EQ(output.said(), (lines{"first line", "second", "HP 100>"}));
+}
+
+TEST_F(policy_fixture, blank_lines_and_lines_of_escapes_only_are_not_spoken) {
+    turn_on();
+    game("\n   \n\x1b[0m\x1b[1m\n\t\r\n");
+    EXPECT_TRUE(output.said().empty());
+}
+
+TEST_F(policy_fixture, unsafe_text_is_made_safe_and_a_megabyte_line_is_cut) {
+    turn_on();
+    std::string huge = "caf\xe9 ";
+    while (huge.size() < (1u << 20)) huge += "spam ";
+    huge += "\n";
+    game(huge);
+    lines said = output.said();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_LE(said[0].size(), speech_policy::line_limit);
+    EXPECT_EQ(said[0].substr(0, 10), "caf\xc3\xa9 spam");
+}
+
+TEST_F(policy_fixture, turning_off_stops_the_output_and_on_again_restarts_it) {
+    turn_on();
+    speech_settings off;
+    policy.set_settings(off);
+    game("not spoken\n");
+    turn_on();
+    EXPECT_EQ(output.calls, (lines{"start", "stop", "start"}));
+}
+
+TEST_F(policy_fixture, settings_from_a_file_are_kept_in_range) {
+    speech_settings wild;
+    wild.enabled = true;
+    wild.rate = 500;
+    wild.pitch = -900;
+    wild.volume = 101;
+    wild.backlog_limit = -3;
+    policy.set_settings(wild);
+    EXPECT_EQ(output.configured.rate, 100);
+    EXPECT_EQ(output.configured.pitch, -100);
+    EXPECT_EQ(output.configured.volume, 100);
+    EXPECT_EQ(output.configured.backlog_limit, 1);
+}
+
+}  // namespace

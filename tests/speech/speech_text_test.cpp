@@ -1,0 +1,148 @@
+#include "speech/speech_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct strip_case {
+    const char* name;
+    speech_notation notation;
+    std::string input;
+    std::vector<std::string> lines;  // completed lines
+    std::string partial;             // what is left after the last line end
+};
+
+std::vector<std::string> feed_all(speech_line_splitter& splitter, const std::string& input) {
+    std::vector<std::string> lines;
+    splitter.feed(input.data(), input.size(), &lines);
+    return lines;
+}
+
+const std::string esc = "\x1b";
+
+TEST(speech_line_splitter, removes_the_colour_notation_as_the_lines_arrive) {
+    const strip_case cases[] = {
+        {"plain",
+         speech_notation::ansi,
+         "You see a ship.\nIt is red.\n",
+         {"You see a ship.", "It is red."},
+         ""},
+        {"csi colour",
+         speech_notation::ansi,
+         esc + "[1m" + esc + "[31mRed alert" + esc + "[0m\n",
+         {"Red alert"},
+         ""},
+        {"csi with parameters", speech_notation::ansi, esc + "[1;31;40mhot\n", {"hot"}, ""},
+        {"csi cursor moves", speech_notation::ansi, esc + "[2J" + esc + "[10;1Hmap\n", {"map"}, ""},
+        {"bare escape takes its command byte", speech_notation::ansi, esc + "cclear\n", {"clear"}, ""},
+        {"escape before a line end keeps the line end",
+         speech_notation::ansi,
+         "a" + esc + "\nb\n",
+         {"a", "b"},
+         ""},
+        {"a line of escapes only",
+         speech_notation::ansi,
+         esc + "[0m" + esc + "[1m" + esc + "[37m\n",
+         {""},
+         ""},
+        {"csi cut by a control byte",
+         speech_notation::ansi,
+         esc + "[12\x07"
+               "ok\n",
+         {"ok"},
+         ""},
+        {"carriage returns and controls say nothing",
+         speech_notation::ansi,
+         "a\rb\x01"
+         "c\tz\r\n",
+         {"abc z"},
+         ""},
+        {"partial line kept", speech_notation::ansi, "line\nprompt> ", {"line"}, "prompt> "},
+        {"tilde colour letters", speech_notation::tilde, "~R~Hred~O plain\n", {"red plain"}, ""},
+        {"two tildes are one", speech_notation::tilde, "a ~~ b\n", {"a ~ b"}, ""},
+        {"tilde and another byte stay text", speech_notation::tilde, "~x marks\n", {"~x marks"}, ""},
+        {"tilde before a line end", speech_notation::tilde, "end~\nnext\n", {"end~", "next"}, ""},
+        {"tilde notation leaves escapes alone", speech_notation::tilde, esc + "[31mx\n", {"[31mx"}, ""},
+        {"ansi notation leaves tildes alone", speech_notation::ansi, "~Rx\n", {"~Rx"}, ""},
+    };
+    for (const strip_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speech_line_splitter splitter(c.notation, 4096);
+        EXPECT_EQ(feed_all(splitter, c.input), c.lines);
+        EXPECT_EQ(splitter.take_partial_line(), c.partial);
+    }
+}
+
+TEST(speech_line_splitter, a_sequence_split_between_packets_is_still_removed) {
+    std::string text = "x" + esc + "[1;32mgreen" + esc + "[0m done\n";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        speech_line_splitter splitter(speech_notation::ansi, 4096);
+        std::vector<std::string> lines;
+        splitter.feed(text.data(), cut, &lines);
+        splitter.feed(text.data() + cut, text.size() - cut, &lines);
+        EXPECT_EQ(lines, std::vector<std::string>{"xgreen done"});
+    }
+}
+
+TEST(speech_line_splitter, a_huge_line_keeps_only_its_start) {
+    speech_line_splitter splitter(speech_notation::ansi, 100);
+    std::string huge(1 << 20, 'a');
+    huge += "\nnext\n";
+    std::vector<std::string> lines = feed_all(splitter, huge);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(100, 'a'));
+    EXPECT_EQ(lines[1], "next");
+}
+
+struct speakable_case {
+    const char* name;
+    std::string input;
+    size_t limit;
+    std::string expected;
+};
+
+TEST(speakable_text, is_valid_utf8_without_controls_and_within_its_length) {
+    const speakable_case cases[] = {
+        {"plain", "Hello there", 100, "Hello there"},
+        {"blanks collapse and trim", "  a \t\t b  ", 100, "a b"},
+        {"only blanks say nothing", " \t \x01 ", 100, ""},
+        {"valid utf-8 stays", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x80", 100,
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x80"},
+        {"a latin-1 byte becomes its character", "caf\xe9", 100, "caf\xc3\xa9"},
+        {"c1 controls become blanks",
+         "a\x85\x9b"
+         "b",
+         100, "a b"},
+        {"a lone continuation byte",
+         "a\x80"
+         "b",
+         100, "a b"},
+        {"a truncated sequence at the end", "ab\xe2\x82", 100, "ab\xc3\xa2"},
+        {"overlong encoding", "\xc0\xaf", 100, "\xc3\x80\xc2\xaf"},
+        {"surrogate", "\xed\xa0\x80", 100, "\xc3\xad\xc2\xa0"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", 100, "\xc3\xb4"},
+        {"cut at a word boundary near the limit", "aaaa bbbb cccc dddd eeee ffff gggg hhhh", 37,
+         "aaaa bbbb cccc dddd eeee ffff gggg"},
+        {"cut inside a long word", std::string(50, 'x'), 20, std::string(20, 'x')},
+        {"cut never splits a character", "aaaaaaaaa\xc3\xa9", 10, "aaaaaaaaa"},
+    };
+    for (const speakable_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(speakable_text(c.input, c.limit), c.expected);
+    }
+}
+
+TEST(speakable_text, a_megabyte_line_is_cut_to_the_limit) {
+    std::string huge;
+    while (huge.size() < (1u << 20)) huge += "word\xff ";
+    std::string spoken = speakable_text(huge, 1000);
+    EXPECT_LE(spoken.size(), 1000u);
+    EXPECT_GT(spoken.size(), 900u);
+    EXPECT_EQ(spoken.substr(0, 11), "word\xc3\xbf word");
+}
+
+}  // namespace
