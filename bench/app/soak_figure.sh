@@ -5,13 +5,15 @@
 # counts of MINUTES minutes at 20 positions and 50 chat lines a second, sent in SECONDS (the same
 # counts in less time). The client prints VmRSS, the allocator's figures (mallinfo2) and the
 # scrollback it keeps every REPORT seconds, at the end, after Clear Scrollback and after malloc_trim.
-#   bench/app/soak_figure.sh [MINUTES=30] [SECONDS=180] [REPORT=30] [positions|chat|both]...
+# With ROUNDS above 1 the soak is repeated in the same client, cleared after each round.
+#   bench/app/soak_figure.sh [MINUTES=30] [SECONDS=180] [REPORT=30] [ROUNDS=1] [positions|chat|both]...
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 minutes=${1:-30}
 seconds=${2:-180}
 report=${3:-30}
-shift $(($# < 3 ? $# : 3))
+rounds=${4:-1}
+shift $(($# < 4 ? $# : 4))
 soaks=("$@")
 [ ${#soaks[@]} -gt 0 ] || soaks=(positions chat both)
 build=${QV_FIGURES_BUILD:-build/figures}
@@ -30,15 +32,16 @@ for soak in "${soaks[@]}"; do
     *) echo "unknown soak $soak" >&2; exit 2 ;;
   esac
   out=$figure_run/serve_$soak.out
-  figure_spawn "$harness" serve "${counts[@]}" --seconds "$seconds" >"$out" 2>&1
+  figure_spawn "$harness" serve "${counts[@]}" --seconds "$seconds" --rounds "$rounds" >"$out" 2>&1
   sender_pid=${figure_pids[-1]}
   for _ in $(seq 1 100); do grep -q '^port ' "$out" 2>/dev/null && break; sleep 0.05; done
   port=$(awk '/^port / { print $2 }' "$out")
   echo "== $soak: ${counts[*]} in $seconds s (load avg $(cut -d' ' -f1-3 /proc/loadavg))"
-  DISPLAY=":$display_number" "$harness" client --port "$port" --report "$report" --timeout $((seconds * 4 + 120)) \
+  DISPLAY=":$display_number" "$harness" client --port "$port" --report "$report" --rounds "$rounds" \
+    --timeout $(((seconds + 10) * rounds * 4 + 120)) \
     --malloc-stats yes 2>"$figure_run/client_$soak.err" || echo "client failed: $(tail -5 "$figure_run/client_$soak.err")"
   grep -A4 '^Total (incl. mmap)' "$figure_run/client_$soak.err" | sed 's/^/    malloc_stats: /' || true
-  echo "    sender: $(grep '^sent' "$out" || echo 'did not finish')"
+  grep '^round' "$out" | sed 's/^/    sender /' || echo "    sender did not finish"
   kill "$sender_pid" 2>/dev/null || true
 done
 echo "load avg at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,17 +3,19 @@
 //            set. Once a peer has authenticated it logs the peer in ("kvp" "login"), gives it one
 //            controlled ship in interstellar space ("ship_list"), then sends POSITIONS "ship_pos"
 //            packets and CHAT "channelsend" lines spread evenly over SECONDS, and last a "text_block"
-//            with the end marker. Prints "port P" and, at the end, what it sent.
+//            with the end marker; ROUNDS times, PAUSE seconds apart. Prints "port P" and what it sent.
 //   client — the client's application and main window (as the GUI tests create them) connected to a
 //            sender, driven on a 20 ms cadence like the window timer. Prints the process's memory
 //            (VmRSS, the allocator's mallinfo2 figures) and the scrollback it keeps every REPORT
-//            seconds, once the end marker is in, after Clear Scrollback, and after a malloc_trim.
+//            seconds, once each round's end marker is in, after the Clear Scrollback that follows it,
+//            and last after a malloc_trim of its own.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -78,6 +80,8 @@ int serve(int argc, char** argv) {
     const uint64_t positions = std::strtoull(option(argc, argv, "--positions", "36000"), nullptr, 10);
     const uint64_t chat = std::strtoull(option(argc, argv, "--chat", "90000"), nullptr, 10);
     const double seconds = std::atof(option(argc, argv, "--seconds", "1800"));
+    const int rounds = std::max(1, std::atoi(option(argc, argv, "--rounds", "1")));
+    const double pause_s = std::atof(option(argc, argv, "--pause", "5"));
     log_level = 0;
     velk_server_socket::install_main_loop_passes();
     if (!server_main_startup() || !velk_ssl_server_startup(nullptr, nullptr)) {
@@ -100,13 +104,20 @@ int serve(int argc, char** argv) {
         return 1;
     std::printf("port %d\n", listener->port);
     std::fflush(stdout);
-    uint64_t start = 0, positions_sent = 0, chat_sent = 0, idle_until = 0;
-    bool done = false;
+    uint64_t start = 0, positions_sent = 0, chat_sent = 0, idle_until = 0, next_round = 0;
+    uint64_t round_positions = 0, round_chat = 0;
+    int round = 0;
+    bool logged_in = false, done = false;
     for (;;) {
         server_main_loop_pass();
-        if (peer != nullptr && peer->is_authenticated() && !done) {
+        if (peer != nullptr && peer->is_authenticated() && !done && monotonic_ns() >= next_round) {
             if (start == 0) {
                 start = monotonic_ns();
+                round_positions = positions_sent;
+                round_chat = chat_sent;
+            }
+            if (!logged_in) {
+                logged_in = true;
                 velk_client_rpc::generic_kv_event login;
                 login.set_key("login");
                 login.set_kvalue("Soaker");
@@ -118,8 +129,8 @@ int serve(int argc, char** argv) {
                 peer->send_packet("ship_list", ships);
             }
             double part = std::min(1.0, double(monotonic_ns() - start) / (seconds * 1e9));
-            const uint64_t positions_due = uint64_t(part * double(positions));
-            const uint64_t chat_due = uint64_t(part * double(chat));
+            const uint64_t positions_due = round_positions + uint64_t(part * double(positions));
+            const uint64_t chat_due = round_chat + uint64_t(part * double(chat));
             // Interleaved as a server would send them.
             while (positions_sent < positions_due || chat_sent < chat_due) {
                 if (positions_sent < positions_due &&
@@ -132,11 +143,15 @@ int serve(int argc, char** argv) {
                 velk_client_rpc::text_block marker;
                 marker.set_text(std::string("\n") + END_MARKER + "\n");
                 peer->send_packet("text_block", marker);
-                done = true;
-                std::printf("sent %llu positions, %llu chat lines in %.1f s\n",
-                            static_cast<unsigned long long>(positions_sent),
-                            static_cast<unsigned long long>(chat_sent), double(monotonic_ns() - start) / 1e9);
+                std::printf("round %d: sent %llu positions, %llu chat lines in %.1f s\n", ++round,
+                            static_cast<unsigned long long>(positions_sent - round_positions),
+                            static_cast<unsigned long long>(chat_sent - round_chat),
+                            double(monotonic_ns() - start) / 1e9);
                 std::fflush(stdout);
+                // The client clears its scrollback while the next round waits.
+                start = 0;
+                next_round = monotonic_ns() + uint64_t(pause_s * 1e9);
+                done = round == rounds;
                 idle_until = monotonic_ns() + 600ull * 1000000000ull;
             }
         }
@@ -222,6 +237,7 @@ int client(int argc, char** argv) {
     const int port = std::atoi(option(argc, argv, "--port", "0"));
     const double timeout_s = std::atof(option(argc, argv, "--timeout", "3600"));
     const double report_s = std::atof(option(argc, argv, "--report", "30"));
+    const int rounds = std::max(1, std::atoi(option(argc, argv, "--rounds", "1")));
     char root_template[] = "/tmp/qv_soak_XXXXXX";
     if (port <= 0 || mkdtemp(root_template) == nullptr) {
         std::fprintf(stderr, "usage: bench_app_soak client --port P [--report S] [--timeout S]\n");
@@ -279,25 +295,31 @@ int client(int argc, char** argv) {
     auto elapsed = [&] { return double(monotonic_ns() - start) / 1e9; };
     print_figures("connected", 0);
     uint64_t next_report = start + uint64_t(report_s * 1e9);
-    bool done = run_until([&] {
-        if (monotonic_ns() >= next_report) {
-            next_report += uint64_t(report_s * 1e9);
-            print_figures("running", elapsed());
-        }
-        return marker_in_scrollback();
-    });
-    const double cpu = harness::cpu_seconds() - cpu_start;
-    std::printf("marker_in_scrollback %s after %.1f s, client cpu %.1f s (%.1f%% of a core)\n", done ? "yes" : "NO",
-                elapsed(), cpu, 100.0 * cpu / elapsed());
-    print_figures("end", elapsed());
-    mw()->run_menu_command(MENU_CLEAR_SCROLLBACK);
-    for (int i = 0; i < 10; ++i) step();
-    print_figures("cleared", elapsed());
+    bool done = true;
+    for (int round = 1; round <= rounds && done; ++round) {
+        done = run_until([&] {
+            if (monotonic_ns() >= next_report) {
+                next_report += uint64_t(report_s * 1e9);
+                print_figures("running", elapsed());
+            }
+            return marker_in_scrollback();
+        });
+        const double cpu = harness::cpu_seconds() - cpu_start;
+        std::printf("round %d: marker_in_scrollback %s after %.1f s, client cpu %.1f s (%.1f%% of a core)\n", round,
+                    done ? "yes" : "NO", elapsed(), cpu, 100.0 * cpu / elapsed());
+        print_figures("end", elapsed());
+        mw()->run_menu_command(MENU_CLEAR_SCROLLBACK);
+        print_figures("cleared", elapsed());
+        for (int i = 0; i < 10; ++i) step();
+        print_figures("settled", elapsed());
+    }
     malloc_trim(0);
     print_figures("trimmed", elapsed());
     if (std::strcmp(option(argc, argv, "--malloc-stats", "no"), "yes") == 0)
         malloc_stats();
     std::fflush(stdout);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
     // Leave without the orderly shutdown: the figures are printed and the process is done.
     _exit(done ? 0 : 1);
 }
@@ -310,7 +332,7 @@ int main(int argc, char** argv) {
     if (mode == "client")
         return client(argc, argv);
     std::fprintf(stderr,
-                 "usage: bench_app_soak serve [--positions N] [--chat N] [--seconds S]\n"
-                 "       bench_app_soak client --port P [--report S] [--timeout S] [--malloc-stats yes]\n");
+                 "usage: bench_app_soak serve [--positions N] [--chat N] [--seconds S] [--rounds R] [--pause S]\n"
+                 "       bench_app_soak client --port P [--report S] [--rounds R] [--timeout S] [--malloc-stats yes]\n");
     return 2;
 }
