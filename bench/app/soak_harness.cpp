@@ -70,9 +70,9 @@ qvclient_rpc::ship_data ship_at(uint64_t index) {
 velk_client_rpc::channel_send_data chat_line(uint64_t index) {
     velk_client_rpc::channel_send_data line;
     line.set_channel_name(CHANNELS[index % 4]);
-    line.set_sent_message("~Y[" + std::string(CHANNELS[index % 4]) + "] ~GPilot" + std::to_string(index % 97) +
-                          "~w: anyone selling fuel cells near sector " + std::to_string(index % 977) +
-                          "? line " + std::to_string(index));
+    line.set_sent_message("~Y[" + std::string(CHANNELS[index % 4]) + "] ~GPilot" +
+                          std::to_string(index % 97) + "~w: anyone selling fuel cells near sector " +
+                          std::to_string(index % 977) + "? line " + std::to_string(index));
     return line;
 }
 
@@ -164,8 +164,12 @@ int serve(int argc, char** argv) {
 
 // --- client --------------------------------------------------------------------------------------
 
-velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
-velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
+velk_wx* app() {
+    return static_cast<velk_wx*>(wxTheApp);
+}
+velk_mw* mw() {
+    return app() != nullptr ? app()->main_window() : nullptr;
+}
 
 // One turn of the event loop as the toolkit runs it (see burst_harness.cpp).
 void pump_once(bool timers_due) {
@@ -186,8 +190,8 @@ void for_each_display(wxWindow* window, const std::function<void(velk_ansi_displ
 
 struct kept_text {
     int displays = 0;
-    uint64_t text_bytes = 0;   // text kept (with its colour markers), every display
-    uint64_t bytes_held = 0;   // the stores' arenas and rows and the colour runs
+    uint64_t text_bytes = 0;  // text kept (with its colour markers), every display
+    uint64_t bytes_held = 0;  // the stores' arenas and rows and the colour runs
     uint64_t main_bytes_held = 0;
 };
 
@@ -226,8 +230,8 @@ void print_figures(const char* when, double seconds) {
     std::printf(
         "%-12s t %7.1f s  VmRSS %7ld kB  malloc in use %7zu kB  free %7zu kB  arena %7zu kB  mmap %6zu kB  "
         "scrollback kept %7llu kB (main %llu kB, %d displays, text %llu kB)  ship fuel %d\n",
-        when, seconds, harness::status_kb("VmRSS"), info.uordblks / 1024, info.fordblks / 1024, info.arena / 1024,
-        info.hblkhd / 1024, static_cast<unsigned long long>(kept.bytes_held / 1024),
+        when, seconds, harness::status_kb("VmRSS"), info.uordblks / 1024, info.fordblks / 1024,
+        info.arena / 1024, info.hblkhd / 1024, static_cast<unsigned long long>(kept.bytes_held / 1024),
         static_cast<unsigned long long>(kept.main_bytes_held / 1024), kept.displays,
         static_cast<unsigned long long>(kept.text_bytes / 1024), ship ? ship->fuel : -1);
     std::fflush(stdout);
@@ -305,8 +309,8 @@ int client(int argc, char** argv) {
             return marker_in_scrollback();
         });
         const double cpu = harness::cpu_seconds() - cpu_start;
-        std::printf("round %d: marker_in_scrollback %s after %.1f s, client cpu %.1f s (%.1f%% of a core)\n", round,
-                    done ? "yes" : "NO", elapsed(), cpu, 100.0 * cpu / elapsed());
+        std::printf("round %d: marker_in_scrollback %s after %.1f s, client cpu %.1f s (%.1f%% of a core)\n",
+                    round, done ? "yes" : "NO", elapsed(), cpu, 100.0 * cpu / elapsed());
         print_figures("end", elapsed());
         mw()->run_menu_command(MENU_CLEAR_SCROLLBACK);
         print_figures("cleared", elapsed());
@@ -331,8 +335,10 @@ int main(int argc, char** argv) {
         return serve(argc, argv);
     if (mode == "client")
         return client(argc, argv);
-    std::fprintf(stderr,
-                 "usage: bench_app_soak serve [--positions N] [--chat N] [--seconds S] [--rounds R] [--pause S]\n"
-                 "       bench_app_soak client --port P [--report S] [--rounds R] [--timeout S] [--malloc-stats yes]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_app_soak serve [--positions N] [--chat N] [--seconds S] [--rounds R] [--pause S]\n"
+        "       bench_app_soak client --port P [--report S] [--rounds R] [--timeout S] [--malloc-stats "
+        "yes]\n");
     return 2;
 }
