@@ -9,6 +9,7 @@
 #include "app/reconnect_schedule.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
+#include "platform/memory.h"
 
 namespace {
 constexpr const char* SEPARATOR_LINE =
@@ -101,9 +102,11 @@ bool command_processor::dispatch_client_command(const char* line) {
     } else if (abbrev_match(line, "//clear", 4)) {
         display.clear();
         display.refresh();
+        platform_release_free_memory();
     } else if (abbrev_match(line, "//chanclear", 4) || abbrev_match(line, "//cclear", 4)) {
         ports_.channels->clear_tabs();
         display.refresh();
+        platform_release_free_memory();
     } else if (abbrev_match(line, "//lag", 3)) {
         screens_.show_lag_report();
     } else if (abbrev_match(line, "//echo", 3)) {
@@ -264,5 +267,7 @@ void command_processor::menu_connect() {
 void command_processor::clear_scrollback() {
     ports_.display->clear();
     ports_.channels->clear_tabs();
+    // The scrollback's pages lie among live allocations, where the allocator would keep them.
+    platform_release_free_memory();
     output_.show_notice("Scrollback cleared.");
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/app/harness_support.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -45,40 +46,11 @@
 #include "client_rpc/game_connection.h"
 #endif
 
+using harness::monotonic_ns;
+using harness::option;
+
 namespace {
 const char* const END_MARKER = "BURST-END-MARKER";
-
-uint64_t monotonic_ns() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
-
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t length = std::strlen(field);
-    while (std::getline(in, line)) {
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
-            return std::atol(line.c_str() + length + 1);
-        }
-    }
-    return -1;
-}
-
-double cpu_seconds() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-const char* option(int argc, char** argv, const char* name, const char* fallback) {
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
-    }
-    return fallback;
-}
 
 // --- serve ---------------------------------------------------------------------------------------
 
@@ -118,15 +90,6 @@ private:
     bool finished_ = false;
 };
 
-std::unique_ptr<vrk> read_key(const char* name, bool is_private) {
-    std::string text;
-    auto key = std::make_unique<vrk>();
-    std::string path = std::string(QV_KEYS_DIR) + "/" + name;
-    if (!velk_read_key_text_file(path.c_str(), &text)) return nullptr;
-    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str()))) return nullptr;
-    return key;
-}
-
 int serve(int argc, char** argv) {
     uint64_t bytes = std::strtoull(option(argc, argv, "--bytes", "10485760"), nullptr, 10);
     uint64_t lines = std::strtoull(option(argc, argv, "--lines", "0"), nullptr, 10);
@@ -138,7 +101,7 @@ int serve(int argc, char** argv) {
         std::fprintf(stderr, "serve: TLS start-up failed\n");
         return 1;
     }
-    std::unique_ptr<vrk> server_key = read_key("dev_server.key", true);
+    std::unique_ptr<vrk> server_key = harness::read_key(QV_KEYS_DIR, "dev_server.key", true);
     if (!server_key) {
         std::fprintf(stderr, "serve: cannot read %s/dev_server.key\n", QV_KEYS_DIR);
         return 1;
@@ -212,20 +175,6 @@ int watch(int argc, char** argv) {
 #ifdef QV_BURST_WITH_CLIENT
 // --- client --------------------------------------------------------------------------------------
 
-void write_system_config(const std::string& directory, int port) {
-    mkdir(directory.c_str(), 0700);
-    std::ofstream out(directory + "/quorvane.cfg");
-    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-        << "<system_config_list>\n"
-        << "  <uuid>DFLTburst0000000000000000</uuid>\n"
-        << "  <uuid_create_time>0</uuid_create_time>\n"
-        << "  <system_audio_enable>0</system_audio_enable>\n"
-        << "  <system_music_enable>0</system_music_enable>\n"
-        << "  <server_host>127.0.0.1</server_host>\n"
-        << "  <server_port>" << port << "</server_port>\n"
-        << "</system_config_list>\n\n";
-}
-
 // The application this process made (wxApp::SetInstance below) and its main window.
 velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
 velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
@@ -297,7 +246,7 @@ int client(int argc, char** argv) {
     }
     std::string root = root_template;
     mkdir((root + "/appdata").c_str(), 0700);
-    write_system_config(root + "/appdata/Quorvane", port);
+    harness::write_system_config(root + "/appdata/Quorvane", port, "DFLTburst0000000000000000");
     setenv("APPDATA", (root + "/appdata").c_str(), 1);
     velk_mw::set_timers_enabled(false);
     velk_mw::set_forced_exit_handler([] {});
@@ -334,8 +283,8 @@ int client(int argc, char** argv) {
         pump_once(nullptr, timers_due());
         pace();
     }
-    long rss_connected = status_kb("VmRSS");
-    double cpu_start = cpu_seconds();
+    long rss_connected = harness::status_kb("VmRSS");
+    double cpu_start = harness::cpu_seconds();
     pass_times times;
     bool done = false;
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
@@ -343,7 +292,7 @@ int client(int argc, char** argv) {
         pace();
     }
     uint64_t done_ns = monotonic_ns();
-    double cpu = cpu_seconds() - cpu_start;
+    double cpu = harness::cpu_seconds() - cpu_start;
     std::printf("marker_in_scrollback %s\ndone_ns %llu\n", done ? "yes" : "NO (timed out)",
                 static_cast<unsigned long long>(done_ns));
     print_times("window tick (main-loop pass + chores)", times.tick_ns);
@@ -355,8 +304,8 @@ int client(int argc, char** argv) {
     std::printf("client cpu during burst %.3f s\n", cpu);
     std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
                 static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());
-    std::printf("VmRSS connected %ld kB  VmRSS after burst %ld kB  VmHWM %ld kB\n", rss_connected, status_kb("VmRSS"),
-                status_kb("VmHWM"));
+    std::printf("VmRSS connected %ld kB  VmRSS after burst %ld kB  VmHWM %ld kB\n", rss_connected, harness::status_kb("VmRSS"),
+                harness::status_kb("VmHWM"));
     std::fflush(stdout);
     // Leave without the orderly shutdown: the figures are printed and the process is done.
     _exit(done ? 0 : 1);
