@@ -16,6 +16,10 @@ constexpr int creation_attempts = 8;
 constexpr int random_name_length = 6;
 constexpr std::string_view temporary_ending = ".tmp";
 
+void notify(const std::string& text, int flags) {
+    library_code_notify(text.c_str(), flags, MODULE_CLIENT_CONFIGDIR);
+}
+
 bool is_random_name_character(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v');
 }
@@ -104,18 +108,17 @@ bool velk_safe_file_save::is_temporary_name(std::string_view file_name, std::str
 }
 
 int velk_safe_file_save::remove_stale_temporaries(const std::string& folder, std::string_view saved_ending,
-                                                 int min_age_seconds) {
+                                                  int min_age_seconds) {
     namespace fs = std::filesystem;
     int removed = 0;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) {
-        return 0;
-    }
-    for (const fs::directory_entry& entry : entries) {
-        const fs::path& path = entry.path();
+    // Error codes throughout: a folder that vanishes or cannot be read ends the sweep quietly.
+    std::error_code listing;
+    for (fs::directory_iterator entry(folder, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+        const fs::path& path = entry->path();
+        std::error_code error;
         if (!is_temporary_name(path.filename().string(), saved_ending) ||
-            !fs::is_regular_file(entry.symlink_status(error))) {
+            !fs::is_regular_file(entry->symlink_status(error))) {
             continue;
         }
         fs::file_time_type written = fs::last_write_time(path, error);
@@ -124,15 +127,13 @@ int velk_safe_file_save::remove_stale_temporaries(const std::string& folder, std
         }
         if (platform_remove(path.c_str())) {
             removed++;
-            library_code_notify(("velk_safe_file_save::remove_stale_temporaries() - removed '" + path.string() +
-                                 "', left by an interrupted save")
-                                    .c_str(),
-                                NOTIFY_INFO, MODULE_CLIENT_CONFIGDIR);
+            notify("velk_safe_file_save::remove_stale_temporaries() - removed '" + path.string() +
+                       "', left by an interrupted save",
+                   NOTIFY_INFO);
         } else {
-            library_code_notify(("Warning in velk_safe_file_save::remove_stale_temporaries(), unable to remove '" +
-                                 path.string() + "': " + platform_error_text())
-                                    .c_str(),
-                                NOTIFY_FWARN, MODULE_CLIENT_CONFIGDIR);
+            notify("Warning in velk_safe_file_save::remove_stale_temporaries(), unable to remove '" +
+                       path.string() + "': " + platform_error_text(),
+                   NOTIFY_FWARN);
         }
     }
     return removed;

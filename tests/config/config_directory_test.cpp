@@ -191,7 +191,8 @@ TEST_F(config_directory_test, start_up_removes_temporary_files_of_interrupted_sa
         EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
         if (c.removed) {
             EXPECT_TRUE(log.contains("removed '" + c.path.string() + "', left by an interrupted save"))
-                << c.path << "\n" << log.text();
+                << c.path << "\n"
+                << log.text();
         }
     }
     EXPECT_TRUE(fs::is_directory(directory / "folder.cfg.abcdef.tmp"));

@@ -202,11 +202,12 @@ TEST_F(xml_reader_test, escaped_values_at_the_edge_of_the_buffer) {
             std::vector<char> text(static_cast<size_t>(c.capacity));
             char tag[100];
             int next = 0;
-            const std::string label = "'" + c.unit + "' x" + std::to_string(length) + " into " +
-                                      std::to_string(c.capacity);
+            const std::string label =
+                "'" + c.unit + "' x" + std::to_string(length) + " into " + std::to_string(c.capacity);
             ASSERT_TRUE(reader.read_tag(tag, sizeof tag)) << label;
             ASSERT_TRUE(reader.read_data(text.data(), c.capacity)) << label;
-            EXPECT_EQ(std::string(text.data()), value.substr(0, static_cast<size_t>(c.capacity - 1))) << label;
+            EXPECT_EQ(std::string(text.data()), value.substr(0, static_cast<size_t>(c.capacity - 1)))
+                << label;
             ASSERT_TRUE(reader.read_tag(tag, sizeof tag)) << label;
             EXPECT_STREQ(tag, "next") << label;
             ASSERT_TRUE(reader.read_data(&next)) << label;
