@@ -99,12 +99,17 @@ function(qv_bench target)
 endfunction()
 
 # qv_fuzz_target(<target> SOURCES ... [DEPS ...])
-# A libFuzzer executable; scripts/fuzz builds and runs every one of them.
+# A libFuzzer executable with QV_FUZZ (scripts/fuzz runs every one of them); otherwise one that
+# replays the files it is given (scripts/fuzz_replay).
 function(qv_fuzz_target target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  if(QV_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE qv_fuzz_replay_main)
+  endif()
 endfunction()
 
 # qv_add_subfolders(): adds every direct subfolder that has a CMakeLists.txt.

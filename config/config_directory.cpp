@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/safe_file_save.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/random.h"
@@ -18,6 +19,10 @@ std::string config_directory_path;
 bool config_directory_set = false;
 std::string original_working_directory;
 bool original_working_directory_set = false;
+bool stale_save_files_removed = false;
+
+// Far longer than any save takes, so only a save that will never finish loses its file.
+constexpr int stale_save_file_age_seconds = 300;
 
 void notify(const std::string& text, int flags, int module = MODULE_CLIENT_CONFIGDIR) {
     library_code_notify(text.c_str(), flags, module);
@@ -133,6 +138,10 @@ bool velk_client_cd_to_config_directory(const char* name, string_buffer* error) 
     }
     errno = 0;
     if (platform_chdir(config_directory_path.c_str())) {
+        if (!stale_save_files_removed) {
+            stale_save_files_removed = true;
+            velk_client_remove_stale_save_files();
+        }
         return true;
     }
     switch (errno) {
@@ -157,6 +166,16 @@ bool velk_client_cd_to_config_directory(const char* name, string_buffer* error) 
     return false;
 }
 
+int velk_client_remove_stale_save_files() {
+    if (!config_directory_set) {
+        return 0;
+    }
+    return velk_safe_file_save::remove_stale_temporaries(config_directory_path, ".cfg",
+                                                         stale_save_file_age_seconds) +
+           velk_safe_file_save::remove_stale_temporaries(config_directory_path + "/char_configs", ".cfg",
+                                                         stale_save_file_age_seconds);
+}
+
 const char* velk_client_config_directory_path() {
     return config_directory_set ? config_directory_path.c_str() : nullptr;
 }
@@ -170,6 +189,7 @@ void velk_client_config_directory_reset_for_tests() {
     config_directory_set = false;
     original_working_directory.clear();
     original_working_directory_set = false;
+    stale_save_files_removed = false;
 }
 
 // Tests put this state back through reset_process_state_for_tests().

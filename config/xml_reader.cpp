@@ -34,6 +34,97 @@ bool parse_number(const char* text, int* result) {
     return true;
 }
 
+// One block's text going into the caller's buffer. The three entities are decoded as the bytes
+// arrive, so the capacity counts the characters the value holds rather than their escaped length:
+// whatever the writer wrote from a buffer of the same size fits whole, and a cut never falls
+// inside an entity. Bytes past the capacity are dropped unexamined.
+class decoding_buffer {
+  public:
+    decoding_buffer(char* dest, int capacity) : dest_(dest), capacity_(capacity) {}
+
+    void add(char c) {
+        if (pending_length_ == 0) {
+            if (c == '&') {
+                pending_[pending_length_++] = c;
+            } else {
+                store(c);
+            }
+            return;
+        }
+        pending_[pending_length_++] = c;
+        bool could_continue = false;
+        for (const entity& known : entities) {
+            size_t length = strlen(known.text);
+            if (pending_length_ == length && memcmp(pending_, known.text, length) == 0) {
+                pending_length_ = 0;
+                store(known.character);
+                return;
+            }
+            if (pending_length_ < length && memcmp(pending_, known.text, pending_length_) == 0) {
+                could_continue = true;
+            }
+        }
+        if (!could_continue) {
+            // Only the first byte is an '&' that starts no entity; the others are read again,
+            // the last of them may begin the next entity.
+            char rest[sizeof pending_];
+            size_t rest_length = pending_length_ - 1;
+            memcpy(rest, pending_ + 1, rest_length);
+            pending_length_ = 0;
+            store_unknown_ampersand();
+            for (size_t i = 0; i < rest_length; i++) {
+                add(rest[i]);
+            }
+        }
+    }
+
+    // Ends the text: an entity left unfinished stays as it was written.
+    void finish() {
+        if (pending_length_ > 0) {
+            store_unknown_ampersand();
+            for (size_t i = 1; i < pending_length_; i++) {
+                store(pending_[i]);
+            }
+            pending_length_ = 0;
+        }
+        dest_[stored_] = '\0';
+    }
+
+    bool all_printable() const { return all_printable_; }
+
+  private:
+    struct entity {
+        const char* text;
+        char character;
+    };
+    static constexpr entity entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+
+    bool store(char c) {
+        if (stored_ >= capacity_ - 1) {
+            return false;
+        }
+        if (!is_printable(static_cast<unsigned char>(c))) {
+            all_printable_ = false;
+        }
+        dest_[stored_++] = c;
+        return true;
+    }
+
+    void store_unknown_ampersand() {
+        if (store('&')) {
+            notify("Warning in velk_xml_reader::compact_string(), unknown '&' conversion found?",
+                   NOTIFY_PERR);
+        }
+    }
+
+    char* dest_;
+    int capacity_;
+    int stored_ = 0;
+    bool all_printable_ = true;
+    char pending_[8];  // an '&' and what followed it, while it can still become an entity
+    size_t pending_length_ = 0;
+};
+
 }  // namespace
 
 bool velk_xml_reader::read_block(char* dest, int capacity, bool closing_mode) {
@@ -45,12 +136,12 @@ bool velk_xml_reader::read_block(char* dest, int capacity, bool closing_mode) {
         notify("Error in velk_xml_reader::read_block(), dest is too small?", NOTIFY_SANITY);
         return false;
     }
-    int stored = 0;
+    decoding_buffer block(dest, capacity);
     int c;
     while (true) {
         c = next_byte();
         if (c < 0) {
-            dest[stored] = '\0';
+            block.finish();
             notify(
                 "Warning in velk_xml_reader::read_block(), file corruption - got EOF before trailing "
                 "bracket.",
@@ -60,52 +151,15 @@ bool velk_xml_reader::read_block(char* dest, int capacity, bool closing_mode) {
         if (c == '>' || c == '<') {
             break;
         }
-        if (stored < capacity - 1) {
-            dest[stored++] = static_cast<char>(c);
-        }
+        block.add(static_cast<char>(c));
     }
-    dest[stored] = '\0';
+    block.finish();
     if (closing_mode && c == '<') {
         notify("Warning in velk_xml_reader::read_block(), got second open bracket?", NOTIFY_PERR);
     } else if (!closing_mode && c == '>') {
         notify("Warning in velk_xml_reader::read_block(), got second closing bracket?", NOTIFY_PERR);
     }
-    for (int i = 0; i < stored; i++) {
-        if (!is_printable(static_cast<unsigned char>(dest[i]))) {
-            return false;
-        }
-    }
-    compact_string(dest);
-    return true;
-}
-
-void velk_xml_reader::compact_string(char* text) {
-    static const struct {
-        const char* entity;
-        char replacement;
-    } entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
-    char* out = text;
-    for (const char* in = text; *in != '\0';) {
-        if (*in == '&') {
-            bool replaced = false;
-            for (const auto& entry : entities) {
-                size_t length = strlen(entry.entity);
-                if (strncmp(in, entry.entity, length) == 0) {
-                    *out++ = entry.replacement;
-                    in += length;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced) {
-                continue;
-            }
-            notify("Warning in velk_xml_reader::compact_string(), unknown '&' conversion found?",
-                   NOTIFY_PERR);
-        }
-        *out++ = *in++;
-    }
-    *out = '\0';
+    return block.all_printable();
 }
 
 bool velk_xml_reader::push_open_tag(const char* name, const char* method) {

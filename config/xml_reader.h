@@ -39,7 +39,6 @@ class velk_xml_reader {
 
   private:
     bool read_block(char* dest, int capacity, bool closing_mode);
-    void compact_string(char* text);
     void pop_stack_entry(const char* block);
     bool push_open_tag(const char* name, const char* method);
 

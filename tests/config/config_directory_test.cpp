@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -140,6 +141,61 @@ TEST_F(config_directory_test, cd_makes_it_the_working_directory_and_remembers_th
     ASSERT_TRUE(velk_client_cd_to_config_directory("Quorvane", &error));
     EXPECT_EQ(velk_client_original_working_directory(), before);
     platform_chdir(before.c_str());
+}
+
+// A save killed between writing and renaming leaves its temporary file; the first change into the
+// directory at start-up removes those of the settings files, and only those.
+TEST_F(config_directory_test, start_up_removes_temporary_files_of_interrupted_saves_and_nothing_else) {
+    set_up_config_directory();
+    const fs::path directory = config_directory();
+    const fs::path characters = directory / "char_configs";
+    struct file_case {
+        fs::path path;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {directory / "quorvane.cfg.k3v09a.tmp", true, true},
+        {characters / "Ann.cfg.0aq7vv.tmp", true, true},
+        {characters / "Bob Smith.cfg.abcdef.tmp", true, true},
+        {directory / "quorvane.cfg.k3v09b.tmp", false, false},  // may be another client's save
+        {directory / "quorvane.cfg", true, false},
+        {characters / "Ann.cfg", true, false},
+        {directory / "quorvane.cfg.k3v09.tmp", true, false},
+        {directory / "quorvane.cfg.k3v0wz.tmp", true, false},
+        {directory / "quorvane.cfg.K3V09A.tmp", true, false},
+        {directory / "quorvane.cfg.k3v09a.tmp.bak", true, false},
+        {directory / ".cfg.abcdef.tmp", true, false},
+        {directory / "notes.txt.abcdef.tmp", true, false},
+        {directory / "zclient_log.txt", true, false},
+        {directory / "soundpack" / "list.cfg.abcdef.tmp", true, false},
+        {characters / "Ann" / "x.cfg.abcdef.tmp", true, false},
+    };
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const file_case& c : cases) {
+        write_file(c.path, "<?xml");
+        if (c.old) {
+            fs::last_write_time(c.path, an_hour_ago);
+        }
+    }
+    fs::create_directories(directory / "folder.cfg.abcdef.tmp");
+    fs::last_write_time(directory / "folder.cfg.abcdef.tmp", an_hour_ago);
+
+    std::string before;
+    ASSERT_TRUE(platform_getcwd(&before));
+    log_capture log;
+    string_buffer error;
+    ASSERT_TRUE(velk_client_cd_to_config_directory("Quorvane", &error));
+    platform_chdir(before.c_str());
+
+    for (const file_case& c : cases) {
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+        if (c.removed) {
+            EXPECT_TRUE(log.contains("removed '" + c.path.string() + "', left by an interrupted save"))
+                << c.path << "\n"
+                << log.text();
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(directory / "folder.cfg.abcdef.tmp"));
 }
 
 TEST_F(config_directory_test, a_directory_that_cannot_be_made_fails_with_the_reason) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "config/xml_writer.h"
 #include "foundation/log.h"
@@ -173,6 +174,48 @@ TEST_F(xml_reader_test, long_values_are_cut_to_the_buffer_and_the_rest_dropped) 
     ASSERT_TRUE(reader.read_tag(tag, sizeof tag));
     EXPECT_STREQ(tag, "w");
     EXPECT_EQ(reader.open_tag_count(), 1);
+}
+
+// The writer escapes '<', '>' and '&' into four or five bytes each; the capacity counts what the
+// value holds once read, so a value written from a buffer of the same size comes back whole, and a
+// longer one is cut between characters, never inside an entity.
+TEST_F(xml_reader_test, escaped_values_at_the_edge_of_the_buffer) {
+    struct edge_case {
+        std::string unit;  // repeated to make the value
+        int capacity;
+    } cases[] = {
+        {"&", 1000}, {"<", 1000}, {">", 1000}, {"x", 1000}, {"a&", 1000}, {"<&>", 1000},
+        {"&", 10},   {"<", 10},   {">", 10},   {"a&", 10},  {"<&>", 10},  {"&", 2},
+    };
+    for (const edge_case& c : cases) {
+        for (int length : {c.capacity - 1, c.capacity, c.capacity + 1}) {
+            std::string value;
+            while (static_cast<int>(value.size()) < length) {
+                value += c.unit;
+            }
+            value.resize(static_cast<size_t>(length));
+            velk_xml_string_writer writer;
+            writer.write_leaf("v", value.c_str());
+            writer.write_leaf("next", 7);
+            log_capture log;
+            velk_xml_string_reader reader(writer.text());
+            std::vector<char> text(static_cast<size_t>(c.capacity));
+            char tag[100];
+            int next = 0;
+            const std::string label =
+                "'" + c.unit + "' x" + std::to_string(length) + " into " + std::to_string(c.capacity);
+            ASSERT_TRUE(reader.read_tag(tag, sizeof tag)) << label;
+            ASSERT_TRUE(reader.read_data(text.data(), c.capacity)) << label;
+            EXPECT_EQ(std::string(text.data()), value.substr(0, static_cast<size_t>(c.capacity - 1)))
+                << label;
+            ASSERT_TRUE(reader.read_tag(tag, sizeof tag)) << label;
+            EXPECT_STREQ(tag, "next") << label;
+            ASSERT_TRUE(reader.read_data(&next)) << label;
+            EXPECT_EQ(next, 7) << label;
+            EXPECT_EQ(reader.open_tag_count(), 0) << label;
+            EXPECT_FALSE(log.contains("unknown '&' conversion")) << label << "\n" << log.text();
+        }
+    }
 }
 
 TEST_F(xml_reader_test, skip_data_passes_over_nested_levels_and_comments) {
