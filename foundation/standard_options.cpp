@@ -29,9 +29,10 @@ bool answer_standard_option(int argc, const char* const* argv, const char* progr
             return false;
         case standard_option::help:
             std::fputs(usage, out);
-            std::fputs("  --help       print this help and exit\n"
-                       "  --version    print the version and exit\n",
-                       out);
+            std::fputs(
+                "  --help       print this help and exit\n"
+                "  --version    print the version and exit\n",
+                out);
             break;
         case standard_option::version:
             std::fprintf(out, "%s (Quorvane) %s\n", program, quorvane_release());
