@@ -10,11 +10,11 @@ std::string installed_data_folder(const char* name) {
     size_t slash = executable.rfind('/');
     if (slash == std::string::npos)
         return std::string();
-    std::string bin = executable.substr(0, slash);
-    slash = bin.rfind('/');
-    if (slash == std::string::npos || bin.compare(slash, std::string::npos, "/bin") != 0)
+    std::string program_folder = executable.substr(0, slash);
+    slash = program_folder.rfind('/');
+    if (slash == std::string::npos)
         return std::string();
-    std::string folder = bin.substr(0, slash) + "/share/quorvane/" + name;
+    std::string folder = program_folder.substr(0, slash) + "/share/quorvane/" + name;
     platform_file_stat stat;
     return platform_stat(folder.c_str(), &stat) && stat.is_dir ? folder : std::string();
 }

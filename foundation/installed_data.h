@@ -1,4 +1,4 @@
-// Data installed with the programs: an executable in PREFIX/bin finds its files in
+// Data installed with the programs: an executable in PREFIX/games (or PREFIX/bin) finds its files in
 // PREFIX/share/quorvane, wherever PREFIX is (/usr, /usr/local, or an unpacked package's folder).
 #pragma once
 
