@@ -2,9 +2,13 @@
 // Processes: this process's id, and whether a process recorded earlier still runs.
 
 #include <cstdint>
+#include <string>
 
 int platform_process_id();
 
 // The start time of process `pid` in the system's own units (stable for the life of the process,
 // different for a later process that reuses the id); false when no such process runs.
 bool platform_process_start_time(int pid, uint64_t* start);
+
+// The full path of this process's executable; false when the system does not tell.
+bool platform_executable_path(std::string* out);

@@ -1,8 +1,10 @@
 // qvserver: the reference game server. Listens for the desktop client over TLS, authenticates it with
 // the server's key set (certified by the root key the client carries) and runs a game session per
 // connection until interrupted.
+#include "foundation/installed_data.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/standard_options.h"
 #include "foundation/worker_pool.h"
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
@@ -41,35 +43,43 @@ void on_pause_signal(int number) {
     reading_paused = number == SIGUSR1 ? 1 : 0;
 }
 
+// An installed qvserver finds the development key sets installed beside it; one run from its build
+// folder finds them in the source tree.
+std::string default_key_file(const char* name) {
+    std::string installed = installed_data_folder("keys");
+    return (installed.empty() ? std::string(QV_DEFAULT_KEY_DIR) : installed) + "/" + name;
+}
+
 struct server_options {
     std::string bind = "127.0.0.1";
     int port = 4103;
     std::string data = "qvserver_data";
     uint64_t seed = game_world::default_seed;
-    std::string server_key = QV_DEFAULT_KEY_DIR "/dev_server.key";
-    std::string root_key = QV_DEFAULT_KEY_DIR "/dev_root.pub";
+    std::string server_key = default_key_file("dev_server.key");
+    std::string root_key = default_key_file("dev_root.pub");
     std::string tls_cert, tls_key;
     int max_key_bits = velk_default_max_peer_key_bits;
     int position_reports = 1;
     bool test_hooks = false;
 };
 
+const char* const usage_text =
+    "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
+    "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
+    "                [--max-key-bits N] [--position-reports N] [--test-hooks]\n"
+    "  --port 0 picks a free port and prints it.\n"
+    "  --max-key-bits: client keys with a larger modulus are refused unchecked (default 4096).\n"
+    "  --position-reports: positions of a moving ship sent per second (1 to 100, default 1).\n"
+    "  --test-hooks: SIGUSR1 stops reading from clients (pings go unanswered), SIGUSR2 resumes.\n";
+
 void usage() {
-    std::fprintf(
-        stderr,
-        "usage: qvserver [--bind ADDR] [--port N] [--data DIR] [--seed N]\n"
-        "                [--server-key FILE] [--root-key FILE] [--tls-cert FILE --tls-key FILE]\n"
-        "                [--max-key-bits N] [--position-reports N] [--test-hooks]\n"
-        "  --port 0 picks a free port and prints it.\n"
-        "  --max-key-bits: client keys with a larger modulus are refused unchecked (default 4096).\n"
-        "  --position-reports: positions of a moving ship sent per second (1 to 100, default 1).\n"
-        "  --test-hooks: SIGUSR1 stops reading from clients (pings go unanswered), SIGUSR2 resumes.\n");
+    std::fputs(usage_text, stderr);
 }
 
 bool parse_options(int argc, char** argv, server_options* options) {
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];
-        if (flag == "--help" || flag == "-h")
+        if (flag == "-h")
             return false;
         if (flag == "--test-hooks") {
             options->test_hooks = true;
@@ -147,6 +157,8 @@ bool load_key(const std::string& file, bool is_private, vrk* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_standard_option(argc, argv, "qvserver", usage_text))
+        return 0;
     server_options options;
     if (!parse_options(argc, argv, &options)) {
         usage();

@@ -3,15 +3,18 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "foundation/testing/allocation_counter.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
+#include "foundation/testing/allocation_counter.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_rpc_channel_authenticated.h"
 #include "velk_rpc/velk_rpc_channel_interface.h"
+#include "velk_rpc/vrk.h"
 
 namespace {
 
@@ -25,18 +28,45 @@ void move_all(velk_rpc_channel_authenticated& from, velk_rpc_channel_authenticat
     while ((n = from.tx_get_bytes(buffer, sizeof(buffer))) > 0) to.rx_store_bytes(buffer, n);
 }
 
-// An authenticated pair (the receive path is the same for either role) and a batch of framed
-// packets as the server would send them.
+std::unique_ptr<vrk> load_key(const char* name, bool is_private) {
+    std::string text;
+    auto key = std::make_unique<vrk>();
+    const std::string file = std::string(QV_KEYS_DIR) + "/" + name;
+    if (!velk_read_key_text_file(file.c_str(), &text) ||
+        !(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str()))) {
+        std::fprintf(stderr, "bench_rpc: %s does not hold a usable key\n", file.c_str());
+        std::abort();
+    }
+    return key;
+}
+
+// The server side's keys as qvserver has them: its own key set, certified by the root that must
+// certify the client's (the client refuses a server that shows the client's own key).
+const vrk* server_key() {
+    static std::unique_ptr<vrk> key = load_key("dev_server.key", true);
+    return key.get();
+}
+
+const vrk* root_key() {
+    static std::unique_ptr<vrk> key = load_key("dev_root.pub", false);
+    return key.get();
+}
+
+// An authenticated pair, the client's built-in key set against the server's, and a batch of framed
+// packets as the server would send them, received by the client.
 struct receive_fixture {
     explicit receive_fixture(size_t payload_size)
-        : sender(velk_own_key(), velk_rpc_channel_base::role_client),
-          receiver(velk_own_key(), velk_rpc_channel_base::role_server) {
+        : sender(server_key(), velk_rpc_channel_base::role_server, velk_rpc_channel_base::mode_auth,
+                 root_key()),
+          receiver(velk_own_key(), velk_rpc_channel_base::role_client) {
         for (int i = 0; i < 10; i++) {
-            move_all(sender, receiver);
             move_all(receiver, sender);
+            move_all(sender, receiver);
         }
-        if (!sender.in_data_mode() || !receiver.in_data_mode())
-            abort();
+        if (!sender.in_data_mode() || !receiver.in_data_mode()) {
+            std::fprintf(stderr, "bench_rpc: the client and server channels did not authenticate\n");
+            std::abort();
+        }
         iface.register_packet_handler(new velk_rpc_packet_callback_handler<text_block>(
             "text_block", [this](auto*, auto&, text_block& m) { received_bytes += m.text().size(); }));
         velk_rpc_channel_interface sending;

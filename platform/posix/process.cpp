@@ -38,3 +38,12 @@ bool platform_process_start_time(int pid, uint64_t* start) {
     *start = value;
     return true;
 }
+
+bool platform_executable_path(std::string* out) {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0 || !out)
+        return false;
+    out->assign(path, static_cast<size_t>(n));
+    return true;
+}

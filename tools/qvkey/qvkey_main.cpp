@@ -3,21 +3,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/standard_options.h"
 #include "tools/qvkey/qvkey_commands.h"
 
 namespace {
+const char* const usage_text =
+    "usage:\n"
+    "  qvkey generate NAME ID BITS OUT_PREFIX   writes OUT_PREFIX.pub and OUT_PREFIX.key\n"
+    "  qvkey certify SUBJECT.key CERTIFIER.key  adds a certificate (rewrites SUBJECT.key and .pub)\n"
+    "  qvkey scramble KEY_TEXT_FILE PASS OUT    writes the scrambled blob of a key text\n"
+    "  qvkey emit-cpp SYMBOL BLOB_FILE          prints C++ data for a built-in blob\n"
+    "  qvkey show KEY_TEXT_FILE [CERTIFIER.pub] prints name, id, certificates, and checks them\n";
+
 void usage() {
-    fprintf(stderr,
-            "usage:\n"
-            "  qvkey generate NAME ID BITS OUT_PREFIX   writes OUT_PREFIX.pub and OUT_PREFIX.key\n"
-            "  qvkey certify SUBJECT.key CERTIFIER.key  adds a certificate (rewrites SUBJECT.key and .pub)\n"
-            "  qvkey scramble KEY_TEXT_FILE PASS OUT    writes the scrambled blob of a key text\n"
-            "  qvkey emit-cpp SYMBOL BLOB_FILE          prints C++ data for a built-in blob\n"
-            "  qvkey show KEY_TEXT_FILE [CERTIFIER.pub] prints name, id, certificates, and checks them\n");
+    fputs(usage_text, stderr);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_standard_option(argc, argv, "qvkey", usage_text))
+        return 0;
     if (argc < 2) {
         usage();
         return 2;

@@ -3,6 +3,7 @@
 // packets with distinct tab ids, and checks that every command got its "command_output" answer.
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/standard_options.h"
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
 
@@ -114,13 +115,17 @@ int report(std::vector<load_client>& clients, int command_count, double login_do
 
 }  // namespace
 
+const char* const usage_text = "usage: qvload [CLIENTS<=500] [COMMANDS<=1000] [PORT] [SECONDS]\n";
+
 int main(int argc, char** argv) {
+    if (answer_standard_option(argc, argv, "qvload", usage_text))
+        return 0;
     int client_count = argc > 1 ? std::atoi(argv[1]) : 100;
     int command_count = argc > 2 ? std::atoi(argv[2]) : 100;
     int port = argc > 3 ? std::atoi(argv[3]) : 4103;
     int limit_seconds = argc > 4 ? std::atoi(argv[4]) : 240;
     if (client_count < 1 || client_count > 500 || command_count < 1 || command_count > 1000 || port <= 0) {
-        std::fprintf(stderr, "usage: qvload [CLIENTS<=500] [COMMANDS<=1000] [PORT] [SECONDS]\n");
+        std::fputs(usage_text, stderr);
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,7 @@
 // keeps the client's game model and prints a summary of it after each game packet.
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/standard_options.h"
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
 #include "tools/qvtalk/script_runner.h"
@@ -298,11 +299,15 @@ int talk_app::run(const std::string& ip) {
 
 }  // namespace
 
+const char* const usage_text =
+    "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose] [--model]\n";
+
 int main(int argc, char** argv) {
+    if (answer_standard_option(argc, argv, "qvtalk", usage_text))
+        return 0;
     talk_options options;
     if (!parse_options(argc, argv, &options)) {
-        std::fprintf(stderr,
-                     "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose] [--model]\n");
+        std::fputs(usage_text, stderr);
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
