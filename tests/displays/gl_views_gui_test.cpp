@@ -337,6 +337,29 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
     EXPECT_TRUE(tick_draws());
 }
 
+// The timer plans a frame to see whether it changed; the paint it asks for draws that plan instead
+// of planning again.
+TEST_F(gl_views_test, a_timer_repaint_plans_its_frame_once) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    one_planet(0x3080ff, 3);
+    velk_test_clock_set_ms(65536ull * 200);
+    auto* display = make<read_close_orbit>();
+    ASSERT_TRUE(paint(display));
+    for (int round = 0; round < 3; round++) {
+        const long long planned = display->planned_frames();
+        const int frames = display->shown.frames;
+        velk_test_clock_advance_ms(50);
+        tick_timers_advance(50);
+        for (int i = 0; i < 50 && display->shown.frames == frames; i++) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        ASSERT_GT(display->shown.frames, frames) << round;
+        EXPECT_EQ(display->planned_frames(), planned + 1) << round;
+    }
+}
+
 TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
@@ -484,7 +507,10 @@ TEST_F(gl_views_test, starport_rooms_and_the_crew_marker_are_where_the_plan_puts
     send_crew();
     auto* display = make<read_starport>();
     for (int i = 0; i < 4; i++) display->zoom_in();
-    const double d = 1000 / std::pow(1.26, 4);
+    // The camera starts where the whole port fits, and each zoom divides that by 1.26.
+    const wxSize size = display->GetClientSize();
+    const double d =
+        starport_fit_distance(two_rooms(false), 0, size.GetWidth(), size.GetHeight()) / std::pow(1.26, 4);
     ASSERT_NEAR(display->camera_distance(), d, 1e-9);
     ASSERT_TRUE(paint(display));
     const pixels& shown = display->shown;
