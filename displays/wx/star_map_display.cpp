@@ -119,10 +119,10 @@ void interstellar_scanner_display::fill_text_box() {
     star_map_text_box_size(best.GetWidth(), best.GetHeight(), size.GetWidth(), size.GetHeight(), &width, &height);
     text_box_->set_position_and_size(0, 0, width, height);
     // The preferred height counts lines; at this width a long one may wrap into two rows.
-    const velk_textctrl_model& text = text_box_->model();
-    const velk_border_style& border = text.border_style();
-    const int rows = int(std::min<int64_t>(text.last_row() + 1, 1000));
-    const int wrapped = rows * text.line_height() + 2 * (border.inner_width + border.outer_width) + 1;
+    const velk_textctrl_model& shown = text_box_->model();
+    const velk_border_style& border = shown.border_style();
+    const int rows = int(std::min<int64_t>(shown.last_row() + 1, 1000));
+    const int wrapped = rows * shown.line_height() + 2 * (border.inner_width + border.outer_width) + 1;
     if (wrapped > height) {
         star_map_text_box_size(best.GetWidth(), wrapped, size.GetWidth(), size.GetHeight(), &width, &height);
         text_box_->set_position_and_size(0, 0, width, height);
