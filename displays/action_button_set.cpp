@@ -92,11 +92,25 @@ action_button_plan plan_action_buttons(const game_model& model, bool use_scanner
 }
 
 const std::vector<std::string>& action_button_labels() {
-    static const std::vector<std::string> labels = {
-        "starport dock", "general scan",       "mining scan",       "show mining claim", "leave orbit",
-        "disembark",     "undock",             "deploy spider",     "launch",            "return",
-        "stop",          "leave system",       "system scan",       "[ use navigation ]", "[ use scanners ]",
-        "scan center",   "goto center",        "scan 9999",         "goto orbit 9999"};
+    static const std::vector<std::string> labels = {"starport dock",
+                                                    "general scan",
+                                                    "mining scan",
+                                                    "show mining claim",
+                                                    "leave orbit",
+                                                    "disembark",
+                                                    "undock",
+                                                    "deploy spider",
+                                                    "launch",
+                                                    "return",
+                                                    "stop",
+                                                    "leave system",
+                                                    "system scan",
+                                                    "[ use navigation ]",
+                                                    "[ use scanners ]",
+                                                    "scan center",
+                                                    "goto center",
+                                                    "scan 9999",
+                                                    "goto orbit 9999"};
     return labels;
 }
 

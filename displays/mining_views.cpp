@@ -126,7 +126,8 @@ bool paint_mining_spider_view(velk_bitmap& bitmap, game_model& model) {
         return false;
     const mining_grid grid(bitmap.width(), bitmap.height());
     const int32_t z = ship->spider_depth;
-    show_mining_view(model, cache->claim_vnum, ship->spider_x, ship->spider_y, int64_t(z) - 1, int64_t(z) + 1);
+    show_mining_view(model, cache->claim_vnum, ship->spider_x, ship->spider_y, int64_t(z) - 1,
+                     int64_t(z) + 1);
     for (int r = -mining_grid::reach; r <= mining_grid::reach; r++) {
         for (int c = -mining_grid::reach; c <= mining_grid::reach; c++) {
             int32_t x = 0, y = 0;

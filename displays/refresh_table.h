@@ -26,4 +26,5 @@ enum class refresh_step {
 };
 
 // For a control change, `ship_changed` and `crew_changed` say which ids changed.
-std::vector<refresh_step> refresh_steps(model_change change, bool ship_changed = false, bool crew_changed = false);
+std::vector<refresh_step> refresh_steps(model_change change, bool ship_changed = false,
+                                        bool crew_changed = false);

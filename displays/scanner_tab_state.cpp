@@ -199,7 +199,8 @@ bool scanner_tab_state::notify_of_rx_command_output(std::string_view tab_id, std
         return true;
     }
     if (log_level >= 1)
-        log_printf("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.\n",
-                   printable(tab_id).c_str());
+        log_printf(
+            "Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.\n",
+            printable(tab_id).c_str());
     return false;
 }

@@ -39,9 +39,13 @@ int star_map_zoom_out_step(int p) {
     return std::max(p, 1);
 }
 
-star_map_button_rect star_map_zoom_in_button(int width, int height) { return {width - 35, height - 65, 25, 25}; }
+star_map_button_rect star_map_zoom_in_button(int width, int height) {
+    return {width - 35, height - 65, 25, 25};
+}
 
-star_map_button_rect star_map_zoom_out_button(int width, int height) { return {width - 35, height - 35, 25, 25}; }
+star_map_button_rect star_map_zoom_out_button(int width, int height) {
+    return {width - 35, height - 35, 25, 25};
+}
 
 void star_map_text_box_size(int preferred_width, int preferred_height, int width, int height, int* box_width,
                             int* box_height) {
@@ -77,7 +81,9 @@ star_map_view::star_map_view(game_model& model, game_server_port* port, bool fol
     pixels_per_ly_ = std::clamp(pixels_per_ly, 5, max_pixels_per_ly);
 }
 
-star_map_view::~star_map_view() { model_.sectors.views().drop(this); }
+star_map_view::~star_map_view() {
+    model_.sectors.views().drop(this);
+}
 
 void star_map_view::set_center(double x, double y, int32_t universe) {
     center_x_ = x;

@@ -121,7 +121,9 @@ room_plan plan_room(const qvclient_rpc::starport_data& starport, int index) {
     return plan;
 }
 
-double starport_gl_setup::near_plane(double distance) { return std::max(1.0, distance - 1000); }
+double starport_gl_setup::near_plane(double distance) {
+    return std::max(1.0, distance - 1000);
+}
 
 double starport_fit_distance(const qvclient_rpc::starport_data& starport, int room, int width, int height) {
     const double s = std::max(1, starport.room_size());

@@ -84,8 +84,8 @@ inline uint32_t velk_intmap_hash(int32_t key, uint64_t seed) {
 }
 
 inline uint32_t velk_coord_hash(int32_t x, int32_t y, int32_t z, uint64_t seed) {
-    const uint64_t xy =
-        static_cast<uint64_t>(static_cast<uint32_t>(x)) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
+    const uint64_t xy = static_cast<uint64_t>(static_cast<uint32_t>(x)) |
+                        static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
     const uint64_t h = velk_hash_mix64(xy ^ seed);
     return static_cast<uint32_t>(
         velk_hash_mix64(h ^ static_cast<uint64_t>(static_cast<uint32_t>(z)) * 0x9E3779B97F4A7C15ull));

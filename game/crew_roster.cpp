@@ -56,7 +56,8 @@ void crew_roster::apply_crew_list(const qvclient_rpc::crewmember_data_list& mess
     std::unordered_set<int32_t> listed;
     int arriving = 0;
     for (int i = 0; i < usable; i++)
-        if (listed.insert(message.crewmembers(i).crewmember_id()).second && !find(message.crewmembers(i).crewmember_id()))
+        if (listed.insert(message.crewmembers(i).crewmember_id()).second &&
+            !find(message.crewmembers(i).crewmember_id()))
             arriving++;
     if (roster_.count() + arriving > most_crew_) {
         std::vector<int32_t> unlisted;
@@ -69,8 +70,9 @@ void crew_roster::apply_crew_list(const qvclient_rpc::crewmember_data_list& mess
             view_positions_.erase(id);
         }
         if (!unlisted.empty() && log_level >= 1)
-            log_printf("Warning in update_crewmember_list(), %d crewmembers not in the list dropped to make room.\n",
-                       int(unlisted.size()));
+            log_printf(
+                "Warning in update_crewmember_list(), %d crewmembers not in the list dropped to make room.\n",
+                int(unlisted.size()));
     }
     int skipped = 0;
     std::vector<int32_t> added;

@@ -191,7 +191,8 @@ bool mining_surface_caches::make_room() {
                 far.push_back({d, cache, x, y, z, true});
         });
     });
-    std::sort(far.begin(), far.end(), [](const far_entry& a, const far_entry& b) { return a.distance > b.distance; });
+    std::sort(far.begin(), far.end(),
+              [](const far_entry& a, const far_entry& b) { return a.distance > b.distance; });
     // Down to seven eighths, so that the next blocks do not each need a pass of their own.
     const long long target = std::min(most_blocks_ - 1, most_blocks_ - most_blocks_ / 8);
     int dropped_blocks = 0, dropped_requests = 0;
@@ -219,14 +220,17 @@ bool mining_surface_caches::make_room() {
             });
         });
     if (log_level >= 2)
-        log_printf("mining_surface_caches::make_room() - dropped %d blocks and %d requests far from every view\n",
-                   dropped_blocks, dropped_requests);
+        log_printf(
+            "mining_surface_caches::make_room() - dropped %d blocks and %d requests far from every view\n",
+            dropped_blocks, dropped_requests);
     if (blocks_held_ + requests_held_ < most_blocks_)
         return true;
     no_room_generation_ = views_.generation();
     if (log_level >= 1)
-        log_printf("Error in mining_surface_caches::make_room(), %lld blocks held or asked for lie in view; no room for more.\n",
-                   blocks_held_ + requests_held_);
+        log_printf(
+            "Error in mining_surface_caches::make_room(), %lld blocks held or asked for lie in view; no room "
+            "for more.\n",
+            blocks_held_ + requests_held_);
     return false;
 }
 

@@ -65,9 +65,8 @@ void sector_cache::post_batch() {
         return;
     // A request made just after a batch emptied the queue waits out the rest of the 100 ms too.
     const uint64_t now = get_time_ms();
-    const int delay_ms = batch_sent_ && now < last_batch_ms_ + BATCH_DELAY_MS
-                             ? int(last_batch_ms_ + BATCH_DELAY_MS - now)
-                             : 0;
+    const int delay_ms =
+        batch_sent_ && now < last_batch_ms_ + BATCH_DELAY_MS ? int(last_batch_ms_ + BATCH_DELAY_MS - now) : 0;
     batch_posted_ = true;
     std::weak_ptr<char> alive = alive_;
     velk_post_event(
@@ -177,7 +176,8 @@ bool sector_cache::make_room() {
         if (d > in_view)
             far.push_back({d, x, y, universe, static_cast<sector_request*>(value)});
     });
-    std::sort(far.begin(), far.end(), [](const far_entry& a, const far_entry& b) { return a.distance > b.distance; });
+    std::sort(far.begin(), far.end(),
+              [](const far_entry& a, const far_entry& b) { return a.distance > b.distance; });
     // Down to seven eighths, so that the next sectors do not each need a pass of their own.
     const int target = std::min(most_sectors_ - 1, most_sectors_ - most_sectors_ / 8);
     int dropped_sectors = 0, dropped_requests = 0;
@@ -210,8 +210,10 @@ bool sector_cache::make_room() {
         return true;
     no_room_generation_ = views_.generation();
     if (log_level >= 1)
-        log_printf("Error in sector_cache::make_room(), %d sectors held or asked for lie in view; no room for more.\n",
-                   table_.count() + pending_.count());
+        log_printf(
+            "Error in sector_cache::make_room(), %d sectors held or asked for lie in view; no room for "
+            "more.\n",
+            table_.count() + pending_.count());
     return false;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_gl_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
-#include "client_rpc/proto/qvclient_gl_messages.pb.h"
 #include "displays/close_orbit_scene.h"
 #include "displays/control_change_list.h"
 #include "displays/mining_views.h"

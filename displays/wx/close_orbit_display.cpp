@@ -113,11 +113,11 @@ void close_orbit_display::draw_gl() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const close_orbit_view view = current_view();
-    const bool plan_still_holds = planned_ && planned_revision_ == model_.bodies.revision() &&
-                                  planned_view_.width == view.width && planned_view_.height == view.height &&
-                                  planned_view_.view_scale == view.view_scale &&
-                                  planned_view_.mouse_inside == view.mouse_inside &&
-                                  planned_view_.mouse_x == view.mouse_x && planned_view_.mouse_y == view.mouse_y;
+    const bool plan_still_holds =
+        planned_ && planned_revision_ == model_.bodies.revision() && planned_view_.width == view.width &&
+        planned_view_.height == view.height && planned_view_.view_scale == view.view_scale &&
+        planned_view_.mouse_inside == view.mouse_inside && planned_view_.mouse_x == view.mouse_x &&
+        planned_view_.mouse_y == view.mouse_y;
     const close_orbit_frame frame = plan_still_holds ? std::move(*planned_) : plan(view);
     planned_.reset();
     notes_.write(frame.notes);

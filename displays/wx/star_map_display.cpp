@@ -116,7 +116,8 @@ void interstellar_scanner_display::fill_text_box() {
     text_box_->xdisplay_tilde_text(text.data(), text.size());
     const wxSize best = text_box_->GetBestSize();
     int width = 1, height = 1;
-    star_map_text_box_size(best.GetWidth(), best.GetHeight(), size.GetWidth(), size.GetHeight(), &width, &height);
+    star_map_text_box_size(best.GetWidth(), best.GetHeight(), size.GetWidth(), size.GetHeight(), &width,
+                           &height);
     text_box_->set_position_and_size(0, 0, width, height);
     // The preferred height counts lines; at this width a long one may wrap into two rows.
     const velk_textctrl_model& shown = text_box_->model();
@@ -134,8 +135,9 @@ void interstellar_scanner_display::fill_text_box() {
 
 void interstellar_scanner_display::size_changed(bool) {
     const wxSize size = GetClientSize();
-    for (auto [button, place] : {std::pair{zoom_in_button_, star_map_zoom_in_button(size.GetWidth(), size.GetHeight())},
-                                 std::pair{zoom_out_button_, star_map_zoom_out_button(size.GetWidth(), size.GetHeight())}})
+    for (auto [button, place] :
+         {std::pair{zoom_in_button_, star_map_zoom_in_button(size.GetWidth(), size.GetHeight())},
+          std::pair{zoom_out_button_, star_map_zoom_out_button(size.GetWidth(), size.GetHeight())}})
         button->set_position_and_size(place.x, place.y, place.width, place.height);
     refresh();
 }

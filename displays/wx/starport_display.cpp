@@ -97,7 +97,8 @@ void starport_display::draw_gl() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const wxSize size = GetClientSize();
     camera_.fit_new_starport(model_, size.GetWidth(), size.GetHeight());
-    const starport_frame frame = plan_starport_frame(model_, camera_.distance(), size.GetWidth(), size.GetHeight());
+    const starport_frame frame =
+        plan_starport_frame(model_, camera_.distance(), size.GetWidth(), size.GetHeight());
     notes_.write(frame.notes);
     last_drawn_ = frame.drawn;
     last_rooms_ = int(frame.rooms.size());

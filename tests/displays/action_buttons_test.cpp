@@ -160,8 +160,7 @@ TEST_F(action_buttons_test, the_column_widens_to_fit_every_label) {
     EXPECT_EQ(action_column_width(nullptr), ACTION_BUTTON_WIDTH);
     EXPECT_EQ(action_column_width([](std::string_view label) { return int(label.size()) * 6; }),
               ACTION_BUTTON_WIDTH);  // "[ use navigation ]": 18 * 6 + 6 = 114
-    EXPECT_EQ(action_column_width([](std::string_view label) { return int(label.size()) * 7; }),
-              18 * 7 + 6);
+    EXPECT_EQ(action_column_width([](std::string_view label) { return int(label.size()) * 7; }), 18 * 7 + 6);
     scanner_tab_state tab(model, &port);
     tab.set_label_width([](std::string_view label) { return int(label.size()) * 8; });
     plan_for(3);
@@ -294,9 +293,10 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
     for (const std::string& id : {std::string("tab7"), std::string("tab"), std::string("TAB1"), junk}) {
         EXPECT_FALSE(scanner_tab_state::notify_of_rx_command_output(id, std::string(100000, 'x')));
     }
-    EXPECT_NE(log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
-                              "'tab7' found.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
+                        "'tab7' found.\n"),
+        std::string::npos);
     EXPECT_EQ(b.text, "~Rscan done");
     // Any bytes reach the area whole.
     EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab0", junk));

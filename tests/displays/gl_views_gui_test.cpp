@@ -573,8 +573,8 @@ TEST_F(gl_views_test, the_starport_view_starts_where_the_whole_port_fits) {
     auto is = [](const unsigned char* p, int r, int g, int b) {
         return std::abs(p[0] - r) < 3 && std::abs(p[1] - g) < 3 && std::abs(p[2] - b) < 3;
     };
-    EXPECT_TRUE(is(shown.at(250 - 25, 250 + 35), 255, 0, 0));  // the checkpoint, red
-    EXPECT_TRUE(is(shown.at(250 + 100, 250 - 10), 0, 255, 0));  // the lockers 100 units east, green
+    EXPECT_TRUE(is(shown.at(250 - 25, 250 + 35), 255, 0, 0));     // the checkpoint, red
+    EXPECT_TRUE(is(shown.at(250 + 100, 250 - 10), 0, 255, 0));    // the lockers 100 units east, green
     EXPECT_TRUE(is(shown.at(250 + 100, 250 + 110), 32, 32, 32));  // the empty room to their south
 }
 

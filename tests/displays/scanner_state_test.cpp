@@ -229,10 +229,8 @@ TEST(status_bar_paint, game_name_alone_or_three_lines) {
     // and the left one takes the rest, "S...", x 3..26; the right one ends 4 before the edge.
     velk_bitmap narrow(60, 30);
     paint_status_bar(narrow, text, font);
-    for (int x : {3, 26, 38, 55})
-        EXPECT_GT(narrow.get_color(x, 0).red, 250) << x;
-    for (int x : {27, 37, 56})
-        EXPECT_EQ(narrow.get_color(x, 0), black) << x;
+    for (int x : {3, 26, 38, 55}) EXPECT_GT(narrow.get_color(x, 0).red, 250) << x;
+    for (int x : {27, 37, 56}) EXPECT_EQ(narrow.get_color(x, 0), black) << x;
 }
 
 // A ship named with hundreds of characters is cut with "..." before the location text, which stays
@@ -283,7 +281,7 @@ TEST(refresh_table_test, each_change_refreshes_its_windows_in_order) {
     // A control change: the roster once per changed id, then the maps start afresh on the new ship,
     // the Starmap tab re-centres and the output areas clear.
     const std::vector<step> after_control = {step::drop_star_map_images, step::recentre_star_map_tab,
-                                              step::clear_outputs};
+                                             step::clear_outputs};
     EXPECT_EQ(refresh_steps(model_change::control, false, false), after_control);
     std::vector<step> one = roster;
     one.insert(one.end(), after_control.begin(), after_control.end());

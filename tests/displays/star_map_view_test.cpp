@@ -415,9 +415,9 @@ TEST(star_map_layout_test, zoom_buttons_and_text_box_limits) {
     const struct {
         int preferred_width, preferred_height, width, height, box_width, box_height;
     } cases[] = {
-        {100, 60, 800, 800, 100, 60},   // fits
+        {100, 60, 800, 800, 100, 60},    // fits
         {400, 400, 800, 640, 300, 240},  // 3/8 of each side at most
-        {100, 60, 0, 0, 1, 1},          // never empty
+        {100, 60, 0, 0, 1, 1},           // never empty
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
