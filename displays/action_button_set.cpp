@@ -1,5 +1,7 @@
 #include "displays/action_button_set.h"
 
+#include <algorithm>
+
 #include "game/game_model.h"
 
 namespace {
@@ -87,4 +89,37 @@ action_button_plan plan_action_buttons(const game_model& model, bool use_scanner
             break;
     }
     return plan;
+}
+
+const std::vector<std::string>& action_button_labels() {
+    static const std::vector<std::string> labels = {"starport dock",
+                                                    "general scan",
+                                                    "mining scan",
+                                                    "show mining claim",
+                                                    "leave orbit",
+                                                    "disembark",
+                                                    "undock",
+                                                    "deploy spider",
+                                                    "launch",
+                                                    "return",
+                                                    "stop",
+                                                    "leave system",
+                                                    "system scan",
+                                                    "[ use navigation ]",
+                                                    "[ use scanners ]",
+                                                    "scan center",
+                                                    "goto center",
+                                                    "scan 9999",
+                                                    "goto orbit 9999"};
+    return labels;
+}
+
+int action_column_width(const std::function<int(std::string_view)>& label_width) {
+    int width = ACTION_BUTTON_WIDTH;
+    if (!label_width)
+        return width;
+    // Two pixels the button keeps from its label, and two on each side so the label does not touch
+    // the bevel.
+    for (const std::string& label : action_button_labels()) width = std::max(width, label_width(label) + 6);
+    return width;
 }

@@ -158,3 +158,11 @@ std::vector<velk_gl_vector> hover_bracket_lines(velk_gl_vector h, double camera_
         }
     return lines;
 }
+
+double close_orbit_zoom_in(double view_scale) {
+    return std::max(1e-12, view_scale / CLOSE_ORBIT_ZOOM_STEP);
+}
+
+double close_orbit_zoom_out(double view_scale) {
+    return std::min(1e12, view_scale * CLOSE_ORBIT_ZOOM_STEP);
+}

@@ -29,6 +29,12 @@ double close_orbit_fov(int mode);
 // The camera's turn in degrees: (clock_ms mod 65536) * 0.0054931640625.
 double close_orbit_turn_degrees(uint64_t clock_ms);
 
+// Zoom in divides the view scale by 1.3, zoom out multiplies it; beyond 1e-12 and 1e12 the scale no
+// longer changes the picture, and it stays a finite number.
+constexpr double CLOSE_ORBIT_ZOOM_STEP = 1.3;
+double close_orbit_zoom_in(double view_scale);
+double close_orbit_zoom_out(double view_scale);
+
 // Mode 0's distance factor u = max(1.5, v * view_scale), v from the body radius R.
 double close_orbit_distance_factor(double radius, double view_scale);
 

@@ -113,6 +113,7 @@ void control_change_list::lay_out(const game_model& model, int window_height) {
         }
         if (button.normal_colors)
             button.enabled = true;
+        button.marked = button.normal_colors;
     }
 }
 

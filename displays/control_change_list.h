@@ -20,6 +20,7 @@ struct control_change_button_state {
     std::string label;
     bool enabled = false;
     bool normal_colors = false;  // the controlled ship or crew member
+    bool marked = false;         // framed, so the controlled one stands out of the column
     bool shown = false;
     int x = 0, y = 0, width = 120, height = 16;
 };

@@ -39,6 +39,22 @@ mining_surface_cache* claim_of(game_model& model, const DisplayShip** ship_out, 
     return cache;
 }
 
+// Both views share one entry in the claim caches' views: only one of them is shown at a time.
+const char mining_view_owner = 0;
+
+void show_mining_view(game_model& model, int32_t claim, int64_t x, int64_t y, int64_t z0, int64_t z1) {
+    cache_view_box box;
+    box.space = claim;
+    // The grid, and the ring of cells around it that a spider view's exposure test reads.
+    box.x0 = x - mining_grid::reach - 1;
+    box.x1 = x + mining_grid::reach + 1;
+    box.y0 = y - mining_grid::reach - 1;
+    box.y1 = y + mining_grid::reach + 1;
+    box.z0 = z0;
+    box.z1 = z1;
+    model.mining.views().set(&mining_view_owner, box);
+}
+
 void draw_spider(velk_bitmap& bitmap, const mining_grid& grid) {
     const velk_color white(255, 255, 255);
     const int left = grid.cell_left(0), top = grid.cell_top(0), o = grid.offset;
@@ -86,14 +102,20 @@ velk_color mining_material_color(int value) {
 }
 
 void draw_mining_cell(velk_bitmap& bitmap, int left, int top, int side, velk_color color, int value) {
+    if (side <= 0)
+        return;
     const int right = left + side - 1, bottom = top + side - 1;
     if (value <= 9) {
         bitmap.DrawFilledRectangle(left, top, right, bottom, color);
         return;
     }
     bitmap.DrawFilledRectangle(left, top, right, bottom, scaled(color, 5, 8));
-    bitmap.DrawFilledRectangle(left + 1, top + 1, right - 1, bottom - 1, color);
-    bitmap.DrawFilledRectangle(left + 2, top + 2, right - 2, bottom - 2, scaled(color, 3, 8));
+    // In a narrow view the cells are too small for the insets: one that would be empty is left out
+    // (the rectangle primitive would draw it turned round, over the neighbours).
+    if (side > 2)
+        bitmap.DrawFilledRectangle(left + 1, top + 1, right - 1, bottom - 1, color);
+    if (side > 4)
+        bitmap.DrawFilledRectangle(left + 2, top + 2, right - 2, bottom - 2, scaled(color, 3, 8));
 }
 
 bool paint_mining_spider_view(velk_bitmap& bitmap, game_model& model) {
@@ -104,6 +126,8 @@ bool paint_mining_spider_view(velk_bitmap& bitmap, game_model& model) {
         return false;
     const mining_grid grid(bitmap.width(), bitmap.height());
     const int32_t z = ship->spider_depth;
+    show_mining_view(model, cache->claim_vnum, ship->spider_x, ship->spider_y, int64_t(z) - 1,
+                     int64_t(z) + 1);
     for (int r = -mining_grid::reach; r <= mining_grid::reach; r++) {
         for (int c = -mining_grid::reach; c <= mining_grid::reach; c++) {
             int32_t x = 0, y = 0;
@@ -134,6 +158,7 @@ bool paint_landed_surface_view(velk_bitmap& bitmap, game_model& model) {
     if (!cache)
         return false;
     const mining_grid grid(bitmap.width(), bitmap.height());
+    show_mining_view(model, cache->claim_vnum, ship->landed_x, ship->landed_y, 0, 7);
     for (int r = -mining_grid::reach; r <= mining_grid::reach; r++) {
         for (int c = -mining_grid::reach; c <= mining_grid::reach; c++) {
             int32_t x = 0, y = 0;

@@ -18,6 +18,11 @@ std::vector<light_source> collect_light_sources(const Body& centre) {
     consider(path.front());
     for (const Body* body : path)
         for (const Body* child = body->first_child; child; child = child->next_sibling) consider(child);
+    if (sources.size() > size_t(MOST_LIGHT_SOURCES)) {
+        std::stable_sort(sources.begin(), sources.end(),
+                         [](const light_source& a, const light_source& b) { return a.output > b.output; });
+        sources.resize(MOST_LIGHT_SOURCES);
+    }
     return sources;
 }
 

@@ -14,12 +14,17 @@
 class Body;
 
 constexpr int GL_LIGHT_SLOTS = 8;
+// A star system names its own light sources, and each planet ranks all of them: a system with
+// thousands would cost planets x sources every frame. Beyond this many only the brightest light
+// anything (a real system has a few stars).
+constexpr int MOST_LIGHT_SOURCES = 32;
 
 struct light_source {
     const Body* body = nullptr;
     double output = 0;  // Body::light_output()
 };
 
+// At most MOST_LIGHT_SOURCES: when there are more, the brightest, brightest first.
 std::vector<light_source> collect_light_sources(const Body& centre);
 
 struct gl_light_setting {

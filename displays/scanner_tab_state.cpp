@@ -31,14 +31,15 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-tab_layout compute_tab_layout(const tab_rect& tab) {
+tab_layout compute_tab_layout(const tab_rect& tab, int column_width) {
     tab_layout layout;
     const int side = std::max(0, std::min(tab.height, tab.width / 2));
     layout.scanner = {tab.x, tab.y, side, side};
     layout.button_x = tab.x + side;
     layout.button_y = tab.y;
-    layout.output = {tab.x + side + ACTION_BUTTON_WIDTH, tab.y,
-                     std::max(0, tab.width - side - ACTION_BUTTON_WIDTH), std::max(0, tab.height)};
+    layout.button_width = column_width;
+    layout.output = {tab.x + side + column_width, tab.y, std::max(0, tab.width - side - column_width),
+                     std::max(0, tab.height)};
     return layout;
 }
 
@@ -81,7 +82,7 @@ void scanner_tab_state::set_rectangle(const tab_rect& rect) {
 }
 
 void scanner_tab_state::lay_out() {
-    layout_ = compute_tab_layout(rect_);
+    layout_ = compute_tab_layout(rect_, action_column_width(label_width_));
     rebuild_action_buttons();
 }
 
@@ -144,7 +145,7 @@ void scanner_tab_state::rebuild_action_buttons() {
             planned.is_mode_toggle);
         if (!button)
             break;
-        button->rect = {layout_.button_x, layout_.button_y + planned.offset, ACTION_BUTTON_WIDTH,
+        button->rect = {layout_.button_x, layout_.button_y + planned.offset, layout_.button_width,
                         ACTION_BUTTON_HEIGHT};
         used++;
     }
@@ -198,7 +199,8 @@ bool scanner_tab_state::notify_of_rx_command_output(std::string_view tab_id, std
         return true;
     }
     if (log_level >= 1)
-        log_printf("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.",
-                   printable(tab_id).c_str());
+        log_printf(
+            "Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.\n",
+            printable(tab_id).c_str());
     return false;
 }

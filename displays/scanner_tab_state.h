@@ -7,6 +7,7 @@
 // Tabs register themselves in a process-wide list so that command output, which names its tab by id,
 // finds its way; ids are "tab0", "tab1", ... in creation order for the whole process.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,11 +23,12 @@ struct tab_rect {
 
 struct tab_layout {
     tab_rect scanner;  // s x s with s = height, at most width / 2
-    int button_x = 0, button_y = 0;
+    int button_x = 0, button_y = 0, button_width = 120;
     tab_rect output;  // right of the button column
 };
 
-tab_layout compute_tab_layout(const tab_rect& tab);
+// The action column is `column_width` wide (see action_column_width()).
+tab_layout compute_tab_layout(const tab_rect& tab, int column_width = 120);
 
 struct action_button_state {
     std::string label;
@@ -61,6 +63,9 @@ class scanner_tab_state {
     // Buttons are shown only while their tab is the active one.
     void set_active(bool active);
     bool active() const { return active_; }
+
+    // How wide a label is in the button font; the action column widens to fit every label.
+    void set_label_width(std::function<int(std::string_view)> measure) { label_width_ = std::move(measure); }
 
     // Stores the rectangle and lays the tab out.
     void set_rectangle(const tab_rect& rect);
@@ -113,6 +118,7 @@ class scanner_tab_state {
     std::string last_center_;
     std::vector<std::unique_ptr<action_button_state>> buttons_;
     unsigned buttons_generation_ = 0;
+    std::function<int(std::string_view)> label_width_;
 };
 
 // Sends "command" with the text and, when not empty, the tab id that the output should come back to.

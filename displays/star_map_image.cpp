@@ -161,7 +161,7 @@ void draw_cell_gradient(velk_bitmap& bitmap, int x0, int y0, int d, velk_color t
 
 star_map_offsets star_map_image::get(game_model& model, double cx, double cy, int32_t universe, int width,
                                      int height, int d) {
-    d = std::clamp(d, 1, 195);
+    d = std::clamp(d, 1, star_map_most_pixels_per_ly);
     width = std::max(width, 1);
     height = std::max(height, 1);
     const int image_width = d * (width / d + 3), image_height = d * (height / d + 3);

@@ -18,6 +18,10 @@
 class game_model;
 struct star_map_sector;
 
+// The largest cell the map draws: the character setting's upper bound. The view and the image clamp
+// to the same figure, so everything drawn over the image lines up with its grid at every scale.
+constexpr int star_map_most_pixels_per_ly = 400;
+
 struct star_map_offsets {
     int dx = 0, dy = 0;  // the image is drawn at (-dx, -dy)
 };
@@ -33,7 +37,7 @@ class star_map_image {
 
     // The image for a view centred on (cx, cy) in `universe`, W x H pixels, d pixels per light-year;
     // renders anew when it must. The centre must be finite and within the 32-bit map (the view
-    // checks); d is 1..195 and W, H at least 1.
+    // checks); d is 1..star_map_most_pixels_per_ly and W, H at least 1.
     star_map_offsets get(game_model& model, double cx, double cy, int32_t universe, int width, int height,
                          int d);
     // The next get() renders anew.

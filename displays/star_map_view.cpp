@@ -39,6 +39,20 @@ int star_map_zoom_out_step(int p) {
     return std::max(p, 1);
 }
 
+star_map_button_rect star_map_zoom_in_button(int width, int height) {
+    return {width - 35, height - 65, 25, 25};
+}
+
+star_map_button_rect star_map_zoom_out_button(int width, int height) {
+    return {width - 35, height - 35, 25, 25};
+}
+
+void star_map_text_box_size(int preferred_width, int preferred_height, int width, int height, int* box_width,
+                            int* box_height) {
+    *box_width = std::max(1, std::min(preferred_width, width * 3 / 8));
+    *box_height = std::max(1, std::min(preferred_height, height * 3 / 8));
+}
+
 bool star_map_tab_centre(game_model& model, double* x, double* y, int32_t* universe) {
     const personnel_entry_base* crew = model.crew.controlled_crew();
     if (crew && crew->aboard_ship_id == 0) {
@@ -67,6 +81,10 @@ star_map_view::star_map_view(game_model& model, game_server_port* port, bool fol
     pixels_per_ly_ = std::clamp(pixels_per_ly, 5, max_pixels_per_ly);
 }
 
+star_map_view::~star_map_view() {
+    model_.sectors.views().drop(this);
+}
+
 void star_map_view::set_center(double x, double y, int32_t universe) {
     center_x_ = x;
     center_y_ = y;
@@ -88,6 +106,22 @@ void star_map_view::set_pixels_per_ly(int n) {
 
 bool star_map_view::has_valid_center() const {
     return std::abs(center_x_) <= center_limit && std::abs(center_y_) <= center_limit;
+}
+
+bool star_map_view::take_control_change() {
+    const DisplayShip* ship = model_.ships.controlled_ship();
+    std::string seen = std::to_string(model_.ships.controlled_ship_id()) + " " +
+                       std::to_string(model_.crew.controlled_crew_id());
+    if (ship)
+        seen += " " + std::to_string(ship->location_type) + " " + std::to_string(ship->universe);
+    if (seen == control_seen_)
+        return false;
+    const bool first = control_seen_.empty();
+    control_seen_ = std::move(seen);
+    if (first)
+        return false;
+    hover_x_ = hover_y_ = -1;
+    return true;
 }
 
 star_map_point star_map_view::world_point(int mouse_x, int mouse_y, int width, int height) const {
@@ -233,6 +267,15 @@ void star_map_view::paint(velk_bitmap& bitmap, bool text_box_shown) {
     image_.set_glow_background(get_background_theme().a);
     const star_map_offsets offsets =
         image_.get(model_, center_x_, center_y_, universe_, width, height, pixels_per_ly_);
+    // The sector cache keeps what the image shows, and a cell around it, when it must drop sectors.
+    const int d = std::max(image_.cell_size(), 1);
+    cache_view_box shown;
+    shown.space = universe_;
+    shown.x0 = image_.origin_x() - 1;
+    shown.y0 = image_.origin_y() - 1;
+    shown.x1 = image_.origin_x() + image_.bitmap().width() / d;
+    shown.y1 = image_.origin_y() + image_.bitmap().height() / d;
+    model_.sectors.views().set(this, shown);
     if (!image_.bitmap().is_ok())
         bitmap.Clear(velk_color(0, 0, 0));
     else

@@ -40,6 +40,19 @@ struct star_map_point {
 int star_map_zoom_in_step(int pixels_per_ly);
 int star_map_zoom_out_step(int pixels_per_ly);
 
+// The zoom buttons ("+" above "-"), 25 x 25 in the bottom-right corner of a W x H display.
+struct star_map_button_rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const star_map_button_rect&) const = default;
+};
+star_map_button_rect star_map_zoom_in_button(int width, int height);
+star_map_button_rect star_map_zoom_out_button(int width, int height);
+
+// The text box's size: its preferred size, but at most 3/8 of the display's width and height (and at
+// least 1 x 1).
+void star_map_text_box_size(int preferred_width, int preferred_height, int width, int height, int* box_width,
+                            int* box_height);
+
 // Where a star map tab centres after a control change: the controlled crew member's cell on a
 // starport, else the ship they are aboard or the controlled ship (its cell's centre unless it is in
 // interstellar space). False without either.
@@ -47,10 +60,13 @@ bool star_map_tab_centre(game_model& model, double* x, double* y, int32_t* unive
 
 class star_map_view {
   public:
-    static constexpr int max_pixels_per_ly = 400;
+    static constexpr int max_pixels_per_ly = star_map_most_pixels_per_ly;
 
     // pixels_per_ly: the character setting, at least 5 here.
     star_map_view(game_model& model, game_server_port* port, bool follow_ship, int pixels_per_ly);
+    ~star_map_view();
+    star_map_view(const star_map_view&) = delete;
+    star_map_view& operator=(const star_map_view&) = delete;
 
     void set_center(double x, double y, int32_t universe);
     // True when it changed.
@@ -71,6 +87,11 @@ class star_map_view {
     std::string text_box_text(int width, int height);
     // The whole display into `bitmap` (its size is the display's).
     void paint(velk_bitmap& bitmap, bool text_box_shown);
+
+    // True once after the controlled ship or crew member, or the controlled ship's location type or
+    // universe, changed since the last call: the text box and the hover brackets then describe a
+    // cell the player is no longer looking at, and go until the pointer moves again.
+    bool take_control_change();
 
     star_map_point world_point(int mouse_x, int mouse_y, int width, int height) const;
     bool has_valid_center() const;
@@ -113,4 +134,5 @@ class star_map_view {
     int mouse_x_ = 0, mouse_y_ = 0, prev_mouse_x_ = 0, prev_mouse_y_ = 0;
     int down_x_ = 0, down_y_ = 0;
     bool left_down_ = false, left_up_ = false, dragging_ = false;
+    std::string control_seen_;  // what take_control_change() saw last
 };

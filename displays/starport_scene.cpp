@@ -121,6 +121,44 @@ room_plan plan_room(const qvclient_rpc::starport_data& starport, int index) {
     return plan;
 }
 
+double starport_gl_setup::near_plane(double distance) {
+    return std::max(1.0, distance - 1000);
+}
+
+double starport_fit_distance(const qvclient_rpc::starport_data& starport, int room, int width, int height) {
+    const double s = std::max(1, starport.room_size());
+    if (room < 0 || room >= starport.rooms_size())
+        return STARPORT_START_DISTANCE;
+    const double cx = starport.rooms(room).grid_x(), cy = starport.rooms(room).grid_y();
+    double reach_x = 0, reach_y = 0;
+    for (const auto& other : starport.rooms()) {
+        reach_x = std::max(reach_x, std::fabs(other.grid_x() - cx));
+        reach_y = std::max(reach_y, std::fabs(other.grid_y() - cy));
+    }
+    // Half a room to the room's edge and a room's margin beyond it.
+    reach_x += 1.5 * s;
+    reach_y += 1.5 * s;
+    const double aspect = velk_gl_camera::aspect(width, height);
+    const double half_height = std::max(reach_y, reach_x / aspect);
+    const double distance = half_height / std::tan(22.5 * M_PI / 180.0);
+    return std::clamp(distance, 2 * s, FARTHEST_DISTANCE);
+}
+
+void starport_camera_distance::fit_new_starport(game_model& model, int width, int height) {
+    const personnel_entry_base* member = model.crew.controlled_crew();
+    if (!member)
+        return;
+    const std::string location = member->location.text();
+    const qvclient_rpc::starport_data* starport = model.starports.find(location.c_str());
+    if (!starport || starport->rooms_size() == 0)
+        return;
+    const std::string key = std::to_string(member->crewmember_id) + " " + location;
+    if (key == fitted_for_)
+        return;
+    fitted_for_ = key;
+    distance_ = starport_fit_distance(*starport, member->room, width, height);
+}
+
 starport_frame plan_starport_frame(game_model& model, double camera_distance, int width, int height) {
     starport_frame frame;
     char text[400];

@@ -23,10 +23,47 @@ class starport_data;
 
 constexpr double STARPORT_START_DISTANCE = 1000.0;
 
+// The fixed figures of a starport frame, which the GL window applies as they are.
+struct starport_gl_setup {
+    double fov_degrees = 45;
+    float line_width = 1.5f;
+    float ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    // Three white point lights high above the plan, from three sides.
+    float light_positions[3][4] = {
+        {1000000, 2000000, 1000000, 1}, {2000000, -1000000, 1000000, 1}, {-1000000, 0, 1000000, 1}};
+    float light_diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    // The crew marker is drawn under the same lights as the walls.
+    bool marker_lit = true;
+    // Near and far clip planes for a camera `distance` above the plan.
+    static double near_plane(double distance);
+    static double far_plane(double distance) { return 2 * distance; }
+};
+
 // Zoom in divides by 1.26 unless the distance is already 1 or less; zoom out multiplies by 1.26
 // (up to a distance where nothing can be seen any more, so the number stays finite).
 double starport_zoom_in(double distance);
 double starport_zoom_out(double distance);
+
+// The camera distance for a width x height view at which the whole floor plan, with a room's
+// margin, fits around the room the camera looks at (45-degree field of view); never closer than
+// two rooms.
+double starport_fit_distance(const qvclient_rpc::starport_data& starport, int room, int width, int height);
+
+// The starport camera's distance: where the whole port fits when a crew member first looks at a
+// starport, then wherever the player zooms it, until the crew member or the starport changes.
+class starport_camera_distance {
+  public:
+    double distance() const { return distance_; }
+    void zoom_in() { distance_ = starport_zoom_in(distance_); }
+    void zoom_out() { distance_ = starport_zoom_out(distance_); }
+    // Before each frame: fits the distance when the controlled crew member or their starport is
+    // another than at the last fit.
+    void fit_new_starport(game_model& model, int width, int height);
+
+  private:
+    double distance_ = STARPORT_START_DISTANCE;
+    std::string fitted_for_;  // crew id and starport location of the last fit
+};
 
 // One paint's step of the camera towards the room at (room_x, room_y): within 0.15 room sizes at once,
 // beyond that closing 15 % of the rest.

@@ -10,7 +10,7 @@ bool velk_3d_coord_hash_table_base::store(void* value, int32_t x, int32_t y, int
                             MODULE_CORE);
         return false;
     }
-    uint32_t hash = velk_coord_hash(x, y, z);
+    uint32_t hash = velk_coord_hash(x, y, z, table_.seed());
     uint32_t index = 0;
     auto result = table_.probe_for_store(
         hash, [x, y, z](const slot& s) { return s.x == x && s.y == y && s.z == z; }, &index);
@@ -30,7 +30,7 @@ bool velk_3d_coord_hash_table_base::store(void* value, int32_t x, int32_t y, int
 }
 
 void* velk_3d_coord_hash_table_base::remove(int32_t x, int32_t y, int32_t z) {
-    int i = table_.find_for_remove(velk_coord_hash(x, y, z),
+    int i = table_.find_for_remove(velk_coord_hash(x, y, z, table_.seed()),
                                    [x, y, z](const slot& s) { return s.x == x && s.y == y && s.z == z; });
     if (i < 0)
         return nullptr;

@@ -15,7 +15,7 @@ class velk_3d_coord_hash_table_base {
     // False (with a report) for a null value or coordinates already stored.
     bool store(void* value, int32_t x, int32_t y, int32_t z);
     void* find(int32_t x, int32_t y, int32_t z) const {
-        int i = table_.find_index(velk_coord_hash(x, y, z),
+        int i = table_.find_index(velk_coord_hash(x, y, z, table_.seed()),
                                   [x, y, z](const slot& s) { return s.x == x && s.y == y && s.z == z; });
         return i < 0 ? nullptr : table_.slot(i).value;
     }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/velk_hash.h"
+
 // Reports "Error in <class_name>::<method>(), <what>" through library_code_notify (module 100).
 void velk_table_report(const char* class_name, const char* method, const char* what, int flags);
 
@@ -18,7 +20,7 @@ class velk_open_table {
   public:
     static constexpr uint32_t initial_size = 32;
 
-    explicit velk_open_table(const char* class_name) : class_name_(class_name) {
+    explicit velk_open_table(const char* class_name) : class_name_(class_name), seed_(velk_hash_seed()) {
         table_ = static_cast<Slot*>(calloc(initial_size, sizeof(Slot)));
         if (!table_) {
             velk_table_report(class_name_, nullptr, "initial table alloc failed.", 0x1);
@@ -28,6 +30,8 @@ class velk_open_table {
         mask_ = initial_size - 1;
     }
     ~velk_open_table() { free(table_); }
+    // The seed of this table's hashes (velk_hash.h), fixed for its life.
+    uint64_t seed() const { return seed_; }
     velk_open_table(const velk_open_table&) = delete;
     velk_open_table& operator=(const velk_open_table&) = delete;
 
@@ -170,6 +174,7 @@ class velk_open_table {
     }
 
     const char* class_name_;
+    uint64_t seed_;
     Slot* table_ = nullptr;
     uint32_t size_ = 0;
     uint32_t mask_ = 0;

@@ -26,7 +26,7 @@ bool velk_void_pointer_intmap::store(void* value, int32_t key) {
                             MODULE_CORE);
         return false;
     }
-    uint32_t hash = velk_intmap_hash(key);
+    uint32_t hash = velk_intmap_hash(key, table_.seed());
     uint32_t index = 0;
     auto result = table_.probe_for_store(
         hash, [key](const slot& s) { return s.key == key; }, &index);
@@ -45,7 +45,8 @@ bool velk_void_pointer_intmap::store(void* value, int32_t key) {
 }
 
 void* velk_void_pointer_intmap::remove(int32_t key) {
-    int i = table_.find_for_remove(velk_intmap_hash(key), [key](const slot& s) { return s.key == key; });
+    int i = table_.find_for_remove(velk_intmap_hash(key, table_.seed()),
+                                   [key](const slot& s) { return s.key == key; });
     if (i < 0)
         return nullptr;
     void* value = table_.slot(static_cast<uint32_t>(i)).value;

@@ -15,7 +15,8 @@ class velk_void_pointer_intmap {
     // False (with a report) for a null value or a key already stored.
     bool store(void* value, int32_t key);
     void* find(int32_t key) const {
-        int i = table_.find_index(velk_intmap_hash(key), [key](const slot& s) { return s.key == key; });
+        int i = table_.find_index(velk_intmap_hash(key, table_.seed()),
+                                  [key](const slot& s) { return s.key == key; });
         return i < 0 ? nullptr : table_.slot(i).value;
     }
     void* remove(int32_t key);

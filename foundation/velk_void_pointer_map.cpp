@@ -27,7 +27,7 @@ bool velk_void_pointer_map::store(void* value, const char* key) {
         return false;
     }
     size_t length = 0;
-    uint32_t hash = velk_text_hash(key, &length);
+    uint32_t hash = velk_text_hash(key, &length, table_.seed());
     uint32_t index = 0;
     auto result = table_.probe_for_store(
         hash, [key, length](const slot& s) { return s.holds(key, length); }, &index);
@@ -68,7 +68,7 @@ void* velk_void_pointer_map::remove(const char* key) {
     if (!key)
         return nullptr;
     size_t length = 0;
-    uint32_t hash = velk_text_hash(key, &length);
+    uint32_t hash = velk_text_hash(key, &length, table_.seed());
     int i = table_.find_for_remove(hash, [key, length](const slot& s) { return s.holds(key, length); });
     if (i < 0)
         return nullptr;

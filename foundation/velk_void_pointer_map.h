@@ -23,7 +23,7 @@ class velk_void_pointer_map {
         if (!key)
             return nullptr;
         size_t length = 0;
-        uint32_t hash = velk_text_hash(key, &length);
+        uint32_t hash = velk_text_hash(key, &length, table_.seed());
         int i = table_.find_index(hash, [key, length](const slot& s) { return s.holds(key, length); });
         return i < 0 ? nullptr : table_.slot(i).value;
     }

@@ -167,7 +167,13 @@ void Body::light_color(gl_color* out) const {
     double b = 4.359780504378169e-06 / std::exp(4.414277515350591e-19 / tk);
     float rf = clamp_to_float(r), gf = clamp_to_float(g), bf = clamp_to_float(b);
     float m = std::fmax(std::fmax(rf, gf), std::fmax(bf, 0.0f));
-    if (m > 0) {
+    if (std::isinf(m)) {
+        // Below 0 K (a temperature no star has) the exponentials vanish and the channels divide by
+        // zero; infinity over infinity would hand the lights a NaN.
+        rf = std::isinf(rf) ? 1.0f : 0.0f;
+        gf = std::isinf(gf) ? 1.0f : 0.0f;
+        bf = std::isinf(bf) ? 1.0f : 0.0f;
+    } else if (m > 0) {
         rf /= m;
         gf /= m;
         bf /= m;

@@ -276,9 +276,11 @@ void universe_body_cache::drop_globe(Body* body) {
         return;
     globe_bytes_held_ -= static_cast<long long>(surface->globe->bytes_held());
     surface->globe.reset();
+    revision_++;
 }
 
 void universe_body_cache::clear() {
+    revision_++;
     bodies_.for_each([](const char*, void* value) {
         Body* body = static_cast<Body*>(value);
         body->parent = body->first_child = body->next_sibling = nullptr;

@@ -55,6 +55,9 @@ class universe_body_cache {
         bodies_.for_each([&visit](const char* key, void* value) { visit(key, static_cast<Body*>(value)); });
     }
     long long surface_points_held() const { return surface_points_held_; }
+    // Changes whenever a body or a globe is deleted: pointers to them taken before stay good while
+    // it stays the same.
+    uint64_t revision() const { return revision_; }
 
     // Deletes every body (with its surface and globe) and forgets the surface requests. The template
     // stays.
@@ -65,6 +68,7 @@ class universe_body_cache {
     static void insert_child(Body* parent, Body* child);
 
     game_server_port* port_;
+    uint64_t revision_ = 0;
     velk_void_pointer_map bodies_;
     std::unordered_map<body_location, Body*, body_location_hash> first_at_;
     std::unordered_map<body_location, std::vector<Body*>, body_location_hash> orphans_;

@@ -1,5 +1,8 @@
 #include "game/crew_roster.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/log.h"
 #include "game/model_limits.h"
@@ -45,35 +48,67 @@ void crew_roster::take_position(personnel_entry_base* member, const qvclient_rpc
 void crew_roster::apply_crew_list(const qvclient_rpc::crewmember_data_list& message) {
     if (log_level >= 2)
         log_printf("update_crewmember_list() - got %d crewmembers\n", message.crewmembers_size());
-    int skipped = 0;
-    for (const auto& data : message.crewmembers()) {
-        if (data.crewmember_id() == 0) {
-            if (log_level >= 1)
-                log_printf("Error in update_crewmember_list(), received bad crewmember data.\n");
-            break;
+    // The entries before the first bad one.
+    int usable = 0;
+    while (usable < message.crewmembers_size() && message.crewmembers(usable).crewmember_id() != 0) usable++;
+    // A list names the player's crew: when its new members do not fit, the members it no longer
+    // names (except the controlled one) give their places to them.
+    std::unordered_set<int32_t> listed;
+    int arriving = 0;
+    for (int i = 0; i < usable; i++)
+        if (listed.insert(message.crewmembers(i).crewmember_id()).second &&
+            !find(message.crewmembers(i).crewmember_id()))
+            arriving++;
+    if (roster_.count() + arriving > most_crew_) {
+        std::vector<int32_t> unlisted;
+        roster_.for_each([&](int32_t id, void*) {
+            if (!listed.count(id) && id != controlled_crew_id_)
+                unlisted.push_back(id);
+        });
+        for (int32_t id : unlisted) {
+            delete static_cast<personnel_entry_base*>(roster_.remove(id));
+            view_positions_.erase(id);
         }
+        if (!unlisted.empty() && log_level >= 1)
+            log_printf(
+                "Warning in update_crewmember_list(), %d crewmembers not in the list dropped to make room.\n",
+                int(unlisted.size()));
+    }
+    int skipped = 0;
+    std::vector<int32_t> added;
+    for (int i = 0; i < usable; i++) {
+        const qvclient_rpc::crewmember_data& data = message.crewmembers(i);
         personnel_entry_base* member = find(data.crewmember_id());
         if (!member) {
-            if (roster_.count() >= MOST_CREW) {
+            // The controlled member always gets a place: one this list added before gives it up.
+            if (roster_.count() >= most_crew_ && data.is_controlled() != 0 && !added.empty()) {
+                delete static_cast<personnel_entry_base*>(roster_.remove(added.back()));
+                added.pop_back();
+                skipped++;
+            }
+            if (roster_.count() >= most_crew_) {
                 skipped++;
                 continue;
             }
             member = new personnel_entry_base();
             member->crewmember_id = data.crewmember_id();
-            member->first_name = data.first_name().substr(0, MOST_NAME_TEXT);
-            member->last_name = data.last_name().substr(0, MOST_NAME_TEXT);
+            member->first_name = cut_name(data.first_name());
+            member->last_name = cut_name(data.last_name());
             member->display_name =
                 capitalize_name(member->first_name) + " " + capitalize_name(member->last_name);
             roster_.store(member, member->crewmember_id);
+            added.push_back(member->crewmember_id);
         }
         if (data.is_controlled() != 0)
             controlled_crew_id_ = member->crewmember_id;
         log_position("set_crewmember_position_data", data);
         take_position(member, data);
     }
+    if (usable < message.crewmembers_size() && log_level >= 1)
+        log_printf("Error in update_crewmember_list(), received bad crewmember data.\n");
     if (skipped > 0 && log_level >= 1)
         log_printf("Error in update_crewmember_list(), already %d crew; %d new crewmembers skipped.\n",
-                   MOST_CREW, skipped);
+                   most_crew_, skipped);
 }
 
 void crew_roster::apply_crew_pos(const qvclient_rpc::crewmember_data& data) {

@@ -8,6 +8,7 @@
 
 #include "foundation/velk_void_pointer_intmap.h"
 #include "game/body_location.h"
+#include "game/model_limits.h"
 
 namespace qvclient_rpc {
 class crewmember_data;
@@ -45,7 +46,7 @@ std::string capitalize_name(const std::string& name);
 
 class crew_roster {
   public:
-    crew_roster() = default;
+    explicit crew_roster(int most_crew = MOST_CREW) : most_crew_(most_crew) {}
     ~crew_roster() { clear(); }
     crew_roster(const crew_roster&) = delete;
     crew_roster& operator=(const crew_roster&) = delete;
@@ -84,6 +85,7 @@ class crew_roster {
     static void take_position(personnel_entry_base* member, const qvclient_rpc::crewmember_data& data);
     static void log_position(const char* method, const qvclient_rpc::crewmember_data& data);
 
+    const int most_crew_;
     velk_void_pointer_intmap roster_;
     int32_t controlled_crew_id_ = 0;
     std::unordered_map<int32_t, crew_view_position> view_positions_;

@@ -11,8 +11,8 @@ class game_model_listener {
     virtual void ship_moved() = 0;
     // "crew_list", "crew_pos": as for ships_changed.
     virtual void crew_changed() = 0;
-    // "control_change", with which ids changed; the star map tabs re-centre and the tabs' output areas
-    // clear.
+    // "control_change", with which ids changed; the star maps drop their images, the star map tabs
+    // re-centre and the tabs' output areas clear.
     virtual void control_changed(bool ship_changed, bool crew_changed) = 0;
     // "int_scan_data", "flux_data": every star map drops its cached image and repaints.
     virtual void star_map_changed() = 0;

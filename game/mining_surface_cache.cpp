@@ -1,6 +1,10 @@
 #include "game/mining_surface_cache.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
+#include "foundation/clock.h"
 #include "foundation/event_queue.h"
 #include "foundation/log.h"
 #include "game/game_server_port.h"
@@ -36,13 +40,15 @@ uint8_t mining_surface_caches::request_mining_cube_data(mining_surface_cache* ca
         return block->cubes[(x - x0) * 16 + (y - y0) * 4 + (z - z0)];
     if (cache->requests_pending.find(x0, y0, z0))
         return 0;
+    if (blocks_held_ + requests_held_ >= most_blocks_ && !make_room())
+        return 0;
     if (log_level >= 2)
         log_printf("mining_surface_cache::request_mining_cube_data() %3d, %3d, %3d\n", x0, y0, z0);
     auto* entry = new mining_block_request{x0, y0, z0};
     cache->requests_pending.store(entry, x0, y0, z0);
-    if (cache->request_queue.empty())
-        post_batch(cache->claim_vnum, 0);
     cache->request_queue.push_back(entry);
+    requests_held_++;
+    post_batch(cache);
     return 0;
 }
 
@@ -67,7 +73,15 @@ bool mining_surface_caches::is_exposed(const mining_surface_cache* cache, int32_
     return false;
 }
 
-void mining_surface_caches::post_batch(int32_t claim_vnum, int delay_ms) {
+void mining_surface_caches::post_batch(mining_surface_cache* cache) {
+    if (cache->batch_posted)
+        return;
+    const uint64_t now = get_time_ms();
+    const int delay_ms = cache->batch_sent && now < cache->last_batch_ms + BATCH_DELAY_MS
+                             ? int(cache->last_batch_ms + BATCH_DELAY_MS - now)
+                             : 0;
+    cache->batch_posted = true;
+    const int32_t claim_vnum = cache->claim_vnum;
     std::weak_ptr<char> alive = alive_;
     velk_post_event(
         [this, alive, claim_vnum] {
@@ -79,6 +93,8 @@ void mining_surface_caches::post_batch(int32_t claim_vnum, int delay_ms) {
 
 void mining_surface_caches::send_batch(int32_t claim_vnum) {
     mining_surface_cache* cache = get_or_create(claim_vnum);
+    if (cache)
+        cache->batch_posted = false;
     if (log_level >= 2)
         log_printf("mining_surface_cache::request_some_mining_cubes() got surface for claim '%d'\n",
                    claim_vnum);
@@ -98,11 +114,14 @@ void mining_surface_caches::send_batch(int32_t claim_vnum) {
         block->set_claim_vnum(claim_vnum);
         cache->requests_pending.remove(entry->x, entry->y, entry->z);
         delete entry;
+        requests_held_--;
     }
     if (port_)
         port_->send_game_packet("msurf_req", message);
+    cache->batch_sent = true;
+    cache->last_batch_ms = get_time_ms();
     if (!cache->request_queue.empty())
-        post_batch(claim_vnum, BATCH_DELAY_MS);
+        post_batch(cache);
 }
 
 void mining_surface_caches::apply_mblock_data(const qvclient_rpc::mining_surface_data& message) {
@@ -115,7 +134,7 @@ void mining_surface_caches::apply_mblock_data(const qvclient_rpc::mining_surface
             continue;
         mining_block* block = cache->blocks.find(data.x(), data.y(), data.z());
         if (!block) {
-            if (blocks_held_ >= MOST_MINING_BLOCKS) {
+            if (blocks_held_ + requests_held_ >= most_blocks_ && !make_room()) {
                 skipped++;
                 continue;
             }
@@ -143,7 +162,76 @@ void mining_surface_caches::apply_mblock_data(const qvclient_rpc::mining_surface
     }
     if (skipped > 0 && log_level >= 1)
         log_printf("Error in update_mining_block_data(), already %d blocks; %d new blocks skipped.\n",
-                   MOST_MINING_BLOCKS, skipped);
+                   int(blocks_held_), skipped);
+}
+
+bool mining_surface_caches::make_room() {
+    if (no_room_generation_ == views_.generation())
+        return false;
+    // A block is in view when its centre lies within half a block of a view's box.
+    constexpr int64_t in_view = 2;
+    struct far_entry {
+        int64_t distance;
+        mining_surface_cache* cache;
+        int32_t x, y, z;
+        bool request;
+    };
+    std::vector<far_entry> far;
+    caches_.for_each([&](int32_t claim, void* value) {
+        auto* cache = static_cast<mining_surface_cache*>(value);
+        cache->blocks.for_each([&](int32_t x, int32_t y, int32_t z, void*) {
+            const int64_t d =
+                views_.distance(claim, int64_t(x & ~3) + 2, int64_t(y & ~3) + 2, int64_t(z & ~3) + 2);
+            if (d > in_view)
+                far.push_back({d, cache, x, y, z, false});
+        });
+        cache->requests_pending.for_each([&](int32_t x, int32_t y, int32_t z, void*) {
+            const int64_t d = views_.distance(claim, int64_t(x) + 2, int64_t(y) + 2, int64_t(z) + 2);
+            if (d > in_view)
+                far.push_back({d, cache, x, y, z, true});
+        });
+    });
+    std::sort(far.begin(), far.end(),
+              [](const far_entry& a, const far_entry& b) { return a.distance > b.distance; });
+    // Down to seven eighths, so that the next blocks do not each need a pass of their own.
+    const long long target = std::min(most_blocks_ - 1, most_blocks_ - most_blocks_ / 8);
+    int dropped_blocks = 0, dropped_requests = 0;
+    for (const far_entry& entry : far) {
+        if (blocks_held_ + requests_held_ <= target)
+            break;
+        if (entry.request) {
+            entry.cache->requests_pending.remove(entry.x, entry.y, entry.z)->dropped = true;
+            requests_held_--;
+            dropped_requests++;
+        } else {
+            delete entry.cache->blocks.remove(entry.x, entry.y, entry.z);
+            blocks_held_--;
+            dropped_blocks++;
+        }
+    }
+    if (dropped_requests > 0)
+        caches_.for_each([](int32_t, void* value) {
+            auto* cache = static_cast<mining_surface_cache*>(value);
+            std::erase_if(cache->request_queue, [](mining_block_request* entry) {
+                if (!entry->dropped)
+                    return false;
+                delete entry;
+                return true;
+            });
+        });
+    if (log_level >= 2)
+        log_printf(
+            "mining_surface_caches::make_room() - dropped %d blocks and %d requests far from every view\n",
+            dropped_blocks, dropped_requests);
+    if (blocks_held_ + requests_held_ < most_blocks_)
+        return true;
+    no_room_generation_ = views_.generation();
+    if (log_level >= 1)
+        log_printf(
+            "Error in mining_surface_caches::make_room(), %lld blocks held or asked for lie in view; no room "
+            "for more.\n",
+            blocks_held_ + requests_held_);
+    return false;
 }
 
 void mining_surface_caches::apply_mclaim_reset(const qvclient_rpc::mining_surface_block_data& message) {
@@ -151,6 +239,7 @@ void mining_surface_caches::apply_mclaim_reset(const qvclient_rpc::mining_surfac
     if (!cache)
         return;
     blocks_held_ -= cache->blocks.count();
+    requests_held_ -= cache->requests_pending.count();
     delete cache;
 }
 
@@ -158,4 +247,5 @@ void mining_surface_caches::clear() {
     caches_.for_each([](int32_t, void* value) { delete static_cast<mining_surface_cache*>(value); });
     caches_.clear();
     blocks_held_ = 0;
+    requests_held_ = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 // How much the model holds at most, so that a server that sends too much (or garbage) cannot make the
 // client grow without end. Each is far above what a game needs; what passes a limit is logged and
 // skipped.
@@ -21,3 +22,13 @@ constexpr size_t MOST_LOCATION_TEXT = 255;                   // a real one is un
 constexpr size_t MOST_NAME_TEXT = 255;                       // ship and crew names are cut there
 constexpr long long MOST_GLOBE_BYTES = 256 * 1024 * 1024;    // over all globes built
 constexpr long long MOST_STARPORT_BYTES = 32 * 1024 * 1024;  // over all starport copies
+
+// A name of at most MOST_NAME_TEXT bytes: a longer one is cut before the first UTF-8 character that
+// would not fit whole.
+inline std::string cut_name(const std::string& text) {
+    if (text.size() <= MOST_NAME_TEXT)
+        return text;
+    size_t end = MOST_NAME_TEXT;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end--;
+    return text.substr(0, end);
+}

@@ -10,13 +10,20 @@
 // rows, so found sectors are remembered in a small direct-mapped table indexed by the sector's
 // position (256 entries: a screen row of up to 256 sectors, or a column of as many, never collide).
 // A read inside a remembered sector costs a compare and an index. Sectors are only ever deleted by
-// clear(), which forgets them all.
+// make_room() and clear(), which forget them all.
+//
+// Limits: sectors held and requests outstanding together stay under `most_sectors`. At the limit the
+// sectors and requests farthest from every star map view (views()) are dropped; a dropped sector is
+// asked for again when a view reads it. While everything held lies in view there is no room, and a
+// missing sector is not asked for (its answer could not be kept) until the views move.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 
 #include "foundation/velk_3d_coord_hash_table.h"
+#include "game/cache_views.h"
+#include "game/model_limits.h"
 
 class game_server_port;
 namespace qvclient_rpc {
@@ -30,11 +37,14 @@ struct star_map_sector {
 
 struct sector_request {
     int32_t x, y, universe;
+    bool queued = true;    // false once sent
+    bool dropped = false;  // still queued but no longer wanted: the batch skips it
 };
 
 class sector_cache {
   public:
-    explicit sector_cache(game_server_port* port) : port_(port), alive_(std::make_shared<char>()) {}
+    explicit sector_cache(game_server_port* port, int most_sectors = MOST_SECTORS)
+        : port_(port), most_sectors_(most_sectors), alive_(std::make_shared<char>()) {}
     ~sector_cache() { clear(); }
     sector_cache(const sector_cache&) = delete;
     sector_cache& operator=(const sector_cache&) = delete;
@@ -71,6 +81,9 @@ class sector_cache {
     // the cells are current while it stays the same.
     uint64_t revision() const { return revision_; }
 
+    // The star map views register what they show here.
+    cache_views& views() { return views_; }
+
     int count() const { return table_.count(); }
     int pending_count() const { return pending_.count(); }
     int queued_count() const { return static_cast<int>(queue_.size()); }
@@ -88,14 +101,25 @@ class sector_cache {
     }
     uint32_t get_sector_cell_slow(int32_t x, int32_t y, int32_t universe);
     void request(int32_t x0, int32_t y0, int32_t universe);
-    void post_batch(int delay_ms);
+    // Posts the batch event unless one is waiting, no sooner than BATCH_DELAY_MS after the last batch.
+    void post_batch();
     void send_batch();
+    // True when one more sector or request fits, after dropping what lies farthest from every view
+    // if it must.
+    bool make_room();
+    void forget_request(sector_request* entry);
 
     game_server_port* port_;
+    const int most_sectors_;
+    cache_views views_;
+    uint64_t no_room_generation_ = UINT64_MAX;  // the views' generation at which nothing could go
     velk_3d_coord_hash_table<star_map_sector> table_;
     velk_3d_coord_hash_table<sector_request> pending_;
     std::deque<sector_request*> queue_;
     const star_map_sector* recent_[recent_size] = {};
     uint64_t revision_ = 0;
+    bool batch_posted_ = false;
+    bool batch_sent_ = false;
+    uint64_t last_batch_ms_ = 0;
     std::shared_ptr<char> alive_;  // batch events hold a weak reference, so they outlive the cache safely
 };

@@ -1,5 +1,8 @@
 #include "game/ship_cache.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/log.h"
 #include "game/mining_surface_cache.h"
@@ -55,25 +58,49 @@ mining_surface_cache* DisplayShip::get_mining_surface_cache(mining_surface_cache
 void ship_cache::apply_ship_list(const qvclient_rpc::ship_data_list& message) {
     if (log_level >= 2)
         log_printf("update_ship_list() - got %d ships\n", message.ships_size());
+    // The entries before the first bad one.
+    int usable = 0;
+    while (usable < message.ships_size() && message.ships(usable).ship_id() != 0) usable++;
+    // A list names the player's ships: when its new ships do not fit, the ships it no longer names
+    // (except the controlled one) give their places to them.
+    std::unordered_set<int32_t> listed;
+    int arriving = 0;
+    for (int i = 0; i < usable; i++)
+        if (listed.insert(message.ships(i).ship_id()).second && !find(message.ships(i).ship_id()))
+            arriving++;
+    if (ships_.count() + arriving > most_ships_) {
+        std::vector<int32_t> unlisted;
+        ships_.for_each([&](int32_t id, void*) {
+            if (!listed.count(id) && id != controlled_ship_id_)
+                unlisted.push_back(id);
+        });
+        for (int32_t id : unlisted) delete static_cast<DisplayShip*>(ships_.remove(id));
+        if (!unlisted.empty() && log_level >= 1)
+            log_printf("Warning in update_ship_list(), %d ships not in the list dropped to make room.\n",
+                       int(unlisted.size()));
+    }
     int skipped = 0;
-    for (const auto& data : message.ships()) {
-        if (data.ship_id() == 0) {
-            if (log_level >= 1)
-                log_printf("Error in update_ship_list(), received bad ship data.\n");
-            break;
-        }
+    for (int i = 0; i < usable; i++) {
+        const qvclient_rpc::ship_data& data = message.ships(i);
         DisplayShip* ship = find(data.ship_id());
         if (!ship) {
-            if (ships_.count() >= MOST_SHIPS) {
+            // The controlled ship always gets a place: a ship this list added before it gives it up.
+            if (ships_.count() >= most_ships_ && data.is_controlled() != 0 && !added_.empty()) {
+                delete static_cast<DisplayShip*>(ships_.remove(added_.back()));
+                added_.pop_back();
+                skipped++;
+            }
+            if (ships_.count() >= most_ships_) {
                 skipped++;
                 continue;
             }
             ship = new DisplayShip();
             ship->ship_id = data.ship_id();
             ships_.store(ship, ship->ship_id);
+            added_.push_back(ship->ship_id);
         }
         if (!data.ship_insult().empty())
-            ship->name = data.ship_insult().substr(0, MOST_NAME_TEXT);
+            ship->name = cut_name(data.ship_insult());
         if (data.is_controlled() != 0)
             controlled_ship_id_ = ship->ship_id;
         ship->location_type = data.location_type();
@@ -92,8 +119,11 @@ void ship_cache::apply_ship_list(const qvclient_rpc::ship_data_list& message) {
         ship->spider_depth = data.spider_depth();
         take_center_locator(ship, data);
     }
+    added_.clear();
+    if (usable < message.ships_size() && log_level >= 1)
+        log_printf("Error in update_ship_list(), received bad ship data.\n");
     if (skipped > 0 && log_level >= 1)
-        log_printf("Error in update_ship_list(), already %d ships; %d new ships skipped.\n", MOST_SHIPS,
+        log_printf("Error in update_ship_list(), already %d ships; %d new ships skipped.\n", most_ships_,
                    skipped);
 }
 

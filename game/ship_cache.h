@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "foundation/velk_void_pointer_intmap.h"
+#include "game/model_limits.h"
 
 namespace qvclient_rpc {
 class ship_data;
@@ -51,7 +54,7 @@ const char* ship_location_name(int location_type);
 
 class ship_cache {
   public:
-    ship_cache() = default;
+    explicit ship_cache(int most_ships = MOST_SHIPS) : most_ships_(most_ships) {}
     ~ship_cache() { clear(); }
     ship_cache(const ship_cache&) = delete;
     ship_cache& operator=(const ship_cache&) = delete;
@@ -75,6 +78,8 @@ class ship_cache {
     void clear();
 
   private:
+    const int most_ships_;
     velk_void_pointer_intmap ships_;
     int32_t controlled_ship_id_ = 0;
+    std::vector<int32_t> added_;  // the ships the list being applied created, in order
 };

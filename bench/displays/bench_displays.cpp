@@ -3,9 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
+
 #include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_gl_messages.pb.h"
 #include "client_rpc/proto/qvclient_mining_messages.pb.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "displays/close_orbit_scene.h"
 #include "displays/control_change_list.h"
 #include "displays/mining_views.h"
 #include "displays/scanner_tab_state.h"
@@ -130,5 +135,69 @@ void BM_control_change_rebuild_1000_ships(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_control_change_rebuild_1000_ships)->Unit(benchmark::kMicrosecond);
+
+// A hostile star system: a star with 4999 children at the same orbit (texts that differ only in
+// leading zeros name the same place), every one a star and so a light source, every one with a
+// globe. Planning a close-orbit frame ranks the light sources for each body it draws.
+void five_thousand_body_system(game_model& model) {
+    qvclient_rpc::gl_mesh mesh;
+    mesh.set_point_count(6);
+    const float p[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& v : p) {
+        mesh.add_x(v[0]), mesh.add_y(v[1]), mesh.add_z(v[2]);
+        mesh.add_nx(v[0]), mesh.add_ny(v[1]), mesh.add_nz(v[2]);
+    }
+    auto* layer = mesh.add_layers();
+    layer->set_triangle_count(1);
+    layer->add_a(0), layer->add_b(2), layer->add_c(4);
+    model.bodies.apply_planet_gl_mesh(mesh);
+    for (int i = 0; i < 5000; i++) {
+        const std::string key =
+            i == 0 ? "u0 5 5" : "u0 5 5 " + std::string(size_t(i / 100), '0') + std::to_string(i % 100 + 1);
+        qvclient_rpc::system_scanner_body_data message;
+        auto* b = message.add_bodies();
+        b->set_body_locator_string(key);
+        b->set_body_kind(1);
+        b->set_star_type(5);
+        b->set_pos_x(i == 0 ? 0.0 : 1e9 * std::cos(i) * (1 + i % 50));
+        b->set_pos_y(i == 0 ? 0.0 : 1e9 * std::sin(i) * (1 + i % 50));
+        b->set_orbit_radius(i == 0 ? 0.0 : 1e9 * (1 + i % 50));
+        b->set_radius(7e8);
+        b->set_temperature(5800);
+        b->set_luminosity(1e26 * (1 + i % 7));
+        b->set_rotation_period(86400);
+        b->set_influence_radius(1e12);
+        model.bodies.apply_star_system_data(message);
+        qvclient_rpc::planet_surface_data surface;
+        surface.set_body_location_string(key);
+        surface.set_point_count(6);
+        for (int k = 0; k < 6; k++) surface.add_heights(0), surface.add_colors(0xffcc00);
+        model.bodies.apply_planet_surface_data(surface);
+    }
+    qvclient_rpc::ship_data_list ships;
+    auto* ship = ships.add_ships();
+    ship->set_ship_id(7);
+    ship->set_location_type(3);  // close orbit of the star: its level and all its children
+    ship->set_system_center_locator("u0 5 5");
+    model.ships.apply_ship_list(ships);
+    control(model, 7, 0);
+}
+
+void BM_plan_close_orbit_5000_bodies(benchmark::State& state) {
+    log_level = 0;
+    null_port port;
+    game_model model(&port);
+    five_thousand_body_system(model);
+    close_orbit_view view;
+    view.width = 630;
+    view.height = 500;
+    for (auto _ : state) {
+        view.clock_ms += 50;
+        close_orbit_frame frame = plan_close_orbit_frame(model, view);
+        benchmark::DoNotOptimize(frame.levels.data());
+    }
+    state.counters["planets"] = double(plan_close_orbit_frame(model, view).levels.back().planets.size());
+}
+BENCHMARK(BM_plan_close_orbit_5000_bodies)->Unit(benchmark::kMillisecond);
 
 }  // namespace

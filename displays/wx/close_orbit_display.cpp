@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr double ZOOM_STEP = 1.3;
-// Beyond these the scale no longer changes the picture, and it stays a finite number.
-constexpr double SMALLEST_SCALE = 1e-12, LARGEST_SCALE = 1e12;
-
 void apply_lights(const planet_lighting& lighting) {
     if (!lighting.apply)
         return;
@@ -53,12 +49,12 @@ close_orbit_display::~close_orbit_display() {
 }
 
 void close_orbit_display::zoom_in() {
-    view_scale_ = std::max(SMALLEST_SCALE, view_scale_ / ZOOM_STEP);
+    view_scale_ = close_orbit_zoom_in(view_scale_);
     Refresh(false);
 }
 
 void close_orbit_display::zoom_out() {
-    view_scale_ = std::min(LARGEST_SCALE, view_scale_ * ZOOM_STEP);
+    view_scale_ = close_orbit_zoom_out(view_scale_);
     Refresh(false);
 }
 
@@ -75,13 +71,23 @@ close_orbit_view close_orbit_display::current_view() const {
     return view;
 }
 
+close_orbit_frame close_orbit_display::plan(const close_orbit_view& view) {
+    planned_frames_++;
+    return plan_close_orbit_frame(model_, view);
+}
+
 void close_orbit_display::repaint_if_changed() {
     if (!IsShownOnScreen())
         return;
-    if (painted_ && close_orbit_frame_digest(plan_close_orbit_frame(model_, current_view())) == last_digest_) {
+    const close_orbit_view view = current_view();
+    close_orbit_frame frame = plan(view);
+    if (painted_ && close_orbit_frame_digest(frame) == last_digest_) {
         skipped_repaints_++;
         return;
     }
+    planned_ = std::move(frame);
+    planned_view_ = view;
+    planned_revision_ = model_.bodies.revision();
     Refresh(false);
 }
 
@@ -106,7 +112,14 @@ void close_orbit_display::on_mouse(wxMouseEvent& event) {
 void close_orbit_display::draw_gl() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const close_orbit_frame frame = plan_close_orbit_frame(model_, current_view());
+    const close_orbit_view view = current_view();
+    const bool plan_still_holds =
+        planned_ && planned_revision_ == model_.bodies.revision() && planned_view_.width == view.width &&
+        planned_view_.height == view.height && planned_view_.view_scale == view.view_scale &&
+        planned_view_.mouse_inside == view.mouse_inside && planned_view_.mouse_x == view.mouse_x &&
+        planned_view_.mouse_y == view.mouse_y;
+    const close_orbit_frame frame = plan_still_holds ? std::move(*planned_) : plan(view);
+    planned_.reset();
     notes_.write(frame.notes);
     painted_ = true;
     last_digest_ = close_orbit_frame_digest(frame);

@@ -3,6 +3,7 @@
 // orbit, docked, in-system travel), planned by displays/close_orbit_scene.h and drawn here. Clicks in
 // in-system travel scan a body or set the course to it. Repaints itself every 50 ms while shown.
 
+#include <optional>
 #include <string>
 
 #include "displays/close_orbit_scene.h"
@@ -34,6 +35,8 @@ class close_orbit_display : public velk_gl_window {
     void set_face_culling(bool on) { lists_.set_face_culling(on); }
     bool mouse_inside() const { return mouse_inside_; }
     long long skipped_repaints() const { return skipped_repaints_; }
+    // How many frames were planned: one per painted frame or skipped repaint.
+    long long planned_frames() const { return planned_frames_; }
 
   private:
     void on_mouse(wxMouseEvent& event);
@@ -41,6 +44,7 @@ class close_orbit_display : public velk_gl_window {
     // The timer's repaint: skipped when the plan is the one last painted (in-system travel with
     // nothing moving), since it would draw the same picture.
     void repaint_if_changed();
+    close_orbit_frame plan(const close_orbit_view& view);
     void draw_level(const scene_level& level);
     void draw_planet(const scene_planet& planet);
 
@@ -57,6 +61,12 @@ class close_orbit_display : public velk_gl_window {
     bool painted_ = false;
     uint64_t last_digest_ = 0;
     long long skipped_repaints_ = 0;
+    long long planned_frames_ = 0;
+    // The plan the timer made for the paint it asked for; used by that paint unless the view or the
+    // bodies changed in between (a changed body revision means a body or globe it points at is gone).
+    std::optional<close_orbit_frame> planned_;
+    close_orbit_view planned_view_;
+    uint64_t planned_revision_ = 0;
     const Body* last_hovered_ = nullptr;
 };
 

@@ -52,6 +52,8 @@ void control_change_window::mirror() {
         if (window->label() != state.label)
             window->set_label(state.label);
         window->set_normal_colors(state.normal_colors);
+        window->set_flash_state(state.marked ? newbie_flashable_button::white_frame
+                                             : newbie_flashable_button::no_flash);
         window->set_enabled(state.enabled);
         window->set_position_and_size(state.x, state.y, state.width, state.height);
         window->Show();

@@ -1,7 +1,8 @@
 #pragma once
-// Which windows of the game half refresh after each kind of model change, and in what order: the main
-// window hands its game_model_listener calls here.
+// The main window hands its game_model_listener calls here; the table of displays/refresh_table.h
+// says which windows refresh, in what order.
 
+#include "displays/refresh_table.h"
 #include "game/game_model_listener.h"
 
 class control_change_window;
@@ -12,15 +13,19 @@ class game_display_refresher : public game_model_listener {
     game_display_refresher(main_tabbed_display& tabs, control_change_window& column)
         : tabs_(tabs), column_(column) {}
 
-    void ships_changed() override;
-    void ship_moved() override;
-    void crew_changed() override { ships_changed(); }
-    void control_changed(bool ship_changed, bool crew_changed) override;
-    void star_map_changed() override;
-    void mining_or_starports_changed() override;
-    void model_cleared() override;
+    void ships_changed() override { run(model_change::ships); }
+    void ship_moved() override { run(model_change::ship_moved); }
+    void crew_changed() override { run(model_change::crew); }
+    void control_changed(bool ship_changed, bool crew_changed) override {
+        run(model_change::control, ship_changed, crew_changed);
+    }
+    void star_map_changed() override { run(model_change::star_map); }
+    void mining_or_starports_changed() override { run(model_change::mining_or_starport); }
+    void model_cleared() override { run(model_change::cleared); }
 
   private:
+    void run(model_change change, bool ship_changed = false, bool crew_changed = false);
+
     main_tabbed_display& tabs_;
     control_change_window& column_;
 };

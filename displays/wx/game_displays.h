@@ -1,6 +1,6 @@
 #pragma once
-// The 2D game displays the scanner window switches between, and the empty window that stands in for
-// the displays that are not built yet (the close-orbit and starport 3D views).
+// The 2D game displays the scanner window switches between (mining spider and landed surface), and
+// the empty window that stands in for a 3D view (close orbit, starport) on a display without OpenGL.
 
 #include "widgets/wx/velk_embedded_window.h"
 
@@ -25,7 +25,7 @@ class landed_surface_display : public velk_embedded_window {
     game_model& model_;
 };
 
-// Black, with the name of what will show here in dim grey.
+// Black, with its caption (why nothing shows here) in dim grey.
 class empty_display : public velk_embedded_window {
   public:
     empty_display(wxWindow* parent, const wxString& name, const char* caption);

@@ -130,8 +130,8 @@ void main_scanner_window::zoom_in() {
         return;
     }
     if (log_level >= 2)
-        log_printf("main_scanner_window::zoom_in() - %s display has no zoom yet.\n",
-                   scanner_display_name(zoom_target(model_)));
+        log_printf("main_scanner_window::zoom_in() - the %s display does not zoom.\n",
+                   scanner_display_name(target));
 }
 
 void main_scanner_window::zoom_out() {
@@ -149,8 +149,8 @@ void main_scanner_window::zoom_out() {
         return;
     }
     if (log_level >= 2)
-        log_printf("main_scanner_window::zoom_out() - %s display has no zoom yet.\n",
-                   scanner_display_name(zoom_target(model_)));
+        log_printf("main_scanner_window::zoom_out() - the %s display does not zoom.\n",
+                   scanner_display_name(target));
 }
 
 void main_scanner_window::set_pixels_per_ly(int pixels_per_ly) { star_map_->set_pixels_per_ly(pixels_per_ly); }

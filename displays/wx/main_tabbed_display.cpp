@@ -4,6 +4,7 @@
 #include "displays/wx/game_displays.h"
 #include "displays/wx/star_map_display.h"
 #include "text/wx/velk_ansi_display.h"
+#include "widgets/wx/velk_font.h"
 
 action_button::action_button(wxWindow* parent, main_scanner_window_tab* owner, size_t index)
     : newbie_flashable_button(parent, wxID_ANY), owner_(owner), index_(index) {
@@ -21,6 +22,15 @@ main_scanner_window_tab::main_scanner_window_tab(velk_tabbed_window* owner, cons
     scanner_ = new main_scanner_window(parent, "main scanner window", model, port, std::move(focus_back));
     scanner_->set_command_context(state_.tab_id());
     output_ = new velk_ansi_display(parent, wxID_ANY, "command output");
+    // Each output replaces the last: the player reads a scan from its first line.
+    output_->model().set_top_anchored(true);
+    state_.set_label_width([](std::string_view label) {
+        const velk_font* font = get_button_font();
+        int width = 0, height = 0;
+        if (font)
+            velk_bitmap::measure_text(*font, label, &width, &height);
+        return width;
+    });
     scanner_->Hide();
     output_->Hide();
     state_.set_output_sink(this);

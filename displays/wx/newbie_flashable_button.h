@@ -1,6 +1,7 @@
 #pragma once
-// A themed button that can draw a white or black frame over itself to draw a new player's eye to it.
-// Nothing in this client sets the flash yet; the game buttons derive from it so that a tutorial can.
+// A themed button that can draw a white or black frame over itself to draw the player's eye to it.
+// The control-change column frames the controlled ship or crew member in white; the action buttons
+// derive from it too, so that a tutorial can point at one.
 
 #include "widgets/wx/velk_image_button.h"
 

@@ -12,6 +12,9 @@ interstellar_scanner_display::interstellar_scanner_display(wxWindow* parent, con
     : velk_embedded_window(parent, wxID_ANY, name), view_(model, port, follow_ship, pixels_per_ly) {
     text_box_ = new velk_ansi_display(this, wxID_ANY, name + " text box");
     text_box_->model().set_top_anchored(true);
+    // The box follows the pointer and is sized to its text: a scroll bar could never be used, and
+    // its width would wrap a line and hide the last one.
+    text_box_->set_scrollbar_shown(false);
     text_box_->Hide();
     zoom_in_button_ = new velk_button(this, zoom_in_id);
     zoom_in_button_->set_label("+");
@@ -82,6 +85,7 @@ void interstellar_scanner_display::on_mouse(wxMouseEvent& event) {
 }
 
 void interstellar_scanner_display::mouse_event(const star_map_mouse& event) {
+    view_.take_control_change();  // this event fills the text box anew anyway
     const wxSize size = GetClientSize();
     const star_map_mouse_result result =
         view_.mouse_event(event, size.GetWidth(), size.GetHeight(), text_box_->IsShown());
@@ -111,9 +115,19 @@ void interstellar_scanner_display::fill_text_box() {
     text_box_->clear_display();
     text_box_->xdisplay_tilde_text(text.data(), text.size());
     const wxSize best = text_box_->GetBestSize();
-    const int width = std::max(1, std::min(best.GetWidth(), size.GetWidth() * 3 / 8));
-    const int height = std::max(1, std::min(best.GetHeight(), size.GetHeight() * 3 / 8));
+    int width = 1, height = 1;
+    star_map_text_box_size(best.GetWidth(), best.GetHeight(), size.GetWidth(), size.GetHeight(), &width,
+                           &height);
     text_box_->set_position_and_size(0, 0, width, height);
+    // The preferred height counts lines; at this width a long one may wrap into two rows.
+    const velk_textctrl_model& shown = text_box_->model();
+    const velk_border_style& border = shown.border_style();
+    const int rows = int(std::min<int64_t>(shown.last_row() + 1, 1000));
+    const int wrapped = rows * shown.line_height() + 2 * (border.inner_width + border.outer_width) + 1;
+    if (wrapped > height) {
+        star_map_text_box_size(best.GetWidth(), wrapped, size.GetWidth(), size.GetHeight(), &width, &height);
+        text_box_->set_position_and_size(0, 0, width, height);
+    }
     if (!text_box_->IsShown())
         text_box_->Show();
     text_box_->refresh();
@@ -121,12 +135,16 @@ void interstellar_scanner_display::fill_text_box() {
 
 void interstellar_scanner_display::size_changed(bool) {
     const wxSize size = GetClientSize();
-    zoom_in_button_->set_position_and_size(size.GetWidth() - 35, size.GetHeight() - 65, 25, 25);
-    zoom_out_button_->set_position_and_size(size.GetWidth() - 35, size.GetHeight() - 35, 25, 25);
+    for (auto [button, place] :
+         {std::pair{zoom_in_button_, star_map_zoom_in_button(size.GetWidth(), size.GetHeight())},
+          std::pair{zoom_out_button_, star_map_zoom_out_button(size.GetWidth(), size.GetHeight())}})
+        button->set_position_and_size(place.x, place.y, place.width, place.height);
     refresh();
 }
 
 void interstellar_scanner_display::draw(velk_bitmap& bitmap) {
+    if (view_.take_control_change() && text_box_->IsShown())
+        hide_text_box();
     const bool shown = text_box_->IsShown();
     if (shown)
         fill_text_box();

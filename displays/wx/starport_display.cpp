@@ -40,6 +40,7 @@ void draw_room(const room_plan& room) {
 
 void draw_marker(const std::vector<velk_gl_vector>& lines, float grey) {
     glColor3f(grey, grey, grey);
+    glNormal3f(0, 0, 1);  // lit like the floor it stands over
     glBegin(GL_LINES);
     for (const velk_gl_vector& p : lines) glVertex3d(p.x, p.y, p.z);
     glEnd();
@@ -58,12 +59,16 @@ starport_display::starport_display(wxWindow* parent, const wxString& name, game_
 starport_display::~starport_display() { repaint_timer_->destroy(); }
 
 void starport_display::zoom_in() {
-    camera_distance_ = starport_zoom_in(camera_distance_);
+    const wxSize size = GetClientSize();
+    camera_.fit_new_starport(model_, size.GetWidth(), size.GetHeight());  // zoom from where it starts
+    camera_.zoom_in();
     Refresh(false);
 }
 
 void starport_display::zoom_out() {
-    camera_distance_ = starport_zoom_out(camera_distance_);
+    const wxSize size = GetClientSize();
+    camera_.fit_new_starport(model_, size.GetWidth(), size.GetHeight());
+    camera_.zoom_out();
     Refresh(false);
 }
 
@@ -71,9 +76,10 @@ void starport_display::repaint_if_changed() {
     if (!IsShownOnScreen())
         return;
     const wxSize size = GetClientSize();
+    camera_.fit_new_starport(model_, size.GetWidth(), size.GetHeight());
     starport_frame_inputs now;
     if (painted_at_rest_ &&
-        starport_camera_at_rest(model_, camera_distance_, size.GetWidth(), size.GetHeight(), &now) &&
+        starport_camera_at_rest(model_, camera_.distance(), size.GetWidth(), size.GetHeight(), &now) &&
         now == painted_) {
         skipped_repaints_++;
         return;
@@ -90,41 +96,42 @@ void starport_display::draw_gl() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const wxSize size = GetClientSize();
-    const starport_frame frame = plan_starport_frame(model_, camera_distance_, size.GetWidth(), size.GetHeight());
+    camera_.fit_new_starport(model_, size.GetWidth(), size.GetHeight());
+    const starport_frame frame =
+        plan_starport_frame(model_, camera_.distance(), size.GetWidth(), size.GetHeight());
     notes_.write(frame.notes);
     last_drawn_ = frame.drawn;
     last_rooms_ = int(frame.rooms.size());
     painted_at_rest_ =
-        starport_camera_at_rest(model_, camera_distance_, size.GetWidth(), size.GetHeight(), &painted_);
+        starport_camera_at_rest(model_, camera_.distance(), size.GetWidth(), size.GetHeight(), &painted_);
     if (!frame.drawn)
         return;
 
     const double d = frame.distance;
+    const starport_gl_setup setup;
     init_gl();
-    set_fov(45);
-    glLineWidth(1.5f);
+    set_fov(setup.fov_degrees);
+    glLineWidth(setup.line_width);
     set_eye(frame.view_x, frame.view_y, d);
     set_target({frame.view_x, frame.view_y, 0}, {0, 1, 0});
-    set_clip(std::max(1.0, d - 1000), 2 * d);
+    set_clip(starport_gl_setup::near_plane(d), starport_gl_setup::far_plane(d));
     const GLfloat no_specular[4] = {0, 0, 0, 0};
-    const GLfloat dim_ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
     glMaterialfv(GL_FRONT, GL_SPECULAR, no_specular);
     glMaterialf(GL_FRONT, GL_SHININESS, 1);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim_ambient);
-    const GLfloat positions[3][4] = {
-        {1000000, 2000000, 1000000, 1}, {2000000, -1000000, 1000000, 1}, {-1000000, 0, 1000000, 1}};
-    const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, setup.ambient);
     for (int i = 0; i < 3; i++) {
-        glLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, positions[i]);
-        glLightfv(GLenum(GL_LIGHT0 + i), GL_DIFFUSE, diffuse);
+        glLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, setup.light_positions[i]);
+        glLightfv(GLenum(GL_LIGHT0 + i), GL_DIFFUSE, setup.light_diffuse);
         glEnable(GLenum(GL_LIGHT0 + i));
     }
     for (int i = 3; i < 8; i++) glDisable(GLenum(GL_LIGHT0 + i));
     glEnable(GL_LIGHTING);
     glShadeModel(GL_FLAT);
     for (const room_plan& room : frame.rooms) draw_room(room);
-    // The marker in its own colours, not shaded by the lights.
-    glDisable(GL_LIGHTING);
+    if (setup.marker_lit)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
     draw_marker(frame.white_marker, 1.0f);
     draw_marker(frame.black_marker, 0.0f);
     glShadeModel(GL_SMOOTH);

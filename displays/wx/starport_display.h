@@ -17,7 +17,7 @@ class starport_display : public velk_gl_window {
 
     void zoom_in();
     void zoom_out();
-    double camera_distance() const { return camera_distance_; }
+    double camera_distance() const { return camera_.distance(); }
     bool mouse_inside() const { return mouse_inside_; }
 
     void draw_gl() override;
@@ -34,7 +34,7 @@ class starport_display : public velk_gl_window {
 
     game_model& model_;
     bool mouse_inside_ = false;
-    double camera_distance_ = STARPORT_START_DISTANCE;
+    starport_camera_distance camera_;
     tick_timer* repaint_timer_ = nullptr;
     frame_note_log notes_;
     bool last_drawn_ = false;

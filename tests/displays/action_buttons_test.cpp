@@ -32,6 +32,16 @@ class action_buttons_test : public display_fixture {
         }
         return out;
     }
+    // "label=command" for each button, "+tab" when the command carries the tab id.
+    static std::string commands(const action_button_plan& plan) {
+        std::string out;
+        for (const auto& b : plan.buttons) {
+            out += (out.empty() ? "" : " | ") + b.label + "=" + b.command;
+            if (b.with_tab_id)
+                out += "+tab";
+        }
+        return out;
+    }
     std::string plan_for(int location_type, bool use_scanners = false) {
         ships_.Clear();
         auto& ship = add_ship(7, location_type);
@@ -104,6 +114,64 @@ TEST_F(action_buttons_test, in_system_list_numbers_the_orbits_in_both_modes) {
     EXPECT_EQ(plan.buttons[7].command, "course 3");
     EXPECT_TRUE(plan.buttons[3].is_mode_toggle);
     EXPECT_EQ(plan.buttons[3].command, "scanmode");
+}
+
+// What the server receives from each button: the command texts, in one table.
+TEST_F(action_buttons_test, command_texts_per_situation) {
+    add_body("u1 3 4", 0, 0);
+    add_body("u1 3 4 1", 10, 0);
+    add_body("u1 3 4 2", 0, 20);
+    struct {
+        int location_type;
+        bool use_scanners, starport;
+        const char* sent;
+    } cases[] = {
+        {3, false, false,
+         "general scan=scan+tab | mining scan=scan mining+tab | show mining claim=claim show+tab | "
+         "leave orbit=course leave"},
+        {3, false, true,
+         "starport dock=dock | general scan=scan+tab | mining scan=scan mining+tab | "
+         "show mining claim=claim show+tab | leave orbit=course leave"},
+        {4, false, false, "disembark=disembark | undock=undock"},
+        {5, false, false,
+         "deploy spider=deploy | general scan=scan+tab | mining scan=scan mining+tab | "
+         "show mining claim=claim show+tab | launch=launch"},
+        {6, false, false, "return=return"},
+        {2, false, false,
+         "stop=stop | leave system=course leave | system scan=scan+tab | [ use scanners ]=scanmode | "
+         "goto center=course 0 | goto orbit 1=course 1 | goto orbit 2=course 2"},
+        {2, true, false,
+         "stop=stop | leave system=course leave | system scan=scan+tab | [ use navigation ]=gotomode | "
+         "scan center=scan 0+tab | scan 1=scan 1+tab | scan 2=scan 2+tab"},
+    };
+    for (const auto& c : cases) {
+        if (c.starport)
+            add_starport("u1 3 4", "Port");
+        else
+            model.starports.clear();
+        plan_for(c.location_type, c.use_scanners);
+        EXPECT_EQ(commands(plan_action_buttons(model, c.use_scanners)), c.sent)
+            << c.location_type << (c.use_scanners ? " scanners" : "") << (c.starport ? " starport" : "");
+    }
+}
+
+// The column is as wide as the widest label needs, at least 120; the output area gives way.
+TEST_F(action_buttons_test, the_column_widens_to_fit_every_label) {
+    EXPECT_EQ(action_column_width(nullptr), ACTION_BUTTON_WIDTH);
+    EXPECT_EQ(action_column_width([](std::string_view label) { return int(label.size()) * 6; }),
+              ACTION_BUTTON_WIDTH);  // "[ use navigation ]": 18 * 6 + 6 = 114
+    EXPECT_EQ(action_column_width([](std::string_view label) { return int(label.size()) * 7; }), 18 * 7 + 6);
+    scanner_tab_state tab(model, &port);
+    tab.set_label_width([](std::string_view label) { return int(label.size()) * 8; });
+    plan_for(3);
+    tab.set_rectangle({0, 0, 1000, 400});
+    EXPECT_EQ(tab.layout().button_width, 18 * 8 + 6);
+    EXPECT_EQ(tab.layout().output.x, 400 + 18 * 8 + 6);
+    EXPECT_EQ(tab.layout().output.width, 1000 - 400 - (18 * 8 + 6));
+    ASSERT_NE(tab.buttons().at(2), nullptr);
+    EXPECT_EQ(tab.buttons()[2]->label, "show mining claim");
+    EXPECT_EQ(tab.buttons()[2]->rect.width, 18 * 8 + 6);
+    for (const std::string& label : action_button_labels()) EXPECT_LE(int(label.size()), 18) << label;
 }
 
 TEST_F(action_buttons_test, crew_member_without_a_ship) {
@@ -225,9 +293,10 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
     for (const std::string& id : {std::string("tab7"), std::string("tab"), std::string("TAB1"), junk}) {
         EXPECT_FALSE(scanner_tab_state::notify_of_rx_command_output(id, std::string(100000, 'x')));
     }
-    EXPECT_NE(log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
-                              "'tab7' found."),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
+                        "'tab7' found.\n"),
+        std::string::npos);
     EXPECT_EQ(b.text, "~Rscan done");
     // Any bytes reach the area whole.
     EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab0", junk));

@@ -1,6 +1,7 @@
 // The close-orbit display's arithmetic without OpenGL: camera per mode, depth ranges, level of detail,
 // lights, picking, and whole frames planned from a model.
 #include <cmath>
+#include <string>
 
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "displays/close_orbit_clicks.h"
@@ -495,4 +496,27 @@ TEST_F(close_orbit_test, the_frame_digest_changes_with_what_is_drawn_and_only_wi
     const uint64_t orbit = close_orbit_frame_digest(plan_close_orbit_frame(model, view));
     view.clock_ms = 9050;
     EXPECT_NE(close_orbit_frame_digest(plan_close_orbit_frame(model, view)), orbit);
+}
+
+// A system that names thousands of light sources would cost planets x sources every frame; only the
+// brightest MOST_LIGHT_SOURCES light anything. Below the bound the sources keep their order.
+TEST_F(close_orbit_test, only_the_brightest_light_sources_are_kept_in_a_crowded_system) {
+    body({"u1 3 4", 1, 0, 0, 7e8, 5800, 1e20, 1e13});
+    for (int i = 1; i <= 40; i++) {
+        const std::string key = "u1 3 4 " + std::to_string(i);
+        body({key.c_str(), 1, 1e11 * i, 0, 7e8, 5800, 1e20 * (100 + i), 1e9, 1e11 * i});
+    }
+    const std::vector<light_source> sources = collect_light_sources(*find("u1 3 4 1"));
+    ASSERT_EQ(sources.size(), size_t(MOST_LIGHT_SOURCES));
+    EXPECT_EQ(sources.front().body, find("u1 3 4 40"));
+    EXPECT_EQ(sources.back().body, find("u1 3 4 9"));  // 40 down to 9: the 32 brightest
+    for (const light_source& source : sources) EXPECT_NE(source.body, find("u1 3 4"));
+}
+
+TEST(close_orbit_zoom_test, steps_of_1_3_within_finite_limits) {
+    EXPECT_DOUBLE_EQ(close_orbit_zoom_in(1.0), 1.0 / 1.3);
+    EXPECT_DOUBLE_EQ(close_orbit_zoom_out(1.0), 1.3);
+    EXPECT_DOUBLE_EQ(close_orbit_zoom_out(close_orbit_zoom_in(2.0)), 2.0);
+    EXPECT_EQ(close_orbit_zoom_in(1e-12), 1e-12);
+    EXPECT_EQ(close_orbit_zoom_out(1e12), 1e12);
 }

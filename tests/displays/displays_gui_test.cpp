@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -15,8 +16,10 @@
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/game_display_refresher.h"
 #include "displays/wx/main_tabbed_display.h"
+#include "displays/wx/star_map_display.h"
 #include "tests/displays/display_test_support.h"
 #include "text/wx/velk_ansi_display.h"
+#include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_window_snapshot.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 
@@ -224,14 +227,111 @@ TEST_F(displays_gui_test, refresher_follows_the_model) {
     refresher.ship_moved();
     EXPECT_EQ(labels(), "general scan|mining scan|show mining claim|leave orbit");
     EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), "old output"));
+    EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("old output"), 0u);
+    interstellar_scanner_display* free_map = tabs->star_map_tab()->display();
+    tabs->scanner()->star_map()->view().image().get(model, 3.4, 4.6, 1, 200, 200, 20);
+    free_map->view().image().get(model, 50.5, 50.5, 1, 200, 200, 20);
+    ASSERT_NE(free_map->view().image().universe(), star_map_image::forced_universe);
+    ships_.mutable_ships(1)->set_interstellar_x(12.7);  // ship 9, docked
+    ships_.mutable_ships(1)->set_interstellar_y(-4.2);
+    ships_.mutable_ships(1)->set_universe(2);
+    send_ships();
     control(9, 0);
     refresher.control_changed(true, false);
     EXPECT_EQ(labels(), "disembark|undock");
     EXPECT_TRUE(column->list().buttons()[2].normal_colors);
+    EXPECT_TRUE(column->list().buttons()[2].marked);
+    // The output area is cleared, both maps render anew, and the Starmap tab centres on the docked
+    // ship's cell.
+    EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("old output"), std::string::npos);
+    EXPECT_EQ(tabs->scanner()->star_map()->view().image().universe(), star_map_image::forced_universe);
+    EXPECT_EQ(free_map->view().image().universe(), star_map_image::forced_universe);
+    EXPECT_EQ(free_map->view().center_x(), 12.5);
+    EXPECT_EQ(free_map->view().center_y(), -4.5);
+    EXPECT_EQ(free_map->view().universe(), 2);
     model.disconnect_clear();
     refresher.model_cleared();
     EXPECT_EQ(labels(), "");
     EXPECT_TRUE(column->button_windows().empty() || !column->button_windows()[0]->IsShown());
+}
+
+// The hover box over a flux end shows all its lines without a scroll bar; after a switch to another
+// ship the box and its brackets go until the pointer moves again.
+TEST_F(displays_gui_test, the_star_map_hover_box_fits_its_text_and_goes_after_a_control_change) {
+    company(1);
+    ships_.mutable_ships(1)->set_location_type(1);  // the second ship flies too
+    ships_.mutable_ships(1)->set_interstellar_x(20.5);
+    send_ships();
+    qvclient_rpc::interstellar_scanner_data sectors;
+    auto* sector = sectors.add_sectors();
+    for (int k = 0; k < 256; k++) {
+        const int x = k % 16, y = k / 16;
+        uint32_t word = 2u << 24;  // scanned, empty
+        if (x == 5 && y == 5)
+            word |= 15u | 1u << 6 | 1u << 8;  // a flux end in a thin red nebula
+        sector->add_cells(word);
+    }
+    model.sectors.apply_int_scan_data(sectors);
+    qvclient_rpc::interstellar_flux_data fluxes;
+    auto* flux = fluxes.add_fluxes();
+    flux->set_x1(5), flux->set_y1(5), flux->set_x2(1234), flux->set_y2(5678);
+    model.fluxes.apply_flux_data(fluxes);
+    refresh_all();
+
+    interstellar_scanner_display* map = tabs->scanner()->star_map();
+    const wxSize size = map->GetClientSize();
+    const star_map_view& view = map->view();
+    star_map_mouse over;
+    over.x = size.GetWidth() / 2 + 1 + int(std::floor((5.5 - 3.4) * view.pixels_per_ly()));
+    over.y = size.GetHeight() / 2 + 1 - int(std::floor((5.5 - 4.6) * view.pixels_per_ly()));
+    map->mouse_event(over);
+    velk_ansi_display* box = map->text_box();
+    ASSERT_TRUE(box->IsShown());
+    EXPECT_EQ(view.hover_x(), 5);
+    EXPECT_EQ(view.hover_y(), 5);
+    EXPECT_FALSE(box->scrollbar_shown());
+    const std::string text = box->ansi().plain_export();
+    EXPECT_NE(text.find("Flux Length"), std::string::npos) << text;
+    const velk_textctrl_model& lines = box->model();
+    EXPECT_GE(box->GetClientSize().GetHeight(), int(lines.last_row() + 1) * lines.line_height());
+    shot("star_map_flux_hover");
+
+    control(9, 0);
+    game_display_refresher(*tabs, *column).control_changed(true, false);
+    velk_bitmap picture(size.GetWidth(), size.GetHeight());
+    map->draw(picture);
+    EXPECT_FALSE(box->IsShown());
+    EXPECT_EQ(view.hover_x(), -1);
+    shot("star_map_after_control_change");
+}
+
+// A ship named with thousands of characters: cut with "..." on the status bar, the location text
+// still whole; the action buttons' labels fit; the newest command output shows from its start.
+TEST_F(displays_gui_test, long_names_labels_and_outputs_show_whole_or_cut_with_an_ellipsis) {
+    system_bodies();
+    company(2);
+    ships_.mutable_ships(0)->set_ship_insult(std::string(1000000, 'W'));
+    send_ships();
+    refresh_all();
+    tabs->main_tab()->buttons()[3]->handle_left_down();  // "[ use scanners ]": the scanner labels
+    wxTheApp->ProcessPendingEvents();
+    const velk_font* font = get_button_font();
+    ASSERT_NE(font, nullptr);
+    for (action_button* button : tabs->main_tab()->buttons()) {
+        if (!button)
+            continue;
+        int width = 0, height = 0;
+        velk_bitmap::measure_text(*font, button->label(), &width, &height);
+        EXPECT_LE(width, button->GetSize().GetWidth() - 2) << button->label();
+    }
+    std::string scan;
+    for (int i = 1; i <= 200; i++) scan += "Scan line " + std::to_string(i) + "\n";
+    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), scan));
+    wxTheApp->ProcessPendingEvents();
+    const velk_textctrl_model& output = tabs->main_tab()->output()->model();
+    EXPECT_TRUE(output.top_anchored());
+    EXPECT_EQ(output.anchor_row(), 0);  // the first line at the top
+    shot("long_name_and_scan_output");
 }
 
 TEST_F(displays_gui_test, a_thousand_ships_keep_the_column_usable) {

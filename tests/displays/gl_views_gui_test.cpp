@@ -337,6 +337,29 @@ TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_wi
     EXPECT_TRUE(tick_draws());
 }
 
+// The timer plans a frame to see whether it changed; the paint it asks for draws that plan instead
+// of planning again.
+TEST_F(gl_views_test, a_timer_repaint_plans_its_frame_once) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    one_planet(0x3080ff, 3);
+    velk_test_clock_set_ms(65536ull * 200);
+    auto* display = make<read_close_orbit>();
+    ASSERT_TRUE(paint(display));
+    for (int round = 0; round < 3; round++) {
+        const long long planned = display->planned_frames();
+        const int frames = display->shown.frames;
+        velk_test_clock_advance_ms(50);
+        tick_timers_advance(50);
+        for (int i = 0; i < 50 && display->shown.frames == frames; i++) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(2);
+        }
+        ASSERT_GT(display->shown.frames, frames) << round;
+        EXPECT_EQ(display->planned_frames(), planned + 1) << round;
+    }
+}
+
 TEST_F(gl_views_test, a_composed_snapshot_holds_the_opengl_canvas_where_it_sits) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
@@ -483,8 +506,11 @@ TEST_F(gl_views_test, starport_rooms_and_the_crew_marker_are_where_the_plan_puts
     member.set_is_controlled(1);
     send_crew();
     auto* display = make<read_starport>();
-    for (int i = 0; i < 4; i++) display->zoom_in();
-    const double d = 1000 / std::pow(1.26, 4);
+    for (int i = 0; i < 2; i++) display->zoom_in();
+    // The camera starts where the whole port fits (604 units here), and each zoom divides that by 1.26.
+    const wxSize size = display->GetClientSize();
+    const double d =
+        starport_fit_distance(two_rooms(false), 0, size.GetWidth(), size.GetHeight()) / std::pow(1.26, 2);
     ASSERT_NEAR(display->camera_distance(), d, 1e-9);
     ASSERT_TRUE(paint(display));
     const pixels& shown = display->shown;
@@ -525,6 +551,33 @@ TEST_F(gl_views_test, starport_rooms_and_the_crew_marker_are_where_the_plan_puts
     EXPECT_TRUE(is(display->shown.at(int(200 - 30 * per_unit), int(200 + 30 * per_unit)), 0, 255, 0));
 }
 
+// Without any zoom the whole port is in view and large: its rooms fill most of a 500-pixel display.
+TEST_F(gl_views_test, the_starport_view_starts_where_the_whole_port_fits) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    model.starports.apply_starport_data(two_rooms(false));
+    crew_.Clear();
+    auto& member = add_crew(3, 7, 0);
+    member.set_starport_location("u1 3 4 1");
+    member.set_room(0);
+    member.set_is_controlled(1);
+    send_crew();
+    auto* display = make<read_starport>(500);
+    ASSERT_TRUE(paint(display));
+    const pixels& shown = display->shown;
+    shown.save("starport_start");
+    // 250 units each way from the checkpoint's centre fill the 250 pixels: about a pixel a unit.
+    const wxSize size = display->GetClientSize();
+    EXPECT_NEAR(display->camera_distance(),
+                starport_fit_distance(two_rooms(false), 0, size.GetWidth(), size.GetHeight()), 1e-9);
+    auto is = [](const unsigned char* p, int r, int g, int b) {
+        return std::abs(p[0] - r) < 3 && std::abs(p[1] - g) < 3 && std::abs(p[2] - b) < 3;
+    };
+    EXPECT_TRUE(is(shown.at(250 - 25, 250 + 35), 255, 0, 0));     // the checkpoint, red
+    EXPECT_TRUE(is(shown.at(250 + 100, 250 - 10), 0, 255, 0));    // the lockers 100 units east, green
+    EXPECT_TRUE(is(shown.at(250 + 100, 250 + 110), 32, 32, 32));  // the empty room to their south
+}
+
 TEST_F(gl_views_test, hexagonal_starport_and_one_with_ten_thousand_rooms) {
     if (!gl_or_skip())
         GTEST_SKIP() << "no OpenGL on this display";
@@ -536,7 +589,7 @@ TEST_F(gl_views_test, hexagonal_starport_and_one_with_ten_thousand_rooms) {
     member.set_is_controlled(1);
     send_crew();
     auto* display = make<read_starport>();
-    for (int i = 0; i < 3; i++) display->zoom_in();
+    display->zoom_in();  // from where the port fits, 604 units, to 479
     ASSERT_TRUE(paint(display));
     display->shown.save("starport_hex");
     EXPECT_GT(display->shown.count(198, 198, 202, 202, white), 0);

@@ -135,3 +135,23 @@ TEST_F(mining_views_test, no_ship_no_claim_and_edges_of_the_map) {
 }
 
 }  // namespace
+
+// In a view narrower than 63 pixels a cell is 2 pixels or less: a mineral cell keeps to its own
+// square instead of its insets turning round over the neighbours.
+TEST(mining_cell_test, a_small_mineral_cell_stays_inside_its_square) {
+    for (int side : {0, 1, 2, 3, 4, 5}) {
+        velk_bitmap bitmap(20, 20);
+        const velk_color grey(1, 2, 3);
+        bitmap.Clear(grey);
+        draw_mining_cell(bitmap, 8, 8, side, velk_color(255, 0, 0), 15);
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 20; x++) {
+                const bool inside = x >= 8 && x < 8 + side && y >= 8 && y < 8 + side;
+                if (!inside) {
+                    EXPECT_EQ(bitmap.get_color(x, y), grey) << side << ": " << x << ", " << y;
+                } else if (x == 8 || y == 8) {
+                    EXPECT_EQ(bitmap.get_color(x, y), velk_color(159, 0, 0)) << side;  // the rim, 5/8
+                }
+            }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "displays/refresh_table.h"
 #include "displays/scanner_display_choice.h"
 #include "displays/status_bar_text.h"
 #include "tests/displays/display_test_support.h"
@@ -224,13 +225,75 @@ TEST(status_bar_paint, game_name_alone_or_three_lines) {
     EXPECT_EQ(bitmap.get_color(196, 5), black);
     EXPECT_EQ(bitmap.get_color(5, 25), black);  // no third line
 
-    // Too narrow for both: "Ship: A" keeps x 3..44, and "1, 2" starts a space after it.
+    // Too narrow for both (47 pixels for 42 + 24): the right text keeps at most half, cut to "...",
+    // and the left one takes the rest, "S...", x 3..26; the right one ends 4 before the edge.
     velk_bitmap narrow(60, 30);
     paint_status_bar(narrow, text, font);
-    for (int x : {44, 51})
-        EXPECT_GT(narrow.get_color(x, 0).red, 250) << x;
-    for (int x : {45, 50})
-        EXPECT_EQ(narrow.get_color(x, 0), black) << x;
+    for (int x : {3, 26, 38, 55}) EXPECT_GT(narrow.get_color(x, 0).red, 250) << x;
+    for (int x : {27, 37, 56}) EXPECT_EQ(narrow.get_color(x, 0), black) << x;
+}
+
+// A ship named with hundreds of characters is cut with "..." before the location text, which stays
+// whole against the right edge; the two never overlap.
+TEST(status_bar_paint, a_long_name_is_cut_with_an_ellipsis_before_the_other_text) {
+    const velk_glyph_set font = block_font();
+    const std::string name = "Ship: " + std::string(255, 'W');
+    const status_line_fit fit = fit_status_line(font, name, "System 12, 5", 400);
+    EXPECT_EQ(fit.right, "System 12, 5");
+    EXPECT_EQ(fit.right_x, 400 - 4 - 12 * 6);
+    ASSERT_GE(fit.left.size(), 3u);
+    EXPECT_EQ(fit.left.substr(fit.left.size() - 3), "...");
+    EXPECT_EQ(fit.left.compare(0, 6, "Ship: "), 0);
+    // 400 - 7 - 6 (a space) - 72 = 315 pixels: 52 characters of 6.
+    EXPECT_EQ(fit.left.size(), 52u);
+    EXPECT_LE(3 + int(fit.left.size()) * 6 + 6, fit.right_x);
+
+    status_bar_text text;
+    text.has_ship = true;
+    text.ship = name;
+    text.location = "System 12, 5";
+    velk_bitmap bitmap(400, 30);
+    paint_status_bar(bitmap, text, font);
+    const velk_color black(0, 0, 0);
+    EXPECT_GT(bitmap.get_color(3 + 52 * 6 - 1, 0).red, 250);  // the last dot
+    for (int x = 3 + 52 * 6; x < fit.right_x; x++) EXPECT_EQ(bitmap.get_color(x, 0), black) << x;
+    EXPECT_GT(bitmap.get_color(fit.right_x, 0).red, 250);
+
+    // A cut never splits a character of two bytes.
+    std::string two_byte = "Ship: ";
+    for (int i = 0; i < 100; i++) two_byte += "\xc3\xa9";
+    const status_line_fit cut = fit_status_line(font, two_byte, "x", 200);
+    ASSERT_GE(cut.left.size(), 3u);
+    const std::string kept = cut.left.substr(0, cut.left.size() - 3);
+    EXPECT_EQ((kept.size() - 6) % 2, 0u) << kept.size();
 }
 
 }  // namespace
+
+// The refresh table: which windows refresh after each kind of model change, in order.
+TEST(refresh_table_test, each_change_refreshes_its_windows_in_order) {
+    using step = refresh_step;
+    const std::vector<step> roster = {step::update_and_lay_out_tabs, step::rebuild_control_column};
+    EXPECT_EQ(refresh_steps(model_change::ships), roster);
+    EXPECT_EQ(refresh_steps(model_change::crew), roster);
+    EXPECT_EQ(refresh_steps(model_change::ship_moved),
+              (std::vector<step>{step::lay_out_stale_tabs, step::update_main_scanner}));
+    // A control change: the roster once per changed id, then the maps start afresh on the new ship,
+    // the Starmap tab re-centres and the output areas clear.
+    const std::vector<step> after_control = {step::drop_star_map_images, step::recentre_star_map_tab,
+                                             step::clear_outputs};
+    EXPECT_EQ(refresh_steps(model_change::control, false, false), after_control);
+    std::vector<step> one = roster;
+    one.insert(one.end(), after_control.begin(), after_control.end());
+    EXPECT_EQ(refresh_steps(model_change::control, true, false), one);
+    EXPECT_EQ(refresh_steps(model_change::control, false, true), one);
+    std::vector<step> both = roster;
+    both.insert(both.end(), one.begin(), one.end());
+    EXPECT_EQ(refresh_steps(model_change::control, true, true), both);
+    EXPECT_EQ(refresh_steps(model_change::star_map), std::vector<step>{step::drop_star_map_images});
+    EXPECT_EQ(refresh_steps(model_change::mining_or_starport), std::vector<step>{step::update_main_scanner});
+    EXPECT_EQ(refresh_steps(model_change::cleared),
+              (std::vector<step>{step::drop_star_map_images, step::update_and_lay_out_tabs,
+                                 step::rebuild_control_column, step::update_and_lay_out_tabs,
+                                 step::rebuild_control_column, step::disconnect_clear_tabs}));
+}

@@ -349,6 +349,37 @@ TEST_F(star_map_view_test, bad_centres_sizes_and_crowds_draw_what_they_can) {
     }
 }
 
+// The grid under the overlays must be drawn at the view's own scale up to the setting's largest
+// value: the cell under a screen point (the hover text, a click, a course) is the cell drawn there.
+TEST_F(star_map_view_test, the_grid_lines_up_with_the_pointer_at_every_scale_up_to_the_largest) {
+    // Columns 0..5 of row 0..15 read empty (black), columns 6..15 dead zone (blue).
+    std::map<std::pair<int, int>, uint32_t> cells;
+    for (int x = 6; x < 16; x++)
+        for (int y = 0; y < 16; y++) cells[{x, y}] = dead_zone;
+    set_sector(1, 0, 0, scanned, cells);
+    const int W = 1600, H = 900;
+    for (int p : {20, 195, 196, 300, star_map_most_pixels_per_ly}) {
+        view.set_center(5.0, 8.5, 1);
+        view.set_pixels_per_ly(p);
+        ASSERT_EQ(view.pixels_per_ly(), p);
+        velk_bitmap bitmap(W, H);
+        view.paint(bitmap, false);
+        EXPECT_EQ(view.image().cell_size(), p);
+        // Well inside a cell its own colour shows; the screen point maps back to that cell.
+        for (double world_x : {4.9, 5.45, 6.6, 6.9}) {
+            const int mouse_x = W / 2 + 1 + int(std::floor((world_x - 5.0) * p));
+            ASSERT_LT(mouse_x, W);
+            const star_map_point at = view.world_point(mouse_x, H / 2, W, H);
+            ASSERT_EQ(std::floor(at.x), std::floor(world_x)) << p << " " << world_x;
+            const velk_color shown = bitmap.get_color(mouse_x, H / 2);
+            if (at.x >= 6)
+                EXPECT_GE(shown.blue, 150) << "p " << p << " x " << world_x << " " << shown;
+            else
+                EXPECT_LE(shown.blue, 60) << "p " << p << " x " << world_x << " " << shown;
+        }
+    }
+}
+
 TEST_F(star_map_view_test, tab_centre_after_a_control_change) {
     double x = 0, y = 0;
     int32_t universe = 0;
@@ -374,6 +405,60 @@ TEST_F(star_map_view_test, tab_centre_after_a_control_change) {
     control(0, 6);  // off ship on a starport
     ASSERT_TRUE(star_map_tab_centre(model, &x, &y, &universe));
     EXPECT_EQ(std::tuple(x, y, universe), std::tuple(40.5, 41.5, 3));
+}
+
+}  // namespace
+
+TEST(star_map_layout_test, zoom_buttons_and_text_box_limits) {
+    EXPECT_EQ(star_map_zoom_in_button(630, 500), (star_map_button_rect{595, 435, 25, 25}));
+    EXPECT_EQ(star_map_zoom_out_button(630, 500), (star_map_button_rect{595, 465, 25, 25}));
+    const struct {
+        int preferred_width, preferred_height, width, height, box_width, box_height;
+    } cases[] = {
+        {100, 60, 800, 800, 100, 60},    // fits
+        {400, 400, 800, 640, 300, 240},  // 3/8 of each side at most
+        {100, 60, 0, 0, 1, 1},           // never empty
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        star_map_text_box_size(c.preferred_width, c.preferred_height, c.width, c.height, &w, &h);
+        EXPECT_EQ(w, c.box_width) << c.width;
+        EXPECT_EQ(h, c.box_height) << c.height;
+    }
+}
+
+namespace {
+
+class star_map_control_test : public star_map_fixture {};
+
+// After the player switches ship or crew member, or the ship leaves interstellar space or changes
+// universe, the text box and the hover brackets describe a cell nobody looks at any more: the view
+// says so once, and the hovered cell is forgotten.
+TEST_F(star_map_control_test, a_control_or_location_change_is_reported_once_and_forgets_the_hover) {
+    auto& first = add_ship(1, 1);
+    first.set_universe(1);
+    add_ship(2, 1).set_universe(1);
+    send_ships();
+    control(1, 0);
+    star_map_view view(model, &port, true, 20);
+    EXPECT_FALSE(view.take_control_change());  // the first look sets what is seen
+    view.mouse_event(pointer_at(10, 10), 400, 300, false);
+    view.text_box_text(400, 300);
+    ASSERT_NE(view.hover_x(), -1);
+    EXPECT_FALSE(view.take_control_change());
+    control(2, 0);
+    EXPECT_TRUE(view.take_control_change());
+    EXPECT_EQ(view.hover_x(), -1);
+    EXPECT_FALSE(view.take_control_change());
+    ships_.mutable_ships(1)->set_location_type(2);  // ship 2 enters a system
+    send_ships();
+    EXPECT_TRUE(view.take_control_change());
+    ships_.mutable_ships(1)->set_universe(3);
+    send_ships();
+    EXPECT_TRUE(view.take_control_change());
+    ships_.mutable_ships(1)->set_interstellar_x(4.5);  // moving alone changes nothing
+    send_ships();
+    EXPECT_FALSE(view.take_control_change());
 }
 
 }  // namespace

@@ -255,3 +255,54 @@ TEST_F(starport_test, the_camera_is_at_rest_only_once_it_reaches_the_room) {
     EXPECT_LT(frames, 200);  // and ends exactly at the room
     EXPECT_DOUBLE_EQ(inputs.view_x, 1000);
 }
+
+// The fixed figures of a frame: 45-degree view, 1.5-pixel lines, three lights of 0.8 white high above
+// the plan, ambient 0.1, and the crew marker lit like the walls.
+TEST(starport_gl_setup_test, the_frame_figures) {
+    const starport_gl_setup setup;
+    EXPECT_EQ(setup.fov_degrees, 45);
+    EXPECT_EQ(setup.line_width, 1.5f);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(setup.ambient[i], 0.1f);
+    EXPECT_EQ(setup.ambient[3], 1.0f);
+    const float positions[3][4] = {
+        {1000000, 2000000, 1000000, 1}, {2000000, -1000000, 1000000, 1}, {-1000000, 0, 1000000, 1}};
+    for (int light = 0; light < 3; light++)
+        for (int k = 0; k < 4; k++) EXPECT_EQ(setup.light_positions[light][k], positions[light][k]) << light;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(setup.light_diffuse[k], 0.8f);
+    EXPECT_EQ(setup.light_diffuse[3], 1.0f);
+    EXPECT_TRUE(setup.marker_lit);
+    const struct {
+        double distance, near_plane, far_plane;
+    } clips[] = {{1000, 1, 2000}, {1500, 500, 3000}, {400, 1, 800}, {1.5, 1, 3}};
+    for (const auto& c : clips) {
+        EXPECT_EQ(starport_gl_setup::near_plane(c.distance), c.near_plane) << c.distance;
+        EXPECT_EQ(starport_gl_setup::far_plane(c.distance), c.far_plane) << c.distance;
+    }
+}
+
+// The camera starts where the whole port fits the view around the crew member's room: a port of
+// seven rooms of 10 units in a row, seen from its first room in a 630 x 500 view, reaches 60 units to
+// the side (plus 15 to the edge and margin): 75 / (630 / 500) / tan(22.5 degrees) = 143.7.
+TEST_F(starport_test, the_camera_starts_where_the_whole_port_fits) {
+    std::vector<room_spec> rooms;
+    for (int i = 0; i < 7; i++) rooms.push_back({1, 10 * i, 0, {}});
+    const qvclient_rpc::starport_data port = port_of(rooms, 10);
+    const double expected = 75.0 / (630.0 / 500.0) / std::tan(22.5 * M_PI / 180.0);
+    EXPECT_NEAR(starport_fit_distance(port, 0, 630, 500), expected, 1e-9);
+    // The port then spans most of the view: 75 units each side of the first room at that distance.
+    const double pixels_per_unit = 250.0 / (expected * std::tan(22.5 * M_PI / 180.0));
+    EXPECT_GT(60 * pixels_per_unit, 630 / 2 * 0.7);
+    // A single room: never closer than two rooms.
+    EXPECT_DOUBLE_EQ(starport_fit_distance(port_of({{1, 0, 0, {}}}, 10), 0, 630, 500),
+                     std::max(20.0, 15.0 / std::tan(22.5 * M_PI / 180.0)));
+
+    model.starports.apply_starport_data(port);
+    crew_in(0);
+    starport_camera_distance camera;
+    EXPECT_EQ(camera.distance(), STARPORT_START_DISTANCE);
+    camera.fit_new_starport(model, 630, 500);
+    EXPECT_NEAR(camera.distance(), expected, 1e-9);
+    camera.zoom_out();  // the player's zoom stays while the crew member stays on the port
+    camera.fit_new_starport(model, 630, 500);
+    EXPECT_NEAR(camera.distance(), expected * 1.26, 1e-9);
+}

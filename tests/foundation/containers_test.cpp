@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <random>
@@ -43,9 +44,46 @@ TEST_F(containers_test, hash_functions_match_their_definitions) {
     size_t length = 0;
     velk_text_hash("abc", &length);
     EXPECT_EQ(length, 3u);
-    EXPECT_EQ(velk_intmap_hash(0), 2023197172u);
-    EXPECT_EQ(velk_intmap_hash(1), 2023197172u - 554899859u);
-    EXPECT_NE(velk_coord_hash(1, 2, 3), velk_coord_hash(3, 2, 1));
+    // Unseeded, "a" is the one-at-a-time steps over 'a' and the length bytes 1, 0, 0, 0.
+    uint32_t t = 0x5D3B915Du;
+    for (uint8_t b : {uint8_t('a'), uint8_t(1), uint8_t(0), uint8_t(0), uint8_t(0)}) {
+        t += b;
+        t += t << 10;
+        t ^= t >> 6;
+    }
+    t += t << 3;
+    t ^= t >> 11;
+    t += t << 15;
+    EXPECT_EQ(velk_text_hash("a"), t);
+    // The seeded hashes: MurmurHash3's finaliser over the key and the seed.
+    EXPECT_EQ(velk_hash_mix64(1), 0xb456bcfc34c2cb2cull);
+    EXPECT_EQ(velk_intmap_hash(1, 0), uint32_t(velk_hash_mix64(1)));
+    EXPECT_EQ(velk_intmap_hash(-1, 6), uint32_t(velk_hash_mix64(0xffffffffull ^ 6)));
+    EXPECT_NE(velk_coord_hash(1, 2, 3, 5), velk_coord_hash(3, 2, 1, 5));
+    EXPECT_NE(velk_coord_hash(1, 2, 3, 5), velk_coord_hash(1, 2, 3, 6));
+    EXPECT_NE(velk_text_hash("u1 2 3", nullptr, 5), velk_text_hash("u1 2 3", nullptr, 6ull << 32));
+    EXPECT_NE(velk_hash_seed(), 0u);
+    EXPECT_EQ(velk_hash_seed(), velk_hash_seed());
+}
+
+// Keys a server could choose so that they share a home slot under a fixed hash (integers that
+// agree in their low 16 bits, sectors that differ only in the high bits of the universe) spread
+// over the table under the process's seed.
+TEST_F(containers_test, keys_that_agree_in_their_low_bits_spread_over_the_table) {
+    const uint64_t seed = velk_hash_seed();
+    const uint32_t mask = 8191;  // 4096 keys in an 8192-slot table
+    auto most_in_one_slot = [&](auto hash_of) {
+        std::unordered_map<uint32_t, int> homes;
+        int most = 0;
+        for (int k = 0; k < 4096; k++) most = std::max(most, ++homes[hash_of(k) & mask]);
+        return most;
+    };
+    EXPECT_LE(most_in_one_slot([&](int k) { return velk_intmap_hash(k * 65536, seed); }), 8);
+    EXPECT_LE(most_in_one_slot([&](int k) { return velk_coord_hash(16, 32, k << 19, seed); }), 8);
+    EXPECT_LE(most_in_one_slot([&](int k) { return velk_coord_hash(k << 16, (k % 7) << 16, 0, seed); }), 8);
+    velk_void_pointer_intmap map;
+    for (int k = 1; k <= 4096; k++) ASSERT_TRUE(map.store(value_of(k), k * 65536));
+    for (int k = 1; k <= 4096; k++) ASSERT_EQ(map.find(k * 65536), value_of(k));
 }
 
 TEST_F(containers_test, seventeenth_store_doubles_the_table_and_everything_stays_findable) {
@@ -64,7 +102,7 @@ TEST_F(containers_test, removal_from_the_middle_of_a_cluster_keeps_the_rest_find
     // that the cluster wraps and mixes homes.
     std::vector<int32_t> same_home, next_home;
     for (int32_t k = 0; same_home.size() < 5 || next_home.size() < 3; k++) {
-        uint32_t home = velk_intmap_hash(k) & 31;
+        uint32_t home = velk_intmap_hash(k, velk_hash_seed()) & 31;
         if (home == 31 && same_home.size() < 5)
             same_home.push_back(k);
         if (home == 0 && next_home.size() < 3)

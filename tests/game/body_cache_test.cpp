@@ -1,6 +1,7 @@
 #include "game/body_cache.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,17 @@ TEST_F(body_cache_test, huge_and_invalid_numbers_build_a_globe_without_trapping)
     data.set_heights(1, INT32_MIN);
     data.set_radius(std::nanf(""));
     cache.apply_planet_surface_data(data);
-    EXPECT_NE(cache.get_globe(cache.find("u1 8 8 3")), nullptr);
+    const gl_mesh* globe = cache.get_globe(cache.find("u1 8 8 3"));
+    ASSERT_NE(globe, nullptr);
+    // Positions beyond a float's range stop at its largest value (the mean of the six is 0), the
+    // colour -1 is white; nothing becomes an infinity or a NaN.
+    const float most = std::numeric_limits<float>::max();
+    EXPECT_EQ(globe->get_vertex(0)->x, most);
+    EXPECT_EQ(globe->get_vertex(1)->x, -most);  // 1e300 + INT32_MIN is still 1e300
+    EXPECT_EQ(globe->get_vertex(2)->y, most);
+    EXPECT_EQ(globe->get_vertex(5)->z, -most);
+    EXPECT_EQ(globe->get_vertex(0)->y, 0.0f);
+    EXPECT_EQ(globe->get_vertex(3)->r, 1.0f);
 }
 
 TEST_F(body_cache_test, a_surface_is_asked_for_once_per_connection) {

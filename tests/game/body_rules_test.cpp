@@ -64,30 +64,61 @@ TEST(body_rules_test, light_output_uses_the_formula_up_to_4444_kelvin) {
     star.luminosity = 3.0;
     star.temperature = 4444.5;
     EXPECT_EQ(star.light_output(), 3.0);
-    star.temperature = 4444;
-    double at_4444 = star.light_output();
-    EXPECT_NE(at_4444, 3.0);
-    EXPECT_GT(at_4444, 0.0);
-    EXPECT_TRUE(std::isfinite(at_4444));
     star.temperature = 499;
     EXPECT_EQ(star.light_output(), 0.0);
-    star.temperature = 500;
-    EXPECT_GT(star.light_output(), 0.0);
+    // Worked from the formula with K = 2.432703538e-23 and c = 299792458: at 4000 K, nu = c /
+    // (0.00289777 / 4000) = 4.138250558e14, B = (nu^3 * 1.3252e-33 / c^2) / exp(nu * 6.626e-34 / (T K))
+    // = 6.241807637e-8, and 1.4466452993776968e-6 / exp(3.0560381949353846e-19 / (T K)) / B = 1.00257284
+    // per unit of luminosity; the formula is made to give about the luminosity near 4444 K.
+    const struct {
+        double temperature, per_luminosity;
+    } cases[] = {{500, 1.454908511e-07}, {1000, 0.005193841303}, {4000, 1.00257284}, {4444, 1.000563294}};
+    for (const auto& c : cases) {
+        star.temperature = c.temperature;
+        EXPECT_NEAR(star.light_output() / 3.0, c.per_luminosity, c.per_luminosity * 1e-8) << c.temperature;
+    }
 }
 
 TEST(body_rules_test, light_colour_is_scaled_to_its_largest_channel) {
     Body star;
     gl_color color;
-    star.temperature = 3000;
-    star.light_color(&color);
-    EXPECT_FLOAT_EQ(color.r, 1.0f);  // a cool star is red
-    EXPECT_LT(color.b, color.g);
-    star.temperature = 30000;
-    star.light_color(&color);
-    EXPECT_FLOAT_EQ(color.b, 1.0f);
-    for (double t : {0.0, -5.0, 1e-300, 1e308, std::numeric_limits<double>::infinity()}) {
-        star.temperature = t;
-        star.light_color(&color);  // must not trap; the values are whatever the formula gives
+    // Worked from the three channel formulas, each divided by the largest: at 3000 K the raw channels
+    // are 2.19675e-8, 1.50614e-8 and 1.02950e-8.
+    const struct {
+        double temperature;
+        float r, g, b;
+    } cases[] = {
+        {3000, 1.0f, 0.6856221f, 0.4686453f},
+        {5800, 0.8688845f, 0.9874856f, 1.0f},
+        {30000, 0.3996900f, 0.7030541f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        star.temperature = c.temperature;
+        star.light_color(&color);
+        EXPECT_NEAR(color.r, c.r, 2e-6) << c.temperature;
+        EXPECT_NEAR(color.g, c.g, 2e-6) << c.temperature;
+        EXPECT_NEAR(color.b, c.b, 2e-6) << c.temperature;
+    }
+    // Temperatures no star has: no light at all (every exponential overflows), or the constants'
+    // own ratio (every exponential is 1); never a NaN or an infinity.
+    const struct {
+        double temperature;
+        float r, g, b;
+    } odd[] = {
+        {0.0, 0, 0, 0},
+        {1e-300, 0, 0, 0},
+        {-5.0, 1, 1, 1},  // exp of a large negative number is 0: every channel is as large as a float gets
+        {1e308, float(1.4466452723816292e-06 / 4.359780504378169e-06),
+         float(2.8254788623012744e-06 / 4.359780504378169e-06), 1},
+        {std::numeric_limits<double>::infinity(), float(1.4466452723816292e-06 / 4.359780504378169e-06),
+         float(2.8254788623012744e-06 / 4.359780504378169e-06), 1},
+    };
+    for (const auto& c : odd) {
+        star.temperature = c.temperature;
+        star.light_color(&color);
+        EXPECT_NEAR(color.r, c.r, 1e-6) << c.temperature;
+        EXPECT_NEAR(color.g, c.g, 1e-6) << c.temperature;
+        EXPECT_NEAR(color.b, c.b, 1e-6) << c.temperature;
     }
 }
 

@@ -123,6 +123,42 @@ TEST_F(crew_roster_test, control_change_reports_which_ids_changed) {
     EXPECT_EQ(crew.controlled_crew(), nullptr);  // id 3 names no roster entry
 }
 
+TEST_F(crew_roster_test, a_list_replaces_what_it_no_longer_names_when_its_members_do_not_fit) {
+    crew_roster few(4);
+    qvclient_rpc::crewmember_data_list hostile;
+    for (int i = 1; i <= 10; i++) hostile.add_crewmembers()->set_crewmember_id(i);
+    few.apply_crew_list(hostile);
+    ASSERT_EQ(few.count(), 4);
+    qvclient_rpc::crewmember_data_list own;
+    own.add_crewmembers()->set_crewmember_id(50);
+    auto* controlled = own.add_crewmembers();
+    controlled->set_crewmember_id(51);
+    controlled->set_is_controlled(1);
+    few.apply_crew_list(own);
+    EXPECT_EQ(few.count(), 2);
+    ASSERT_NE(few.controlled_crew(), nullptr);
+    EXPECT_EQ(few.controlled_crew()->crewmember_id, 51);
+    // The controlled member of a list too long to hold is held.
+    qvclient_rpc::crewmember_data_list crowd;
+    for (int i = 100; i < 110; i++) crowd.add_crewmembers()->set_crewmember_id(i);
+    crowd.mutable_crewmembers(9)->set_is_controlled(1);
+    few.apply_crew_list(crowd);
+    EXPECT_EQ(few.count(), 4);
+    EXPECT_EQ(few.controlled_crew_id(), 109);
+    EXPECT_NE(few.controlled_crew(), nullptr);
+}
+
+TEST_F(crew_roster_test, long_names_are_cut_at_a_character_boundary) {
+    qvclient_rpc::crewmember_data_list list;
+    auto* member = list.add_crewmembers();
+    member->set_crewmember_id(4);
+    member->set_first_name(std::string(254, 'a') + "\xc3\xa9");
+    member->set_last_name(std::string(300, 'b'));
+    crew.apply_crew_list(list);
+    EXPECT_EQ(crew.find(4)->first_name, std::string(254, 'a'));
+    EXPECT_EQ(crew.find(4)->last_name, std::string(255, 'b'));
+}
+
 TEST_F(crew_roster_test, clear_forgets_members_control_and_camera_positions) {
     auto controlled = member(2, 0);
     controlled.set_is_controlled(1);

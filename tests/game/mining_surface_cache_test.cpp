@@ -62,7 +62,58 @@ TEST_F(mining_test, missing_blocks_go_out_in_batches_and_are_forgotten_once_sent
     EXPECT_EQ(port.sent_as<qvclient_rpc::mining_surface_request>(1).blocks_size(), 44);
     mining.request_mining_cube_data(cache, 1, 2, 3);  // no answer came: asked again
     run_events();
+    EXPECT_EQ(port.sent.size(), 2u);  // batches stay 100 ms apart
+    advance(100);
     EXPECT_EQ(port.sent.size(), 3u);
+}
+
+// A small cache (16 blocks over all claims): what lies farthest from the mining view makes room,
+// so the view fills instead of asking for the same blocks on every repaint.
+TEST_F(mining_test, at_the_limit_blocks_far_from_the_view_make_room_for_the_ones_in_view) {
+    mining_surface_caches few(&port, 16);
+    qvclient_rpc::mining_surface_data far;
+    for (int i = 0; i < 16; i++) add_block(&far, 7, 400 + 4 * i, 400, 0);
+    few.apply_mblock_data(far);
+    ASSERT_EQ(few.block_count(), 16);
+    cache_view_box view;
+    view.space = 7;
+    view.x0 = 0, view.x1 = 7, view.y0 = 0, view.y1 = 3, view.z0 = 0, view.z1 = 3;
+    few.views().set(this, view);
+    mining_surface_cache* cache = few.find(7);
+    EXPECT_EQ(few.request_mining_cube_data(cache, 1, 1, 1), 0);
+    EXPECT_EQ(few.request_mining_cube_data(cache, 5, 1, 1), 0);
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent_as<qvclient_rpc::mining_surface_request>(0).blocks_size(), 2);
+    qvclient_rpc::mining_surface_data answer;
+    add_block(&answer, 7, 0, 0, 0);
+    add_block(&answer, 7, 4, 0, 0);
+    few.apply_mblock_data(answer);
+    EXPECT_FALSE(log.contains("new blocks skipped"));
+    EXPECT_EQ(few.request_mining_cube_data(cache, 1, 2, 3), 16 * 1 + 4 * 2 + 3 + 1);
+    EXPECT_EQ(few.request_mining_cube_data(cache, 5, 2, 3), 16 * 1 + 4 * 2 + 3 + 1);
+    EXPECT_LE(few.block_count() + few.queued_count(), 16);
+    EXPECT_EQ(cache->find_block(400 + 4 * 15, 400, 0), nullptr);  // the farthest went first
+    advance(1000);
+    EXPECT_EQ(port.sent.size(), 1u);
+}
+
+TEST_F(mining_test, blocks_that_cannot_be_held_are_not_asked_for_on_every_repaint) {
+    mining_surface_caches few(&port, 16);
+    qvclient_rpc::mining_surface_data shown;
+    for (int i = 0; i < 16; i++) add_block(&shown, 7, 4 * i, 0, 0);
+    few.apply_mblock_data(shown);
+    cache_view_box view;
+    view.space = 7;
+    view.x0 = 0, view.x1 = 4 * 17 - 1, view.y0 = 0, view.y1 = 3, view.z0 = 0, view.z1 = 3;
+    few.views().set(this, view);
+    mining_surface_cache* cache = few.find(7);
+    for (int repaint = 0; repaint < 5; repaint++) {
+        EXPECT_EQ(few.request_mining_cube_data(cache, 4 * 16 + 1, 1, 1), 0);
+        advance(100);
+    }
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(few.block_count(), 16);
 }
 
 TEST_F(mining_test, a_claim_reset_drops_its_blocks_and_a_waiting_batch_finds_nothing) {

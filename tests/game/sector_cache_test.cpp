@@ -1,5 +1,6 @@
 #include "game/sector_cache.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,26 @@ TEST_F(sector_cache_test, three_hundred_missing_sectors_go_out_as_256_then_44_af
     EXPECT_EQ(port.sent.size(), 2u);
 }
 
+TEST_F(sector_cache_test, a_request_just_after_a_full_batch_waits_out_the_100_ms) {
+    for (int i = 0; i < 256; i++) cache.get_sector_cell(16 * i, 0, 1);
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(requested(0).size(), 256u);
+    advance(40);
+    cache.get_sector_cell(0, 160, 1);  // the queue was empty
+    run_events();
+    EXPECT_EQ(port.sent.size(), 1u);
+    advance(59);
+    EXPECT_EQ(port.sent.size(), 1u);
+    advance(1);
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(requested(1).size(), 1u);
+    advance(500);  // long after a batch, a request goes out at once
+    cache.get_sector_cell(0, 320, 1);
+    run_events();
+    EXPECT_EQ(port.sent.size(), 3u);
+}
+
 TEST_F(sector_cache_test, nothing_is_requested_unless_playing) {
     port.playing = false;
     EXPECT_EQ(cache.get_sector_cell(1, 1, 1), 0u);
@@ -114,6 +135,96 @@ TEST_F(sector_cache_test, wrong_cell_counts_are_logged_and_never_read_past) {
     EXPECT_EQ(cache.get_sector_cell(32, 1, 1), 1000u * 0 + 1);  // wire index 16 is x 0, y 1
     EXPECT_EQ(cache.get_sector_cell(33, 1, 1), 0u);             // wire index 17 never arrived
     EXPECT_TRUE(port.sent.empty());
+}
+
+// A small cache (16 sectors) shows the limits: what lies farthest from every view makes room, what
+// was dropped is asked for again when a view reads it, and what cannot be held is not asked for.
+class sector_limit_test : public sector_cache_test {
+  protected:
+    static cache_view_box box(int universe, int x0, int y0, int x1, int y1) {
+        cache_view_box b;
+        b.space = universe;
+        b.x0 = x0, b.y0 = y0, b.x1 = x1, b.y1 = y1;
+        return b;
+    }
+    std::vector<int> requested_x(size_t packet) {
+        std::vector<int> xs;
+        for (const auto& sector : requested(packet)) xs.push_back(sector.x());
+        return xs;
+    }
+    sector_cache small{&port, 16};
+};
+
+TEST_F(sector_limit_test, sectors_far_from_every_view_make_room_and_are_asked_for_again_when_seen) {
+    qvclient_rpc::interstellar_scanner_data far;
+    for (int i = 0; i < 16; i++) add_sector(&far, 1600 + 16 * i, 1600, 1);
+    small.apply_int_scan_data(far);
+    ASSERT_EQ(small.count(), 16);
+
+    small.views().set(this, box(1, 0, 0, 31, 31));
+    for (int x : {0, 16})
+        for (int y : {0, 16}) EXPECT_EQ(small.get_sector_cell(x + 1, y + 1, 1), 0u);
+    run_events();
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(requested(0).size(), 4u);
+    qvclient_rpc::interstellar_scanner_data answer;
+    for (int x : {0, 16})
+        for (int y : {0, 16}) add_sector(&answer, x, y, 1);
+    small.apply_int_scan_data(answer);
+    EXPECT_FALSE(log.contains("new sectors skipped"));
+    EXPECT_EQ(small.get_sector_cell(5, 7, 1), 5007u);
+    EXPECT_EQ(small.get_sector_cell(21, 23, 1), 5007u);
+    EXPECT_LE(small.count() + small.pending_count(), 16);
+    // The farthest went first.
+    EXPECT_EQ(small.find_sector(1600 + 16 * 15, 1600, 1), nullptr);
+    EXPECT_NE(small.find_sector(1600, 1600, 1), nullptr);
+
+    // Looking there again asks for it again.
+    small.views().set(this, box(1, 1600 + 16 * 15, 1600, 1600 + 16 * 15 + 15, 1615));
+    EXPECT_EQ(small.get_sector_cell(1600 + 16 * 15 + 2, 1601, 1), 0u);
+    advance(100);
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(requested_x(1), std::vector<int>{1600 + 16 * 15});
+}
+
+TEST_F(sector_limit_test, requests_stay_bounded_while_the_view_pans_and_far_ones_are_not_sent) {
+    for (int step = 0; step < 200; step++) {
+        const int x0 = 64 * step;
+        small.views().set(this, box(1, x0, 0, x0 + 31, 31));
+        for (int x : {0, 16})
+            for (int y : {0, 16}) small.get_sector_cell(x0 + x, y, 1);
+        ASSERT_LE(small.count() + small.pending_count(), 16) << step;
+    }
+    EXPECT_LE(small.queued_count(), 16);
+    // Only requests near the view's last place go out.
+    for (int i = 0; i < 20; i++) advance(100);
+    std::vector<int> sent;
+    for (size_t k = 0; k < port.sent.size(); k++)
+        for (int x : requested_x(k)) sent.push_back(x);
+    EXPECT_LE(sent.size(), 16u);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), 64 * 199 + 16), sent.end());
+}
+
+TEST_F(sector_limit_test, what_cannot_be_held_is_not_asked_for_until_the_views_move) {
+    small.views().set(this, box(1, 0, 0, 16 * 16 - 1, 15));
+    qvclient_rpc::interstellar_scanner_data shown;
+    for (int i = 0; i < 16; i++) add_sector(&shown, 16 * i, 0, 1);
+    small.apply_int_scan_data(shown);
+    ASSERT_EQ(small.count(), 16);
+    small.views().set(this, box(1, 0, 0, 16 * 17 - 1, 15));  // a wider view: one sector more
+    for (int repaint = 0; repaint < 5; repaint++) {
+        EXPECT_EQ(small.get_sector_cell(16 * 16 + 3, 3, 1), 0u);
+        advance(100);
+    }
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(small.count(), 16);
+    EXPECT_EQ(log.count("no room for more"), 1);
+    // A sector nobody asked for finds no room either, and everything shown stays.
+    qvclient_rpc::interstellar_scanner_data extra;
+    add_sector(&extra, 16 * 16, 0, 1);
+    small.apply_int_scan_data(extra);
+    EXPECT_EQ(small.find_sector(16 * 16, 0, 1), nullptr);
+    EXPECT_NE(small.find_sector(0, 0, 1), nullptr);
 }
 
 TEST_F(sector_cache_test, coordinates_at_the_ends_of_the_integer_range) {

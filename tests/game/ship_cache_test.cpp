@@ -129,6 +129,65 @@ TEST_F(ship_cache_test, a_list_of_100000_ships_stops_at_the_limit) {
     EXPECT_EQ(ships.controlled_ship_id(), 0);
 }
 
+// A list names the player's ships; one that does not fit makes room by dropping the ships it no
+// longer names, so a hostile list cannot keep later ships out for the rest of the connection.
+TEST_F(ship_cache_test, a_list_replaces_what_it_no_longer_names_when_its_ships_do_not_fit) {
+    qvclient_rpc::ship_data_list hostile;
+    for (int i = 1; i <= 150000; i++) hostile.add_ships()->set_ship_id(i);
+    ships.apply_ship_list(hostile);
+    ASSERT_EQ(ships.count(), MOST_SHIPS);
+
+    qvclient_rpc::ship_data_list fleet;
+    auto* own = fleet.add_ships();
+    own->set_ship_id(200000);
+    own->set_is_controlled(1);
+    fleet.add_ships()->set_ship_id(200001);
+    fleet.add_ships()->set_ship_id(7);  // named again: stays
+    ships.apply_ship_list(fleet);
+    ASSERT_NE(ships.find(200000), nullptr);
+    EXPECT_EQ(ships.controlled_ship_id(), 200000);
+    EXPECT_NE(ships.find(200001), nullptr);
+    EXPECT_NE(ships.find(7), nullptr);
+    EXPECT_EQ(ships.find(8), nullptr);
+    EXPECT_EQ(ships.count(), 3);
+    EXPECT_TRUE(log.contains("ships not in the list dropped to make room."));
+
+    // Below the limit a list still only adds: missing ships stay.
+    qvclient_rpc::ship_data_list one;
+    one.add_ships()->set_ship_id(9);
+    ships.apply_ship_list(one);
+    EXPECT_NE(ships.find(200001), nullptr);
+    EXPECT_EQ(ships.count(), 4);
+}
+
+TEST_F(ship_cache_test, the_controlled_ship_of_a_list_too_long_to_hold_is_held) {
+    ship_cache few(4);
+    qvclient_rpc::ship_data_list list;
+    for (int i = 1; i <= 10; i++) list.add_ships()->set_ship_id(i);
+    list.mutable_ships(9)->set_is_controlled(1);
+    few.apply_ship_list(list);
+    EXPECT_EQ(few.count(), 4);
+    ASSERT_NE(few.find(10), nullptr);
+    EXPECT_EQ(few.controlled_ship_id(), 10);
+    EXPECT_EQ(few.controlled_ship()->ship_id, 10);
+}
+
+TEST_F(ship_cache_test, long_names_are_cut_at_a_character_boundary) {
+    qvclient_rpc::ship_data_list list;
+    auto* s = list.add_ships();
+    s->set_ship_id(3);
+    // 254 ASCII bytes, then two-byte characters: the one at bytes 254..255 does not fit whole.
+    s->set_ship_insult(std::string(254, 'a') + "\xc3\xa9\xc3\xa9");
+    ships.apply_ship_list(list);
+    EXPECT_EQ(ships.find(3)->name, std::string(254, 'a'));
+    s->set_ship_insult(std::string(253, 'a') + "\xc3\xa9\xc3\xa9");
+    ships.apply_ship_list(list);
+    EXPECT_EQ(ships.find(3)->name, std::string(253, 'a') + "\xc3\xa9");
+    s->set_ship_insult(std::string(252, 'a') + "\xe2\x82\xac\xe2\x82\xac");  // three-byte characters
+    ships.apply_ship_list(list);
+    EXPECT_EQ(ships.find(3)->name, std::string(252, 'a') + "\xe2\x82\xac");
+}
+
 TEST_F(ship_cache_test, mining_cache_of_a_ship_needs_a_claim) {
     mining_surface_caches mining(&port);
     DisplayShip ship;
