@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <cstring>
+
 #include "scripting/scripting_core.h"
 
 namespace {
@@ -15,15 +17,25 @@ scripting_core& core_of(lua_State* L) {
     return *core;
 }
 
-// The action argument: a string of commands, or a function (kept; its reference returned).
-void read_action(lua_State* L, int index, std::string* send, int* ref) {
-    *ref = 0;
+// Lua reports errors with longjmp, which skips C++ destructors. So every function here first reads
+// and checks its Lua arguments (which may raise), then does its C++ work in a block that ends before
+// anything is pushed or raised again; texts cross that boundary in fixed buffers.
+
+struct lua_action {
+    const char* send = "";
+    int ref = 0;
+};
+
+// The action argument: a string of commands, or a function (kept; its reference).
+lua_action read_action(lua_State* L, int index) {
+    lua_action action;
     if (lua_isfunction(L, index)) {
         lua_pushvalue(L, index);
-        *ref = core_of(L).lua().keep_function(L);
+        action.ref = core_of(L).lua().keep_function(L);
     } else if (!lua_isnoneornil(L, index)) {
-        *send = luaL_checkstring(L, index);
+        action.send = luaL_checkstring(L, index);
     }
+    return action;
 }
 
 bool opt_bool(lua_State* L, int table, const char* name) {
@@ -35,132 +47,161 @@ bool opt_bool(lua_State* L, int table, const char* name) {
     return value;
 }
 
-std::string opt_string(lua_State* L, int table, const char* name) {
+// The string stays alive while the options table is on the stack.
+const char* opt_string(lua_State* L, int table, const char* name) {
     if (!lua_istable(L, table))
         return "";
     lua_getfield(L, table, name);
-    std::string value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+    const char* value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
     lua_pop(L, 1);
     return value;
 }
 
-// A refused definition: one line for the player, and nil plus the reason for the script.
-int refuse(lua_State* L, const std::string& what) {
+using reason_text = char[768];
+
+// A refused definition: one line for the player naming the script line, and nil plus the reason for
+// the script.
+int refuse(lua_State* L, int ref, const char* what) {
+    core_of(L).lua().release(ref);
     lua_Debug ar;
-    std::string where;
+    char where[300] = "";
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
-        where = std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
-    core_of(L).report("Script error: " + where + what);
+        snprintf(where, sizeof where, "%s:%d: ", ar.short_src, ar.currentline);
+    {
+        core_of(L).report(std::string("Script error: ") + where + what);
+    }
     lua_pushnil(L);
-    lua_pushstring(L, what.c_str());
+    lua_pushstring(L, what);
     return 2;
 }
 
 int qv_send(lua_State* L) {
-    core_of(L).send_from_script(luaL_checkstring(L, 1));
+    const char* commands = luaL_checkstring(L, 1);
+    core_of(L).send_from_script(commands);
     return 0;
 }
 
 int qv_echo(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    const char* colour = luaL_optstring(L, 2, nullptr);
     uint32_t rgb = script_port::no_colour;
-    if (!lua_isnoneornil(L, 2) && !parse_colour(luaL_checkstring(L, 2), &rgb))
-        return luaL_error(L, "unknown colour '%s'", lua_tostring(L, 2));
-    core_of(L).echo(luaL_checkstring(L, 1), rgb);
+    if (colour && !parse_colour(colour, &rgb))
+        return luaL_error(L, "unknown colour '%s'", colour);
+    core_of(L).echo(text, rgb);
     return 0;
 }
 
 int qv_alias(lua_State* L) {
-    const std::string pattern = luaL_checkstring(L, 1);
-    std::string send, error;
-    int ref = 0;
-    read_action(L, 2, &send, &ref);
-    if (!core_of(L).aliases.add(pattern, send, ref, true, &error)) {
-        core_of(L).lua().release(ref);
-        return refuse(L, "alias '" + pattern + "': " + error);
+    const char* pattern = luaL_checkstring(L, 1);
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    {
+        std::string error;
+        if (!core_of(L).aliases.add(pattern, action.send, action.ref, true, &error))
+            snprintf(reason, sizeof reason, "alias '%s': %s", pattern, error.c_str());
     }
+    if (reason[0])
+        return refuse(L, action.ref, reason);
     lua_pushboolean(L, 1);
     return 1;
 }
 
 int qv_trigger(lua_State* L) {
-    const std::string pattern = luaL_checkstring(L, 1);
-    trigger_options options;
-    read_action(L, 2, &options.send, &options.lua_ref);
-    options.group = opt_string(L, 3, "group");
-    options.highlight = opt_string(L, 3, "highlight");
-    options.sound = opt_string(L, 3, "sound");
-    options.once = opt_bool(L, 3, "once");
-    options.gag = opt_bool(L, 3, "gag");
-    options.speak = opt_bool(L, 3, "speak");
-    options.from_script = true;
-    std::string error;
-    const int id = core_of(L).triggers.add(pattern, options, &error);
-    if (!id) {
-        core_of(L).lua().release(options.lua_ref);
-        return refuse(L, "trigger '" + pattern + "': " + error);
+    const char* pattern = luaL_checkstring(L, 1);
+    const char* group = opt_string(L, 3, "group");
+    const char* highlight = opt_string(L, 3, "highlight");
+    const char* sound = opt_string(L, 3, "sound");
+    const bool once = opt_bool(L, 3, "once"), gag = opt_bool(L, 3, "gag"), speak = opt_bool(L, 3, "speak");
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    int id = 0;
+    {
+        trigger_options options;
+        options.send = action.send;
+        options.lua_ref = action.ref;
+        options.group = group;
+        options.highlight = highlight;
+        options.sound = sound;
+        options.once = once;
+        options.gag = gag;
+        options.speak = speak;
+        options.from_script = true;
+        std::string error;
+        id = core_of(L).triggers.add(pattern, options, &error);
+        if (!id)
+            snprintf(reason, sizeof reason, "trigger '%s': %s", pattern, error.c_str());
     }
+    if (!id)
+        return refuse(L, action.ref, reason);
     lua_pushinteger(L, id);
     return 1;
 }
 
 int qv_remove_trigger(lua_State* L) {
-    lua_pushboolean(L, core_of(L).triggers.remove_id(static_cast<int>(luaL_checkinteger(L, 1))));
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    lua_pushboolean(L, core_of(L).triggers.remove_id(id));
     return 1;
 }
 
 int qv_enable_group(lua_State* L) {
-    core_of(L).triggers.set_group_enabled(luaL_checkstring(L, 1), lua_isnone(L, 2) || lua_toboolean(L, 2));
+    const char* group = luaL_checkstring(L, 1);
+    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2));
     return 0;
 }
 
 int qv_timer(lua_State* L) {
     const double seconds = luaL_checknumber(L, 1);
-    std::string send;
-    int ref = 0;
-    read_action(L, 2, &send, &ref);
-    lua_pushinteger(L, core_of(L).timers.add(seconds, lua_toboolean(L, 3), send, ref, true));
+    const bool repeat = lua_toboolean(L, 3);
+    const lua_action action = read_action(L, 2);
+    lua_pushinteger(L, core_of(L).timers.add(seconds, repeat, action.send, action.ref, true));
     return 1;
 }
 
 int qv_cancel_timer(lua_State* L) {
-    lua_pushboolean(L, core_of(L).timers.remove(static_cast<int>(luaL_checkinteger(L, 1))));
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    lua_pushboolean(L, core_of(L).timers.remove(id));
     return 1;
 }
 
 int qv_key(lua_State* L) {
-    const std::string key = luaL_checkstring(L, 1);
-    std::string send;
-    int ref = 0;
-    read_action(L, 2, &send, &ref);
-    if (!core_of(L).keys.bind(key, send, ref, true)) {
-        core_of(L).lua().release(ref);
-        return refuse(L, "'" + key + "' is not a key name");
-    }
+    const char* key = luaL_checkstring(L, 1);
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    if (!core_of(L).keys.bind(key, action.send, action.ref, true))
+        snprintf(reason, sizeof reason, "'%s' is not a key name", key);
+    if (reason[0])
+        return refuse(L, action.ref, reason);
     lua_pushboolean(L, 1);
     return 1;
 }
 
 int qv_play_sound(lua_State* L) {
-    core_of(L).port().play_sound(luaL_checkstring(L, 1));
+    const char* name = luaL_checkstring(L, 1);
+    core_of(L).port().play_sound(name);
     return 0;
 }
 
 int qv_speak(lua_State* L) {
-    core_of(L).port().speak(luaL_checkstring(L, 1));
+    const char* text = luaL_checkstring(L, 1);
+    core_of(L).port().speak(text);
     return 0;
 }
 
 int qv_on(lua_State* L) {
-    const std::string event = luaL_checkstring(L, 1);
+    const char* event = luaL_checkstring(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     static const char* const events[] = {"connected",        "disconnected",    "logged_in",
                                          "location_changed", "control_changed", "ship_position"};
     bool known = false;
-    for (const char* e : events) known |= event == e;
-    if (!known)
-        return refuse(L, "no event called '" + event + "'");
+    for (const char* e : events) known |= strcmp(event, e) == 0;
+    if (!known) {
+        reason_text reason;
+        snprintf(reason, sizeof reason, "no event called '%s'", event);
+        return refuse(L, 0, reason);
+    }
     lua_pushvalue(L, 2);
-    core_of(L).add_event_handler(event, core_of(L).lua().keep_function(L));
+    const int ref = core_of(L).lua().keep_function(L);
+    core_of(L).add_event_handler(event, ref);
     lua_pushboolean(L, 1);
     return 1;
 }
@@ -234,37 +275,77 @@ int push_list(lua_State* L, const std::vector<View>& items, Push push) {
     return 1;
 }
 
+// The game's answer is built in C++ and pushed inside a protected call, so that running out of Lua
+// memory halfway through frees the C++ copy before the error goes on.
+template <class Answer>
+int push_answer(lua_State* L, Answer answer, void (*push)(lua_State*, const Answer&)) {
+    struct job {
+        const Answer* answer;
+        void (*push)(lua_State*, const Answer&);
+    } work{&answer, push};
+    int status;
+    {
+        lua_pushcfunction(L, [](lua_State* S) -> int {
+            auto* w = static_cast<job*>(lua_touserdata(S, 1));
+            lua_settop(S, 0);
+            w->push(S, *w->answer);
+            return 1;
+        });
+        lua_pushlightuserdata(L, &work);
+        status = lua_pcall(L, 1, 1, 0);
+    }
+    if (status == LUA_OK)
+        return 1;
+    if (status == LUA_ERRMEM)
+        core_of(L).lua().note_memory_error();
+    answer = Answer();
+    return lua_error(L);
+}
+
+template <class View>
+void push_optional(lua_State* L, const std::optional<View>& view, void (*push)(lua_State*, const View&)) {
+    if (view)
+        push(L, *view);
+    else
+        lua_pushnil(L);
+}
+
+void push_optional_ship(lua_State* L, const std::optional<script_ship_view>& ship) { push_optional(L, ship, push_ship); }
+void push_optional_crew(lua_State* L, const std::optional<script_crew_view>& member) {
+    push_optional(L, member, push_crew);
+}
+void push_ships(lua_State* L, const std::vector<script_ship_view>& ships) { push_list(L, ships, push_ship); }
+void push_crew_list(lua_State* L, const std::vector<script_crew_view>& crew) { push_list(L, crew, push_crew); }
+void push_bodies(lua_State* L, const std::vector<script_body_view>& bodies) { push_list(L, bodies, push_body); }
+
 int game_controlled_ship(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    auto ship = game ? game->controlled_ship() : std::nullopt;
-    if (!ship)
-        return lua_pushnil(L), 1;
-    push_ship(L, *ship);
-    return 1;
+    return push_answer<std::optional<script_ship_view>>(L, game ? game->controlled_ship() : std::nullopt,
+                                                         push_optional_ship);
 }
 
 int game_controlled_crew(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    auto member = game ? game->controlled_crew() : std::nullopt;
-    if (!member)
-        return lua_pushnil(L), 1;
-    push_crew(L, *member);
-    return 1;
+    return push_answer<std::optional<script_crew_view>>(L, game ? game->controlled_crew() : std::nullopt,
+                                                         push_optional_crew);
 }
 
 int game_ships(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    return push_list(L, game ? game->ships() : std::vector<script_ship_view>{}, push_ship);
+    return push_answer<std::vector<script_ship_view>>(L, game ? game->ships() : std::vector<script_ship_view>{},
+                                                      push_ships);
 }
 
 int game_crew(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    return push_list(L, game ? game->crew() : std::vector<script_crew_view>{}, push_crew);
+    return push_answer<std::vector<script_crew_view>>(L, game ? game->crew() : std::vector<script_crew_view>{},
+                                                      push_crew_list);
 }
 
 int game_bodies(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    return push_list(L, game ? game->current_system_bodies() : std::vector<script_body_view>{}, push_body);
+    return push_answer<std::vector<script_body_view>>(
+        L, game ? game->current_system_bodies() : std::vector<script_body_view>{}, push_bodies);
 }
 
 int game_star_map_cell(lua_State* L) {
@@ -274,11 +355,28 @@ int game_star_map_cell(lua_State* L) {
     if (!game || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || universe < 0 ||
         universe > 255)
         return lua_pushnil(L), 1;
-    auto cell = game->star_map_cell(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(universe));
+    const std::optional<uint32_t> cell =
+        game->star_map_cell(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(universe));
     if (!cell)
         return lua_pushnil(L), 1;
     lua_pushinteger(L, *cell);
     return 1;
+}
+
+// print shows its arguments in the main window, separated by tabs.
+int qv_print(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (int i = 1; i <= n; i++) {
+        if (i > 1)
+            luaL_addchar(&buffer, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&buffer);
+    }
+    luaL_pushresult(&buffer);
+    core_of(L).echo(lua_tostring(L, -1), script_port::no_colour);
+    return 0;
 }
 
 }  // namespace
@@ -310,21 +408,5 @@ void install_qv_api(lua_State* L, scripting_core* core) {
     luaL_newlib(L, game_functions);
     lua_setfield(L, -2, "game");
     lua_setglobal(L, "qv");
-    // print shows its arguments in the main window, separated by tabs.
-    lua_getglobal(L, "qv");
-    lua_getfield(L, -1, "echo");
-    lua_remove(L, -2);
-    lua_pop(L, 1);
-    lua_register(L, "print", [](lua_State* S) -> int {
-        std::string line;
-        const int n = lua_gettop(S);
-        for (int i = 1; i <= n; i++) {
-            if (i > 1)
-                line += "\t";
-            line += luaL_tolstring(S, i, nullptr);
-            lua_pop(S, 1);
-        }
-        core_of(S).echo(line, script_port::no_colour);
-        return 0;
-    });
+    lua_register(L, "print", qv_print);
 }

@@ -97,6 +97,28 @@ bool valid_module_name(const char* name) {
     return true;
 }
 
+// Reads the module's file and leaves its loaded chunk on the stack; the reason otherwise. Kept apart
+// from sandbox_require so that no C++ object is alive when Lua raises an error (Lua unwinds with
+// longjmp, which skips destructors).
+bool load_module_chunk(lua_State* L, const char* name, char* reason, size_t reason_size) {
+    std::string relative = name;
+    for (char& c : relative)
+        if (c == '.')
+            c = '/';
+    relative += ".lua";
+    std::string code, error;
+    if (!read_text_file(sandbox_of(L)->folder() + "/" + relative, &code, &error)) {
+        snprintf(reason, reason_size, "require: no module '%s' in the script folder", name);
+        return false;
+    }
+    if (luaL_loadbufferx(L, code.data(), code.size(), ("@" + relative).c_str(), "t") != LUA_OK) {
+        snprintf(reason, reason_size, "%s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
 int sandbox_require(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     if (!valid_module_name(name))
@@ -106,16 +128,9 @@ int sandbox_require(lua_State* L) {
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
-    std::string relative = name;
-    for (char& c : relative)
-        if (c == '.')
-            c = '/';
-    relative += ".lua";
-    std::string code, error;
-    if (!read_text_file(sandbox_of(L)->folder() + "/" + relative, &code, &error))
-        return luaL_error(L, "require: no module '%s' in the script folder", name);
-    if (luaL_loadbufferx(L, code.data(), code.size(), ("@" + relative).c_str(), "t") != LUA_OK)
-        return lua_error(L);
+    char reason[512];
+    if (!load_module_chunk(L, name, reason, sizeof reason))
+        return luaL_error(L, "%s", reason);
     lua_pushstring(L, name);
     lua_call(L, 1, 1);
     if (lua_isnil(L, -1)) {
@@ -124,6 +139,22 @@ int sandbox_require(lua_State* L) {
     }
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, name);
+    return 1;
+}
+
+// Pushes the function and the arguments inside the protected call, so that running out of memory
+// while pushing is an error of that call rather than a Lua panic.
+struct call_arguments {
+    int ref;
+    const std::function<int(lua_State*)>* push_args;
+};
+
+int call_trampoline(lua_State* L) {
+    auto* args = static_cast<call_arguments*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, args->ref);
+    const int nargs = *args->push_args ? (*args->push_args)(L) : 0;
+    lua_call(L, nargs, 1);
     return 1;
 }
 
@@ -282,9 +313,10 @@ bool lua_sandbox::call_ref(int ref, const std::function<int(lua_State*)>& push_a
     lua_State* L = state_;
     if (!lua_checkstack(L, 32))
         return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    const int nargs = push_args ? push_args(L) : 0;
-    if (!protected_call(nargs, 1))
+    call_arguments args{ref, &push_args};
+    lua_pushcfunction(L, call_trampoline);
+    lua_pushlightuserdata(L, &args);
+    if (!protected_call(1, 1))
         return false;
     if (result && lua_type(L, -1) == LUA_TSTRING)
         *result = lua_tostring(L, -1);

@@ -103,19 +103,23 @@ int scripting_core::reload_scripts() {
     return ran;
 }
 
-void scripting_core::expand(const std::string& command, int depth, std::vector<std::string>& out, bool* cut) {
-    if (out.size() >= max_expanded_commands) {
-        *cut = true;
+void scripting_core::expand(const std::string& command, expansion_state& state) {
+    if (state.out.size() >= max_expanded_commands) {
+        state.too_many = true;
         return;
     }
     const alias_hit hit = aliases.find(command);
-    if (!hit.alias) {
-        out.push_back(command);
+    // An alias is not expanded again inside its own expansion: "n" = "n;;look" sends "n" and "look".
+    if (!hit.alias ||
+        std::find(state.active.begin(), state.active.end(), hit.alias) != state.active.end()) {
+        state.out.push_back(command);
         return;
     }
-    if (depth >= max_alias_depth) {
-        report("Alias expansion stopped at depth " + std::to_string(max_alias_depth) + " (does '" +
-               hit.alias->pattern + "' expand to itself?); not sent: " + command);
+    if (static_cast<int>(state.active.size()) >= max_alias_depth) {
+        if (!state.depth_cut)
+            report("Alias expansion stopped at depth " + std::to_string(max_alias_depth) +
+                   " (aliases expanding into each other); not sent: " + command);
+        state.depth_cut = true;
         return;
     }
     std::string expansion = hit.alias->expansion;
@@ -127,22 +131,25 @@ void scripting_core::expand(const std::string& command, int depth, std::vector<s
         if (expansion.empty())
             return;  // the function did its own sending, or nothing
     }
+    state.active.push_back(hit.alias);
     for (const auto& piece : split_commands(substitute_captures(expansion, hit.captures), separator_))
-        expand(piece, depth + 1, out, cut);
+        expand(piece, state);
+    state.active.pop_back();
 }
 
 script_input_result scripting_core::process_input(const std::string& typed) {
     script_input_result result;
     result.echo = typed;
-    bool cut = false, repeat_cut = false;
+    expansion_state state{result.commands};
+    bool repeat_cut = false;
     for (const auto& piece : split_commands(typed, separator_)) {
         bool this_cut = false;
-        for (const auto& command : expand_repeat(piece, &this_cut)) expand(command, 0, result.commands, &cut);
+        for (const auto& command : expand_repeat(piece, &this_cut)) expand(command, state);
         repeat_cut |= this_cut;
     }
     if (repeat_cut)
         report("A repeat count is at most " + std::to_string(typed_repeat_limit) + ".");
-    if (cut)
+    if (state.too_many)
         report("The line expanded to more than " + std::to_string(max_expanded_commands) +
                " commands; the rest were not sent.");
     return result;

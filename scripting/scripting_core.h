@@ -99,7 +99,12 @@ class scripting_core {
     key_bindings keys;
 
   private:
-    void expand(const std::string& command, int depth, std::vector<std::string>& out, bool* cut);
+    struct expansion_state {
+        std::vector<std::string>& out;
+        std::vector<const alias_def*> active;  // the aliases being expanded, outermost first
+        bool depth_cut = false, too_many = false;
+    };
+    void expand(const std::string& command, expansion_state& state);
     void run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args);
     std::string load_file(const std::string& path, bool replace);
     void drop_script_owned();
