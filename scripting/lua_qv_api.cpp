@@ -139,7 +139,11 @@ int qv_trigger(lua_State* L) {
 
 int qv_remove_trigger(lua_State* L) {
     const int id = static_cast<int>(luaL_checkinteger(L, 1));
-    lua_pushboolean(L, core_of(L).triggers.remove_id(id));
+    const trigger_def* trigger = core_of(L).triggers.find_id(id);
+    const int ref = trigger ? trigger->lua_ref : 0;
+    const bool removed = core_of(L).triggers.remove_id(id);
+    core_of(L).lua().release(ref);
+    lua_pushboolean(L, removed);
     return 1;
 }
 
@@ -159,7 +163,13 @@ int qv_timer(lua_State* L) {
 
 int qv_cancel_timer(lua_State* L) {
     const int id = static_cast<int>(luaL_checkinteger(L, 1));
-    lua_pushboolean(L, core_of(L).timers.remove(id));
+    int ref = 0;
+    for (const timer_def& timer : core_of(L).timers.all())
+        if (timer.id == id)
+            ref = timer.lua_ref;
+    const bool removed = core_of(L).timers.remove(id);
+    core_of(L).lua().release(ref);
+    lua_pushboolean(L, removed);
     return 1;
 }
 

@@ -107,7 +107,8 @@ bool load_module_chunk(lua_State* L, const char* name, char* reason, size_t reas
             c = '/';
     relative += ".lua";
     std::string code, error;
-    if (!read_text_file(sandbox_of(L)->folder() + "/" + relative, &code, &error)) {
+    const std::string& folder = sandbox_of(L)->folder();
+    if (folder.empty() || !read_text_file(folder + "/" + relative, &code, &error)) {
         snprintf(reason, reason_size, "require: no module '%s' in the script folder", name);
         return false;
     }

@@ -213,11 +213,14 @@ script_line_result scripting_core::process_line(const received_line& line) {
         trigger_def* trigger = triggers.find_id(h.id);  // an earlier action may have removed it
         if (!trigger || !trigger->enabled)
             continue;
-        if (now - trigger->window_start_ms >= 1000) {
+        // Only a trigger that sends or runs a script can feed itself; one that highlights or gags
+        // may match every line of a long listing.
+        const bool can_loop = !trigger->send.empty() || trigger->lua_ref;
+        if (can_loop && now - trigger->window_start_ms >= 1000) {
             trigger->window_start_ms = now;
             trigger->fires_in_window = 0;
         }
-        if (++trigger->fires_in_window > trigger_fire_limit_per_second) {
+        if (can_loop && ++trigger->fires_in_window > trigger_fire_limit_per_second) {
             trigger->enabled = false;
             report("Trigger '" + trigger->pattern + "' fired more than " +
                    std::to_string(trigger_fire_limit_per_second) +

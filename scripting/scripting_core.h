@@ -42,7 +42,8 @@ class scripting_core {
     static constexpr size_t max_expanded_commands = 500;
     // Commands sent by scripts, triggers, timers and keys in one second; the rest are dropped.
     static constexpr int send_limit_per_second = 20;
-    // A trigger firing more often than this in one second is switched off (it matches its own output).
+    // A trigger that sends or runs a script and fires more often than this in one second is switched
+    // off (it matches its own output).
     static constexpr int trigger_fire_limit_per_second = 50;
     // Triggers see at most this much of a received line.
     static constexpr size_t max_trigger_line = 64 * 1024;

@@ -1,6 +1,7 @@
 // Saving a character's aliases, triggers, timers and keys: the round trip, export and import, and a
 // damaged file that loads what it can and names what it skipped.
 #include "scripting/automation_file.h"
+#include "scripting/character_files.h"
 #include "scripting/script_commands.h"
 #include "tests/scripting/scripting_test_support.h"
 
@@ -107,6 +108,18 @@ TEST_F(persistence_test, a_failed_save_keeps_the_old_file) {
     EXPECT_FALSE(broken.save());
     EXPECT_TRUE(port.echoed_containing("Could not write"));
     EXPECT_EQ(read_file("automation.txt"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(character_files_test, names_that_could_leave_the_folders_get_no_files) {
+    const character_files zed = character_files_for("Zed");
+    EXPECT_EQ(zed.automation_path, "char_configs/Zed.automation");
+    EXPECT_EQ(zed.script_folder, "char_scripts/Zed");
+    for (const char* bad : {"", "..", "../x", "a/b", "a\\b", ".hidden", "c:evil", "tab\there"})
+        EXPECT_TRUE(character_files_for(bad).automation_path.empty()) << bad;
 }
 
 }  // namespace

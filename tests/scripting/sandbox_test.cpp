@@ -42,6 +42,13 @@ TEST_F(sandbox_test, escapes_are_closed) {
     EXPECT_TRUE(port.sent.empty());
 }
 
+TEST_F(sandbox_test, without_a_script_folder_require_finds_nothing) {
+    write_file("etc_module.lua", "qv.send('escaped')\n");
+    core.set_character("", "");
+    EXPECT_FALSE(run("require('tmp.' .. '" + dir.substr(5) + "' .. '.etc_module')"));
+    EXPECT_TRUE(port.sent.empty());
+}
+
 TEST_F(sandbox_test, runaway_scripts_stop_with_one_line_and_the_state_lives_on) {
     core.lua().set_instruction_budget(2'000'000);
     core.lua().set_memory_limit(16u << 20);
@@ -58,6 +65,8 @@ TEST_F(sandbox_test, runaway_scripts_stop_with_one_line_and_the_state_lives_on) 
         {"while true do pcall(string.rep, 'x', 1 << 30) end", ""},  // memory or budget, whichever first
         {"local function f(n) return 1 + f(n + 1) end f(1)", ""},  // memory or stack, whichever first
         {"local function f() pcall(f) error('deep') end f()", "deep"},
+        {"coroutine.wrap(function() while true do end end)()", "stopped after"},
+        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end", "stopped after"},
         {"error('plain failure')", "//lua:1: plain failure"},
         {"local t = nil; t.x = 1", "//lua:1: attempt to index"},
         {"error(setmetatable({}, {__tostring = function() while true do end end}))", ""},

@@ -164,6 +164,14 @@ TEST_F(trigger_test, trigger_fed_by_its_own_output_is_switched_off_with_one_warn
     EXPECT_EQ(port.echoes_containing("commands in one second"), 1);
 }
 
+TEST_F(trigger_test, highlight_only_trigger_stays_on_through_a_long_listing) {
+    trigger_options lit;
+    lit.highlight = "yellow";
+    add("Starport", lit);
+    for (int i = 0; i < 500; i++) EXPECT_EQ(line("Starport " + std::to_string(i)).highlights.size(), 1u);
+    EXPECT_TRUE(port.echoed.empty());
+}
+
 TEST_F(trigger_test, error_inside_a_lua_trigger_is_one_line_and_others_still_run) {
     write_file("scripts/t.lua",
                "qv.trigger('boom', function(m) local t = nil; return t.field end)\n"
