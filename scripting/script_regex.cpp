@@ -70,7 +70,8 @@ script_regex::script_regex(const std::string& pattern, std::string* error) : pat
         }
         return;
     }
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);  // without the JIT the interpreter still matches
+    // Without the JIT (a platform without it, or no executable memory) the interpreter still matches.
+    jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
     match_data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
 }
 
@@ -82,8 +83,9 @@ script_regex::~script_regex() {
 script_match_result script_regex::match(std::string_view subject, script_match* out) const {
     if (!code_)
         return script_match_result::error;
-    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                               match_data_, environment().context);
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int rc = jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
+                        : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
     if (rc == PCRE2_ERROR_NOMATCH)
         return script_match_result::no_match;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||

@@ -39,4 +39,5 @@ class script_regex {
     std::string pattern_;
     struct pcre2_real_code_8* code_ = nullptr;
     struct pcre2_real_match_data_8* match_data_ = nullptr;
+    bool jit_ = false;
 };
