@@ -14,7 +14,8 @@ bool alias_set::add(const std::string& pattern, const std::string& expansion, in
     alias->from_script = from_script;
     if (pattern.empty() || (pattern[0] != '^' && pattern.find(' ') != std::string::npos)) {
         if (error)
-            *error = "an alias word must be one word without blanks (start it with ^ for a regular expression)";
+            *error =
+                "an alias word must be one word without blanks (start it with ^ for a regular expression)";
         return false;
     }
     if (pattern[0] == '^') {

@@ -14,9 +14,9 @@
 
 struct alias_def {
     std::string pattern;
-    std::string expansion;  // commands joined by the command separator
-    int lua_ref = 0;        // a Lua function instead of the expansion (0: none)
-    bool from_script = false;  // made by a script: not saved, dropped on reload
+    std::string expansion;                // commands joined by the command separator
+    int lua_ref = 0;                      // a Lua function instead of the expansion (0: none)
+    bool from_script = false;             // made by a script: not saved, dropped on reload
     std::unique_ptr<script_regex> regex;  // for "^" patterns
 };
 

@@ -38,11 +38,20 @@ bool unescape(const std::string& text, std::string* out) {
         if (++i >= text.size())
             return false;
         switch (text[i]) {
-            case '\\': out->push_back('\\'); break;
-            case 't': out->push_back('\t'); break;
-            case 'n': out->push_back('\n'); break;
-            case 'r': out->push_back('\r'); break;
-            default: return false;
+            case '\\':
+                out->push_back('\\');
+                break;
+            case 't':
+                out->push_back('\t');
+                break;
+            case 'n':
+                out->push_back('\n');
+                break;
+            case 'r':
+                out->push_back('\r');
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -120,8 +129,8 @@ std::string write_automation(const automation_sets& sets) {
         if (!t.from_script) {
             char seconds[64];
             snprintf(seconds, sizeof seconds, "%g", t.seconds);
-            out += std::string("timer\t") + seconds + "\t" + (t.repeat ? "repeat" : "once") + "\t" + escape(t.send) +
-                   "\n";
+            out += std::string("timer\t") + seconds + "\t" + (t.repeat ? "repeat" : "once") + "\t" +
+                   escape(t.send) + "\n";
         }
     for (const auto& [name, key] : sets.keys.all())
         if (!key.from_script)

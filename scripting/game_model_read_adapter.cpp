@@ -72,7 +72,8 @@ std::vector<script_ship_view> game_model_read_adapter::ships() {
 std::vector<script_crew_view> game_model_read_adapter::crew() {
     std::vector<script_crew_view> out;
     const int32_t controlled = model_.crew.controlled_crew_id();
-    model_.crew.for_each([&](personnel_entry_base* member) { out.push_back(crew_view(*member, controlled)); });
+    model_.crew.for_each(
+        [&](personnel_entry_base* member) { out.push_back(crew_view(*member, controlled)); });
     return out;
 }
 

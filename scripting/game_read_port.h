@@ -13,8 +13,8 @@ struct script_ship_view {
     std::string name;
     bool controlled = false;
     int location_type = 0;
-    std::string location_name;     // "Interstellar Space", "Docked", ...
-    std::string system_location;   // the system centre's location text ("u1 8 8"), empty for none
+    std::string location_name;    // "Interstellar Space", "Docked", ...
+    std::string system_location;  // the system centre's location text ("u1 8 8"), empty for none
     int universe = 0;
     double interstellar_x = 0, interstellar_y = 0;
     double insystem_x = 0, insystem_y = 0;

@@ -30,9 +30,9 @@ std::string normalise_key(const std::string& key) {
                 return "KP_" + rest;
         return "";
     }
-    static const char* named[] = {"Escape", "Tab",  "Space", "Enter", "Backspace", "Insert", "Delete",
-                                  "Home",   "End",  "PageUp", "PageDown", "Up",     "Down",   "Left",
-                                  "Right"};
+    static const char* named[] = {"Escape",   "Tab",    "Space", "Enter", "Backspace",
+                                  "Insert",   "Delete", "Home",  "End",   "PageUp",
+                                  "PageDown", "Up",     "Down",  "Left",  "Right"};
     for (const char* n : named)
         if (strcasecmp(key.c_str(), n) == 0)
             return n;
@@ -73,7 +73,9 @@ bool key_bindings::bind(const std::string& key, const std::string& send, int lua
     return true;
 }
 
-bool key_bindings::unbind(const std::string& key) { return bindings_.erase(normalise_key_name(key)) > 0; }
+bool key_bindings::unbind(const std::string& key) {
+    return bindings_.erase(normalise_key_name(key)) > 0;
+}
 
 void key_bindings::remove_script_owned(std::vector<int>* released) {
     std::erase_if(bindings_, [&](const auto& entry) {

@@ -67,9 +67,7 @@ int refuse(lua_State* L, int ref, const char* what) {
     char where[300] = "";
     if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
         snprintf(where, sizeof where, "%s:%d: ", ar.short_src, ar.currentline);
-    {
-        core_of(L).report(std::string("Script error: ") + where + what);
-    }
+    { core_of(L).report(std::string("Script error: ") + where + what); }
     lua_pushnil(L);
     lua_pushstring(L, what);
     return 2;
@@ -320,36 +318,44 @@ void push_optional(lua_State* L, const std::optional<View>& view, void (*push)(l
         lua_pushnil(L);
 }
 
-void push_optional_ship(lua_State* L, const std::optional<script_ship_view>& ship) { push_optional(L, ship, push_ship); }
+void push_optional_ship(lua_State* L, const std::optional<script_ship_view>& ship) {
+    push_optional(L, ship, push_ship);
+}
 void push_optional_crew(lua_State* L, const std::optional<script_crew_view>& member) {
     push_optional(L, member, push_crew);
 }
-void push_ships(lua_State* L, const std::vector<script_ship_view>& ships) { push_list(L, ships, push_ship); }
-void push_crew_list(lua_State* L, const std::vector<script_crew_view>& crew) { push_list(L, crew, push_crew); }
-void push_bodies(lua_State* L, const std::vector<script_body_view>& bodies) { push_list(L, bodies, push_body); }
+void push_ships(lua_State* L, const std::vector<script_ship_view>& ships) {
+    push_list(L, ships, push_ship);
+}
+void push_crew_list(lua_State* L, const std::vector<script_crew_view>& crew) {
+    push_list(L, crew, push_crew);
+}
+void push_bodies(lua_State* L, const std::vector<script_body_view>& bodies) {
+    push_list(L, bodies, push_body);
+}
 
 int game_controlled_ship(lua_State* L) {
     game_read_port* game = core_of(L).game();
     return push_answer<std::optional<script_ship_view>>(L, game ? game->controlled_ship() : std::nullopt,
-                                                         push_optional_ship);
+                                                        push_optional_ship);
 }
 
 int game_controlled_crew(lua_State* L) {
     game_read_port* game = core_of(L).game();
     return push_answer<std::optional<script_crew_view>>(L, game ? game->controlled_crew() : std::nullopt,
-                                                         push_optional_crew);
+                                                        push_optional_crew);
 }
 
 int game_ships(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    return push_answer<std::vector<script_ship_view>>(L, game ? game->ships() : std::vector<script_ship_view>{},
-                                                      push_ships);
+    return push_answer<std::vector<script_ship_view>>(
+        L, game ? game->ships() : std::vector<script_ship_view>{}, push_ships);
 }
 
 int game_crew(lua_State* L) {
     game_read_port* game = core_of(L).game();
-    return push_answer<std::vector<script_crew_view>>(L, game ? game->crew() : std::vector<script_crew_view>{},
-                                                      push_crew_list);
+    return push_answer<std::vector<script_crew_view>>(
+        L, game ? game->crew() : std::vector<script_crew_view>{}, push_crew_list);
 }
 
 int game_bodies(lua_State* L) {

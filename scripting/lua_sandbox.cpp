@@ -12,9 +12,13 @@ constexpr int hook_interval = 1000;  // instructions between budget checks
 constexpr long max_script_file = 4l << 20;
 const char* const loaded_modules_key = "qv.loaded_modules";
 
-lua_sandbox* sandbox_of(lua_State* L) { return *static_cast<lua_sandbox**>(lua_getextraspace(L)); }
+lua_sandbox* sandbox_of(lua_State* L) {
+    return *static_cast<lua_sandbox**>(lua_getextraspace(L));
+}
 
-void instruction_hook(lua_State* L, lua_Debug* ar) { sandbox_of(L)->count_instructions(L, ar); }
+void instruction_hook(lua_State* L, lua_Debug* ar) {
+    sandbox_of(L)->count_instructions(L, ar);
+}
 
 bool read_text_file(const std::string& path, std::string* out, std::string* error) {
     FILE* file = fopen(path.c_str(), "rb");
@@ -90,7 +94,8 @@ bool valid_module_name(const char* name) {
     if (!*name || *name == '.')
         return false;
     for (const char* p = name; *p; p++) {
-        const bool ok = isalnum(static_cast<unsigned char>(*p)) || *p == '_' || (*p == '.' && p[1] && p[1] != '.');
+        const bool ok =
+            isalnum(static_cast<unsigned char>(*p)) || *p == '_' || (*p == '.' && p[1] && p[1] != '.');
         if (!ok)
             return false;
     }
@@ -163,7 +168,9 @@ int call_trampoline(lua_State* L) {
 
 lua_sandbox::lua_sandbox(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
 
-lua_sandbox::~lua_sandbox() { close(); }
+lua_sandbox::~lua_sandbox() {
+    close();
+}
 
 void* lua_sandbox::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* self = static_cast<lua_sandbox*>(ud);
@@ -215,9 +222,9 @@ void lua_sandbox::close() {
 
 void lua_sandbox::install_library() {
     lua_State* L = state_;
-    static const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},          {LUA_TABLIBNAME, luaopen_table},
-                                         {LUA_STRLIBNAME, luaopen_string},    {LUA_MATHLIBNAME, luaopen_math},
-                                         {LUA_UTF8LIBNAME, luaopen_utf8},     {LUA_COLIBNAME, luaopen_coroutine},
+    static const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},        {LUA_TABLIBNAME, luaopen_table},
+                                         {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
+                                         {LUA_UTF8LIBNAME, luaopen_utf8},  {LUA_COLIBNAME, luaopen_coroutine},
                                          {LUA_OSLIBNAME, luaopen_os}};
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(L, library.name, library.func, 1);
@@ -325,7 +332,9 @@ bool lua_sandbox::call_ref(int ref, const std::function<int(lua_State*)>& push_a
     return true;
 }
 
-int lua_sandbox::keep_function(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
+int lua_sandbox::keep_function(lua_State* L) {
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
 void lua_sandbox::release(int ref) {
     if (state_ && ref > 0)

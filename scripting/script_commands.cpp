@@ -82,7 +82,9 @@ std::vector<std::string> script_commands::help_lines() {
     };
 }
 
-void script_commands::saved() { core_.save(); }
+void script_commands::saved() {
+    core_.save();
+}
 
 std::string script_commands::run(const std::string& line) {
     const size_t space = line.find_first_of(" \t");
@@ -154,7 +156,8 @@ std::string script_commands::trigger(const std::string& args) {
     if (!take_argument(rest, &pattern)) {
         std::string out = "Triggers:";
         for (const auto& t : core_.triggers.all()) {
-            const std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+            const std::string options =
+                trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
             out += "\n  " + std::to_string(t->id) + ". {" + t->pattern + "} {" +
                    (t->lua_ref ? "(Lua function)" : t->send) + "}" + (options.empty() ? "" : " " + options) +
                    (t->enabled ? "" : " (switched off)");

@@ -60,8 +60,8 @@ script_regex::script_regex(const std::string& pattern, std::string* error) : pat
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
                           &offset, nullptr);
     if (!code_ && options != 0)  // bytes our quick check let through but PCRE2's UTF check refused
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &code,
-                              &offset, nullptr);
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &code, &offset,
+                              nullptr);
     if (!code_) {
         if (error) {
             PCRE2_UCHAR text[256];
@@ -84,8 +84,9 @@ script_match_result script_regex::match(std::string_view subject, script_match* 
     if (!code_)
         return script_match_result::error;
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    const int rc = jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
-                        : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
+    const int rc =
+        jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
+             : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
     if (rc == PCRE2_ERROR_NOMATCH)
         return script_match_result::no_match;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||

@@ -110,8 +110,7 @@ void scripting_core::expand(const std::string& command, expansion_state& state) 
     }
     const alias_hit hit = aliases.find(command);
     // An alias is not expanded again inside its own expansion: "n" = "n;;look" sends "n" and "look".
-    if (!hit.alias ||
-        std::find(state.active.begin(), state.active.end(), hit.alias) != state.active.end()) {
+    if (!hit.alias || std::find(state.active.begin(), state.active.end(), hit.alias) != state.active.end()) {
         state.out.push_back(command);
         return;
     }
@@ -126,8 +125,8 @@ void scripting_core::expand(const std::string& command, expansion_state& state) 
     if (hit.alias->lua_ref) {
         expansion.clear();
         const std::vector<std::string> captures = hit.captures;
-        lua_.call_ref(hit.alias->lua_ref, [&](lua_State* L) { return push_match(L, command, captures); },
-                      &expansion);
+        lua_.call_ref(
+            hit.alias->lua_ref, [&](lua_State* L) { return push_match(L, command, captures); }, &expansion);
         if (expansion.empty())
             return;  // the function did its own sending, or nothing
     }
@@ -175,7 +174,8 @@ void scripting_core::send_from_script(const std::string& commands) {
     }
 }
 
-void scripting_core::run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args) {
+void scripting_core::run_action(const std::string& send, int lua_ref,
+                                const std::function<int(lua_State*)>& args) {
     if (!send.empty())
         send_from_script(send);
     if (lua_ref)
@@ -312,7 +312,9 @@ bool scripting_core::export_to(const std::string& path) {
     return true;
 }
 
-bool scripting_core::save() { return automation_path_.empty() ? false : export_to(automation_path_); }
+bool scripting_core::save() {
+    return automation_path_.empty() ? false : export_to(automation_path_);
+}
 
 std::string scripting_core::import_from(const std::string& path) {
     std::string text;

@@ -6,7 +6,9 @@
 #include <cctype>
 
 namespace {
-bool word_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '\''; }
+bool word_char(char c) {
+    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '\'';
+}
 }  // namespace
 
 void tab_completion::add_words(const std::string& text) {
@@ -28,8 +30,12 @@ void tab_completion::add_words(const std::string& text) {
     }
 }
 
-void tab_completion::add_received_text(const std::string& text) { add_words(text); }
-void tab_completion::add_history(const std::string& command) { add_words(command); }
+void tab_completion::add_received_text(const std::string& text) {
+    add_words(text);
+}
+void tab_completion::add_history(const std::string& command) {
+    add_words(command);
+}
 
 std::string tab_completion::complete(const std::string& line) {
     if (!cycling_ || line != last_result_) {

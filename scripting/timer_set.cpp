@@ -53,7 +53,8 @@ std::vector<timer_def> timer_set::tick(uint64_t now_ms) {
         t.due_ms = std::max(t.due_ms + period_ms(t.seconds), now_ms + 1);
     }
     std::erase_if(timers_, [&](const timer_def& t) {
-        return !t.repeat && std::any_of(due.begin(), due.end(), [&](const timer_def& d) { return d.id == t.id; });
+        return !t.repeat &&
+               std::any_of(due.begin(), due.end(), [&](const timer_def& d) { return d.id == t.id; });
     });
     return due;
 }

@@ -9,9 +9,9 @@ bool parse_colour(const std::string& text, uint32_t* rgb) {
     static const struct {
         const char* name;
         uint32_t rgb;
-    } names[] = {{"red", 0xff0000},    {"green", 0x00c000}, {"yellow", 0xffff00}, {"blue", 0x4040ff},
-                 {"magenta", 0xff00ff}, {"cyan", 0x00ffff}, {"white", 0xffffff},  {"black", 0x000000},
-                 {"grey", 0x808080},    {"gray", 0x808080}, {"orange", 0xff8000}};
+    } names[] = {{"red", 0xff0000},     {"green", 0x00c000}, {"yellow", 0xffff00}, {"blue", 0x4040ff},
+                 {"magenta", 0xff00ff}, {"cyan", 0x00ffff},  {"white", 0xffffff},  {"black", 0x000000},
+                 {"grey", 0x808080},    {"gray", 0x808080},  {"orange", 0xff8000}};
     for (const auto& n : names)
         if (strcasecmp(text.c_str(), n.name) == 0) {
             *rgb = n.rgb;

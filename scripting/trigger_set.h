@@ -14,16 +14,16 @@
 struct trigger_def {
     int id = 0;
     std::string pattern;
-    std::string send;       // commands joined by the command separator, captures as in aliases
-    std::string group;      // empty: always on
-    bool once = false;      // removed after it fires
-    bool gag = false;       // the line is not shown
-    bool speak = false;     // the line is spoken
-    bool enabled = true;    // false after it was cut for firing on its own output
+    std::string send;           // commands joined by the command separator, captures as in aliases
+    std::string group;          // empty: always on
+    bool once = false;          // removed after it fires
+    bool gag = false;           // the line is not shown
+    bool speak = false;         // the line is spoken
+    bool enabled = true;        // false after it was cut for firing on its own output
     bool limit_warned = false;  // the match-limit warning was shown
-    std::string highlight;  // colour name or "#rrggbb"; empty: none
+    std::string highlight;      // colour name or "#rrggbb"; empty: none
     uint32_t highlight_rgb = 0;
-    std::string sound;      // sound name; empty: none
+    std::string sound;  // sound name; empty: none
     int lua_ref = 0;
     bool from_script = false;
     std::unique_ptr<script_regex> regex;

@@ -39,8 +39,8 @@ void add_triggers(scripting_core& core) {
         options.send = i % 2 ? "say seen %1" : "";
         options.highlight = i % 3 ? "" : "red";
         std::string error;
-        core.triggers.add(std::string(kinds[i % 10]) + (i >= 10 ? "(?:#" + std::to_string(i) + ")?" : ""), options,
-                          &error);
+        core.triggers.add(std::string(kinds[i % 10]) + (i >= 10 ? "(?:#" + std::to_string(i) + ")?" : ""),
+                          options, &error);
     }
 }
 

@@ -92,8 +92,9 @@ TEST_F(alias_test, an_alias_inside_its_own_expansion_is_sent_as_it_is) {
 TEST_F(alias_test, long_chains_and_explosions_are_cut_with_one_line) {
     std::string error;
     for (int i = 0; i < 20; i++)
-        ASSERT_TRUE(core.aliases.add("a" + std::to_string(i), "a" + std::to_string(i + 1) + ";;a" + std::to_string(i + 1),
-                                     0, false, &error));
+        ASSERT_TRUE(core.aliases.add("a" + std::to_string(i),
+                                     "a" + std::to_string(i + 1) + ";;a" + std::to_string(i + 1), 0, false,
+                                     &error));
     const script_input_result deep = core.process_input("a0");
     EXPECT_EQ(deep.commands.size(), 0u);
     EXPECT_EQ(port.echoes_containing("Alias expansion stopped at depth 8"), 1);
@@ -112,7 +113,8 @@ TEST_F(alias_test, long_chains_and_explosions_are_cut_with_one_line) {
 TEST_F(alias_test, alias_made_by_a_lua_function) {
     write_file("scripts/a.lua",
                "qv.alias('hp', function(m) return 'say ' .. m[0] .. ';;score' end)\n"
-               "qv.alias('^buy (\\\\d+) (\\\\w+)$', function(m) qv.send('purchase ' .. m[2] .. ' x' .. m[1]) end)\n");
+               "qv.alias('^buy (\\\\d+) (\\\\w+)$', function(m) qv.send('purchase ' .. m[2] .. ' x' .. m[1]) "
+               "end)\n");
     start();
     EXPECT_EQ(core.process_input("hp low").commands, (strings{"say low", "score"}));
     EXPECT_TRUE(core.process_input("buy 5 fuel").commands.empty());

@@ -67,7 +67,8 @@ TEST_F(persistence_test, export_and_import_through_the_commands) {
               "Imported 6 item(s) from " + dir + "/shared.txt.");
     EXPECT_EQ(other.process_input("k rat").commands, (strings{"kill rat", "loot"}));
     EXPECT_NE(read_file("other.txt").find("alias\tk\tkill %1;;loot"), std::string::npos);  // saved at once
-    EXPECT_EQ(other_commands.run("//import " + dir + "/missing.txt"), "Could not read " + dir + "/missing.txt.");
+    EXPECT_EQ(other_commands.run("//import " + dir + "/missing.txt"),
+              "Could not read " + dir + "/missing.txt.");
 }
 
 TEST_F(persistence_test, damaged_file_loads_what_it_can_and_names_what_it_skipped) {

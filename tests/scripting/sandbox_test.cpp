@@ -63,10 +63,11 @@ TEST_F(sandbox_test, runaway_scripts_stop_with_one_line_and_the_state_lives_on) 
         {"local s = string.rep('x', 1 << 30)", "memory"},
         {"local t = {} while true do t[#t + 1] = {} end", "memory"},
         {"while true do pcall(string.rep, 'x', 1 << 30) end", ""},  // memory or budget, whichever first
-        {"local function f(n) return 1 + f(n + 1) end f(1)", ""},  // memory or stack, whichever first
+        {"local function f(n) return 1 + f(n + 1) end f(1)", ""},   // memory or stack, whichever first
         {"local function f() pcall(f) error('deep') end f()", "deep"},
         {"coroutine.wrap(function() while true do end end)()", "stopped after"},
-        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end", "stopped after"},
+        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+         "stopped after"},
         {"error('plain failure')", "//lua:1: plain failure"},
         {"local t = nil; t.x = 1", "//lua:1: attempt to index"},
         {"error(setmetatable({}, {__tostring = function() while true do end end}))", ""},

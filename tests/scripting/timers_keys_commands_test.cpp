@@ -48,10 +48,20 @@ TEST(key_names, normalise) {
     struct name_case {
         const char* typed;
         const char* normal;
-    } cases[] = {{"F5", "F5"},         {"f12", "F12"},           {"ctrl+k", "Ctrl+K"}, {"Shift+Alt+Ctrl+x", "Ctrl+Alt+Shift+X"},
-                 {"Alt+1", "Alt+1"},   {"kp_5", "KP_5"},         {"KP_add", "KP_ADD"}, {"control+pageup", "Ctrl+PageUp"},
-                 {"F25", ""},          {"Hyper+K", ""},          {"", ""},             {"Ctrl+", ""},
-                 {"KP_55", ""},        {"Ctrl+Escape", "Ctrl+Escape"}};
+    } cases[] = {{"F5", "F5"},
+                 {"f12", "F12"},
+                 {"ctrl+k", "Ctrl+K"},
+                 {"Shift+Alt+Ctrl+x", "Ctrl+Alt+Shift+X"},
+                 {"Alt+1", "Alt+1"},
+                 {"kp_5", "KP_5"},
+                 {"KP_add", "KP_ADD"},
+                 {"control+pageup", "Ctrl+PageUp"},
+                 {"F25", ""},
+                 {"Hyper+K", ""},
+                 {"", ""},
+                 {"Ctrl+", ""},
+                 {"KP_55", ""},
+                 {"Ctrl+Escape", "Ctrl+Escape"}};
     for (const auto& c : cases) EXPECT_EQ(normalise_key_name(c.typed), c.normal) << c.typed;
 }
 

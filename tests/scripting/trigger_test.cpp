@@ -15,7 +15,9 @@ class trigger_test : public scripting_fixture {
         EXPECT_NE(id, 0) << pattern << ": " << error;
         return id;
     }
-    script_line_result line(const std::string& raw) { return core.process_line(received_line::from_raw(raw)); }
+    script_line_result line(const std::string& raw) {
+        return core.process_line(received_line::from_raw(raw));
+    }
 };
 
 TEST(received_line_test, maps_plain_offsets_to_raw_offsets_across_colour_codes) {
@@ -79,7 +81,8 @@ TEST_F(trigger_test, highlight_lands_on_the_raw_text_across_colour_changes) {
     const script_line_result result = line(raw);
     ASSERT_EQ(result.highlights.size(), 1u);
     EXPECT_EQ(result.highlights[0].rgb, 0xff0000u);
-    EXPECT_EQ(raw.substr(result.highlights[0].raw_begin, result.highlights[0].raw_end - result.highlights[0].raw_begin),
+    EXPECT_EQ(raw.substr(result.highlights[0].raw_begin,
+                         result.highlights[0].raw_end - result.highlights[0].raw_begin),
               "Alpha\x1b[0m \x1b[36mCentauri");
 }
 
