@@ -1,0 +1,196 @@
+#include "scripting/automation_file.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "scripting/alias_set.h"
+#include "scripting/key_bindings.h"
+#include "scripting/timer_set.h"
+#include "scripting/trigger_set.h"
+
+namespace {
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool unescape(const std::string& text, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '\\') {
+            out->push_back(text[i]);
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        switch (text[i]) {
+            case '\\':
+                out->push_back('\\');
+                break;
+            case 't':
+                out->push_back('\t');
+                break;
+            case 'n':
+                out->push_back('\n');
+                break;
+            case 'r':
+                out->push_back('\r');
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+bool split_fields(const std::string& line, std::vector<std::string>* fields) {
+    fields->clear();
+    size_t start = 0;
+    while (true) {
+        const size_t tab = line.find('\t', start);
+        std::string field;
+        if (!unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start), &field))
+            return false;
+        fields->push_back(std::move(field));
+        if (tab == std::string::npos)
+            return true;
+        start = tab + 1;
+    }
+}
+
+bool parse_trigger_options(const std::string& text, trigger_options* options, std::string* error) {
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (word == "once")
+            options->once = true;
+        else if (word == "gag")
+            options->gag = true;
+        else if (word == "speak")
+            options->speak = true;
+        else if (word.rfind("group=", 0) == 0)
+            options->group = word.substr(6);
+        else if (word.rfind("highlight=", 0) == 0)
+            options->highlight = word.substr(10);
+        else if (word.rfind("sound=", 0) == 0)
+            options->sound = word.substr(6);
+        else {
+            *error = "unknown trigger option '" + word + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string trigger_options_text(bool once, bool gag, bool speak, const std::string& group,
+                                 const std::string& highlight, const std::string& sound) {
+    std::string out;
+    auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
+    if (once)
+        add("once");
+    if (gag)
+        add("gag");
+    if (speak)
+        add("speak");
+    if (!group.empty())
+        add("group=" + group);
+    if (!highlight.empty())
+        add("highlight=" + highlight);
+    if (!sound.empty())
+        add("sound=" + sound);
+    return out;
+}
+
+std::string write_automation(const automation_sets& sets) {
+    std::string out = "# quorvane automation 1\n";
+    for (const auto& a : sets.aliases.all())
+        if (!a->from_script)
+            out += "alias\t" + escape(a->pattern) + "\t" + escape(a->expansion) + "\n";
+    for (const auto& t : sets.triggers.all())
+        if (!t->from_script)
+            out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" +
+                   trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound) + "\n";
+    for (const auto& t : sets.timers.all())
+        if (!t.from_script) {
+            char seconds[64];
+            snprintf(seconds, sizeof seconds, "%g", t.seconds);
+            out += std::string("timer\t") + seconds + "\t" + (t.repeat ? "repeat" : "once") + "\t" +
+                   escape(t.send) + "\n";
+        }
+    for (const auto& [name, key] : sets.keys.all())
+        if (!key.from_script)
+            out += "key\t" + escape(name) + "\t" + escape(key.send) + "\n";
+    for (const auto& group : sets.triggers.disabled_groups()) out += "group_off\t" + escape(group) + "\n";
+    return out;
+}
+
+automation_load_report read_automation(const std::string& text, const automation_sets& sets) {
+    automation_load_report report;
+    std::istringstream lines(text);
+    std::vector<std::string> f;
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        number++;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        auto skip = [&](const std::string& why) {
+            report.skipped.push_back("line " + std::to_string(number) + ": " + why);
+        };
+        if (!split_fields(line, &f)) {
+            skip("a bad backslash escape");
+            continue;
+        }
+        std::string error;
+        const std::string& kind = f[0];
+        if (kind == "alias" && f.size() == 3) {
+            if (sets.aliases.add(f[1], f[2], 0, false, &error))
+                report.loaded++;
+            else
+                skip("alias '" + f[1] + "': " + error);
+        } else if (kind == "trigger" && f.size() == 4) {
+            trigger_options options;
+            options.send = f[2];
+            if (!parse_trigger_options(f[3], &options, &error) || !sets.triggers.add(f[1], options, &error))
+                skip("trigger '" + f[1] + "': " + error);
+            else
+                report.loaded++;
+        } else if (kind == "timer" && f.size() == 4) {
+            char* end = nullptr;
+            const double seconds = strtod(f[1].c_str(), &end);
+            if (f[1].empty() || *end || !std::isfinite(seconds) || seconds <= 0 ||
+                (f[2] != "once" && f[2] != "repeat")) {
+                skip("timer: bad seconds or kind");
+                continue;
+            }
+            sets.timers.add(seconds, f[2] == "repeat", f[3], 0, false);
+            report.loaded++;
+        } else if (kind == "key" && f.size() == 3) {
+            if (sets.keys.bind(f[1], f[2], 0, false))
+                report.loaded++;
+            else
+                skip("'" + f[1] + "' is not a key name");
+        } else if (kind == "group_off" && f.size() == 2) {
+            sets.triggers.set_group_enabled(f[1], false);
+        } else {
+            skip("not an alias, trigger, timer, key or group_off line");
+        }
+    }
+    return report;
+}

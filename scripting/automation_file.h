@@ -1,0 +1,42 @@
+#pragma once
+// The text format of a character's aliases, triggers, timers and keys (also the export/import file).
+// UTF-8 or 8-bit text, one item per line, fields separated by a tab; inside a field "\\" is a
+// backslash, "\t" a tab and "\n" a line feed. Lines starting with "#" and empty lines are comments.
+//
+//   # quorvane automation 1
+//   alias<TAB>pattern<TAB>expansion
+//   trigger<TAB>pattern<TAB>send<TAB>options
+//   timer<TAB>seconds<TAB>once|repeat<TAB>send
+//   key<TAB>key name<TAB>send
+//   group_off<TAB>group name
+//
+// Trigger options are blank-separated words: "once", "gag", "speak", "group=NAME",
+// "highlight=COLOUR" (a name or #rrggbb), "sound=NAME". A line that does not parse is skipped and
+// named in the report; the rest still loads.
+
+#include <string>
+#include <vector>
+
+class alias_set;
+class trigger_set;
+class timer_set;
+class key_bindings;
+
+struct automation_sets {
+    alias_set& aliases;
+    trigger_set& triggers;
+    timer_set& timers;
+    key_bindings& keys;
+};
+
+struct automation_load_report {
+    int loaded = 0;
+    std::vector<std::string> skipped;  // "line 4: unknown colour 'reddish'"
+};
+
+std::string write_automation(const automation_sets& sets);
+automation_load_report read_automation(const std::string& text, const automation_sets& sets);
+
+// The trigger options text ("once gag group=combat").
+std::string trigger_options_text(bool once, bool gag, bool speak, const std::string& group,
+                                 const std::string& highlight, const std::string& sound);

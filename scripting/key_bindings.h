@@ -1,0 +1,32 @@
+#pragma once
+// Key bindings: a key name ("F5", "Ctrl+K", "Alt+1", "KP_5", "Ctrl+Shift+F1") bound to commands or a
+// Lua function. Names are normalised (modifiers in the order Ctrl, Alt, Shift; case of the key as
+// written here), so "ctrl+k" and "Ctrl+K" are the same binding.
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct key_binding {
+    std::string key;
+    std::string send;
+    int lua_ref = 0;
+    bool from_script = false;
+};
+
+// The normalised name, or "" when it names no key.
+std::string normalise_key_name(const std::string& name);
+
+class key_bindings {
+  public:
+    // False for a name that is no key.
+    bool bind(const std::string& key, const std::string& send, int lua_ref, bool from_script);
+    bool unbind(const std::string& key);
+    void remove_script_owned(std::vector<int>* released);
+    const key_binding* find(const std::string& key) const;
+    const std::map<std::string, key_binding>& all() const { return bindings_; }
+    void clear() { bindings_.clear(); }
+
+  private:
+    std::map<std::string, key_binding> bindings_;
+};

@@ -1,0 +1,428 @@
+#include "scripting/lua_qv_api.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+
+#include "scripting/scripting_core.h"
+
+namespace {
+
+const char* const core_key = "qv.core";
+
+scripting_core& core_of(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, core_key);
+    auto* core = static_cast<scripting_core*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return *core;
+}
+
+// Lua reports errors with longjmp, which skips C++ destructors. So every function here first reads
+// and checks its Lua arguments (which may raise), then does its C++ work in a block that ends before
+// anything is pushed or raised again; texts cross that boundary in fixed buffers.
+
+struct lua_action {
+    const char* send = "";
+    int ref = 0;
+};
+
+// The action argument: a string of commands, or a function (kept; its reference).
+lua_action read_action(lua_State* L, int index) {
+    lua_action action;
+    if (lua_isfunction(L, index)) {
+        lua_pushvalue(L, index);
+        action.ref = core_of(L).lua().keep_function(L);
+    } else if (!lua_isnoneornil(L, index)) {
+        action.send = luaL_checkstring(L, index);
+    }
+    return action;
+}
+
+bool opt_bool(lua_State* L, int table, const char* name) {
+    if (!lua_istable(L, table))
+        return false;
+    lua_getfield(L, table, name);
+    const bool value = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+// The string stays alive while the options table is on the stack.
+const char* opt_string(lua_State* L, int table, const char* name) {
+    if (!lua_istable(L, table))
+        return "";
+    lua_getfield(L, table, name);
+    const char* value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return value;
+}
+
+using reason_text = char[768];
+
+// A refused definition: one line for the player naming the script line, and nil plus the reason for
+// the script.
+int refuse(lua_State* L, int ref, const char* what) {
+    core_of(L).lua().release(ref);
+    lua_Debug ar;
+    char where[300] = "";
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
+        snprintf(where, sizeof where, "%s:%d: ", ar.short_src, ar.currentline);
+    { core_of(L).report(std::string("Script error: ") + where + what); }
+    lua_pushnil(L);
+    lua_pushstring(L, what);
+    return 2;
+}
+
+int qv_send(lua_State* L) {
+    const char* commands = luaL_checkstring(L, 1);
+    core_of(L).send_from_script(commands);
+    return 0;
+}
+
+int qv_echo(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    const char* colour = luaL_optstring(L, 2, nullptr);
+    uint32_t rgb = script_port::no_colour;
+    if (colour && !parse_colour(colour, &rgb))
+        return luaL_error(L, "unknown colour '%s'", colour);
+    core_of(L).echo(text, rgb);
+    return 0;
+}
+
+int qv_alias(lua_State* L) {
+    const char* pattern = luaL_checkstring(L, 1);
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    {
+        std::string error;
+        if (!core_of(L).aliases.add(pattern, action.send, action.ref, true, &error))
+            snprintf(reason, sizeof reason, "alias '%s': %s", pattern, error.c_str());
+    }
+    if (reason[0])
+        return refuse(L, action.ref, reason);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int qv_trigger(lua_State* L) {
+    const char* pattern = luaL_checkstring(L, 1);
+    const char* group = opt_string(L, 3, "group");
+    const char* highlight = opt_string(L, 3, "highlight");
+    const char* sound = opt_string(L, 3, "sound");
+    const bool once = opt_bool(L, 3, "once"), gag = opt_bool(L, 3, "gag"), speak = opt_bool(L, 3, "speak");
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    int id = 0;
+    {
+        trigger_options options;
+        options.send = action.send;
+        options.lua_ref = action.ref;
+        options.group = group;
+        options.highlight = highlight;
+        options.sound = sound;
+        options.once = once;
+        options.gag = gag;
+        options.speak = speak;
+        options.from_script = true;
+        std::string error;
+        id = core_of(L).triggers.add(pattern, options, &error);
+        if (!id)
+            snprintf(reason, sizeof reason, "trigger '%s': %s", pattern, error.c_str());
+    }
+    if (!id)
+        return refuse(L, action.ref, reason);
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+int qv_remove_trigger(lua_State* L) {
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    const trigger_def* trigger = core_of(L).triggers.find_id(id);
+    const int ref = trigger ? trigger->lua_ref : 0;
+    const bool removed = core_of(L).triggers.remove_id(id);
+    core_of(L).lua().release(ref);
+    lua_pushboolean(L, removed);
+    return 1;
+}
+
+int qv_enable_group(lua_State* L) {
+    const char* group = luaL_checkstring(L, 1);
+    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2));
+    return 0;
+}
+
+int qv_timer(lua_State* L) {
+    const double seconds = luaL_checknumber(L, 1);
+    const bool repeat = lua_toboolean(L, 3);
+    const lua_action action = read_action(L, 2);
+    lua_pushinteger(L, core_of(L).timers.add(seconds, repeat, action.send, action.ref, true));
+    return 1;
+}
+
+int qv_cancel_timer(lua_State* L) {
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    int ref = 0;
+    for (const timer_def& timer : core_of(L).timers.all())
+        if (timer.id == id)
+            ref = timer.lua_ref;
+    const bool removed = core_of(L).timers.remove(id);
+    core_of(L).lua().release(ref);
+    lua_pushboolean(L, removed);
+    return 1;
+}
+
+int qv_key(lua_State* L) {
+    const char* key = luaL_checkstring(L, 1);
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    if (!core_of(L).keys.bind(key, action.send, action.ref, true))
+        snprintf(reason, sizeof reason, "'%s' is not a key name", key);
+    if (reason[0])
+        return refuse(L, action.ref, reason);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int qv_play_sound(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    core_of(L).port().play_sound(name);
+    return 0;
+}
+
+int qv_speak(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    core_of(L).port().speak(text);
+    return 0;
+}
+
+int qv_on(lua_State* L) {
+    const char* event = luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    static const char* const events[] = {"connected",        "disconnected",    "logged_in",
+                                         "location_changed", "control_changed", "ship_position"};
+    bool known = false;
+    for (const char* e : events) known |= strcmp(event, e) == 0;
+    if (!known) {
+        reason_text reason;
+        snprintf(reason, sizeof reason, "no event called '%s'", event);
+        return refuse(L, 0, reason);
+    }
+    lua_pushvalue(L, 2);
+    const int ref = core_of(L).lua().keep_function(L);
+    core_of(L).add_event_handler(event, ref);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+void set_string(lua_State* L, const char* name, const std::string& value) {
+    lua_pushlstring(L, value.data(), value.size());
+    lua_setfield(L, -2, name);
+}
+void set_number(lua_State* L, const char* name, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, name);
+}
+void set_integer(lua_State* L, const char* name, lua_Integer value) {
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, name);
+}
+void set_bool(lua_State* L, const char* name, bool value) {
+    lua_pushboolean(L, value);
+    lua_setfield(L, -2, name);
+}
+
+void push_ship(lua_State* L, const script_ship_view& ship) {
+    lua_createtable(L, 0, 13);
+    set_integer(L, "id", ship.id);
+    set_string(L, "name", ship.name);
+    set_bool(L, "controlled", ship.controlled);
+    set_integer(L, "location_type", ship.location_type);
+    set_string(L, "location", ship.location_name);
+    set_string(L, "system", ship.system_location);
+    set_integer(L, "universe", ship.universe);
+    set_number(L, "x", ship.interstellar_x);
+    set_number(L, "y", ship.interstellar_y);
+    set_number(L, "system_x", ship.insystem_x);
+    set_number(L, "system_y", ship.insystem_y);
+    set_integer(L, "heading", ship.heading);
+    set_number(L, "fuel", ship.fuel);
+}
+
+void push_crew(lua_State* L, const script_crew_view& member) {
+    lua_createtable(L, 0, 8);
+    set_integer(L, "id", member.id);
+    set_string(L, "name", member.name);
+    set_bool(L, "controlled", member.controlled);
+    set_integer(L, "home_ship", member.home_ship_id);
+    set_integer(L, "aboard_ship", member.aboard_ship_id);
+    set_string(L, "location", member.location);
+    set_string(L, "location_name", member.location_name);
+    set_integer(L, "room", member.room);
+}
+
+void push_body(lua_State* L, const script_body_view& body) {
+    lua_createtable(L, 0, 9);
+    set_string(L, "location", body.location);
+    set_string(L, "kind", body.kind);
+    set_integer(L, "star_type", body.star_type);
+    set_number(L, "x", body.x);
+    set_number(L, "y", body.y);
+    set_number(L, "orbit_radius", body.orbit_radius);
+    set_number(L, "mass", body.mass);
+    set_number(L, "radius", body.radius);
+    set_number(L, "temperature", body.temperature);
+}
+
+template <class View, class Push>
+int push_list(lua_State* L, const std::vector<View>& items, Push push) {
+    lua_createtable(L, static_cast<int>(items.size()), 0);
+    for (size_t i = 0; i < items.size(); i++) {
+        push(L, items[i]);
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+    }
+    return 1;
+}
+
+// The game's answer is built in C++ and pushed inside a protected call, so that running out of Lua
+// memory halfway through frees the C++ copy before the error goes on.
+template <class Answer>
+int push_answer(lua_State* L, Answer answer, void (*push)(lua_State*, const Answer&)) {
+    struct job {
+        const Answer* answer;
+        void (*push)(lua_State*, const Answer&);
+    } work{&answer, push};
+    int status;
+    {
+        lua_pushcfunction(L, [](lua_State* S) -> int {
+            auto* w = static_cast<job*>(lua_touserdata(S, 1));
+            lua_settop(S, 0);
+            w->push(S, *w->answer);
+            return 1;
+        });
+        lua_pushlightuserdata(L, &work);
+        status = lua_pcall(L, 1, 1, 0);
+    }
+    if (status == LUA_OK)
+        return 1;
+    if (status == LUA_ERRMEM)
+        core_of(L).lua().note_memory_error();
+    answer = Answer();
+    return lua_error(L);
+}
+
+template <class View>
+void push_optional(lua_State* L, const std::optional<View>& view, void (*push)(lua_State*, const View&)) {
+    if (view)
+        push(L, *view);
+    else
+        lua_pushnil(L);
+}
+
+void push_optional_ship(lua_State* L, const std::optional<script_ship_view>& ship) {
+    push_optional(L, ship, push_ship);
+}
+void push_optional_crew(lua_State* L, const std::optional<script_crew_view>& member) {
+    push_optional(L, member, push_crew);
+}
+void push_ships(lua_State* L, const std::vector<script_ship_view>& ships) {
+    push_list(L, ships, push_ship);
+}
+void push_crew_list(lua_State* L, const std::vector<script_crew_view>& crew) {
+    push_list(L, crew, push_crew);
+}
+void push_bodies(lua_State* L, const std::vector<script_body_view>& bodies) {
+    push_list(L, bodies, push_body);
+}
+
+int game_controlled_ship(lua_State* L) {
+    game_read_port* game = core_of(L).game();
+    return push_answer<std::optional<script_ship_view>>(L, game ? game->controlled_ship() : std::nullopt,
+                                                        push_optional_ship);
+}
+
+int game_controlled_crew(lua_State* L) {
+    game_read_port* game = core_of(L).game();
+    return push_answer<std::optional<script_crew_view>>(L, game ? game->controlled_crew() : std::nullopt,
+                                                        push_optional_crew);
+}
+
+int game_ships(lua_State* L) {
+    game_read_port* game = core_of(L).game();
+    return push_answer<std::vector<script_ship_view>>(
+        L, game ? game->ships() : std::vector<script_ship_view>{}, push_ships);
+}
+
+int game_crew(lua_State* L) {
+    game_read_port* game = core_of(L).game();
+    return push_answer<std::vector<script_crew_view>>(
+        L, game ? game->crew() : std::vector<script_crew_view>{}, push_crew_list);
+}
+
+int game_bodies(lua_State* L) {
+    game_read_port* game = core_of(L).game();
+    return push_answer<std::vector<script_body_view>>(
+        L, game ? game->current_system_bodies() : std::vector<script_body_view>{}, push_bodies);
+}
+
+int game_star_map_cell(lua_State* L) {
+    const lua_Integer x = luaL_checkinteger(L, 1), y = luaL_checkinteger(L, 2);
+    const lua_Integer universe = luaL_optinteger(L, 3, 1);
+    game_read_port* game = core_of(L).game();
+    if (!game || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || universe < 0 ||
+        universe > 255)
+        return lua_pushnil(L), 1;
+    const std::optional<uint32_t> cell =
+        game->star_map_cell(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(universe));
+    if (!cell)
+        return lua_pushnil(L), 1;
+    lua_pushinteger(L, *cell);
+    return 1;
+}
+
+// print shows its arguments in the main window, separated by tabs.
+int qv_print(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (int i = 1; i <= n; i++) {
+        if (i > 1)
+            luaL_addchar(&buffer, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&buffer);
+    }
+    luaL_pushresult(&buffer);
+    core_of(L).echo(lua_tostring(L, -1), script_port::no_colour);
+    return 0;
+}
+
+}  // namespace
+
+void install_qv_api(lua_State* L, scripting_core* core) {
+    lua_pushlightuserdata(L, core);
+    lua_setfield(L, LUA_REGISTRYINDEX, core_key);
+    static const luaL_Reg functions[] = {{"send", qv_send},
+                                         {"echo", qv_echo},
+                                         {"alias", qv_alias},
+                                         {"trigger", qv_trigger},
+                                         {"remove_trigger", qv_remove_trigger},
+                                         {"enable_group", qv_enable_group},
+                                         {"timer", qv_timer},
+                                         {"cancel_timer", qv_cancel_timer},
+                                         {"key", qv_key},
+                                         {"play_sound", qv_play_sound},
+                                         {"speak", qv_speak},
+                                         {"on", qv_on},
+                                         {nullptr, nullptr}};
+    luaL_newlib(L, functions);
+    static const luaL_Reg game_functions[] = {{"controlled_ship", game_controlled_ship},
+                                              {"controlled_crew", game_controlled_crew},
+                                              {"ships", game_ships},
+                                              {"crew", game_crew},
+                                              {"bodies", game_bodies},
+                                              {"star_map_cell", game_star_map_cell},
+                                              {nullptr, nullptr}};
+    luaL_newlib(L, game_functions);
+    lua_setfield(L, -2, "game");
+    lua_setglobal(L, "qv");
+    lua_register(L, "print", qv_print);
+}

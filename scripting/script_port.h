@@ -1,0 +1,19 @@
+#pragma once
+// What the scripting core needs from the shell: sending a command to the game, showing a line in the
+// main text window, playing a soundpack sound by name, and speaking a text. Highlights and gags are
+// not calls: they come back from scripting_core::process_line for the line being shown.
+
+#include <cstdint>
+#include <string>
+
+class script_port {
+  public:
+    virtual ~script_port() = default;
+    virtual void send(const std::string& command) = 0;
+    // `rgb` is 0xRRGGBB, or no_colour for the window's normal text colour.
+    virtual void echo(const std::string& text, uint32_t rgb) = 0;
+    virtual void play_sound(const std::string& name) = 0;
+    virtual void speak(const std::string& text) = 0;
+
+    static constexpr uint32_t no_colour = 0xffffffffu;
+};

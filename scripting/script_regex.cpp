@@ -1,0 +1,109 @@
+#include "scripting/script_regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace {
+
+// Shared by every pattern: the limits, and a JIT stack large enough for the depth limit.
+struct match_environment {
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* jit_stack = nullptr;
+    match_environment() {
+        context = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(context, script_regex::match_limit);
+        pcre2_set_depth_limit(context, script_regex::depth_limit);
+        jit_stack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
+        if (jit_stack)
+            pcre2_jit_stack_assign(context, nullptr, jit_stack);
+    }
+    ~match_environment() {
+        pcre2_jit_stack_free(jit_stack);
+        pcre2_match_context_free(context);
+    }
+};
+
+match_environment& environment() {
+    static match_environment env;
+    return env;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0))
+            return false;
+        for (int k = 1; k <= extra; k++)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view script_match::group(std::string_view subject, size_t i) const {
+    if (i >= groups.size() || groups[i].first == std::string_view::npos)
+        return {};
+    return subject.substr(groups[i].first, groups[i].second - groups[i].first);
+}
+
+script_regex::script_regex(const std::string& pattern, std::string* error) : pattern_(pattern) {
+    uint32_t options = 0;
+    if (is_valid_utf8(pattern))
+        options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
+                          &offset, nullptr);
+    if (!code_ && options != 0)  // bytes our quick check let through but PCRE2's UTF check refused
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &code, &offset,
+                              nullptr);
+    if (!code_) {
+        if (error) {
+            PCRE2_UCHAR text[256];
+            pcre2_get_error_message(code, text, sizeof text);
+            *error = "offset " + std::to_string(offset) + ": " + reinterpret_cast<char*>(text);
+        }
+        return;
+    }
+    // Without the JIT (a platform without it, or no executable memory) the interpreter still matches.
+    jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
+    match_data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+}
+
+script_regex::~script_regex() {
+    pcre2_match_data_free(match_data_);
+    pcre2_code_free(code_);
+}
+
+script_match_result script_regex::match(std::string_view subject, script_match* out) const {
+    if (!code_)
+        return script_match_result::error;
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int rc =
+        jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
+             : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return script_match_result::no_match;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        return script_match_result::limit_hit;
+    if (rc < 0)
+        return script_match_result::error;
+    if (out) {
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data_);
+        const uint32_t pairs = pcre2_get_ovector_count(match_data_);
+        out->groups.clear();
+        for (uint32_t i = 0; i < pairs; i++) {
+            if (ovector[2 * i] == PCRE2_UNSET)
+                out->groups.emplace_back(std::string_view::npos, std::string_view::npos);
+            else
+                out->groups.emplace_back(ovector[2 * i], ovector[2 * i + 1]);
+        }
+    }
+    return script_match_result::matched;
+}

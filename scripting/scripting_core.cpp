@@ -1,0 +1,327 @@
+#include "scripting/scripting_core.h"
+
+#include <dirent.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/safe_file_save.h"
+#include "foundation/clock.h"
+#include "foundation/log.h"
+#include "scripting/automation_file.h"
+#include "scripting/lua_qv_api.h"
+#include "scripting/typed_line.h"
+
+namespace {
+
+// The match as a Lua table: [0] whole match (or the alias arguments), [1..] captures, .line the line.
+int push_match(lua_State* L, const std::string& line, const std::vector<std::string>& captures) {
+    lua_createtable(L, static_cast<int>(captures.size()), 1);
+    for (size_t i = 0; i < captures.size(); i++) {
+        lua_pushlstring(L, captures[i].data(), captures[i].size());
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i));
+    }
+    lua_pushlstring(L, line.data(), line.size());
+    lua_setfield(L, -2, "line");
+    return 1;
+}
+
+bool read_whole_file(const std::string& path, std::string* out) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[8192];
+    size_t got;
+    out->clear();
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) out->append(buffer, got);
+    const bool ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+scripting_core::scripting_core(script_port& port, game_read_port* game)
+    : port_(port), game_(game), lua_([this](const std::string& line) { report(line); }) {}
+
+scripting_core::~scripting_core() = default;
+
+void scripting_core::report(const std::string& line) {
+    log_printf("scripting: %s\n", line.c_str());
+    port_.echo(line, script_port::no_colour);
+}
+
+void scripting_core::set_character(const std::string& automation_path, const std::string& script_folder) {
+    aliases.clear();
+    triggers.clear();
+    timers.clear();
+    keys.clear();
+    automation_path_ = automation_path;
+    script_folder_ = script_folder;
+    if (!automation_path_.empty()) {
+        std::string text;
+        if (read_whole_file(automation_path_, &text)) {
+            const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
+            for (const auto& skipped : loaded.skipped)
+                report("Skipped in " + automation_path_ + ", " + skipped);
+        }
+    }
+    reload_scripts();
+}
+
+void scripting_core::drop_script_owned() {
+    std::vector<int> released;  // the Lua state is closed next, so the references just go
+    aliases.remove_script_owned(&released);
+    triggers.remove_script_owned(&released);
+    timers.remove_script_owned(&released);
+    keys.remove_script_owned(&released);
+    handlers_.clear();
+}
+
+int scripting_core::reload_scripts() {
+    drop_script_owned();
+    if (!lua_.open(script_folder_))
+        return 0;
+    install_qv_api(lua_.state(), this);
+    if (script_folder_.empty())
+        return 0;
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(script_folder_.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
+                files.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    int ran = 0;
+    for (const auto& name : files)
+        if (lua_.run_file(script_folder_ + "/" + name, name))
+            ran++;
+    return ran;
+}
+
+void scripting_core::expand(const std::string& command, expansion_state& state) {
+    if (state.out.size() >= max_expanded_commands) {
+        state.too_many = true;
+        return;
+    }
+    const alias_hit hit = aliases.find(command);
+    // An alias is not expanded again inside its own expansion: "n" = "n;;look" sends "n" and "look".
+    if (!hit.alias || std::find(state.active.begin(), state.active.end(), hit.alias) != state.active.end()) {
+        state.out.push_back(command);
+        return;
+    }
+    if (static_cast<int>(state.active.size()) >= max_alias_depth) {
+        if (!state.depth_cut)
+            report("Alias expansion stopped at depth " + std::to_string(max_alias_depth) +
+                   " (aliases expanding into each other); not sent: " + command);
+        state.depth_cut = true;
+        return;
+    }
+    std::string expansion = hit.alias->expansion;
+    if (hit.alias->lua_ref) {
+        expansion.clear();
+        const std::vector<std::string> captures = hit.captures;
+        lua_.call_ref(
+            hit.alias->lua_ref, [&](lua_State* L) { return push_match(L, command, captures); }, &expansion);
+        if (expansion.empty())
+            return;  // the function did its own sending, or nothing
+    }
+    state.active.push_back(hit.alias);
+    for (const auto& piece : split_commands(substitute_captures(expansion, hit.captures), separator_))
+        expand(piece, state);
+    state.active.pop_back();
+}
+
+script_input_result scripting_core::process_input(const std::string& typed) {
+    script_input_result result;
+    result.echo = typed;
+    expansion_state state{result.commands};
+    bool repeat_cut = false;
+    for (const auto& piece : split_commands(typed, separator_)) {
+        bool this_cut = false;
+        for (const auto& command : expand_repeat(piece, &this_cut)) expand(command, state);
+        repeat_cut |= this_cut;
+    }
+    if (repeat_cut)
+        report("A repeat count is at most " + std::to_string(typed_repeat_limit) + ".");
+    if (state.too_many)
+        report("The line expanded to more than " + std::to_string(max_expanded_commands) +
+               " commands; the rest were not sent.");
+    return result;
+}
+
+void scripting_core::send_from_script(const std::string& commands) {
+    const uint64_t now = get_time_ms();
+    if (now - send_window_start_ >= 1000) {
+        send_window_start_ = now;
+        sent_in_window_ = 0;
+        send_cut_reported_ = false;
+    }
+    for (const auto& command : split_commands(commands, separator_)) {
+        if (sent_in_window_ >= send_limit_per_second) {
+            if (!send_cut_reported_)
+                report("Scripts sent more than " + std::to_string(send_limit_per_second) +
+                       " commands in one second; the rest were dropped.");
+            send_cut_reported_ = true;
+            return;
+        }
+        sent_in_window_++;
+        port_.send(command);
+    }
+}
+
+void scripting_core::run_action(const std::string& send, int lua_ref,
+                                const std::function<int(lua_State*)>& args) {
+    if (!send.empty())
+        send_from_script(send);
+    if (lua_ref)
+        lua_.call_ref(lua_ref, args);
+}
+
+script_line_result scripting_core::process_line(const received_line& line) {
+    script_line_result result;
+    // A trigger whose action makes the shell feed a line back in would otherwise recurse without end.
+    if (line_depth_ >= 2)
+        return result;
+    line_depth_++;
+    const std::string_view text =
+        std::string_view(line.plain).substr(0, std::min(line.plain.size(), max_trigger_line));
+    struct hit {
+        int id;
+        std::vector<std::pair<size_t, size_t>> groups;
+    };
+    std::vector<hit> hits;
+    script_match match;
+    for (auto& trigger : triggers.all()) {
+        if (!trigger->enabled || (!trigger->group.empty() && !triggers.group_enabled(trigger->group)))
+            continue;
+        const script_match_result r = trigger->regex->match(text, &match);
+        if (r == script_match_result::matched)
+            hits.push_back({trigger->id, match.groups});
+        else if (r == script_match_result::limit_hit && !trigger->limit_warned) {
+            trigger->limit_warned = true;
+            report("Trigger '" + trigger->pattern +
+                   "' gave up on a line (too much backtracking); the line passed unmatched.");
+        }
+    }
+    const uint64_t now = hits.empty() ? 0 : get_time_ms();
+    for (const hit& h : hits) {
+        trigger_def* trigger = triggers.find_id(h.id);  // an earlier action may have removed it
+        if (!trigger || !trigger->enabled)
+            continue;
+        // Only a trigger that sends or runs a script can feed itself; one that highlights or gags
+        // may match every line of a long listing.
+        const bool can_loop = !trigger->send.empty() || trigger->lua_ref;
+        if (can_loop && now - trigger->window_start_ms >= 1000) {
+            trigger->window_start_ms = now;
+            trigger->fires_in_window = 0;
+        }
+        if (can_loop && ++trigger->fires_in_window > trigger_fire_limit_per_second) {
+            trigger->enabled = false;
+            report("Trigger '" + trigger->pattern + "' fired more than " +
+                   std::to_string(trigger_fire_limit_per_second) +
+                   " times in one second (does it match its own output?); it is switched off.");
+            continue;
+        }
+        std::vector<std::string> captures;
+        for (size_t i = 0; i < h.groups.size(); i++) {
+            script_match m;
+            m.groups = h.groups;
+            captures.emplace_back(m.group(text, i));
+        }
+        if (!trigger->highlight.empty()) {
+            const auto [begin, end] = line.raw_range(h.groups[0].first, h.groups[0].second);
+            result.highlights.push_back({begin, end, trigger->highlight_rgb});
+        }
+        if (trigger->gag)
+            result.gag = true;
+        if (!trigger->sound.empty())
+            port_.play_sound(trigger->sound);
+        if (trigger->speak)
+            port_.speak(line.plain);
+        const std::string send = substitute_captures(trigger->send, captures);
+        const int ref = trigger->lua_ref;
+        const bool once = trigger->once;
+        const int id = trigger->id;
+        if (once && !ref)
+            triggers.remove_id(id);
+        const std::string plain = line.plain;
+        run_action(send, ref, [&](lua_State* L) { return push_match(L, plain, captures); });
+        if (once && ref) {
+            triggers.remove_id(id);
+            lua_.release(ref);
+        }
+    }
+    line_depth_--;
+    return result;
+}
+
+void scripting_core::tick(uint64_t now_ms) {
+    for (const timer_def& timer : timers.tick(now_ms)) {
+        run_action(timer.send, timer.lua_ref, [&](lua_State* L) {
+            lua_pushinteger(L, timer.id);
+            return 1;
+        });
+        if (!timer.repeat && timer.lua_ref)
+            lua_.release(timer.lua_ref);
+    }
+}
+
+bool scripting_core::run_key(const std::string& key) {
+    const key_binding* binding = keys.find(key);
+    if (!binding)
+        return false;
+    const key_binding copy = *binding;  // the action may rebind the key
+    run_action(copy.send, copy.lua_ref, [&](lua_State* L) {
+        lua_pushstring(L, copy.key.c_str());
+        return 1;
+    });
+    return true;
+}
+
+void scripting_core::fire_event(const std::string& event, const std::string& argument) {
+    auto it = handlers_.find(event);
+    if (it == handlers_.end())
+        return;
+    const std::vector<int> refs = it->second;  // a handler may add handlers
+    for (int ref : refs)
+        lua_.call_ref(ref, [&](lua_State* L) {
+            lua_pushstring(L, event.c_str());
+            lua_pushstring(L, argument.c_str());
+            return 2;
+        });
+}
+
+bool scripting_core::export_to(const std::string& path) {
+    velk_safe_file_save file(path);
+    FILE* out = file.open();
+    if (!out) {
+        report("Could not write " + path + ".");
+        return false;
+    }
+    const std::string text = write_automation({aliases, triggers, timers, keys});
+    fwrite(text.data(), 1, text.size(), out);
+    if (!file.commit()) {
+        report("Could not write " + path + " (the old file is kept).");
+        return false;
+    }
+    return true;
+}
+
+bool scripting_core::save() {
+    return automation_path_.empty() ? false : export_to(automation_path_);
+}
+
+std::string scripting_core::import_from(const std::string& path) {
+    std::string text;
+    if (!read_whole_file(path, &text))
+        return "Could not read " + path + ".";
+    const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
+    std::string out = "Imported " + std::to_string(loaded.loaded) + " item(s) from " + path + ".";
+    for (const auto& skipped : loaded.skipped) out += "\nSkipped " + skipped;
+    return out;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The scripting core of one character: aliases, triggers, timers, key bindings and the Lua scripts,
+// with the limits that keep them from hurting the client. The shell hands it each typed line, each
+// received line, the main loop's clock and each key; it answers through script_port and the results
+// of those calls.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scripting/alias_set.h"
+#include "scripting/game_read_port.h"
+#include "scripting/key_bindings.h"
+#include "scripting/lua_sandbox.h"
+#include "scripting/received_line.h"
+#include "scripting/script_port.h"
+#include "scripting/timer_set.h"
+#include "scripting/trigger_set.h"
+
+struct script_input_result {
+    std::string echo;                   // the typed text, for the echo
+    std::vector<std::string> commands;  // what is sent, in order
+};
+
+struct script_highlight {
+    uint32_t raw_begin = 0, raw_end = 0;  // raw byte range of the line
+    uint32_t rgb = 0;
+};
+
+struct script_line_result {
+    bool gag = false;
+    std::vector<script_highlight> highlights;
+};
+
+class scripting_core {
+  public:
+    // Alias expansion stops at this depth (an alias that expands to itself).
+    static constexpr int max_alias_depth = 8;
+    // At most this many commands come out of one typed line.
+    static constexpr size_t max_expanded_commands = 500;
+    // Commands sent by scripts, triggers, timers and keys in one second; the rest are dropped.
+    static constexpr int send_limit_per_second = 20;
+    // A trigger that sends or runs a script and fires more often than this in one second is switched
+    // off (it matches its own output).
+    static constexpr int trigger_fire_limit_per_second = 50;
+    // Triggers see at most this much of a received line.
+    static constexpr size_t max_trigger_line = 64 * 1024;
+
+    // `game` may be null (no game to read: qv.game answers nil / empty tables).
+    scripting_core(script_port& port, game_read_port* game);
+    ~scripting_core();
+    scripting_core(const scripting_core&) = delete;
+    scripting_core& operator=(const scripting_core&) = delete;
+
+    void set_separator(const std::string& separator) { separator_ = separator; }
+    const std::string& separator() const { return separator_; }
+
+    // The character's automation file and script folder; loads the file and the scripts. Empty paths
+    // leave the core without files (nothing is saved).
+    void set_character(const std::string& automation_path, const std::string& script_folder);
+    // Forgets every script-made alias, trigger, timer, key and handler, restarts Lua and runs every
+    // ".lua" file of the script folder in name order. Returns the number of files that ran cleanly.
+    int reload_scripts();
+    const std::string& script_folder() const { return script_folder_; }
+
+    // A typed line (not a "//" command): split at the separator, "#N" repeats, aliases expanded.
+    script_input_result process_input(const std::string& typed);
+    // A received line: triggers matched against its plain text; their actions run.
+    script_line_result process_line(const received_line& line);
+    // The main loop's clock, in milliseconds: due timers run.
+    void tick(uint64_t now_ms);
+    bool key_bound(const std::string& key) const { return keys.find(key) != nullptr; }
+    // Runs the key's binding; false when the key is not bound.
+    bool run_key(const std::string& key);
+    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position".
+    void fire_event(const std::string& event, const std::string& argument = "");
+
+    // Persistence of what is not made by scripts. Save and load use the character's file; the text
+    // format is in automation_file.h.
+    bool save();
+    bool export_to(const std::string& path);
+    // Adds what the file holds; the return is the line to show (how many loaded, what was skipped).
+    std::string import_from(const std::string& path);
+
+    // For the qv table and the commands.
+    void send_from_script(const std::string& commands);
+    void report(const std::string& line);
+    void echo(const std::string& text, uint32_t rgb) { port_.echo(text, rgb); }
+    script_port& port() { return port_; }
+    game_read_port* game() { return game_; }
+    lua_sandbox& lua() { return lua_; }
+    void add_event_handler(const std::string& event, int ref) { handlers_[event].push_back(ref); }
+    bool run_lua(const std::string& code) { return lua_.run_string(code, "//lua"); }
+
+    alias_set aliases;
+    trigger_set triggers;
+    timer_set timers;
+    key_bindings keys;
+
+  private:
+    struct expansion_state {
+        std::vector<std::string>& out;
+        std::vector<const alias_def*> active;  // the aliases being expanded, outermost first
+        bool depth_cut = false, too_many = false;
+    };
+    void expand(const std::string& command, expansion_state& state);
+    void run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args);
+    std::string load_file(const std::string& path, bool replace);
+    void drop_script_owned();
+
+    script_port& port_;
+    game_read_port* game_;
+    lua_sandbox lua_;
+    std::string separator_ = ";;";
+    std::string automation_path_, script_folder_;
+    std::map<std::string, std::vector<int>> handlers_;
+    uint64_t send_window_start_ = 0;
+    int sent_in_window_ = 0;
+    bool send_cut_reported_ = false;
+    int line_depth_ = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Tab completion: words seen recently in received text and in the command history; Tab completes
+// the word before the cursor (at the end of the line) with the most recent word that starts with it,
+// and each further Tab cycles to the next older one, back to what was typed.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class tab_completion {
+  public:
+    static constexpr size_t max_words = 2000;
+    static constexpr size_t min_word_length = 3;
+
+    void add_received_text(const std::string& text);
+    void add_history(const std::string& command);
+
+    // The line after one Tab. Consecutive calls whose `line` is the previous result cycle; any other
+    // line starts afresh.
+    std::string complete(const std::string& line);
+    void reset() { cycling_ = false; }
+
+  private:
+    void add_words(const std::string& text);
+
+    std::deque<std::string> words_;  // most recent first, no duplicates
+    bool cycling_ = false;
+    std::string last_result_, stem_, prefix_;  // prefix_: the line before the word being completed
+    std::vector<std::string> candidates_;
+    size_t next_ = 0;
+};

@@ -1,0 +1,91 @@
+#include "scripting/trigger_set.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+bool parse_colour(const std::string& text, uint32_t* rgb) {
+    static const struct {
+        const char* name;
+        uint32_t rgb;
+    } names[] = {{"red", 0xff0000},     {"green", 0x00c000}, {"yellow", 0xffff00}, {"blue", 0x4040ff},
+                 {"magenta", 0xff00ff}, {"cyan", 0x00ffff},  {"white", 0xffffff},  {"black", 0x000000},
+                 {"grey", 0x808080},    {"gray", 0x808080},  {"orange", 0xff8000}};
+    for (const auto& n : names)
+        if (strcasecmp(text.c_str(), n.name) == 0) {
+            *rgb = n.rgb;
+            return true;
+        }
+    if (text.size() == 7 && text[0] == '#' &&
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+        *rgb = static_cast<uint32_t>(strtoul(text.c_str() + 1, nullptr, 16));
+        return true;
+    }
+    return false;
+}
+
+int trigger_set::add(const std::string& pattern, const trigger_options& options, std::string* error) {
+    auto trigger = std::make_unique<trigger_def>();
+    trigger->pattern = pattern;
+    trigger->send = options.send;
+    trigger->group = options.group;
+    trigger->once = options.once;
+    trigger->gag = options.gag;
+    trigger->speak = options.speak;
+    trigger->highlight = options.highlight;
+    trigger->sound = options.sound;
+    trigger->lua_ref = options.lua_ref;
+    trigger->from_script = options.from_script;
+    if (!options.highlight.empty() && !parse_colour(options.highlight, &trigger->highlight_rgb)) {
+        if (error)
+            *error = "unknown colour '" + options.highlight + "' (a name such as red, or #rrggbb)";
+        return 0;
+    }
+    if (pattern.empty()) {
+        if (error)
+            *error = "empty pattern";
+        return 0;
+    }
+    trigger->regex = std::make_unique<script_regex>(pattern, error);
+    if (!trigger->regex->valid())
+        return 0;
+    remove(pattern);
+    trigger->id = next_id_++;
+    triggers_.push_back(std::move(trigger));
+    return triggers_.back()->id;
+}
+
+bool trigger_set::remove(const std::string& pattern) {
+    const size_t before = triggers_.size();
+    std::erase_if(triggers_, [&](auto& t) { return t->pattern == pattern; });
+    return triggers_.size() != before;
+}
+
+bool trigger_set::remove_id(int id) {
+    const size_t before = triggers_.size();
+    std::erase_if(triggers_, [&](auto& t) { return t->id == id; });
+    return triggers_.size() != before;
+}
+
+void trigger_set::remove_script_owned(std::vector<int>* released) {
+    std::erase_if(triggers_, [&](auto& t) {
+        if (t->from_script && t->lua_ref && released)
+            released->push_back(t->lua_ref);
+        return t->from_script;
+    });
+}
+
+trigger_def* trigger_set::find_id(int id) {
+    for (auto& t : triggers_)
+        if (t->id == id)
+            return t.get();
+    return nullptr;
+}
+
+void trigger_set::set_group_enabled(const std::string& group, bool on) {
+    if (on)
+        disabled_groups_.erase(group);
+    else
+        disabled_groups_.insert(group);
+}

@@ -1,0 +1,191 @@
+// Triggers on received lines: captures, gags, highlights placed on the raw text across colour codes,
+// groups, one-shots, and bad input (patterns that do not compile, catastrophic backtracking, a 1 MB
+// line, invalid UTF-8, many triggers, a trigger fed by its own output).
+#include "tests/scripting/scripting_test_support.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+class trigger_test : public scripting_fixture {
+  protected:
+    int add(const std::string& pattern, trigger_options options = {}) {
+        std::string error;
+        const int id = core.triggers.add(pattern, options, &error);
+        EXPECT_NE(id, 0) << pattern << ": " << error;
+        return id;
+    }
+    script_line_result line(const std::string& raw) {
+        return core.process_line(received_line::from_raw(raw));
+    }
+};
+
+TEST(received_line_test, maps_plain_offsets_to_raw_offsets_across_colour_codes) {
+    const std::string raw = "\x1b[1;31mRed\x1b[0m and \x1b[32mgreen\x1b[0m";
+    const received_line line = received_line::from_raw(raw);
+    EXPECT_EQ(line.plain, "Red and green");
+    ASSERT_EQ(line.raw_offset.size(), line.plain.size() + 1);
+    // "d and g" spans a colour change on each side.
+    const auto [begin, end] = line.raw_range(2, 9);
+    EXPECT_EQ(raw.substr(begin, end - begin), "d\x1b[0m and \x1b[32mg");
+    EXPECT_EQ(line.raw_range(0, 13).second, raw.size() - 4);  // the closing reset stays outside
+
+    const received_line tilde = received_line::from_raw("~Rhot~~cold", true);
+    EXPECT_EQ(tilde.plain, "hot~cold");
+    EXPECT_EQ(received_line::from_raw("cut \x1b[3").plain, "cut ");
+}
+
+TEST_F(trigger_test, actions_by_table) {
+    trigger_options send;
+    send.send = "loot %1;;say got %2";
+    add("^(\\w+) dies, dropping (.+)\\.$", send);
+    trigger_options gag;
+    gag.gag = true;
+    add("^\\[OOC\\]", gag);
+    trigger_options lit;
+    lit.highlight = "#ff8000";
+    add("danger", lit);
+    trigger_options sound;
+    sound.sound = "alarm";
+    sound.speak = true;
+    add("^Hull breach", sound);
+
+    struct line_case {
+        const char* raw;
+        bool gag;
+        strings sent;
+        size_t highlights;
+    } cases[] = {
+        {"rat dies, dropping a tail.", false, {"loot rat", "say got a tail"}, 0},
+        {"[OOC] bob: hi", true, {}, 0},
+        {"no danger here, real danger there", false, {}, 1},
+        {"Hull breach on deck 3", false, {}, 0},
+        {"nothing", false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        port.sent.clear();
+        const script_line_result result = line(c.raw);
+        EXPECT_EQ(result.gag, c.gag) << c.raw;
+        EXPECT_EQ(port.sent, c.sent) << c.raw;
+        EXPECT_EQ(result.highlights.size(), c.highlights) << c.raw;
+    }
+    EXPECT_EQ(port.sounds, strings{"alarm"});
+    EXPECT_EQ(port.spoken, strings{"Hull breach on deck 3"});
+}
+
+TEST_F(trigger_test, highlight_lands_on_the_raw_text_across_colour_changes) {
+    trigger_options lit;
+    lit.highlight = "red";
+    add("Alpha Centauri", lit);
+    const std::string raw = "Docked at \x1b[1mAlpha\x1b[0m \x1b[36mCentauri\x1b[0m port";
+    const script_line_result result = line(raw);
+    ASSERT_EQ(result.highlights.size(), 1u);
+    EXPECT_EQ(result.highlights[0].rgb, 0xff0000u);
+    EXPECT_EQ(raw.substr(result.highlights[0].raw_begin,
+                         result.highlights[0].raw_end - result.highlights[0].raw_begin),
+              "Alpha\x1b[0m \x1b[36mCentauri");
+}
+
+TEST_F(trigger_test, groups_switch_off_and_one_shots_fire_once) {
+    trigger_options combat;
+    combat.send = "flee";
+    combat.group = "combat";
+    add("attacks you", combat);
+    trigger_options once;
+    once.send = "wave";
+    once.once = true;
+    add("arrives", once);
+
+    line("A pirate attacks you");
+    core.triggers.set_group_enabled("combat", false);
+    line("A pirate attacks you");
+    core.triggers.set_group_enabled("combat", true);
+    line("A pirate attacks you");
+    line("Bob arrives");
+    line("Bob arrives");
+    EXPECT_EQ(port.sent, (strings{"flee", "flee", "wave"}));
+    EXPECT_EQ(core.triggers.all().size(), 1u);
+}
+
+TEST_F(trigger_test, bad_patterns_get_a_clear_reason_and_others_still_load) {
+    for (const char* bad : {"(unclosed", "[z-a]", "a{2,1}", "\\"}) {
+        std::string error;
+        EXPECT_EQ(core.triggers.add(bad, {}, &error), 0) << bad;
+        EXPECT_NE(error.find("offset"), std::string::npos) << bad << ": " << error;
+    }
+    trigger_options bad_colour;
+    bad_colour.highlight = "reddish";
+    std::string error;
+    EXPECT_EQ(core.triggers.add("x", bad_colour, &error), 0);
+    EXPECT_NE(error.find("reddish"), std::string::npos);
+    add("fine");
+    EXPECT_EQ(core.triggers.all().size(), 1u);
+}
+
+TEST_F(trigger_test, catastrophic_backtracking_passes_the_line_with_one_warning) {
+    trigger_options send;
+    send.send = "matched";
+    add("^(a+)+$", send);
+    add("^a", {});
+    const std::string evil = std::string(40, 'a') + "!";
+    for (int i = 0; i < 3; i++) line(evil);
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_EQ(port.echoes_containing("gave up on a line"), 1);
+}
+
+TEST_F(trigger_test, huge_line_invalid_utf8_and_many_triggers) {
+    trigger_options send;
+    send.send = "seen %1";
+    add("needle (\\w+)", send);
+    add("é+", {});  // a UTF-8 pattern
+    std::string big(1 << 20, 'x');
+    big.replace(1000, 12, "needle here ");
+    line(big);
+    EXPECT_EQ(port.sent, strings{"seen here"});
+
+    port.sent.clear();
+    line("\xff\xfe needle bytes \xc3 \xe9t\xe9");  // not UTF-8 at all
+    line("caf\xc3\xa9 needle ok");
+    EXPECT_EQ(port.sent, (strings{"seen bytes", "seen ok"}));
+
+    for (int i = 0; i < 10000; i++) add("^line number " + std::to_string(i) + "$");
+    port.sent.clear();
+    line("line number 9999");
+    line("needle last");
+    EXPECT_EQ(port.sent, strings{"seen last"});
+}
+
+TEST_F(trigger_test, trigger_fed_by_its_own_output_is_switched_off_with_one_warning) {
+    trigger_options echo_back;
+    echo_back.send = "say hello";
+    add("hello", echo_back);
+    // The server echoes every "say" back, which fires the trigger again.
+    for (int i = 0; i < 200; i++) line("You say hello");
+    EXPECT_EQ(port.echoes_containing("does it match its own output"), 1);
+    EXPECT_FALSE(core.triggers.all()[0]->enabled);
+    EXPECT_LE(port.sent.size(), static_cast<size_t>(scripting_core::send_limit_per_second));
+    EXPECT_EQ(port.echoes_containing("commands in one second"), 1);
+}
+
+TEST_F(trigger_test, highlight_only_trigger_stays_on_through_a_long_listing) {
+    trigger_options lit;
+    lit.highlight = "yellow";
+    add("Starport", lit);
+    for (int i = 0; i < 500; i++) EXPECT_EQ(line("Starport " + std::to_string(i)).highlights.size(), 1u);
+    EXPECT_TRUE(port.echoed.empty());
+}
+
+TEST_F(trigger_test, error_inside_a_lua_trigger_is_one_line_and_others_still_run) {
+    write_file("scripts/t.lua",
+               "qv.trigger('boom', function(m) local t = nil; return t.field end)\n"
+               "qv.trigger('boom', nil, {gag = true})\n"  // replaces the first: same pattern
+               "qv.trigger('^(\\\\w+) boom', function(m) error('bad ' .. m[1]) end)\n"
+               "qv.trigger('boom$', function(m) qv.send('after ' .. m.line) end)\n");
+    start();
+    const script_line_result result = line("big boom");
+    EXPECT_TRUE(result.gag);
+    EXPECT_EQ(port.sent, strings{"after big boom"});
+    EXPECT_EQ(port.echoes_containing("Script error: t.lua:3: bad big"), 1);
+}
+
+}  // namespace
