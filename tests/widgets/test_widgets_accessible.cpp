@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,17 +116,19 @@ void start_session_bus() {
     }
     const std::string print_address = "--print-address=" + std::to_string(pipe_fds[1]);
     const char* argv[] = {"dbus-daemon", "--session", "--nofork", print_address.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    const int spawned =
-        posix_spawnp(&bus_pid, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    if (spawned != 0) {
+    bus_pid = fork();
+    if (bus_pid == 0) {
+        // The bus goes when the test goes, even when the test dies; the accessibility bus started
+        // from it follows.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(pipe_fds[0]);
-        bus_pid = -1;
-        bus_problem = "dbus-daemon cannot be started (package dbus-daemon)";
+        execvp(argv[0], const_cast<char**>(argv));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    if (bus_pid < 0) {
+        close(pipe_fds[0]);
+        bus_problem = "fork failed";
         return;
     }
     std::string address;
@@ -135,7 +138,7 @@ void start_session_bus() {
     }
     close(pipe_fds[0]);
     if (address.empty()) {
-        bus_problem = "dbus-daemon printed no bus address";
+        bus_problem = "dbus-daemon did not start (package dbus-daemon) or printed no bus address";
         return;
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
