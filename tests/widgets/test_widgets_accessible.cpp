@@ -121,6 +121,9 @@ void start_session_bus() {
         // The bus goes when the test goes, even when the test dies; the accessibility bus started
         // from it follows.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Without a display the accessibility bus it starts is not published on the X root window,
+        // where other programs on the same virtual display would find it and join it.
+        unsetenv("DISPLAY");
         close(pipe_fds[0]);
         execvp(argv[0], const_cast<char**>(argv));
         _exit(127);
