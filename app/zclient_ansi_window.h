@@ -27,5 +27,7 @@ class zclient_ansi_window : public velk_ansi_display {
 class velk_main_ansi_display : public zclient_ansi_window {
   public:
     velk_main_ansi_display(wxWindow* parent, wxWindowID id, zclient_display_links links)
-        : zclient_ansi_window(parent, id, "", std::move(links)) {}
+        : zclient_ansi_window(parent, id, "", std::move(links)) {
+        set_accessible(velk_accessible_role::text_region, "Game text");
+    }
 };

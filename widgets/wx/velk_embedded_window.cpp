@@ -4,6 +4,7 @@
 
 #include <wx/dcclient.h>
 
+#include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_wx_clipboard.h"
 
 velk_embedded_window::velk_embedded_window(wxWindow* parent, wxWindowID id, const wxString& name,
@@ -120,4 +121,30 @@ void velk_embedded_window::apply_tooltip() {
     } else {
         UnsetToolTip();
     }
+}
+
+void velk_embedded_window::set_accessible(velk_accessible_role role, const std::string& name) {
+    accessible_role_ = role;
+    accessible_name_ = name;
+    accessible_set_ = true;
+    expose_accessible();
+}
+
+void velk_embedded_window::set_accessible_name(const std::string& name) {
+    if (accessible_set_ && name == accessible_name_) {
+        return;
+    }
+    accessible_name_ = name;
+    accessible_set_ = true;
+    expose_accessible();
+}
+
+void velk_embedded_window::set_accessible_description(const std::string& description) {
+    accessible_description_ = description;
+    accessible_set_ = true;
+    expose_accessible();
+}
+
+void velk_embedded_window::expose_accessible() {
+    velk_expose_accessible(*this, accessible_role_, accessible_name_, accessible_description_);
 }

@@ -9,6 +9,7 @@
 
 #include <wx/window.h>
 
+#include "widgets/core/velk_accessible_role.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_widget_registry.h"
 #include "widgets/wx/velk_screen_image.h"
@@ -47,6 +48,13 @@ class velk_embedded_window : public wxWindow, public velk_widget_listener {
     void set_tooltip_allowed(bool allowed);
     const std::wstring& tooltip_text() const { return tooltip_text_; }
 
+    // What a screen reader announces for the window. Until set, the toolkit sees a bare drawing area.
+    void set_accessible(velk_accessible_role role, const std::string& name);
+    void set_accessible_name(const std::string& name);
+    void set_accessible_description(const std::string& description);
+    velk_accessible_role accessible_role() const { return accessible_role_; }
+    const std::string& accessible_name() const { return accessible_name_; }
+
     velk_bitmap& backing_bitmap() { return backing_bitmap_; }
     // Runs draw() into the backing bitmap without touching the screen (screenshots, tests).
     const velk_bitmap& render();
@@ -69,10 +77,15 @@ class velk_embedded_window : public wxWindow, public velk_widget_listener {
     void on_size(wxSizeEvent& event);
     void on_show(wxShowEvent& event);
     void apply_tooltip();
+    void expose_accessible();
 
     velk_bitmap backing_bitmap_{1, 1};
     velk_screen_image screen_;
     std::wstring tooltip_text_;
+    velk_accessible_role accessible_role_ = velk_accessible_role::panel;
+    std::string accessible_name_;
+    std::string accessible_description_;
+    bool accessible_set_ = false;
     bool tooltip_allowed_ = true;
     bool in_set_size_ = false;
     bool drawing_current_ = false;  // the backing bitmap shows the window as draw() would now

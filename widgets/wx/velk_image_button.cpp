@@ -6,6 +6,7 @@
 
 velk_image_button::velk_image_button(wxWindow* parent, wxWindowID id)
     : velk_embedded_window(parent, id, "image button", wxDefaultPosition, wxSize(20, 20), wxBORDER_NONE) {
+    set_accessible(velk_accessible_role::push_button, "");
     Bind(wxEVT_ENTER_WINDOW, &velk_image_button::on_mouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &velk_image_button::on_mouse, this);
     Bind(wxEVT_LEFT_DOWN, &velk_image_button::on_mouse, this);
@@ -142,6 +143,7 @@ velk_button::velk_button(wxWindow* parent, wxWindowID id) : velk_image_button(pa
 
 void velk_button::set_label(const std::string& label) {
     label_ = label.substr(0, std::min<size_t>(label.size(), 400));
+    set_accessible_name(label_);
     rebuild_images();
 }
 

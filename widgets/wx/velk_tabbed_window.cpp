@@ -55,6 +55,7 @@ velk_tabbed_window_paging_button::velk_tabbed_window_paging_button(wxWindow* par
                                                                    velk_tabbed_window_tab_button* tab)
     : velk_button(parent, wxID_ANY), window_(window), tab_(tab) {
     velk_button::set_toggle_mode(true);
+    set_accessible_name(tab ? "Move tab to the other page" : "Show the other page of tabs");
     rebuild_images();
 }
 
@@ -90,6 +91,7 @@ velk_tabbed_window_tab_button::velk_tabbed_window_tab_button(wxWindow* parent,
     set_accept_when_disabled(true);
     paging_button_ = new velk_tabbed_window_paging_button(this, panel->owner, this);
     label_ = panel->name;
+    set_accessible(velk_accessible_role::page_tab, label_);
     rebuild_images();
     apply_state();
 }

@@ -1,0 +1,9 @@
+// What an owner-drawn window is to a screen reader. The toolkit port maps each to its own role.
+#pragma once
+
+enum class velk_accessible_role {
+    panel,        // a plain area holding other windows
+    text_region,  // read-only text, such as the scrollback
+    push_button,
+    page_tab,
+};

@@ -1,0 +1,3 @@
+#include "widgets/wx/velk_accessible.h"
+
+void velk_expose_accessible(wxWindow&, velk_accessible_role, const std::string&, const std::string&) {}
