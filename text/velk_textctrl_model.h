@@ -114,6 +114,7 @@ class velk_textctrl_model {
     // Rows per autoscroll step while a drag is outside the window (negative: upwards).
     int autoscroll_speed() const { return autoscroll_speed_; }
     const scrollback_selection& selection() const { return selection_; }
+    // The selection as the shell and the fuzzers ask for it.
     bool selection_active() const { return selection_.active(); }
     std::wstring selection_text() const { return selection_.text(); }
     void clear_selection();
@@ -157,10 +158,11 @@ class velk_textctrl_model {
     int top_border_gap_left() const { return gap_left_; }
     int top_border_gap_right() const { return gap_right_; }
 
-    // Colour flashes: the background's timed effects and the border's blink.
-    scrollback_flashes& flashes() { return flashes_; }
     velk_color text_color() const { return text_color_; }
+    // The background the text sits on now: a colour flash changes it for a while.
     velk_color background() const { return flashes_.background(); }
+    // The background's timed colour effects and the border's blink.
+    scrollback_flashes& flashes() { return flashes_; }
 
     // Painting support.
     bool take_full_redraw() {
