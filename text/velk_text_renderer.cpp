@@ -202,7 +202,8 @@ void velk_text_renderer::remember(const frame& f) {
     last_background_ = f.background.to_rgb();
 }
 
-velk_text_renderer::byte_span velk_text_renderer::selected_bytes(const velk_textctrl_model& m, int64_t row) {
+velk_text_renderer::byte_span velk_text_renderer::selected_bytes(const velk_textctrl_model& m,
+                                                                 int64_t row) const {
     byte_span span;
     if (m.selection_active()) {
         velk_text_point s = m.selection().start(), e = m.selection().end();
@@ -217,7 +218,8 @@ velk_text_renderer::byte_span velk_text_renderer::selected_bytes(const velk_text
     return span;
 }
 
-velk_text_renderer::byte_span velk_text_renderer::found_bytes(const velk_textctrl_model& m, int64_t row) {
+velk_text_renderer::byte_span velk_text_renderer::found_bytes(const velk_textctrl_model& m,
+                                                              int64_t row) const {
     byte_span span;
     velk_text_point found_start, found_end;
     if (m.highlight_points(&found_start, &found_end) && row >= found_start.row && row <= found_end.row) {

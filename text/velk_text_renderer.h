@@ -72,8 +72,8 @@ class velk_text_renderer {
     void fill_outside_rows(velk_bitmap& bitmap, const frame& f);
     void remember(const frame& f);
 
-    static byte_span selected_bytes(const velk_textctrl_model& m, int64_t row);
-    static byte_span found_bytes(const velk_textctrl_model& m, int64_t row);
+    byte_span selected_bytes(const velk_textctrl_model& m, int64_t row) const;
+    byte_span found_bytes(const velk_textctrl_model& m, int64_t row) const;
     void queue_piece(row_pen& pen, const char* p, size_t n, velk_color text, velk_color background);
     size_t queue_beyond_ascii(row_pen& pen, const uint8_t* bytes, size_t n, velk_color text,
                               velk_color background);
