@@ -45,6 +45,46 @@ class velk_text_renderer {
         bool top_anchored = false;
         bool operator==(const geometry&) const = default;
     };
+    // What one paint works from: the window's geometry and the model's state, read once.
+    struct frame {
+        geometry g;
+        velk_color background;
+        bool border_visible = false;
+        bool full = false;  // everything is drawn anew
+        int slots = 0;
+        bool selection = false;  // a selection or a search highlight in the model
+        int64_t anchor = 0, last_row = 0;
+    };
+    // Byte offsets [from, to] of a row (inclusive); from < 0: none.
+    struct byte_span {
+        int64_t from = -1, to = -1;
+    };
+    // Where the glyphs of one row go: the pixel rows it covers and the pen's x.
+    struct row_pen {
+        velk_bitmap& bitmap;
+        const velk_glyph_set& font;
+        int y, y_begin, y_end, line_height;
+        int x;
+        int pairs = 0;  // colour pairs whose tiles the pending glyphs use
+    };
+
+    void note_glyph_sizes(const velk_glyph_set& font);
+    frame frame_of(velk_textctrl_model& m, const velk_bitmap& bitmap, int scrollbar_width) const;
+    void plan_repaint(const velk_textctrl_model& m, velk_bitmap& bitmap, const frame& f);
+    void scroll_picture(velk_bitmap& bitmap, const frame& f, int shift_rows);
+    void clear_stale_band(velk_bitmap& bitmap, const frame& f, int lo_slot, int hi_slot, bool stale_bottom);
+    void mark_rows_with_new_text(const velk_textctrl_model& m, velk_bitmap& bitmap, const frame& f);
+    void draw_marked_rows(const velk_textctrl_model& m, const velk_glyph_set& font, velk_bitmap& bitmap,
+                          const frame& f);
+    void fill_outside_rows(velk_bitmap& bitmap, const frame& f);
+    void remember(const frame& f);
+
+    byte_span selected_bytes(const velk_textctrl_model& m, int64_t row) const;
+    byte_span found_bytes(const velk_textctrl_model& m, int64_t row) const;
+    void queue_piece(row_pen& pen, const char* p, size_t n, velk_color text, velk_color background);
+    size_t queue_beyond_ascii(row_pen& pen, const uint8_t* bytes, size_t n, velk_color text,
+                              velk_color background);
+    void blit(row_pen& pen);
 
     int row_y(const geometry& g, int j) const;
     int visible_slots(const geometry& g) const;

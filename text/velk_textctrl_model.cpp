@@ -1,20 +1,13 @@
 #include "text/velk_textctrl_model.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "foundation/log.h"
 #include "foundation/tick_timer.h"
-#include "text/velk_url_detect.h"
-#include "widgets/core/utf8_text.h"
-#include "widgets/core/velk_clipboard.h"
 
 namespace {
-std::atomic<bool> hotlinking{true};
-
 int64_t floor_div(int64_t a, int64_t b) {
     int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
@@ -41,24 +34,20 @@ void velk_textctrl_host::notify_scroll_lock_change(int following) {
         log_printf("velk_textctrl::notify_scroll_lock_change() - state %d, no handler.\n", following);
 }
 
-void velk_textctrl_model::set_url_hotlinking(bool on) {
-    hotlinking = on;
-}
-bool velk_textctrl_model::url_hotlinking() {
-    return hotlinking;
-}
-
-velk_textctrl_model::velk_textctrl_model() {
-    flash_timer_ = tick_timer_create([this](tick_timer*) { flash_tick(); });
+velk_textctrl_model::velk_textctrl_model()
+    : flashes_(
+          [this] {
+              full_redraw_ = true;
+              request_refresh();
+          },
+          [this](std::optional<velk_color> ring) { border_blinked(ring); }) {
     autoscroll_timer_ = tick_timer_create([this](tick_timer*) { autoscroll_tick(); });
     wrap_timer_ = tick_timer_create([this](tick_timer*) { wrap_tick(); });
 }
 
 velk_textctrl_model::~velk_textctrl_model() {
     wrap_timer_->destroy();
-    flash_timer_->destroy();
     autoscroll_timer_->destroy();
-    for (tick_timer* t : border_flash_timers_) t->destroy();
 }
 
 void velk_textctrl_model::add_text(const char* text) {
@@ -105,8 +94,7 @@ void velk_textctrl_model::set_colors(velk_color text_color, velk_color backgroun
 void velk_textctrl_model::set_colors_locked(velk_color text_color, velk_color background) {
     text_color_ = text_color;
     store_.set_color(text_color.to_rgb());
-    background_ = background;
-    default_background_ = background;
+    flashes_.set_default_background(background);
     full_redraw_ = true;
 }
 
@@ -115,9 +103,7 @@ void velk_textctrl_model::clear_text() {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         store_.clear();
         anchor_row_ = 0;
-        selection_active_ = false;
-        mouse_selecting_ = false;
-        sel_anchor_ = sel_current_ = sel_start_ = sel_end_ = velk_text_point();
+        selection_.reset();
         full_redraw_ = true;
     }
     update_scrollbar();
@@ -173,7 +159,7 @@ void velk_textctrl_model::wrap_head_piece(uint64_t bytes) {
     if (shift == 0)
         return;
     anchor_row_ += shift;
-    for (velk_text_point* p : {&sel_anchor_, &sel_current_, &sel_start_, &sel_end_}) p->row += shift;
+    selection_.shift_rows(shift);
     full_redraw_ = true;
 }
 
@@ -444,24 +430,17 @@ velk_text_point velk_textctrl_model::translate_xy_to_line_and_offset(int x, int 
     return velk_text_point{row, offset};
 }
 
+// A press on a URL opens it and selects it (so that it is on the clipboard too); the rest of the
+// click then starts no selection of its own.
 bool velk_textctrl_model::url_clicked_on(int64_t row, int64_t offset) {
-    if (!hotlinking || !row_exists(row)) {
-        if (!row_exists(row) && row != 0)
-            log_printf("Error in url_clicked_on(), null line %d.\n", int(row));
+    const std::optional<scrollback_url_clicks::hit> hit = url_clicks_.url_at(store_, row, offset);
+    if (!hit)
         return false;
-    }
-    std::string text = store_.row_text(size_t(row));
-    size_t start = 0, end = 0;
-    if (offset < 0 || !velk_find_url(text, size_t(offset), &start, &end))
-        return false;
-    std::string url = text.substr(start, end - start + 1);
-    host_->handle_url_click(url);
-    sel_anchor_ = sel_start_ = velk_text_point{row, int64_t(start)};
-    sel_current_ = sel_end_ = velk_text_point{row, int64_t(end)};
-    selection_active_ = true;
-    copy_selection_to_clipboard();
+    host_->handle_url_click(hit->url);
+    selection_.select(hit->start, hit->end);
+    selection_.copy_to_clipboard();
     request_refresh();
-    url_click_consumed_ = true;
+    url_clicks_.swallow_rest_of_click();
     return true;
 }
 
@@ -481,153 +460,110 @@ void velk_textctrl_model::start_autoscroll() {
 }
 
 void velk_textctrl_model::mouse_event(const velk_mouse_input& in) {
-    if (url_click_consumed_) {
-        if (in.kind == velk_mouse_input::left_up || (!in.left_held && in.kind != velk_mouse_input::left_down))
-            url_click_consumed_ = false;
+    if (url_clicks_.swallows(in))
         return;
-    }
     if (in.kind == velk_mouse_input::move && !in.left_held && !in.middle_held && !in.right_held)
         return;
+    if (button_event(in))
+        return;
+    if (in.kind == velk_mouse_input::left_down) {
+        if (left_press(in))
+            return;
+    } else if (in.kind == velk_mouse_input::move && selection_.dragging()) {
+        drag_pointer(in);
+    } else if (in.kind == velk_mouse_input::left_up && selection_.dragging()) {
+        left_release(in);
+    }
+    show_selection_changes();
+}
+
+// The wheel scrolls, the right button returns to the newest text, the middle one goes to the host.
+// True when the event was one of these.
+bool velk_textctrl_model::button_event(const velk_mouse_input& in) {
     if (in.kind == velk_mouse_input::wheel) {
         if (in.wheel_notches > 0)
             scroll_up(3);
         if (in.wheel_notches < 0)
             scroll_down(3);
-        return;
+        return true;
     }
     if (in.right_held || in.kind == velk_mouse_input::right_down) {
         if (log_level > 1)
             log_printf("mouse right button down\n");
         jump_to_bottom();
-        return;
+        return true;
     }
     if (in.kind == velk_mouse_input::middle_down || in.kind == velk_mouse_input::middle_dclick) {
         host_->handle_middle_mouse_click();
-        return;
+        return true;
     }
-    if (in.kind == velk_mouse_input::left_down) {
-        velk_text_point p = translate_xy_to_line_and_offset(in.x, in.y);
-        if (url_clicked_on(p.row, p.offset))
-            return;
-        selection_active_ = false;
-        sel_anchor_ = sel_current_ = p;
-        mouse_selecting_ = true;
-        host_->capture_mouse();
-        request_refresh();
-    } else if (in.kind == velk_mouse_input::move && mouse_selecting_) {
-        int h = std::max(1, client_height_);
-        if (in.y < 0) {
-            autoscroll_speed_ = int(int64_t(in.y) * line_height_ * 2 / h);
-            sel_current_ = top_left_point();
-            start_autoscroll();
-        } else if (in.y >= client_height_) {
-            autoscroll_speed_ = int(int64_t(in.y - client_height_) * line_height_ * 2 / h);
-            sel_current_ = point_below_last_visible_row();
-            start_autoscroll();
-        } else {
-            autoscroll_speed_ = 0;
-            sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
-            if (!(sel_current_ == sel_anchor_))
-                freeze_scrollback();
-        }
-    } else if (in.kind == velk_mouse_input::left_up && mouse_selecting_) {
-        sel_current_ = translate_xy_to_line_and_offset(in.x, in.y);
-        mouse_selecting_ = false;
-        autoscroll_speed_ = 0;
-        host_->release_mouse();
-    }
-    if (!(sel_anchor_ == sel_current_))
-        selection_active_ = true;
-    if (selection_active_)
-        selection_changed();
+    return false;
 }
 
-void velk_textctrl_model::selection_changed() {
-    normalise_selection();
-    copy_selection_to_clipboard();
+// True when the press opened a URL (and the click is over for the selection).
+bool velk_textctrl_model::left_press(const velk_mouse_input& in) {
+    velk_text_point p = translate_xy_to_line_and_offset(in.x, in.y);
+    if (url_clicked_on(p.row, p.offset))
+        return true;
+    selection_.start_drag(p);
+    host_->capture_mouse();
+    request_refresh();
+    return false;
+}
+
+// Above or below the window the view scrolls, the faster the farther away the pointer is.
+void velk_textctrl_model::drag_pointer(const velk_mouse_input& in) {
+    int h = std::max(1, client_height_);
+    if (in.y < 0) {
+        autoscroll_speed_ = int(int64_t(in.y) * line_height_ * 2 / h);
+        selection_.drag_to(top_left_point());
+        start_autoscroll();
+    } else if (in.y >= client_height_) {
+        autoscroll_speed_ = int(int64_t(in.y - client_height_) * line_height_ * 2 / h);
+        selection_.drag_to(point_below_last_visible_row());
+        start_autoscroll();
+    } else {
+        autoscroll_speed_ = 0;
+        selection_.drag_to(translate_xy_to_line_and_offset(in.x, in.y));
+        if (selection_.drag_moved())
+            freeze_scrollback();
+    }
+}
+
+void velk_textctrl_model::left_release(const velk_mouse_input& in) {
+    selection_.end_drag(translate_xy_to_line_and_offset(in.x, in.y));
+    autoscroll_speed_ = 0;
+    host_->release_mouse();
+}
+
+void velk_textctrl_model::show_selection_changes() {
+    if (!selection_.settle())
+        return;
+    selection_.copy_to_clipboard();
     request_refresh();
 }
 
 void velk_textctrl_model::autoscroll_tick() {
-    if (autoscroll_speed_ == 0 || !mouse_selecting_) {
+    if (autoscroll_speed_ == 0 || !selection_.dragging()) {
         autoscroll_timer_->stop();
         return;
     }
-    if (autoscroll_speed_ < 0) {
-        scroll_by_lines(autoscroll_speed_);
-        sel_current_ = top_left_point();
-    } else {
-        scroll_by_lines(autoscroll_speed_);
-        sel_current_ = point_below_last_visible_row();
-    }
-    if (!(sel_anchor_ == sel_current_))
-        selection_active_ = true;
-    if (selection_active_)
-        selection_changed();
+    scroll_by_lines(autoscroll_speed_);
+    selection_.drag_to(autoscroll_speed_ < 0 ? top_left_point() : point_below_last_visible_row());
+    show_selection_changes();
 }
 
 void velk_textctrl_model::mouse_capture_lost() {
     if (log_level > 1)
         log_printf("velk_textctrl::mouse_capture_lost_handler()\n");
-    if (selection_active_) {
-        normalise_selection();
-        copy_selection_to_clipboard();
-    }
-    mouse_selecting_ = false;
+    if (selection_.drop_drag())
+        selection_.copy_to_clipboard();
     autoscroll_speed_ = 0;
 }
 
 void velk_textctrl_model::clear_selection() {
-    selection_active_ = false;
-    mouse_selecting_ = false;
-    sel_anchor_ = sel_current_;
+    selection_.clear();
     request_refresh();
-}
-
-void velk_textctrl_model::normalise_selection() {
-    const velk_text_point& a = sel_anchor_;
-    const velk_text_point& b = sel_current_;
-    bool a_first = a.row < b.row || (a.row == b.row && a.offset <= b.offset);
-    sel_start_ = a_first ? a : b;
-    sel_end_ = a_first ? b : a;
-}
-
-std::wstring velk_textctrl_model::selection_text() const {
-    std::wstring out;
-    if (!selection_active_)
-        return out;
-    // The end offset takes in the whole character that starts there, and its marks.
-    auto append = [&](const std::string& bytes, int64_t from, int64_t to_inclusive) {
-        int64_t end = int64_t(bytes.size());
-        if (to_inclusive < end)
-            end = to_inclusive < 0 ? 0 : int64_t(utf8::cluster_end(bytes, size_t(to_inclusive)));
-        for (int64_t i = std::max<int64_t>(from, 0); i < end;) {
-            const utf8::decoded d = utf8::decode(bytes, size_t(i));
-            utf8::append_wide(out, d.code_point);
-            i += d.length;
-        }
-    };
-    for (int64_t row = sel_start_.row; row <= sel_end_.row; ++row) {
-        if (!row_exists(row)) {
-            log_printf("Error in copy_selection_to_clipboard(), line %d NULL.\n", int(row));
-            return std::wstring();
-        }
-        std::string text = store_.row_text(size_t(row));
-        int64_t from = row == sel_start_.row ? sel_start_.offset : 0;
-        int64_t to = row == sel_end_.row ? sel_end_.offset : INT64_MAX - 1;
-        append(text, from, to);
-        // The platform's own line end: a CR LF pasted into a terminal or editor here shows its CR.
-        if (row < sel_end_.row && store_.row_hard_break(size_t(row)))
-            out += L"\n";
-    }
-    return out;
-}
-
-bool velk_textctrl_model::copy_selection_to_clipboard() const {
-    std::wstring text = selection_text();
-    // On X the selection is also the primary selection: a middle click elsewhere pastes it.
-    set_primary_selection(text);
-    return set_clipboard_data(text);
 }
 
 const velk_border_style& velk_textctrl_model::border_style() const {
@@ -641,54 +577,17 @@ int velk_textctrl_model::border_thickness() const {
     return std::min(std::max(0, s.inner_width) + std::max(0, s.outer_width), client_height_ / 2);
 }
 
-void velk_textctrl_model::flash() {
-    tick_timer* timer = tick_timer_create([this](tick_timer* t) { border_flash_tick(t); });
-    border_flash_timers_.push_back(timer);
-    timer->start_counted(20, 200);
-}
-
-void velk_textctrl_model::border_flash_tick(tick_timer* timer) {
-    if (timer->fired_count() >= 19) {
-        own_style_.reset();
-        border_flash_timers_.erase(
-            std::remove(border_flash_timers_.begin(), border_flash_timers_.end(), timer),
-            border_flash_timers_.end());
-        timer->destroy();
-    } else {
-        velk_color ring = timer->fired_count() % 2 == 0 ? velk_color(0, 0, 0) : velk_color(255, 255, 255);
+// A step of the border's blink shows the ring as the border's own style; its end takes that away.
+void velk_textctrl_model::border_blinked(std::optional<velk_color> ring) {
+    if (ring) {
         velk_border_style style;
         style.inner_width = 2;
-        style.inner_color = style.inner_color_frozen = ring;
+        style.inner_color = style.inner_color_frozen = *ring;
         style.outer_width = 0;
         style.outer_color = style.outer_color_frozen = velk_color(0, 0, 0);
         own_style_ = style;
+    } else {
+        own_style_.reset();
     }
     request_refresh();
-}
-
-void velk_textctrl_model::parse_colorflash(const char* text) {
-    int64_t total = flashes_.parse(text);
-    if (total <= 0)
-        return;
-    background_ = flashes_.tick(default_background_);
-    full_redraw_ = true;
-    // Repeating until the last effect ends (for one effect that is exactly its total of firings): a
-    // counted timer sized for the first effect would strand a longer one added while it runs.
-    if (!flash_timer_->is_running())
-        flash_timer_->start_repeating(velk_colorflash::tick_ms);
-    request_refresh();
-}
-
-void velk_textctrl_model::flash_tick() {
-    // The tick after the last effect ended shows the default background, then the timer stops.
-    bool was_empty = flashes_.empty();
-    background_ = flashes_.tick(default_background_);
-    full_redraw_ = true;
-    request_refresh();
-    if (was_empty)
-        flash_timer_->stop();
-}
-
-bool velk_textctrl_model::flash_timer_running() const {
-    return flash_timer_->is_running();
 }

@@ -1,16 +1,20 @@
 // Everything the scrollback window knows, without the toolkit: the text store, the view onto it
-// (anchor row, following or frozen), scrolling, hit-testing, mouse selection with its clipboard
-// text, URL clicks, the border style and the colour flashes. velk_textctrl (text/wx/) forwards
-// toolkit events here and paints what the model says; tests drive the model directly.
+// (anchor row, following or frozen), scrolling, hit-testing, the lazy relayout after a width change
+// and the border style, with the parts it holds: the mouse selection with its clipboard text
+// (scrollback_selection), URL clicks (scrollback_url_clicks) and the colour flashes
+// (scrollback_flashes). velk_textctrl (text/wx/) forwards toolkit events here and paints what the
+// model says; tests drive the model directly.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "text/velk_colorflash.h"
+#include "text/scrollback_flashes.h"
+#include "text/scrollback_selection.h"
+#include "text/scrollback_url_clicks.h"
+#include "text/velk_mouse_input.h"
 #include "text/velk_text_store.h"
 #include "widgets/core/velk_color.h"
 
@@ -38,24 +42,6 @@ class velk_textctrl_host {
     virtual void handle_url_click(const std::string& url);
     virtual void handle_middle_mouse_click();
     virtual void notify_scroll_lock_change(int following);
-};
-
-struct velk_text_point {
-    int64_t row = 0;
-    int64_t offset = 0;
-    bool operator==(const velk_text_point&) const = default;
-};
-
-// One mouse event as the control's single mouse handler sees it.
-struct velk_mouse_input {
-    enum kind_t { move, left_down, left_up, middle_down, middle_dclick, right_down, right_up, wheel };
-    kind_t kind = move;
-    int x = 0;
-    int y = 0;
-    bool left_held = false;
-    bool middle_held = false;
-    bool right_held = false;
-    int wheel_notches = 0;  // positive: rolled away from the user
 };
 
 class velk_textctrl_model {
@@ -124,21 +110,17 @@ class velk_textctrl_model {
     bool top_anchored() const { return top_anchored_; }
     void set_top_anchored(bool flag) { top_anchored_ = flag; }
 
-    // Mouse, selection and clipboard.
+    // Mouse and selection.
     velk_text_point translate_xy_to_line_and_offset(int x, int y) const;
-    bool url_clicked_on(int64_t row, int64_t offset);
     void mouse_event(const velk_mouse_input& in);
-    void autoscroll_tick();
     void mouse_capture_lost();
-    bool selection_active() const { return selection_active_; }
-    bool mouse_selecting() const { return mouse_selecting_; }
-    void clear_selection();
-    // Normalised selection (start before end; the end offset is inclusive).
-    velk_text_point selection_start() const { return sel_start_; }
-    velk_text_point selection_end() const { return sel_end_; }
-    std::wstring selection_text() const;
-    bool copy_selection_to_clipboard() const;
+    // Rows per autoscroll step while a drag is outside the window (negative: upwards).
     int autoscroll_speed() const { return autoscroll_speed_; }
+    const scrollback_selection& selection() const { return selection_; }
+    // The selection as the shell and the fuzzers ask for it.
+    bool selection_active() const { return selection_.active(); }
+    std::wstring selection_text() const { return selection_.text(); }
+    void clear_selection();
 
     // Found text shown highlighted (scrollback search), as arena offsets [begin, end) of the store;
     // a clear voids it.
@@ -152,7 +134,7 @@ class velk_textctrl_model {
     // Freezes the view and scrolls it, when needed, so that the row holding `offset` is in view.
     void show_offset_frozen(uint64_t offset);
 
-    // Border and flashes.
+    // Border.
     void set_border_style(const velk_border_style& style) {
         own_style_ = style;
         request_refresh();
@@ -178,13 +160,12 @@ class velk_textctrl_model {
     }
     int top_border_gap_left() const { return gap_left_; }
     int top_border_gap_right() const { return gap_right_; }
-    void flash();
-    void parse_colorflash(const char* text);
-    bool flash_timer_running() const;
 
     velk_color text_color() const { return text_color_; }
-    velk_color background() const { return background_; }
-    velk_color default_background() const { return default_background_; }
+    // The background the text sits on now: a colour flash changes it for a while.
+    velk_color background() const { return flashes_.background(); }
+    // The background's timed colour effects and the border's blink.
+    scrollback_flashes& flashes() { return flashes_; }
 
     // Painting support.
     bool take_full_redraw() {
@@ -197,20 +178,22 @@ class velk_textctrl_model {
     std::recursive_mutex& mutex() const { return mutex_; }
     const velk_text_store& store() const { return store_; }
 
-    static void set_url_hotlinking(bool on);
-    static bool url_hotlinking();
+    static void set_url_hotlinking(bool on) { scrollback_url_clicks::set_hotlinking(on); }
 
   private:
     void request_refresh() { host_->request_refresh(); }
     void follow_new_rows();
-    void normalise_selection();
-    void selection_changed();
+    bool button_event(const velk_mouse_input& in);
+    bool left_press(const velk_mouse_input& in);
+    void drag_pointer(const velk_mouse_input& in);
+    void left_release(const velk_mouse_input& in);
+    void show_selection_changes();
+    bool url_clicked_on(int64_t row, int64_t offset);
     velk_text_point point_below_last_visible_row() const;
     velk_text_point top_left_point() const;
     void start_autoscroll();
-    void flash_tick();
-    void border_flash_tick(tick_timer* timer);
-    bool row_exists(int64_t row) const { return row >= 0 && row <= last_row(); }
+    void autoscroll_tick();
+    void border_blinked(std::optional<velk_color> ring);
     bool relayout_if_wrap_changed();
     void relayout_store();
     void wrap_head_piece(uint64_t bytes);
@@ -243,14 +226,10 @@ class velk_textctrl_model {
     bool keep_frozen_view_on_resize_ = false;
 
     velk_color text_color_{255, 255, 255};
-    velk_color background_{0, 0, 0};
-    velk_color default_background_{0, 0, 0};
     bool full_redraw_ = true;
 
-    bool mouse_selecting_ = false;
-    bool selection_active_ = false;
-    velk_text_point sel_anchor_, sel_current_, sel_start_, sel_end_;
-    bool url_click_consumed_ = false;
+    scrollback_selection selection_{store_};
+    scrollback_url_clicks url_clicks_;
     int autoscroll_speed_ = 0;
 
     bool draw_border_ = false;
@@ -262,9 +241,7 @@ class velk_textctrl_model {
     bool highlight_ = false;
     uint64_t highlight_begin_ = 0, highlight_end_ = 0, highlight_generation_ = 0;
 
-    velk_colorflash flashes_;
-    tick_timer* flash_timer_ = nullptr;
+    scrollback_flashes flashes_;
     tick_timer* autoscroll_timer_ = nullptr;
     tick_timer* wrap_timer_ = nullptr;
-    std::vector<tick_timer*> border_flash_timers_;
 };

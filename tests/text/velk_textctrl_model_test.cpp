@@ -213,7 +213,7 @@ TEST_F(textctrl_model_test, clicking_an_address_opens_it_and_selects_it) {
     EXPECT_EQ(clipboard(), "www.example.com");
     // Until the button is released everything else is ignored.
     model.mouse_event(mouse(velk_mouse_input::move, 1, y_of_row(0), true));
-    EXPECT_EQ(model.selection_start().offset, 5);
+    EXPECT_EQ(model.selection().start().offset, 5);
     model.mouse_event(mouse(velk_mouse_input::left_up, 1, y_of_row(0), false));
     velk_textctrl_model::set_url_hotlinking(false);
     model.mouse_event(mouse(velk_mouse_input::left_down, 8 * 8 + 1, y_of_row(0), true));
@@ -240,10 +240,10 @@ TEST_F(textctrl_model_test, wheel_scrolls_three_rows_and_middle_click_reaches_th
 
 TEST_F(textctrl_model_test, colour_flash_fades_then_returns_to_the_default_background) {
     model.set_colors(velk_color(255, 255, 255), velk_color(0, 0, 32));
-    model.parse_colorflash("ff0000 ffff00 40");
+    model.flashes().parse_colorflash("ff0000 ffff00 40");
     EXPECT_EQ(model.background(), velk_color(255, 0, 0));
     int ticks = 0;
-    while (model.flash_timer_running() && ticks < 100) {
+    while (model.flashes().colorflash_running() && ticks < 100) {
         tick_timers_advance(60);
         ++ticks;
         if (ticks == 20) {
@@ -259,17 +259,17 @@ TEST_F(textctrl_model_test, colour_flash_fades_then_returns_to_the_default_backg
 }
 
 TEST_F(textctrl_model_test, a_second_flash_added_while_one_runs_still_finishes) {
-    model.parse_colorflash("ff0000 000000 2");
+    model.flashes().parse_colorflash("ff0000 000000 2");
     tick_timers_advance(60);
-    model.parse_colorflash("00ff00 000000 10");
+    model.flashes().parse_colorflash("00ff00 000000 10");
     for (int i = 0; i < 30; ++i) tick_timers_advance(60);
-    EXPECT_FALSE(model.flash_timer_running());
+    EXPECT_FALSE(model.flashes().colorflash_running());
     EXPECT_EQ(model.background(), velk_color(0, 0, 0));
 }
 
 TEST_F(textctrl_model_test, border_flash_alternates_for_twenty_firings_then_restores_the_style) {
     model.set_draw_border(true, false);
-    model.flash();
+    model.flashes().blink_border();
     tick_timers_advance(200);
     ASSERT_TRUE(model.has_own_border_style());
     EXPECT_EQ(model.border_style().inner_width, 2);

@@ -190,7 +190,7 @@ void velk_textctrl::on_scroll(wxScrollEvent& event) {
 void velk_textctrl::on_key(wxKeyEvent& event) {
     const bool ctrl = event.ControlDown() || event.MetaDown();
     if (is_copy_shortcut(event.GetKeyCode(), ctrl)) {
-        model_.copy_selection_to_clipboard();
+        model_.selection().copy_to_clipboard();
         return;
     }
     switch (event.GetKeyCode()) {

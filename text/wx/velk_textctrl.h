@@ -40,9 +40,9 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     bool scrollbar_shown() const { return scrollbar_shown_; }
     void set_border_style(const velk_border_style& style) { model_.set_border_style(style); }
     void clear_border_style() { model_.clear_border_style(); }
-    void flash() { model_.flash(); }
-    void parse_colorflash(const char* text) { model_.parse_colorflash(text); }
-    bool copy_selection_to_clipboard() const { return model_.copy_selection_to_clipboard(); }
+    void flash() { model_.flashes().blink_border(); }
+    void parse_colorflash(const char* text) { model_.flashes().parse_colorflash(text); }
+    bool copy_selection_to_clipboard() const { return model_.selection().copy_to_clipboard(); }
     wxScrollBar* scroll_bar() { return scroll_bar_; }
 
     // velk_embedded_window
