@@ -137,7 +137,7 @@ void velk_mw::split_view_tick() {
         std::lock_guard<std::recursive_mutex> lock(model.mutex());
         view.following = model.following();
         view.at_newest = model.anchor_row() >= model.last_row();
-        view.selecting = model.mouse_selecting();
+        view.selecting = model.selection().dragging();
     }
     if (split_.update(enabled, view)) {
         layout_children();
