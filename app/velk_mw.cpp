@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/audio_switch.h"
+#include "app/client_settings.h"
 #include "app/exit_dialogs.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
@@ -16,8 +17,6 @@
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
-#include "config/system_config.h"
-#include "config/zconfig.h"
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/game_display_refresher.h"
 #include "displays/wx/main_tabbed_display.h"
@@ -46,11 +45,12 @@ void velk_mw::set_forced_exit_handler(std::function<void()> handler) {
     forced_exit_handler = std::move(handler);
 }
 
-velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title,
-                 const wxPoint& position, const wxSize& size)
+velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings,
+                 const wxString& title, const wxPoint& position, const wxSize& size)
     : velk_frame(nullptr, wxID_ANY, title, position, size),
       app_(app),
       settings_view_(settings_view),
+      settings_(settings),
       window_timer_(this, MW_WINDOW_TIMER_ID),
       save_timer_(this, MW_SAVE_TIMER_ID),
       endpoints_(load_client_endpoints()) {
@@ -128,10 +128,10 @@ void velk_mw::build_children() {
     ports.channels = &text_->channels();
     ports.input = &text_->input();
     ports.window = this;
-    ports.settings = this;
+    ports.settings = &settings_;
     ports.sound = &player_;
     core_ = std::make_unique<velk_mw_core>(ports);
-    core_->reconnect().set_enabled([] { return velk_client_system_config::instance().get_auto_reconnect(); });
+    core_->reconnect().set_enabled([this] { return settings_.auto_reconnect(); });
     // The game half shows the core's model and sends through the core's game state.
     auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
     auto focus_back = [this] { transfer_focus_main(this); };
@@ -145,7 +145,7 @@ void velk_mw::build_children() {
         backdrop);
     scanner_tabs_ = std::make_unique<main_tabbed_display>(this, game.model(), &game, focus_back);
     scanner_tabs_->set_star_map_scale_listener(
-        [](int pixels_per_ly) { ZConfig::instance().set_main_scanner_window_pixels_per_ly(pixels_per_ly); });
+        [this](int pixels_per_ly) { settings_.set_scanner_scale(pixels_per_ly); });
     game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
     game.set_display_listener(game_displays_.get());
     build_comfort_children();
@@ -159,12 +159,12 @@ void velk_mw::build_children() {
 
 void velk_mw::delayed_initialization() {
     SetMenuBar(build_main_menu_bar());
-    ZConfig::instance().apply_all_settings();
-    set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
-    set_menu_check(MENU_SPLIT_VIEW, !velk_client_system_config::instance().get_split_view_off());
+    settings_.character().apply_all_settings();
+    set_menu_check(MENU_SOUNDS, settings_.system_audio_enable());
+    set_menu_check(MENU_SPLIT_VIEW, settings_.split_view_on());
     SetBackgroundColour(*wxBLACK);
     text_->give_input_focus();
-    broadcast_tooltips(ZConfig::instance().current().button_tooltips != 0);
+    broadcast_tooltips(settings_.current().button_tooltips != 0);
     constructed_ = true;
     if (timers_enabled) {
         window_timer_.Start(20, wxTIMER_CONTINUOUS);
@@ -211,7 +211,7 @@ void velk_mw::on_window_timer(wxTimerEvent&) {
 }
 
 void velk_mw::on_save_timer(wxTimerEvent&) {
-    ZConfig::instance().save_character_config_file();
+    settings_.save_character();
 }
 
 void velk_mw::run_window_tick() {
@@ -289,7 +289,7 @@ void velk_mw::on_idle(wxIdleEvent& event) {
 void velk_mw::orderly_exit() {
     save_window_geometry();
     stop_audio_before_exit();
-    ZConfig::instance().save_character_config_file();
+    settings_.save_character();
     for (exit_dialog* each : dialogs_) {
         if (each != nullptr) {
             each->Hide();
@@ -320,7 +320,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
         log_printf("velk_mw::OnClose() final\n");
     }
     save_window_geometry();
-    ZConfig::instance().save_character_config_file();
+    settings_.save_character();
     std::fflush(nullptr);
     Destroy();
 }
@@ -368,7 +368,7 @@ void velk_mw::layout_children() {
     redraw_background();
     compose_backdrop();
     wxSize size = GetClientSize();
-    const character_config& settings = ZConfig::instance().current();
+    const character_config& settings = settings_.current();
     main_layout_input in;
     in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
     in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
@@ -452,46 +452,6 @@ void velk_mw::show_dialog(exit_dialog_kind kind) {
 
 bool velk_mw::open_browser(const char* url) {
     return velk_http_fork(url);
-}
-
-bool velk_mw::local_echo() const {
-    return ZConfig::instance().current().local_echo != 0;
-}
-bool velk_mw::cmd_separator() const {
-    return ZConfig::instance().current().cmd_separator != 0;
-}
-bool velk_mw::cmd_pushthrough() const {
-    return ZConfig::instance().current().cmd_pushthrough != 0;
-}
-bool velk_mw::channel_window_enable() const {
-    return ZConfig::instance().current().channel_window_enable != 0;
-}
-bool velk_mw::channel_window_dupe() const {
-    return ZConfig::instance().current().channel_window_dupe != 0;
-}
-bool velk_mw::colorflash_enable() const {
-    return ZConfig::instance().current().colorflash_enable != 0;
-}
-bool velk_mw::channel_timestamps() const {
-    return ZConfig::instance().current().channel_timestamps != 0;
-}
-bool velk_mw::system_audio_enable() const {
-    return velk_client_system_config::instance().get_system_audio_enable() != 0;
-}
-void velk_mw::switch_character(const char* name) {
-    ZConfig::instance().switch_to_character(name);
-}
-void velk_mw::set_session_name(const char* name) {
-    velk_client_system_config::instance().set_session_name(name);
-}
-void velk_mw::set_uuid(const char* uuid) {
-    velk_client_system_config::instance().set_uuid(uuid);
-}
-const char* velk_mw::uuid() {
-    return velk_client_system_config::instance().get_uuid();
-}
-const char* velk_mw::config_directory() const {
-    return velk_client_config_directory_path();
 }
 
 void velk_mw::set_menu_check(int menu_id, bool checked) {

@@ -25,6 +25,7 @@
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
 
+class client_settings;
 class exit_dialog;
 class game_connection;
 class mw_settings_view;
@@ -40,12 +41,13 @@ class newest_text_pane;
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
 
-class velk_mw : public velk_frame, public mw_window_port, public mw_settings_port {
+class velk_mw : public velk_frame, public mw_window_port {
   public:
     // app: the application whose tick the window starts (null: none). settings_view: the character
-    // configuration's view, which applies setting changes to this window while it exists.
-    velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title, const wxPoint& position,
-            const wxSize& size);
+    // configuration's view, which applies setting changes to this window while it exists. settings:
+    // the configurations, read and changed only through it; it outlives the window.
+    velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings, const wxString& title,
+            const wxPoint& position, const wxSize& size);
     ~velk_mw() override;
     // Tests drive the window ticks themselves: no toolkit timers are started while this is off, and
     // the idle events leave the early read passes to them (run_idle_read_pass).
@@ -118,21 +120,6 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void orderly_exit() override;
     void forced_exit() override;
 
-    // mw_settings_port
-    bool local_echo() const override;
-    bool cmd_separator() const override;
-    bool cmd_pushthrough() const override;
-    bool channel_window_enable() const override;
-    bool channel_window_dupe() const override;
-    bool colorflash_enable() const override;
-    bool system_audio_enable() const override;
-    bool channel_timestamps() const override;
-    void switch_character(const char* name) override;
-    void set_session_name(const char* name) override;
-    void set_uuid(const char* uuid) override;
-    const char* uuid() override;
-    const char* config_directory() const override;
-
   private:
     void build_children();
     void delayed_initialization();
@@ -176,6 +163,7 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     bool read_pass_wanted_ = false;
     velk_wx* app_;
     mw_settings_view* settings_view_;
+    client_settings& settings_;
     // Declared before the core, which plays through the player, so that both outlive it.
     velk_soundpack soundpack_;
     soundpack_player player_{soundpack_};

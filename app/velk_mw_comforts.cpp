@@ -8,8 +8,7 @@
 #include "app/velk_mw.h"
 #include "app/window_geometry.h"
 #include "config/config_directory.h"
-#include "config/system_config.h"
-#include "config/zconfig.h"
+#include "app/client_settings.h"
 #include "foundation/log.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
@@ -22,22 +21,18 @@ constexpr int MIN_TEXT_ROWS = 5;
 }  // namespace
 
 void velk_mw::build_comfort_children() {
-    velk_client_system_config& config = velk_client_system_config::instance();
-    game_share_ = config.get_text_divider_share();
-    old_divider_pixels_ = game_share_ == 0 ? config.get_text_divider() : 0;
+    game_share_ = settings_.divider_share();
+    old_divider_pixels_ = game_share_ == 0 ? settings_.old_divider_pixels() : 0;
     layout_divider_links divider_links;
     divider_links.moved = [this](int game_height) { move_divider(game_height); };
     divider_links.released = [this] {
-        velk_client_system_config& system = velk_client_system_config::instance();
-        system.set_text_divider_share(game_share_);
-        system.set_text_divider(0);
-        system.save_system_config_file();
+        settings_.keep_divider_share(game_share_);
         text_->display().jump_to_bottom();
     };
     divider_ = new layout_divider(this, std::move(divider_links));
     layout_divider_links channel_links;
     channel_links.moved = [this](int top) { move_channel_divider(top); };
-    channel_links.released = [] { ZConfig::instance().save_character_config_file(); };
+    channel_links.released = [this] { settings_.save_character(); };
     channel_divider_ = new layout_divider(this, std::move(channel_links));
     channel_divider_->SetToolTip("Drag to give the channel window more or less room");
     channel_divider_->Hide();
@@ -74,7 +69,7 @@ int velk_mw::min_channel_height() const {
 void velk_mw::move_divider(int game_height) {
     // Clamped as the layout will clamp it, so that a drag past the end does not store nonsense.
     main_layout_input in;
-    const int input_height = ZConfig::instance().current().input_height;
+    const int input_height = settings_.current().input_height;
     in.input_height = input_height;
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
@@ -94,10 +89,7 @@ void velk_mw::adopt_old_divider_pixels(int client_height, int input_height) {
     // worst too much, and the layout keeps the text's five rows whatever the share says.
     game_share_ = game_share_for_height(old_divider_pixels_, client_height, input_height);
     old_divider_pixels_ = 0;
-    velk_client_system_config& system = velk_client_system_config::instance();
-    system.set_text_divider_share(game_share_);
-    system.set_text_divider(0);
-    system.save_system_config_file();
+    settings_.keep_divider_share(game_share_);
 }
 
 void velk_mw::move_channel_divider(int divider_top) {
@@ -107,8 +99,8 @@ void velk_mw::move_channel_divider(int divider_top) {
     const int find = last_layout_.find_shown ? last_layout_.find.height : 0;
     const int area = last_layout_.input.y - channel_top - find - layout_divider::thickness;
     const int percent = channel_percent_for_height(divider_top - channel_top, area);
-    if (percent != ZConfig::instance().current().channel_window_height) {
-        ZConfig::instance().set_channel_window_height(percent);
+    if (percent != settings_.current().channel_window_height) {
+        settings_.character().set_channel_window_height(percent);
         layout_children();
         Refresh(false);
     }
@@ -130,7 +122,7 @@ void velk_mw::move_split_divider(int divider_top) {
 void velk_mw::split_view_tick() {
     velk_textctrl* main_text = text_->main_display_control();
     velk_textctrl_model& model = main_text->model();
-    const bool enabled = !velk_client_system_config::instance().get_split_view_off();
+    const bool enabled = settings_.split_view_on();
     model.set_keep_frozen_view_on_resize(enabled);
     split_view_state::main_view view;
     {
@@ -182,12 +174,7 @@ void velk_mw::save_window_geometry() {
     geometry.width = rect.width;
     geometry.height = rect.height;
     geometry.maximized = IsMaximized();
-    velk_client_system_config& system = velk_client_system_config::instance();
-    if (system.get_window_geometry() == geometry) {
-        return;
-    }
-    system.set_window_geometry(geometry);
-    system.save_system_config_file();
+    settings_.keep_window_geometry(geometry);
 }
 
 void velk_mw::restore_window_geometry() {
@@ -206,7 +193,7 @@ void velk_mw::restore_window_geometry() {
     window_placement placed;
     const int min_width = std::max(minimum.x, MIN_CLIENT_WIDTH + border.x);
     const int min_height = std::max(minimum.y, 1);
-    if (!place_saved_window(velk_client_system_config::instance().get_window_geometry(), screens, min_width,
+    if (!place_saved_window(settings_.window_geometry(), screens, min_width,
                             min_height, &placed) &&
         !place_new_window(screens, GetSize().x, GetSize().y, min_width, min_height, &placed)) {
         return;
@@ -253,8 +240,8 @@ void velk_mw::session_log_tick() {
         return;
     }
     session_log_ticks_ = 0;
-    const character_config& settings = ZConfig::instance().current();
-    const std::string character = velk_client_system_config::instance().get_curr_config();
+    const character_config& settings = settings_.current();
+    const std::string character = settings_.system().get_curr_config();
     const char* directory = velk_client_config_directory_path();
     const bool playing = core_->session().playing() && core_->session().connected();
     velk_textctrl_model& model = text_->main_display_control()->model();
