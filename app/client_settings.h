@@ -37,7 +37,9 @@ class client_settings : public mw_settings_port {
     const char* config_directory() const override;
 
     // The star map's scale as the player zooms it (kept with the character).
-    void set_scanner_scale(int pixels_per_ly) { character_.set_main_scanner_window_pixels_per_ly(pixels_per_ly); }
+    void set_scanner_scale(int pixels_per_ly) {
+        character_.set_main_scanner_window_pixels_per_ly(pixels_per_ly);
+    }
 
     // The game area's share of the room above the input line, in thousandths (0: the standard one),
     // and the pixels an older configuration kept instead (0 once converted).

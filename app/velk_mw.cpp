@@ -14,6 +14,7 @@
 #include "app/main_layout.h"
 #include "app/main_menu.h"
 #include "app/mw_settings_view.h"
+#include "app/session_log_keeper.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
@@ -23,7 +24,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
-#include "text/session_log.h"
+#include "text/velk_textctrl_model.h"
 #include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"
 #include "widgets/wx/main_focus.h"
@@ -74,13 +75,11 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
         Bind(type, &velk_mw::on_mouse, this);
     }
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
-        if (!IsMaximized() && !IsIconized()) {
-            normal_rect_ = GetRect();
-        }
+        geometry_.note_placement();
         event.Skip();
     });
     delayed_initialization();
-    restore_window_geometry();
+    geometry_.restore();
 }
 
 velk_mw::~velk_mw() {
@@ -98,8 +97,7 @@ velk_mw::~velk_mw() {
     // its models outlive everything that shows them.
     core_->drop_game_connection();
     // The logs read the main text's store: they end (writing what they collected) before it goes.
-    session_log_.reset();
-    retiring_logs_.clear();
+    session_logs_.reset();
     core_->game().set_display_listener(nullptr);
     game_displays_.reset();
     scanner_tabs_.reset();
@@ -149,6 +147,8 @@ void velk_mw::build_children() {
     game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
     game.set_display_listener(game_displays_.get());
     build_comfort_children();
+    session_logs_ = std::make_unique<session_log_keeper>(
+        settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
         dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
@@ -227,9 +227,11 @@ void velk_mw::run_window_tick() {
     server_main_loop_pass();
     note_input_left();
     core_->tick_chores();
-    session_log_tick();
+    session_logs_->tick(text_->main_display_control()->model(),
+                        core_->session().playing() && core_->session().connected(),
+                        velk_client_config_directory_path());
     split_view_tick();
-    keep_restored_position();
+    geometry_.tick();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();
@@ -287,7 +289,7 @@ void velk_mw::on_idle(wxIdleEvent& event) {
 }
 
 void velk_mw::orderly_exit() {
-    save_window_geometry();
+    geometry_.save();
     stop_audio_before_exit();
     settings_.save_character();
     for (exit_dialog* each : dialogs_) {
@@ -319,7 +321,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
     if (log_level > 1) {
         log_printf("velk_mw::OnClose() final\n");
     }
-    save_window_geometry();
+    geometry_.save();
     settings_.save_character();
     std::fflush(nullptr);
     Destroy();
@@ -328,9 +330,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
 // ---- layout
 
 void velk_mw::on_size(wxSizeEvent& event) {
-    if (!IsMaximized() && !IsIconized()) {
-        normal_rect_ = GetRect();
-    }
+    geometry_.note_placement();
     notify_of_resize();
     event.Skip(false);
 }
@@ -375,8 +375,8 @@ void velk_mw::layout_children() {
     in.input_height = settings.input_height;
     in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
-    adopt_old_divider_pixels(in.client_height, in.input_height);
-    in.game_share_permille = game_share_;
+    game_share_.adopt_old_pixels(in.client_height, in.input_height);
+    in.game_share_permille = game_share_.permille();
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
     in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;

@@ -14,13 +14,14 @@
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
+#include "app/game_area_share.h"
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
 #include "app/soundpack_player.h"
 #include "app/split_view_state.h"
 #include "app/velk_mw_core.h"
+#include "app/window_geometry_keeper.h"
 #include "audio/velk_soundpack.h"
-#include "text/session_log.h"
 #include "updater/soundpack_updates.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
@@ -36,6 +37,7 @@ class main_tabbed_display;
 class velk_wx;
 class find_field;
 class layout_divider;
+class session_log_keeper;
 class newest_text_pane;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
@@ -102,14 +104,14 @@ class velk_mw : public velk_frame, public mw_window_port {
     void move_divider(int game_height);
     // What the last layout gave the game area.
     int game_height() const { return shown_game_height_; }
-    int game_share_permille() const { return game_share_; }
+    int game_share_permille() const { return game_share_.permille(); }
     // The handle under the channel window: its wanted top edge, kept as the channel's share.
     void move_channel_divider(int divider_top);
     // The split view's handle: its wanted top edge sets the newest pane's rows.
     void move_split_divider(int divider_top);
     // The window's size, position and maximised state, kept in the system configuration.
-    void save_window_geometry();
-    void restore_window_geometry();
+    void save_window_geometry() { geometry_.save(); }
+    void restore_window_geometry() { geometry_.restore(); }
 
     // mw_window_port
     void set_title(const char* title) override;
@@ -150,20 +152,14 @@ class velk_mw : public velk_frame, public mw_window_port {
     // Every tick: opens and closes the split view as the main text is paged back and returned, and
     // keeps its newest pane current.
     void split_view_tick();
-    // The first second after start: puts the window back where it was saved if the window manager
-    // placed it elsewhere.
-    void keep_restored_position();
-    // An old configuration's divider in pixels becomes a share at the first layout that knows the
-    // window's size.
-    void adopt_old_divider_pixels(int client_height, int input_height);
     void find_closed();
-    // Once a second: starts, feeds and ends the session log as the settings and the session say.
-    void session_log_tick();
 
     bool read_pass_wanted_ = false;
     velk_wx* app_;
     mw_settings_view* settings_view_;
     client_settings& settings_;
+    game_area_share game_share_{settings_};
+    window_geometry_keeper geometry_{*this, settings_};
     // Declared before the core, which plays through the player, so that both outlive it.
     velk_soundpack soundpack_;
     soundpack_player player_{soundpack_};
@@ -184,19 +180,9 @@ class velk_mw : public velk_frame, public mw_window_port {
     newest_text_pane* newest_pane_ = nullptr;
     split_view_state split_;
     main_layout last_layout_;
-    int game_share_ = 0;          // thousandths of the room above the input line; 0: the standard 480
-    int old_divider_pixels_ = 0;  // from an older configuration, until the first layout converts it
     int shown_game_height_ = 0;  // what the last layout gave the game area
-    std::unique_ptr<session_log> session_log_;
-    std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text
-    int session_log_ticks_ = 0;
-    bool session_log_failed_ = false;  // logging stopped for this session after a write failure
-    // The end of the text while not yet playing: a session's log starts there, with its first lines.
-    session_log::origin session_log_origin_;
-    bool session_log_origin_valid_ = false;
-    wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
-    wxPoint position_after_show_ = wxDefaultPosition;  // where the saved geometry puts the window
-    int position_ticks_left_ = 0;                      // ticks left to see that it got there
+    // Reads the main text's store: ends (writing what it collected) before the text children go.
+    std::unique_ptr<session_log_keeper> session_logs_;
     wxTimer window_timer_;
     wxTimer save_timer_;
     client_endpoints endpoints_;
