@@ -18,9 +18,7 @@
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
-#include "displays/wx/control_change_window.h"
-#include "displays/wx/game_display_refresher.h"
-#include "displays/wx/main_tabbed_display.h"
+#include "displays/wx/game_half.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -99,8 +97,7 @@ velk_mw::~velk_mw() {
     // The logs read the main text's store: they end (writing what they collected) before it goes.
     session_logs_.reset();
     core_->game().set_display_listener(nullptr);
-    game_displays_.reset();
-    scanner_tabs_.reset();
+    game_half_.reset();
     text_.reset();
     DestroyChildren();
 }
@@ -128,24 +125,21 @@ void velk_mw::build_children() {
     ports.window = this;
     ports.settings = &settings_;
     ports.sound = &player_;
+    ports.tab_output = this;
     core_ = std::make_unique<velk_mw_core>(ports);
     core_->reconnect().set_enabled([this] { return settings_.auto_reconnect(); });
     // The game half shows the core's model and sends through the core's game state.
-    auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
-    auto focus_back = [this] { transfer_focus_main(this); };
+    game_half_links links;
+    links.backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
+    links.focus_back = [this] { transfer_focus_main(this); };
+    links.column_focus_back = [this] {
+        transfer_focus_main(this);
+        text_->display().jump_to_bottom();
+    };
+    links.star_map_scale = [this](int pixels_per_ly) { settings_.set_scanner_scale(pixels_per_ly); };
     game_state& game = core_->game();
-    control_change_window_ = new control_change_window(
-        this, game.model(), &game,
-        [this] {
-            transfer_focus_main(this);
-            text_->display().jump_to_bottom();
-        },
-        backdrop);
-    scanner_tabs_ = std::make_unique<main_tabbed_display>(this, game.model(), &game, focus_back);
-    scanner_tabs_->set_star_map_scale_listener(
-        [this](int pixels_per_ly) { settings_.set_scanner_scale(pixels_per_ly); });
-    game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
-    game.set_display_listener(game_displays_.get());
+    game_half_ = std::make_unique<game_half>(this, game.model(), &game, std::move(links));
+    game.set_display_listener(&game_half_->model_listener());
     build_comfort_children();
     session_logs_ = std::make_unique<session_log_keeper>(
         settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });
@@ -361,7 +355,17 @@ void velk_mw::notify_of_resize() {
 }
 
 main_scanner_window* velk_mw::scanner_area() const {
-    return scanner_tabs_ ? scanner_tabs_->scanner() : nullptr;
+    return game_half_ ? game_half_->scanner() : nullptr;
+}
+main_tabbed_display* velk_mw::scanner_tabs() const {
+    return game_half_ ? game_half_->tabs() : nullptr;
+}
+control_change_window* velk_mw::control_column() const {
+    return game_half_ ? game_half_->column() : nullptr;
+}
+void velk_mw::show_tab_output(std::string_view tab_id, std::string_view text) {
+    if (game_half_)
+        game_half_->show_command_output(tab_id, text);
 }
 
 void velk_mw::layout_children() {
@@ -410,12 +414,9 @@ void velk_mw::layout_children() {
     if (out.find_shown) {
         find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
     }
-    control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
-                                                  out.control_change.width, out.control_change.height);
-    scanner_tabs_->set_rect(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
-                            out.scanner_tabs.height);
-    scanner_tabs_->layout();
-    scanner_tabs_->show(true);
+    game_half_->place(out.control_change.x, out.control_change.y, out.control_change.width,
+                      out.control_change.height, out.scanner_tabs.x, out.scanner_tabs.y,
+                      out.scanner_tabs.width, out.scanner_tabs.height);
     text_->input_window()->SetSize(out.input.x, out.input.y, out.input.width, out.input.height);
     if (out.channel_shown) {
         text_->place_channel_window(out.channel.x, out.channel.y, out.channel.width, out.channel.height);

@@ -31,7 +31,7 @@ class exit_dialog;
 class game_connection;
 class mw_settings_view;
 class control_change_window;
-class game_display_refresher;
+class game_half;
 class main_scanner_window;
 class main_tabbed_display;
 class velk_wx;
@@ -43,7 +43,7 @@ class newest_text_pane;
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
 
-class velk_mw : public velk_frame, public mw_window_port {
+class velk_mw : public velk_frame, public mw_window_port, private tab_output_port {
   public:
     // app: the application whose tick the window starts (null: none). settings_view: the character
     // configuration's view, which applies setting changes to this window while it exists. settings:
@@ -81,8 +81,8 @@ class velk_mw : public velk_frame, public mw_window_port {
     mw_text_children& text() { return *text_; }
     // The scanner window of the "Main Window" tab (map size, scanner scale).
     main_scanner_window* scanner_area() const;
-    main_tabbed_display* scanner_tabs() const { return scanner_tabs_.get(); }
-    control_change_window* control_column() const { return control_change_window_; }
+    main_tabbed_display* scanner_tabs() const;
+    control_change_window* control_column() const;
     velk_soundpack& soundpack() { return soundpack_; }
     exit_dialog* dialog(exit_dialog_kind kind);
     const client_endpoints& endpoints() const { return endpoints_; }
@@ -135,6 +135,8 @@ class velk_mw : public velk_frame, public mw_window_port {
     void on_size(wxSizeEvent& event);
     void on_paint(wxPaintEvent& event);
     void on_erase_background(wxEraseEvent& event) {}
+    // tab_output_port: to the game half's tabs.
+    void show_tab_output(std::string_view tab_id, std::string_view text) override;
     void on_mouse(wxMouseEvent& event);
     void on_focus(wxFocusEvent& event);
     void on_menu(wxCommandEvent& event);
@@ -168,10 +170,8 @@ class velk_mw : public velk_frame, public mw_window_port {
     // After the core: its listener writes through the core, so the updater is told to end first.
     soundpack_updates soundpack_updates_;
     std::unique_ptr<mw_text_children> text_;
-    // The game half: the control-change column, the scanner tabs, and what refreshes them.
-    control_change_window* control_change_window_ = nullptr;
-    std::unique_ptr<main_tabbed_display> scanner_tabs_;
-    std::unique_ptr<game_display_refresher> game_displays_;
+    // The control-change column, the scanner tabs, and what refreshes them.
+    std::unique_ptr<game_half> game_half_;
     exit_dialog* dialogs_[5] = {};
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;
