@@ -224,7 +224,7 @@ void velk_mw::run_window_tick() {
     session_logs_->tick(text_->main_display_control()->model(),
                         core_->session().playing() && core_->session().connected(),
                         velk_client_config_directory_path());
-    split_view_tick();
+    split_->tick(settings_.split_view_on());
     geometry_.tick();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
@@ -386,11 +386,7 @@ void velk_mw::layout_children() {
     in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;
     in.channel_divider_height = layout_divider::thickness;
     in.min_channel_height = min_channel_height();
-    if (split_.open()) {
-        const velk_textctrl_model& model = text_->main_display_control()->model();
-        in.newest_pane_height = split_.pane_height(model.line_height(), model.border_thickness());
-        in.split_divider_height = layout_divider::thickness;
-    }
+    split_->fill_layout_input(in);
     SetMinClientSize(wxSize(CONTROL_CHANGE_WIDTH + 360, minimum_client_height(in)));
     main_layout out = compute_main_layout(in);
     last_layout_ = out;
@@ -401,15 +397,7 @@ void velk_mw::layout_children() {
         channel_divider_->SetSize(out.channel_divider.x, out.channel_divider.y, out.channel_divider.width,
                                   out.channel_divider.height);
     }
-    split_divider_->Show(out.split_shown);
-    newest_pane_->Show(out.split_shown);
-    if (out.split_shown) {
-        split_divider_->SetSize(out.split_divider.x, out.split_divider.y, out.split_divider.width,
-                                out.split_divider.height);
-        newest_pane_->set_position_and_size(out.newest_pane.x, out.newest_pane.y, out.newest_pane.width,
-                                            out.newest_pane.height);
-        newest_pane_->refresh();
-    }
+    split_->place(out);
     find_field_->Show(out.find_shown);
     if (out.find_shown) {
         find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
@@ -426,7 +414,7 @@ void velk_mw::layout_children() {
                                           out.main_display.height);
     // A search keeps its match in view, and so does the split view the older text it shows;
     // everything else returns to the newest text.
-    if (!find_field_->is_open() && !split_.open()) {
+    if (!find_field_->is_open() && !split_->open()) {
         text_->display().jump_to_bottom();
     }
 }

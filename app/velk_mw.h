@@ -18,7 +18,7 @@
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
 #include "app/soundpack_player.h"
-#include "app/split_view_state.h"
+#include "app/split_view_glue.h"
 #include "app/velk_mw_core.h"
 #include "app/window_geometry_keeper.h"
 #include "audio/velk_soundpack.h"
@@ -96,9 +96,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     find_field* finder() const { return find_field_; }
     layout_divider* divider() const { return divider_; }
     layout_divider* channel_divider() const { return channel_divider_; }
-    layout_divider* split_divider() const { return split_divider_; }
-    newest_text_pane* newest_pane() const { return newest_pane_; }
-    const split_view_state& split_view() const { return split_; }
+    layout_divider* split_divider() const { return split_->divider(); }
+    newest_text_pane* newest_pane() const { return split_->pane(); }
+    const split_view_state& split_view() const { return split_->state(); }
     // The divider's position as a drag sets it (the game area's height), kept as the game area's
     // share of the window so that it holds at every window size.
     void move_divider(int game_height);
@@ -107,8 +107,6 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     int game_share_permille() const { return game_share_.permille(); }
     // The handle under the channel window: its wanted top edge, kept as the channel's share.
     void move_channel_divider(int divider_top);
-    // The split view's handle: its wanted top edge sets the newest pane's rows.
-    void move_split_divider(int divider_top);
     // The window's size, position and maximised state, kept in the system configuration.
     void save_window_geometry() { geometry_.save(); }
     void restore_window_geometry() { geometry_.restore(); }
@@ -151,9 +149,6 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void build_comfort_children();
     int min_text_height() const;
     int min_channel_height() const;
-    // Every tick: opens and closes the split view as the main text is paged back and returned, and
-    // keeps its newest pane current.
-    void split_view_tick();
     void find_closed();
 
     bool read_pass_wanted_ = false;
@@ -176,9 +171,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;
     layout_divider* channel_divider_ = nullptr;
-    layout_divider* split_divider_ = nullptr;
-    newest_text_pane* newest_pane_ = nullptr;
-    split_view_state split_;
+    std::unique_ptr<split_view_glue> split_;
     main_layout last_layout_;
     int shown_game_height_ = 0;  // what the last layout gave the game area
     // Reads the main text's store: ends (writing what it collected) before the text children go.

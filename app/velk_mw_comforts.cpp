@@ -28,16 +28,16 @@ void velk_mw::build_comfort_children() {
     channel_divider_ = new layout_divider(this, std::move(channel_links));
     channel_divider_->SetToolTip("Drag to give the channel window more or less room");
     channel_divider_->Hide();
-    layout_divider_links split_links;
-    split_links.moved = [this](int top) { move_split_divider(top); };
-    split_divider_ = new layout_divider(this, std::move(split_links));
-    split_divider_->SetToolTip("Drag to show more or fewer of the newest lines");
-    split_divider_->Hide();
-    newest_pane_ = new newest_text_pane(this, text_->main_display_control(), [this] {
-        text_->display().jump_to_bottom();
-        text_->give_input_focus();
-    });
-    newest_pane_->Hide();
+    split_ = std::make_unique<split_view_glue>(
+        this, text_->main_display_control(),
+        [this] {
+            text_->display().jump_to_bottom();
+            text_->give_input_focus();
+        },
+        [this] {
+            layout_children();
+            Refresh(false);
+        });
     find_field_links find_links;
     find_links.closed = [this] { find_closed(); };
     find_links.switch_target = [this] { open_find(); };
@@ -76,40 +76,6 @@ void velk_mw::move_channel_divider(int divider_top) {
         settings_.character().set_channel_window_height(percent);
         layout_children();
         Refresh(false);
-    }
-}
-
-void velk_mw::move_split_divider(int divider_top) {
-    if (!last_layout_.split_shown)
-        return;
-    const velk_textctrl_model& model = text_->main_display_control()->model();
-    const int rows = split_.rows();
-    split_.drag_to(divider_top + layout_divider::thickness, last_layout_.input.y, model.line_height(),
-                   model.border_thickness());
-    if (split_.rows() != rows) {
-        layout_children();
-        Refresh(false);
-    }
-}
-
-void velk_mw::split_view_tick() {
-    velk_textctrl* main_text = text_->main_display_control();
-    velk_textctrl_model& model = main_text->model();
-    const bool enabled = settings_.split_view_on();
-    model.set_keep_frozen_view_on_resize(enabled);
-    split_view_state::main_view view;
-    {
-        std::lock_guard<std::recursive_mutex> lock(model.mutex());
-        view.following = model.following();
-        view.at_newest = model.anchor_row() >= model.last_row();
-        view.selecting = model.mouse_selecting();
-    }
-    if (split_.update(enabled, view)) {
-        layout_children();
-        Refresh(false);
-    }
-    if (split_.open()) {
-        newest_pane_->follow_source();
     }
 }
 
