@@ -1,8 +1,10 @@
-// The one main window: owns the child windows and the shell's core (which owns the session, the game
-// connection and the shell logic), lays the children out, paints the themed background with the logo,
-// carries the menus, and runs the window timer (one main-loop pass and the deferred chores every
-// 20 ms). Whoever creates it hands it the application and the character configuration's view; nothing
-// reaches it through a global.
+// The one main window: a frame that lays out children their owners hand it. The shell's core (the
+// session, the game connection and the shell logic), the text children, the game half
+// (displays/wx/game_half.h) and the comforts' own classes (session log, divider share, split view,
+// window geometry) each own their part; the window places them, paints the themed background with
+// the logo, carries the menus, and runs the window timer (one main-loop pass and the deferred chores
+// every 20 ms). Whoever creates it hands it the application, the character configuration's view and
+// the client settings; nothing reaches it through a global.
 #pragma once
 
 #include <functional>
