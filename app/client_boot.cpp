@@ -8,6 +8,7 @@
 #include <wx/glcanvas.h>
 #include <wx/image.h>
 
+#include "app/client_settings.h"
 #include "app/gl_probe.h"
 #include "app/launcher_version.h"
 #include "app/logo_bitmap.h"
@@ -128,5 +129,7 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app)
         fail_boot();
     }
     apply_themes();
-    return new velk_mw(app, &settings_view, "Quorvane", wxDefaultPosition, wxSize(984, 728));
+    // The window reads and changes the configurations through this; it lives as long as they do.
+    static client_settings settings(velk_client_system_config::instance(), ZConfig::instance());
+    return new velk_mw(app, &settings_view, settings, "Quorvane", wxDefaultPosition, wxSize(984, 728));
 }

@@ -6,7 +6,6 @@
 
 #include "app/command_words.h"
 #include "app/reconnect_schedule.h"
-#include "displays/scanner_tab_state.h"
 #include "foundation/clock.h"
 #include "foundation/local_time.h"
 #include "foundation/log.h"
@@ -41,8 +40,13 @@ void server_event_router::echo_on() {
 }
 
 void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
-    scanner_tab_state::notify_of_rx_command_output(tab_id ? tab_id : "",
-                                                   std::string_view(text ? text : "", text ? length : 0));
+    const std::string_view id(tab_id ? tab_id : "");
+    if (ports_.tab_output != nullptr) {
+        ports_.tab_output->show_tab_output(id, std::string_view(text ? text : "", text ? length : 0));
+    } else if (log_level >= 1) {
+        log_printf("server_event_router::command_output() - no game tabs, output for '%.40s' dropped.\n",
+                   std::string(id).c_str());
+    }
 }
 
 void server_event_router::sound(const char* name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // ANSI attribute/colour pairs used by the shell's own output.
 constexpr int ANSI_ATTR_NORMAL = 0;
@@ -111,6 +112,13 @@ class sound_player_port {
     virtual void play(const char* sound_name) = 0;
 };
 
+// Command output goes back to the game tab that asked for it, named by the tab's id.
+class tab_output_port {
+  public:
+    virtual ~tab_output_port() = default;
+    virtual void show_tab_output(std::string_view tab_id, std::string_view text) = 0;
+};
+
 // The ports the main window gives its core, which hands each part the ones it uses.
 struct velk_mw_ports {
     mw_display_port* display = nullptr;
@@ -119,4 +127,5 @@ struct velk_mw_ports {
     mw_window_port* window = nullptr;
     mw_settings_port* settings = nullptr;
     sound_player_port* sound = nullptr;  // null: sounds are logged and not played
+    tab_output_port* tab_output = nullptr;  // null: command output is logged and dropped
 };

@@ -8,23 +8,21 @@
 #include <wx/utils.h>
 
 #include "app/audio_switch.h"
+#include "app/client_settings.h"
 #include "app/exit_dialogs.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
 #include "app/mw_settings_view.h"
+#include "app/session_log_keeper.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
-#include "config/system_config.h"
-#include "config/zconfig.h"
-#include "displays/wx/control_change_window.h"
-#include "displays/wx/game_display_refresher.h"
-#include "displays/wx/main_tabbed_display.h"
+#include "displays/wx/game_half.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
-#include "text/session_log.h"
+#include "text/velk_textctrl_model.h"
 #include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"
 #include "widgets/wx/main_focus.h"
@@ -46,11 +44,12 @@ void velk_mw::set_forced_exit_handler(std::function<void()> handler) {
     forced_exit_handler = std::move(handler);
 }
 
-velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title,
-                 const wxPoint& position, const wxSize& size)
+velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings,
+                 const wxString& title, const wxPoint& position, const wxSize& size)
     : velk_frame(nullptr, wxID_ANY, title, position, size),
       app_(app),
       settings_view_(settings_view),
+      settings_(settings),
       window_timer_(this, MW_WINDOW_TIMER_ID),
       save_timer_(this, MW_SAVE_TIMER_ID),
       endpoints_(load_client_endpoints()) {
@@ -74,13 +73,11 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& 
         Bind(type, &velk_mw::on_mouse, this);
     }
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
-        if (!IsMaximized() && !IsIconized()) {
-            normal_rect_ = GetRect();
-        }
+        geometry_.note_placement();
         event.Skip();
     });
     delayed_initialization();
-    restore_window_geometry();
+    geometry_.restore();
 }
 
 velk_mw::~velk_mw() {
@@ -98,11 +95,9 @@ velk_mw::~velk_mw() {
     // its models outlive everything that shows them.
     core_->drop_game_connection();
     // The logs read the main text's store: they end (writing what they collected) before it goes.
-    session_log_.reset();
-    retiring_logs_.clear();
+    session_logs_.reset();
     core_->game().set_display_listener(nullptr);
-    game_displays_.reset();
-    scanner_tabs_.reset();
+    game_half_.reset();
     text_.reset();
     DestroyChildren();
 }
@@ -128,27 +123,26 @@ void velk_mw::build_children() {
     ports.channels = &text_->channels();
     ports.input = &text_->input();
     ports.window = this;
-    ports.settings = this;
+    ports.settings = &settings_;
     ports.sound = &player_;
+    ports.tab_output = this;
     core_ = std::make_unique<velk_mw_core>(ports);
-    core_->reconnect().set_enabled([] { return velk_client_system_config::instance().get_auto_reconnect(); });
+    core_->reconnect().set_enabled([this] { return settings_.auto_reconnect(); });
     // The game half shows the core's model and sends through the core's game state.
-    auto backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
-    auto focus_back = [this] { transfer_focus_main(this); };
+    game_half_links links;
+    links.backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
+    links.focus_back = [this] { transfer_focus_main(this); };
+    links.column_focus_back = [this] {
+        transfer_focus_main(this);
+        text_->display().jump_to_bottom();
+    };
+    links.star_map_scale = [this](int pixels_per_ly) { settings_.set_scanner_scale(pixels_per_ly); };
     game_state& game = core_->game();
-    control_change_window_ = new control_change_window(
-        this, game.model(), &game,
-        [this] {
-            transfer_focus_main(this);
-            text_->display().jump_to_bottom();
-        },
-        backdrop);
-    scanner_tabs_ = std::make_unique<main_tabbed_display>(this, game.model(), &game, focus_back);
-    scanner_tabs_->set_star_map_scale_listener(
-        [](int pixels_per_ly) { ZConfig::instance().set_main_scanner_window_pixels_per_ly(pixels_per_ly); });
-    game_displays_ = std::make_unique<game_display_refresher>(*scanner_tabs_, *control_change_window_);
-    game.set_display_listener(game_displays_.get());
+    game_half_ = std::make_unique<game_half>(this, game.model(), &game, std::move(links));
+    game.set_display_listener(&game_half_->model_listener());
     build_comfort_children();
+    session_logs_ = std::make_unique<session_log_keeper>(
+        settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });
     int index = 0;
     for (exit_dialog_kind kind : DIALOG_ORDER) {
         dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
@@ -159,12 +153,12 @@ void velk_mw::build_children() {
 
 void velk_mw::delayed_initialization() {
     SetMenuBar(build_main_menu_bar());
-    ZConfig::instance().apply_all_settings();
-    set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
-    set_menu_check(MENU_SPLIT_VIEW, !velk_client_system_config::instance().get_split_view_off());
+    settings_.character().apply_all_settings();
+    set_menu_check(MENU_SOUNDS, settings_.system_audio_enable());
+    set_menu_check(MENU_SPLIT_VIEW, settings_.split_view_on());
     SetBackgroundColour(*wxBLACK);
     text_->give_input_focus();
-    broadcast_tooltips(ZConfig::instance().current().button_tooltips != 0);
+    broadcast_tooltips(settings_.current().button_tooltips != 0);
     constructed_ = true;
     if (timers_enabled) {
         window_timer_.Start(20, wxTIMER_CONTINUOUS);
@@ -211,7 +205,7 @@ void velk_mw::on_window_timer(wxTimerEvent&) {
 }
 
 void velk_mw::on_save_timer(wxTimerEvent&) {
-    ZConfig::instance().save_character_config_file();
+    settings_.save_character();
 }
 
 void velk_mw::run_window_tick() {
@@ -227,9 +221,11 @@ void velk_mw::run_window_tick() {
     server_main_loop_pass();
     note_input_left();
     core_->tick_chores();
-    session_log_tick();
-    split_view_tick();
-    keep_restored_position();
+    session_logs_->tick(text_->main_display_control()->model(),
+                        core_->session().playing() && core_->session().connected(),
+                        velk_client_config_directory_path());
+    split_->tick(settings_.split_view_on());
+    geometry_.tick();
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();
@@ -287,9 +283,9 @@ void velk_mw::on_idle(wxIdleEvent& event) {
 }
 
 void velk_mw::orderly_exit() {
-    save_window_geometry();
+    geometry_.save();
     stop_audio_before_exit();
-    ZConfig::instance().save_character_config_file();
+    settings_.save_character();
     for (exit_dialog* each : dialogs_) {
         if (each != nullptr) {
             each->Hide();
@@ -319,8 +315,8 @@ void velk_mw::on_close(wxCloseEvent& event) {
     if (log_level > 1) {
         log_printf("velk_mw::OnClose() final\n");
     }
-    save_window_geometry();
-    ZConfig::instance().save_character_config_file();
+    geometry_.save();
+    settings_.save_character();
     std::fflush(nullptr);
     Destroy();
 }
@@ -328,9 +324,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
 // ---- layout
 
 void velk_mw::on_size(wxSizeEvent& event) {
-    if (!IsMaximized() && !IsIconized()) {
-        normal_rect_ = GetRect();
-    }
+    geometry_.note_placement();
     notify_of_resize();
     event.Skip(false);
 }
@@ -361,32 +355,38 @@ void velk_mw::notify_of_resize() {
 }
 
 main_scanner_window* velk_mw::scanner_area() const {
-    return scanner_tabs_ ? scanner_tabs_->scanner() : nullptr;
+    return game_half_ ? game_half_->scanner() : nullptr;
+}
+main_tabbed_display* velk_mw::scanner_tabs() const {
+    return game_half_ ? game_half_->tabs() : nullptr;
+}
+control_change_window* velk_mw::control_column() const {
+    return game_half_ ? game_half_->column() : nullptr;
+}
+void velk_mw::show_tab_output(std::string_view tab_id, std::string_view text) {
+    if (game_half_)
+        game_half_->show_command_output(tab_id, text);
 }
 
 void velk_mw::layout_children() {
     redraw_background();
     compose_backdrop();
     wxSize size = GetClientSize();
-    const character_config& settings = ZConfig::instance().current();
+    const character_config& settings = settings_.current();
     main_layout_input in;
     in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
     in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
     in.input_height = settings.input_height;
     in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
     in.channel_window_percent = settings.channel_window_height;
-    adopt_old_divider_pixels(in.client_height, in.input_height);
-    in.game_share_permille = game_share_;
+    game_share_.adopt_old_pixels(in.client_height, in.input_height);
+    in.game_share_permille = game_share_.permille();
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
     in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;
     in.channel_divider_height = layout_divider::thickness;
     in.min_channel_height = min_channel_height();
-    if (split_.open()) {
-        const velk_textctrl_model& model = text_->main_display_control()->model();
-        in.newest_pane_height = split_.pane_height(model.line_height(), model.border_thickness());
-        in.split_divider_height = layout_divider::thickness;
-    }
+    split_->fill_layout_input(in);
     SetMinClientSize(wxSize(CONTROL_CHANGE_WIDTH + 360, minimum_client_height(in)));
     main_layout out = compute_main_layout(in);
     last_layout_ = out;
@@ -397,25 +397,14 @@ void velk_mw::layout_children() {
         channel_divider_->SetSize(out.channel_divider.x, out.channel_divider.y, out.channel_divider.width,
                                   out.channel_divider.height);
     }
-    split_divider_->Show(out.split_shown);
-    newest_pane_->Show(out.split_shown);
-    if (out.split_shown) {
-        split_divider_->SetSize(out.split_divider.x, out.split_divider.y, out.split_divider.width,
-                                out.split_divider.height);
-        newest_pane_->set_position_and_size(out.newest_pane.x, out.newest_pane.y, out.newest_pane.width,
-                                            out.newest_pane.height);
-        newest_pane_->refresh();
-    }
+    split_->place(out);
     find_field_->Show(out.find_shown);
     if (out.find_shown) {
         find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
     }
-    control_change_window_->set_position_and_size(out.control_change.x, out.control_change.y,
-                                                  out.control_change.width, out.control_change.height);
-    scanner_tabs_->set_rect(out.scanner_tabs.x, out.scanner_tabs.y, out.scanner_tabs.width,
-                            out.scanner_tabs.height);
-    scanner_tabs_->layout();
-    scanner_tabs_->show(true);
+    game_half_->place(out.control_change.x, out.control_change.y, out.control_change.width,
+                      out.control_change.height, out.scanner_tabs.x, out.scanner_tabs.y,
+                      out.scanner_tabs.width, out.scanner_tabs.height);
     text_->input_window()->SetSize(out.input.x, out.input.y, out.input.width, out.input.height);
     if (out.channel_shown) {
         text_->place_channel_window(out.channel.x, out.channel.y, out.channel.width, out.channel.height);
@@ -425,7 +414,7 @@ void velk_mw::layout_children() {
                                           out.main_display.height);
     // A search keeps its match in view, and so does the split view the older text it shows;
     // everything else returns to the newest text.
-    if (!find_field_->is_open() && !split_.open()) {
+    if (!find_field_->is_open() && !split_->open()) {
         text_->display().jump_to_bottom();
     }
 }
@@ -452,46 +441,6 @@ void velk_mw::show_dialog(exit_dialog_kind kind) {
 
 bool velk_mw::open_browser(const char* url) {
     return velk_http_fork(url);
-}
-
-bool velk_mw::local_echo() const {
-    return ZConfig::instance().current().local_echo != 0;
-}
-bool velk_mw::cmd_separator() const {
-    return ZConfig::instance().current().cmd_separator != 0;
-}
-bool velk_mw::cmd_pushthrough() const {
-    return ZConfig::instance().current().cmd_pushthrough != 0;
-}
-bool velk_mw::channel_window_enable() const {
-    return ZConfig::instance().current().channel_window_enable != 0;
-}
-bool velk_mw::channel_window_dupe() const {
-    return ZConfig::instance().current().channel_window_dupe != 0;
-}
-bool velk_mw::colorflash_enable() const {
-    return ZConfig::instance().current().colorflash_enable != 0;
-}
-bool velk_mw::channel_timestamps() const {
-    return ZConfig::instance().current().channel_timestamps != 0;
-}
-bool velk_mw::system_audio_enable() const {
-    return velk_client_system_config::instance().get_system_audio_enable() != 0;
-}
-void velk_mw::switch_character(const char* name) {
-    ZConfig::instance().switch_to_character(name);
-}
-void velk_mw::set_session_name(const char* name) {
-    velk_client_system_config::instance().set_session_name(name);
-}
-void velk_mw::set_uuid(const char* uuid) {
-    velk_client_system_config::instance().set_uuid(uuid);
-}
-const char* velk_mw::uuid() {
-    return velk_client_system_config::instance().get_uuid();
-}
-const char* velk_mw::config_directory() const {
-    return velk_client_config_directory_path();
 }
 
 void velk_mw::set_menu_check(int menu_id, bool checked) {

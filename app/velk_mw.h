@@ -1,8 +1,10 @@
-// The one main window: owns the child windows and the shell's core (which owns the session, the game
-// connection and the shell logic), lays the children out, paints the themed background with the logo,
-// carries the menus, and runs the window timer (one main-loop pass and the deferred chores every
-// 20 ms). Whoever creates it hands it the application and the character configuration's view; nothing
-// reaches it through a global.
+// The one main window: a frame that lays out children their owners hand it. The shell's core (the
+// session, the game connection and the shell logic), the text children, the game half
+// (displays/wx/game_half.h) and the comforts' own classes (session log, divider share, split view,
+// window geometry) each own their part; the window places them, paints the themed background with
+// the logo, carries the menus, and runs the window timer (one main-loop pass and the deferred chores
+// every 20 ms). Whoever creates it hands it the application, the character configuration's view and
+// the client settings; nothing reaches it through a global.
 #pragma once
 
 #include <functional>
@@ -14,38 +16,42 @@
 #include <wx/timer.h>
 
 #include "app/endpoints.h"
+#include "app/game_area_share.h"
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
 #include "app/soundpack_player.h"
-#include "app/split_view_state.h"
+#include "app/split_view_glue.h"
 #include "app/velk_mw_core.h"
+#include "app/window_geometry_keeper.h"
 #include "audio/velk_soundpack.h"
-#include "text/session_log.h"
 #include "updater/soundpack_updates.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
 
+class client_settings;
 class exit_dialog;
 class game_connection;
 class mw_settings_view;
 class control_change_window;
-class game_display_refresher;
+class game_half;
 class main_scanner_window;
 class main_tabbed_display;
 class velk_wx;
 class find_field;
 class layout_divider;
+class session_log_keeper;
 class newest_text_pane;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
 
-class velk_mw : public velk_frame, public mw_window_port, public mw_settings_port {
+class velk_mw : public velk_frame, public mw_window_port, private tab_output_port {
   public:
     // app: the application whose tick the window starts (null: none). settings_view: the character
-    // configuration's view, which applies setting changes to this window while it exists.
-    velk_mw(velk_wx* app, mw_settings_view* settings_view, const wxString& title, const wxPoint& position,
-            const wxSize& size);
+    // configuration's view, which applies setting changes to this window while it exists. settings:
+    // the configurations, read and changed only through it; it outlives the window.
+    velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings, const wxString& title,
+            const wxPoint& position, const wxSize& size);
     ~velk_mw() override;
     // Tests drive the window ticks themselves: no toolkit timers are started while this is off, and
     // the idle events leave the early read passes to them (run_idle_read_pass).
@@ -77,8 +83,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     mw_text_children& text() { return *text_; }
     // The scanner window of the "Main Window" tab (map size, scanner scale).
     main_scanner_window* scanner_area() const;
-    main_tabbed_display* scanner_tabs() const { return scanner_tabs_.get(); }
-    control_change_window* control_column() const { return control_change_window_; }
+    main_tabbed_display* scanner_tabs() const;
+    control_change_window* control_column() const;
     velk_soundpack& soundpack() { return soundpack_; }
     exit_dialog* dialog(exit_dialog_kind kind);
     const client_endpoints& endpoints() const { return endpoints_; }
@@ -92,22 +98,20 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     find_field* finder() const { return find_field_; }
     layout_divider* divider() const { return divider_; }
     layout_divider* channel_divider() const { return channel_divider_; }
-    layout_divider* split_divider() const { return split_divider_; }
-    newest_text_pane* newest_pane() const { return newest_pane_; }
-    const split_view_state& split_view() const { return split_; }
+    layout_divider* split_divider() const { return split_->divider(); }
+    newest_text_pane* newest_pane() const { return split_->pane(); }
+    const split_view_state& split_view() const { return split_->state(); }
     // The divider's position as a drag sets it (the game area's height), kept as the game area's
     // share of the window so that it holds at every window size.
     void move_divider(int game_height);
     // What the last layout gave the game area.
     int game_height() const { return shown_game_height_; }
-    int game_share_permille() const { return game_share_; }
+    int game_share_permille() const { return game_share_.permille(); }
     // The handle under the channel window: its wanted top edge, kept as the channel's share.
     void move_channel_divider(int divider_top);
-    // The split view's handle: its wanted top edge sets the newest pane's rows.
-    void move_split_divider(int divider_top);
     // The window's size, position and maximised state, kept in the system configuration.
-    void save_window_geometry();
-    void restore_window_geometry();
+    void save_window_geometry() { geometry_.save(); }
+    void restore_window_geometry() { geometry_.restore(); }
 
     // mw_window_port
     void set_title(const char* title) override;
@@ -117,21 +121,6 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     bool open_browser(const char* url) override;
     void orderly_exit() override;
     void forced_exit() override;
-
-    // mw_settings_port
-    bool local_echo() const override;
-    bool cmd_separator() const override;
-    bool cmd_pushthrough() const override;
-    bool channel_window_enable() const override;
-    bool channel_window_dupe() const override;
-    bool colorflash_enable() const override;
-    bool system_audio_enable() const override;
-    bool channel_timestamps() const override;
-    void switch_character(const char* name) override;
-    void set_session_name(const char* name) override;
-    void set_uuid(const char* uuid) override;
-    const char* uuid() override;
-    const char* config_directory() const override;
 
   private:
     void build_children();
@@ -146,6 +135,8 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void on_size(wxSizeEvent& event);
     void on_paint(wxPaintEvent& event);
     void on_erase_background(wxEraseEvent& event) {}
+    // tab_output_port: to the game half's tabs.
+    void show_tab_output(std::string_view tab_id, std::string_view text) override;
     void on_mouse(wxMouseEvent& event);
     void on_focus(wxFocusEvent& event);
     void on_menu(wxCommandEvent& event);
@@ -160,22 +151,14 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     void build_comfort_children();
     int min_text_height() const;
     int min_channel_height() const;
-    // Every tick: opens and closes the split view as the main text is paged back and returned, and
-    // keeps its newest pane current.
-    void split_view_tick();
-    // The first second after start: puts the window back where it was saved if the window manager
-    // placed it elsewhere.
-    void keep_restored_position();
-    // An old configuration's divider in pixels becomes a share at the first layout that knows the
-    // window's size.
-    void adopt_old_divider_pixels(int client_height, int input_height);
     void find_closed();
-    // Once a second: starts, feeds and ends the session log as the settings and the session say.
-    void session_log_tick();
 
     bool read_pass_wanted_ = false;
     velk_wx* app_;
     mw_settings_view* settings_view_;
+    client_settings& settings_;
+    game_area_share game_share_{settings_};
+    window_geometry_keeper geometry_{*this, settings_};
     // Declared before the core, which plays through the player, so that both outlive it.
     velk_soundpack soundpack_;
     soundpack_player player_{soundpack_};
@@ -184,31 +167,17 @@ class velk_mw : public velk_frame, public mw_window_port, public mw_settings_por
     // After the core: its listener writes through the core, so the updater is told to end first.
     soundpack_updates soundpack_updates_;
     std::unique_ptr<mw_text_children> text_;
-    // The game half: the control-change column, the scanner tabs, and what refreshes them.
-    control_change_window* control_change_window_ = nullptr;
-    std::unique_ptr<main_tabbed_display> scanner_tabs_;
-    std::unique_ptr<game_display_refresher> game_displays_;
+    // The control-change column, the scanner tabs, and what refreshes them.
+    std::unique_ptr<game_half> game_half_;
     exit_dialog* dialogs_[5] = {};
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;
     layout_divider* channel_divider_ = nullptr;
-    layout_divider* split_divider_ = nullptr;
-    newest_text_pane* newest_pane_ = nullptr;
-    split_view_state split_;
+    std::unique_ptr<split_view_glue> split_;
     main_layout last_layout_;
-    int game_share_ = 0;          // thousandths of the room above the input line; 0: the standard 480
-    int old_divider_pixels_ = 0;  // from an older configuration, until the first layout converts it
     int shown_game_height_ = 0;  // what the last layout gave the game area
-    std::unique_ptr<session_log> session_log_;
-    std::vector<std::unique_ptr<session_log>> retiring_logs_;  // writing their last text
-    int session_log_ticks_ = 0;
-    bool session_log_failed_ = false;  // logging stopped for this session after a write failure
-    // The end of the text while not yet playing: a session's log starts there, with its first lines.
-    session_log::origin session_log_origin_;
-    bool session_log_origin_valid_ = false;
-    wxRect normal_rect_;        // the window's rectangle when last neither maximised nor minimised
-    wxPoint position_after_show_ = wxDefaultPosition;  // where the saved geometry puts the window
-    int position_ticks_left_ = 0;                      // ticks left to see that it got there
+    // Reads the main text's store: ends (writing what it collected) before the text children go.
+    std::unique_ptr<session_log_keeper> session_logs_;
     wxTimer window_timer_;
     wxTimer save_timer_;
     client_endpoints endpoints_;

@@ -7,12 +7,11 @@
 #include <wx/msgdlg.h>
 
 #include "app/audio_switch.h"
+#include "app/client_settings.h"
 #include "app/logfile_choice.h"
 #include "app/main_menu.h"
 #include "app/preference_changes.h"
 #include "app/velk_mw.h"
-#include "config/system_config.h"
-#include "config/zconfig.h"
 #include "displays/wx/main_scanner_window.h"
 #include "foundation/log.h"
 #include "widgets/wx/velk_font.h"
@@ -86,29 +85,23 @@ void velk_mw::run_menu_command(int menu_id) {
             open_find();
             return;
         case MENU_SPLIT_VIEW: {
-            velk_client_system_config& system = velk_client_system_config::instance();
-            system.set_split_view_off(!system.get_split_view_off());
-            system.save_system_config_file();
-            set_menu_check(MENU_SPLIT_VIEW, !system.get_split_view_off());
+            set_menu_check(MENU_SPLIT_VIEW, settings_.toggle_split_view());
             return;
         }
         case MENU_SESSION_LOG:
-            ZConfig::instance().set_session_log(flip(ZConfig::instance().current().session_log));
+            settings_.character().set_session_log(flip(settings_.current().session_log));
             return;
         case MENU_SESSION_LOG_HTML:
-            ZConfig::instance().set_session_log_html(flip(ZConfig::instance().current().session_log_html));
+            settings_.character().set_session_log_html(flip(settings_.current().session_log_html));
             return;
         case MENU_NON_ASCII_AS_DOTS:
-            ZConfig::instance().set_non_ascii_as_dots(flip(ZConfig::instance().current().non_ascii_as_dots));
+            settings_.character().set_non_ascii_as_dots(flip(settings_.current().non_ascii_as_dots));
             return;
         case MENU_CHANNEL_TIMESTAMPS:
-            ZConfig::instance().set_channel_timestamps(flip(ZConfig::instance().current().channel_timestamps));
+            settings_.character().set_channel_timestamps(flip(settings_.current().channel_timestamps));
             return;
         case MENU_AUTO_RECONNECT: {
-            velk_client_system_config& system = velk_client_system_config::instance();
-            system.set_auto_reconnect(!system.get_auto_reconnect());
-            system.save_system_config_file();
-            set_menu_check(MENU_AUTO_RECONNECT, system.get_auto_reconnect());
+            set_menu_check(MENU_AUTO_RECONNECT, settings_.toggle_auto_reconnect());
             return;
         }
         default:
@@ -124,7 +117,7 @@ void velk_mw::run_menu_command(int menu_id) {
 }
 
 void velk_mw::run_preferences_command(int menu_id) {
-    ZConfig& config = ZConfig::instance();
+    ZConfig& config = settings_.character();
     const character_config& current = config.current();
     switch (menu_id) {
         case MENU_COLORFLASH:
@@ -185,11 +178,11 @@ void velk_mw::run_preferences_command(int menu_id) {
             break;
     }
     // A click toggles the toolkit's own tick too; the setting is the truth.
-    set_menu_check(MENU_SOUNDS, velk_client_system_config::instance().get_system_audio_enable() != 0);
+    set_menu_check(MENU_SOUNDS, settings_.system_audio_enable());
 }
 
 void velk_mw::run_themes_command(int menu_id) {
-    ZConfig& config = ZConfig::instance();
+    ZConfig& config = settings_.character();
     if (int value = radio_menu_value(MENU_BUTTON_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id); value >= 0) {
         config.set_current_theme(value);
     } else if (int bg = radio_menu_value(MENU_BACKGROUND_COLOR_FIRST, THEME_MENU_VALUES, 9, menu_id);
@@ -226,7 +219,7 @@ void velk_mw::change_font_size(int delta) {
     set_text_font_size(size);
     text_->display().jump_to_bottom();
     velk_font* font = get_text_font();
-    ZConfig::instance().store_main_font({font->GetNativeFontInfoDesc().ToStdString(), font->GetPointSize()});
+    settings_.character().store_main_font({font->GetNativeFontInfoDesc().ToStdString(), font->GetPointSize()});
     relayout_pending_ = true;
 }
 
@@ -242,10 +235,10 @@ void velk_mw::choose_font(bool button_font) {
     character_font stored{chosen.GetNativeFontInfoDesc().ToStdString(), chosen.GetPointSize()};
     if (button_font) {
         set_button_font(chosen);
-        ZConfig::instance().store_button_font(stored);
+        settings_.character().store_button_font(stored);
     } else {
         set_text_font(chosen);
-        ZConfig::instance().store_main_font(stored);
+        settings_.character().store_main_font(stored);
         relayout_pending_ = true;
     }
 }

@@ -5,12 +5,11 @@
 #include <wx/dcclient.h>
 #include <wx/font.h>
 
+#include "app/client_settings.h"
 #include "app/logo_bitmap.h"
 #include "app/logo_image.h"
-#include "displays/wx/control_change_window.h"
-#include "displays/wx/main_tabbed_display.h"
 #include "app/velk_mw.h"
-#include "config/zconfig.h"
+#include "displays/wx/game_half.h"
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
@@ -25,7 +24,7 @@ int background_allocation(int wanted, int old_size) {
 
 void velk_mw::redraw_background() {
     wxSize size = GetClientSize();
-    const character_config& settings = ZConfig::instance().current();
+    const character_config& settings = settings_.current();
     int style = settings.theme_bg_setting;
     int color = settings.current_background_theme;
     bool theme_same = style == background_style_ && color == background_color_;
@@ -82,8 +81,7 @@ void velk_mw::compose_backdrop() {
                         velk_color{255, 255, 255}, velk_color{0, 0, 0});
     logo_area_ = wxRect(left, 0, column, text_height + logo_height - 5);
     backdrop_screen_ = velk_bitmap_to_wx(backdrop_);
-    control_change_window_->refresh();
-    scanner_tabs_->panel_parent()->refresh();
+    game_half_->backdrop_changed();
 }
 
 void velk_mw::on_paint(wxPaintEvent&) {

@@ -785,8 +785,9 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
     const std::string name = velk_client_system_config::instance().get_curr_config();
     ZConfig::instance().set_session_log(1);
     pump(60);  // the log starts at its next second
+    size_t mark = display().size();
     type("look");
-    ASSERT_TRUE(wait_for("is docked near"));
+    ASSERT_TRUE(wait_for("is docked near", mark)) << display_since(mark);
     std::string path = state().root + "/appdata/Quorvane/logs/" + name + "/" +
                        session_log::date_of(int64_t(get_time_ms() / 1000)) + ".txt";
     std::string text;
@@ -795,7 +796,10 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
     pump_until([&] {
         std::ifstream in(path);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return text.find("is docked near") != std::string::npos || std::chrono::steady_clock::now() > give_up;
+        // The log may start with the login's own "is docked near": the answer to "look" comes after its echo.
+        const size_t echo = text.find(">look<");
+        return (echo != std::string::npos && text.find("is docked near", echo) != std::string::npos) ||
+               std::chrono::steady_clock::now() > give_up;
     }, 1 << 30);
     EXPECT_NE(text.find(": session started "), std::string::npos) << path;
     EXPECT_NE(text.find(">look<"), std::string::npos) << text;
