@@ -31,9 +31,8 @@ void plan_in_system(action_button_plan& plan, const game_model& model, const Dis
         plan.buttons.push_back({"[ use navigation ]", "gotomode", false, true, 80});
     else
         plan.buttons.push_back({"[ use scanners ]", "scanmode", false, true, 80});
-    const Body* center = ship.system_center_locator.empty()
-                             ? nullptr
-                             : model.bodies.find(ship.system_center_locator.c_str());
+    const Body* center =
+        ship.system_center_locator.empty() ? nullptr : model.bodies.find(ship.system_center_locator.c_str());
     if (!center)
         return;
     if (use_scanners)

@@ -10,7 +10,9 @@ namespace {
 
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 
-double log_or_zero(double value) { return value > 1.0 && std::isfinite(value) ? std::log(value) : 0.0; }
+double log_or_zero(double value) {
+    return value > 1.0 && std::isfinite(value) ? std::log(value) : 0.0;
+}
 
 }  // namespace
 
@@ -38,7 +40,9 @@ double close_orbit_fov(int mode) {
     }
 }
 
-double close_orbit_turn_degrees(uint64_t clock_ms) { return double(clock_ms % 65536) * 0.0054931640625; }
+double close_orbit_turn_degrees(uint64_t clock_ms) {
+    return double(clock_ms % 65536) * 0.0054931640625;
+}
 
 double close_orbit_distance_factor(double radius, double view_scale) {
     const double v = radius > 5000000.0 ? 2500000.0 / radius + 1.8 : 2.0 * std::log(5000000.0 / radius) + 2.3;
@@ -97,7 +101,8 @@ velk_gl_vector insystem_pointer_point(const Body& centre, double camera_height, 
                                       int height) {
     const double e = 2.0 * std::tan(5.71 / DEGREES_PER_RADIAN) * camera_height;
     const double w = double(width), h = double(std::max(1, height));
-    return {centre.pos_x + e * (-(w / 2.0 - mx + 1.0) / h), centre.pos_y + e * ((h / 2.0 - my + 1.0) / h), 0.0};
+    return {centre.pos_x + e * (-(w / 2.0 - mx + 1.0) / h), centre.pos_y + e * ((h / 2.0 - my + 1.0) / h),
+            0.0};
 }
 
 const Body* pick_body(const Body& centre, const DisplayShip& ship, int mx, int my, int width, int height) {
@@ -141,8 +146,8 @@ std::vector<velk_gl_vector> ship_marker_lines(velk_gl_vector p, double a, double
     auto at = [&](double forward, double left) {
         return velk_gl_vector{p.x + forward * fx + left * nx, p.y + forward * fy + left * ny, p.z};
     };
-    return {at(-a, a / 2), at(0, a / 2), at(-a, -a / 2), at(0, -a / 2),
-            at(0, a / 2),  at(0, -a / 2), at(0, 0),     at(a, 0)};
+    return {at(-a, a / 2), at(0, a / 2),  at(-a, -a / 2), at(0, -a / 2),
+            at(0, a / 2),  at(0, -a / 2), at(0, 0),       at(a, 0)};
 }
 
 std::vector<velk_gl_vector> hover_bracket_lines(velk_gl_vector h, double camera_height) {

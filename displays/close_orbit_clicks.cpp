@@ -22,8 +22,8 @@ const Body* body_under_pointer(game_model& model, int mx, int my, int width, int
 
 }  // namespace
 
-bool close_orbit_left_click(game_model& model, game_server_port* port, std::string_view command_context, int mx,
-                            int my, int width, int height) {
+bool close_orbit_left_click(game_model& model, game_server_port* port, std::string_view command_context,
+                            int mx, int my, int width, int height) {
     if (log_level >= 2)
         log_printf("close_orbit_display::mouse_event_handler() - left click\n");
     if (command_context.empty())
@@ -39,7 +39,8 @@ bool close_orbit_left_click(game_model& model, game_server_port* port, std::stri
     return send_game_command(port, "scan " + std::to_string(n), command_context);
 }
 
-bool close_orbit_right_click(game_model& model, game_server_port* port, int mx, int my, int width, int height) {
+bool close_orbit_right_click(game_model& model, game_server_port* port, int mx, int my, int width,
+                             int height) {
     if (log_level >= 2)
         log_printf("close_orbit_display::mouse_event_handler() - right click\n");
     const Body* picked = body_under_pointer(model, mx, my, width, height);

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "displays/globe_detail.h"
-#include "game/gl_mesh.h"
 #include "foundation/log.h"
 #include "game/game_model.h"
+#include "game/gl_mesh.h"
 
 namespace {
 
@@ -16,10 +16,13 @@ velk_gl_vector relative(const Body& body, velk_gl_vector camera) {
     return {body.pos_x - camera.x, body.pos_y - camera.y, 0.0 - camera.z};
 }
 
-double length(velk_gl_vector v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double length(velk_gl_vector v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // A closed line of 90 points from `start`, turned about `centre` 4 degrees per point.
-scene_lines orbit_figure(double start_x, double start_y, const Body& centre, velk_gl_vector camera, gl_color color) {
+scene_lines orbit_figure(double start_x, double start_y, const Body& centre, velk_gl_vector camera,
+                         gl_color color) {
     scene_lines orbit;
     orbit.loop = true;
     orbit.color = color;
@@ -113,8 +116,8 @@ void frame_planner::plan_level(const Body& level, const Body* skip) {
     if (plan_planet(level, &own))
         out.planets.push_back(own);
     if (insystem && std::isfinite(level.influence_radius))
-        out.influence.push_back(
-            orbit_figure(level.pos_x + level.influence_radius, level.pos_y, level, camera, gl_color{0.5f, 0, 0}));
+        out.influence.push_back(orbit_figure(level.pos_x + level.influence_radius, level.pos_y, level, camera,
+                                             gl_color{0.5f, 0, 0}));
     frame_.levels.push_back(std::move(out));
 }
 
@@ -154,10 +157,11 @@ close_orbit_frame plan_close_orbit_frame(game_model& model, const close_orbit_vi
     }
     if (!body_is_drawable(*centre)) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "Error in close_orbit_display::repaint_dc(), center body '%.60s' has radius %g at (%g, %g); "
-                      "not drawn.\n",
-                      ship->system_center_locator.c_str(), centre->radius, centre->pos_x, centre->pos_y);
+        std::snprintf(
+            text, sizeof text,
+            "Error in close_orbit_display::repaint_dc(), center body '%.60s' has radius %g at (%g, %g); "
+            "not drawn.\n",
+            ship->system_center_locator.c_str(), centre->radius, centre->pos_x, centre->pos_y);
         planner.note(1, text);
         return frame;
     }
@@ -186,13 +190,14 @@ close_orbit_frame plan_close_orbit_frame(game_model& model, const close_orbit_vi
     planner.plan_level(*centre, nullptr);
     const double cz = frame.camera.height;
     if (frame.mode == ORBIT_MODE_INSYSTEM) {
-        const velk_gl_vector at{ship->insystem_x - frame.camera.position.x, ship->insystem_y - frame.camera.position.y,
-                                -frame.camera.position.z};
-        frame.overlay.push_back({ship_marker_lines(at, cz * 0.0025, ship->heading), gl_color{1, 1, 1}, false});
+        const velk_gl_vector at{ship->insystem_x - frame.camera.position.x,
+                                ship->insystem_y - frame.camera.position.y, -frame.camera.position.z};
+        frame.overlay.push_back(
+            {ship_marker_lines(at, cz * 0.0025, ship->heading), gl_color{1, 1, 1}, false});
     }
     if (frame.hovered)
-        frame.overlay.push_back(
-            {hover_bracket_lines(relative(*frame.hovered, frame.camera.position), cz), gl_color{1, 1, 1}, false});
+        frame.overlay.push_back({hover_bracket_lines(relative(*frame.hovered, frame.camera.position), cz),
+                                 gl_color{1, 1, 1}, false});
     return frame;
 }
 

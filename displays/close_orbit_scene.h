@@ -42,9 +42,9 @@ struct scene_planet {
 struct scene_level {
     const Body* body = nullptr;
     double near_plane = 0, far_plane = 0;
-    std::vector<scene_lines> orbits;        // mode 2
-    std::vector<scene_planet> planets;      // the children, then the level's own body
-    std::vector<scene_lines> influence;     // mode 2
+    std::vector<scene_lines> orbits;     // mode 2
+    std::vector<scene_planet> planets;   // the children, then the level's own body
+    std::vector<scene_lines> influence;  // mode 2
 };
 
 // A log line a frame asks for, with the debug level from which it is written.

@@ -63,7 +63,9 @@ void control_change_list::rebuild(const game_model& model) {
     lay_out(model, window_height_);
 }
 
-int control_change_list::visible_rows() const { return std::max(1, window_height_ / row_height); }
+int control_change_list::visible_rows() const {
+    return std::max(1, window_height_ / row_height);
+}
 
 void control_change_list::clamp_scroll() {
     const int most = std::max(0, int(buttons_.size()) - visible_rows());
@@ -101,11 +103,13 @@ void control_change_list::lay_out(const game_model& model, int window_height) {
         button.y = (int(i) - first_row_) * row_height;
         button.shown = button.y >= 0 && button.y + row_height <= std::max(window_height_, row_height);
         if (button.is_ship) {
-            button.normal_colors = button.target_id != 0 && button.target_id == model.ships.controlled_ship_id();
+            button.normal_colors =
+                button.target_id != 0 && button.target_id == model.ships.controlled_ship_id();
             if (!button.normal_colors)
                 button.enabled = ships_with_crew_aboard.count(button.target_id) != 0;
         } else {
-            button.normal_colors = button.target_id != 0 && button.target_id == model.crew.controlled_crew_id();
+            button.normal_colors =
+                button.target_id != 0 && button.target_id == model.crew.controlled_crew_id();
             if (!button.normal_colors) {
                 const personnel_entry_base* member = model.crew.find(button.target_id);
                 button.enabled = member && member->aboard_ship_id == 0;

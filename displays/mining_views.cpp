@@ -69,35 +69,64 @@ void draw_spider(velk_bitmap& bitmap, const mining_grid& grid) {
 
 velk_color mining_material_color(int value) {
     switch (value) {
-        case 0: return {0, 0, 0};
-        case 1: return {112, 112, 112};
-        case 2: return {176, 176, 176};
-        case 3: return {48, 48, 48};
-        case 10: return {204, 24, 255};
-        case 11: return {0, 112, 255};
-        case 15: return {255, 0, 0};
-        case 16: return {255, 128, 32};
-        case 18: return {204, 255, 24};
-        case 19: return {255, 208, 16};
-        case 20: return {255, 88, 16};
-        case 21: return {255, 168, 32};
-        case 22: return {255, 255, 0};
-        case 23: return {0, 255, 255};
-        case 24: return {102, 255, 24};
-        case 25: return {255, 0, 255};
-        case 26: return {48, 255, 170};
-        case 27: return {0, 255, 0};
-        case 29: return {0, 64, 255};
-        case 30: return {153, 48, 255};
-        case 31: return {0, 160, 255};
-        case 32: return {72, 0, 255};
-        case 33: return {255, 64, 204};
-        case 34: return {32, 32, 255};
-        case 35: return {255, 64, 153};
-        case 36: return {112, 24, 255};
-        case 37: return {0, 208, 255};
-        case 38: return {153, 255, 48};
-        default: return {255, 160, 255};
+        case 0:
+            return {0, 0, 0};
+        case 1:
+            return {112, 112, 112};
+        case 2:
+            return {176, 176, 176};
+        case 3:
+            return {48, 48, 48};
+        case 10:
+            return {204, 24, 255};
+        case 11:
+            return {0, 112, 255};
+        case 15:
+            return {255, 0, 0};
+        case 16:
+            return {255, 128, 32};
+        case 18:
+            return {204, 255, 24};
+        case 19:
+            return {255, 208, 16};
+        case 20:
+            return {255, 88, 16};
+        case 21:
+            return {255, 168, 32};
+        case 22:
+            return {255, 255, 0};
+        case 23:
+            return {0, 255, 255};
+        case 24:
+            return {102, 255, 24};
+        case 25:
+            return {255, 0, 255};
+        case 26:
+            return {48, 255, 170};
+        case 27:
+            return {0, 255, 0};
+        case 29:
+            return {0, 64, 255};
+        case 30:
+            return {153, 48, 255};
+        case 31:
+            return {0, 160, 255};
+        case 32:
+            return {72, 0, 255};
+        case 33:
+            return {255, 64, 204};
+        case 34:
+            return {32, 32, 255};
+        case 35:
+            return {255, 64, 153};
+        case 36:
+            return {112, 24, 255};
+        case 37:
+            return {0, 208, 255};
+        case 38:
+            return {153, 255, 48};
+        default:
+            return {255, 160, 255};
     }
 }
 
@@ -170,7 +199,8 @@ bool paint_landed_surface_view(velk_bitmap& bitmap, game_model& model) {
                         break;
                 }
             }
-            const velk_color color = value ? scaled(mining_material_color(value), 8 - depth, 8) : velk_color();
+            const velk_color color =
+                value ? scaled(mining_material_color(value), 8 - depth, 8) : velk_color();
             draw_mining_cell(bitmap, grid.cell_left(c), grid.cell_top(r), grid.cell, color, value);
         }
     }

@@ -26,7 +26,8 @@ std::vector<light_source> collect_light_sources(const Body& centre) {
     return sources;
 }
 
-planet_lighting light_planet(const Body& planet, const std::vector<light_source>& sources, velk_gl_vector camera) {
+planet_lighting light_planet(const Body& planet, const std::vector<light_source>& sources,
+                             velk_gl_vector camera) {
     planet_lighting lighting;
     if (sources.empty())
         return lighting;
@@ -47,7 +48,8 @@ planet_lighting light_planet(const Body& planet, const std::vector<light_source>
         }
         order.push_back({&source, source.output / d2});
     }
-    std::stable_sort(order.begin(), order.end(), [](const ranked& a, const ranked& b) { return a.key > b.key; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ranked& a, const ranked& b) { return a.key > b.key; });
     const double k0 = order.front().key;
     int slot = 0;
     for (const ranked& entry : order) {

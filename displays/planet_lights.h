@@ -41,4 +41,5 @@ struct planet_lighting {
 };
 
 // `camera` is the world position of the camera (sources are placed at (x - cx, y - cy, -cz)).
-planet_lighting light_planet(const Body& planet, const std::vector<light_source>& sources, velk_gl_vector camera);
+planet_lighting light_planet(const Body& planet, const std::vector<light_source>& sources,
+                             velk_gl_vector camera);

@@ -32,9 +32,13 @@ scanner_display choose(const game_model& model, bool log_bad_state) {
 
 }  // namespace
 
-scanner_display choose_scanner_display(const game_model& model) { return choose(model, true); }
+scanner_display choose_scanner_display(const game_model& model) {
+    return choose(model, true);
+}
 
-scanner_display zoom_target(const game_model& model) { return choose(model, false); }
+scanner_display zoom_target(const game_model& model) {
+    return choose(model, false);
+}
 
 const char* scanner_display_name(scanner_display display) {
     switch (display) {

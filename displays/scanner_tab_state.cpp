@@ -20,7 +20,9 @@ std::vector<scanner_tab_state*>& tab_list() {
     return tabs;
 }
 
-std::string bounded(std::string_view text, size_t most) { return std::string(text.substr(0, most)); }
+std::string bounded(std::string_view text, size_t most) {
+    return std::string(text.substr(0, most));
+}
 
 // Log lines quote texts from the network; keep them short and printable.
 std::string printable(std::string_view text) {
@@ -62,11 +64,17 @@ scanner_tab_state::scanner_tab_state(game_model& model, game_server_port* port)
     tab_list().push_back(this);
 }
 
-scanner_tab_state::~scanner_tab_state() { std::erase(tab_list(), this); }
+scanner_tab_state::~scanner_tab_state() {
+    std::erase(tab_list(), this);
+}
 
-const std::vector<scanner_tab_state*>& scanner_tab_state::all_tabs() { return tab_list(); }
+const std::vector<scanner_tab_state*>& scanner_tab_state::all_tabs() {
+    return tab_list();
+}
 
-void scanner_tab_state::reset_tab_counter_for_tests() { next_tab_number = 0; }
+void scanner_tab_state::reset_tab_counter_for_tests() {
+    next_tab_number = 0;
+}
 
 void scanner_tab_state::set_active(bool active) {
     active_ = active;
@@ -111,7 +119,8 @@ action_button_state* scanner_tab_state::get_or_create_action_button(int index, c
                                                                     const char* tab_id, bool is_mode_toggle) {
     if (index > 1000 || index < 0) {
         if (log_level >= 1)
-            log_printf("Error in main_scanner_window_tab::get_or_create_action_button(), index was %d.", index);
+            log_printf("Error in main_scanner_window_tab::get_or_create_action_button(), index was %d.",
+                       index);
         return nullptr;
     }
     if (buttons_.size() <= size_t(index))

@@ -272,10 +272,9 @@ void star_map_image::render_cells_one_pixel(game_model& model) {
         for (int64_t x = origin_x_; x <= last_x;) {
             const int64_t x0 = x & ~int64_t{15};
             const int run = int(std::min(x0 + 16, last_x + 1) - x), j = int(x - origin_x_);
-            const star_map_sector* s =
-                band_in_map && x0 >= INT32_MIN && x0 <= INT32_MAX
-                    ? model.sectors.get_sector(int32_t(x0), int32_t(y0), universe_)
-                    : nullptr;
+            const star_map_sector* s = band_in_map && x0 >= INT32_MIN && x0 <= INT32_MAX
+                                           ? model.sectors.get_sector(int32_t(x0), int32_t(y0), universe_)
+                                           : nullptr;
             if (!s) {
                 for (int k = 0; k < band; k++) std::fill(rows[k] + j, rows[k] + j + run, unexplored);
             } else {

@@ -30,7 +30,7 @@ std::vector<side> room_sides(double x, double y, double s, bool hex) {
     const double r = HEX_RADIUS * s, h = s / 2;
     const velk_gl_vector right{x + r, y, 0}, top_right{x + r / 2, y + h, 0}, top_left{x - r / 2, y + h, 0},
         left{x - r, y, 0}, bottom_left{x - r / 2, y - h, 0}, bottom_right{x + r / 2, y - h, 0};
-    return {{0, top_left, top_right},    {1, top_right, right}, {3, right, bottom_right},
+    return {{0, top_left, top_right},       {1, top_right, right},  {3, right, bottom_right},
             {4, bottom_right, bottom_left}, {5, bottom_left, left}, {7, left, top_left}};
 }
 
@@ -40,9 +40,13 @@ velk_gl_vector along(velk_gl_vector from, velk_gl_vector to, double fraction) {
 
 }  // namespace
 
-double starport_zoom_in(double distance) { return distance <= 1.0 ? distance : distance / ZOOM_STEP; }
+double starport_zoom_in(double distance) {
+    return distance <= 1.0 ? distance : distance / ZOOM_STEP;
+}
 
-double starport_zoom_out(double distance) { return std::min(FARTHEST_DISTANCE, distance * ZOOM_STEP); }
+double starport_zoom_out(double distance) {
+    return std::min(FARTHEST_DISTANCE, distance * ZOOM_STEP);
+}
 
 void follow_room(crew_view_position& view, double room_x, double room_y, double room_size) {
     const double c = 0.15 * room_size;
@@ -109,8 +113,8 @@ room_plan plan_room(const qvclient_rpc::starport_data& starport, int index) {
                 plan.walls.push_back(box);
             continue;
         }
-        const bool open = exit < starport.rooms_size() && room.room_type() == 0 &&
-                          starport.rooms(exit).room_type() == 0;
+        const bool open =
+            exit < starport.rooms_size() && room.room_type() == 0 && starport.rooms(exit).room_type() == 0;
         if (open)
             continue;
         if (make_wall_box(edge.from, along(edge.from, edge.to, 0.2), thickness, height, &box))
@@ -177,16 +181,18 @@ starport_frame plan_starport_frame(game_model& model, double camera_distance, in
         return frame;
     }
     if (member->room < 0 || member->room >= starport->rooms_size()) {
-        std::snprintf(text, sizeof text,
-                      "Error in starport_display::repaint_dc() - personnel at bad room %d for starport '%.200s'.\n",
-                      member->room, location.c_str());
+        std::snprintf(
+            text, sizeof text,
+            "Error in starport_display::repaint_dc() - personnel at bad room %d for starport '%.200s'.\n",
+            member->room, location.c_str());
         frame.notes.push_back({1, text});
         return frame;
     }
     if (starport->room_size() <= 0) {
-        std::snprintf(text, sizeof text,
-                      "Error in starport_display::repaint_dc() - starport '%.200s' has room size %d; not drawn.\n",
-                      location.c_str(), starport->room_size());
+        std::snprintf(
+            text, sizeof text,
+            "Error in starport_display::repaint_dc() - starport '%.200s' has room size %d; not drawn.\n",
+            location.c_str(), starport->room_size());
         frame.notes.push_back({1, text});
         return frame;
     }
@@ -215,9 +221,12 @@ starport_frame plan_starport_frame(game_model& model, double camera_distance, in
     }
     const double arm = s / 4, x = view.x, y = view.y;
     const double white_z = s / 2, black_z = s / 4, diagonal = 0.7071 * s / 4;
-    frame.white_marker = {{x - arm, y, white_z}, {x + arm, y, white_z}, {x, y - arm, white_z}, {x, y + arm, white_z}};
-    frame.black_marker = {{x - diagonal, y - diagonal, black_z}, {x + diagonal, y + diagonal, black_z},
-                          {x - diagonal, y + diagonal, black_z}, {x + diagonal, y - diagonal, black_z}};
+    frame.white_marker = {
+        {x - arm, y, white_z}, {x + arm, y, white_z}, {x, y - arm, white_z}, {x, y + arm, white_z}};
+    frame.black_marker = {{x - diagonal, y - diagonal, black_z},
+                          {x + diagonal, y + diagonal, black_z},
+                          {x - diagonal, y + diagonal, black_z},
+                          {x + diagonal, y - diagonal, black_z}};
     return frame;
 }
 
@@ -233,7 +242,8 @@ bool starport_camera_at_rest(game_model& model, double camera_distance, int widt
     const qvclient_rpc::starport_room& room = starport->rooms(member->room);
     if (!view || view->x != double(room.grid_x()) || view->y != double(room.grid_y()))
         return false;
-    *out = {member->crewmember_id, starport, starport->rooms_size(), member->room, view->x, view->y,
-            camera_distance, width, height};
+    *out = {member->crewmember_id, starport, starport->rooms_size(),
+            member->room,          view->x,  view->y,
+            camera_distance,       width,    height};
     return true;
 }

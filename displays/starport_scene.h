@@ -75,7 +75,7 @@ gl_color room_floor_color(int room_type);
 // A wall piece from p to q on the floor: the box around it, `thickness` wide, extended by a quarter of
 // the thickness beyond both ends, from the floor to `wall_height`.
 struct wall_box {
-    velk_gl_vector corners[4];  // floor corners, counter-clockwise seen from above
+    velk_gl_vector corners[4];       // floor corners, counter-clockwise seen from above
     velk_gl_vector side_normals[4];  // outward normal of the side from corner i to corner i + 1
     double height = 0;
 };

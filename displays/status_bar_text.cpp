@@ -26,7 +26,9 @@ const DisplayShip* shown_ship(const game_model& model) {
     return crew ? model.ships.find(crew->home_ship_id) : nullptr;
 }
 
-double distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+double distance(double x0, double y0, double x1, double y1) {
+    return std::hypot(x1 - x0, y1 - y0);
+}
 
 std::string floor_cell_text(double x, double y) {
     // Positions from the server may be anything; clamp so the int conversion stays defined.
@@ -43,9 +45,8 @@ std::string floor_cell_text(double x, double y) {
 std::string ship_location_text(const game_model& model, const DisplayShip& ship) {
     if (ship.location_type == SHIP_INTERSTELLAR)
         return format("%.1f, %.1f", ship.interstellar_x, ship.interstellar_y);
-    const Body* center = ship.system_center_locator.empty()
-                             ? nullptr
-                             : model.bodies.find(ship.system_center_locator.c_str());
+    const Body* center =
+        ship.system_center_locator.empty() ? nullptr : model.bodies.find(ship.system_center_locator.c_str());
     if (!center)
         return floor_cell_text(ship.interstellar_x, ship.interstellar_y);
     std::string text = "System " + center->location.display_text();

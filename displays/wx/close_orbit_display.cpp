@@ -22,7 +22,8 @@ void apply_lights(const planet_lighting& lighting) {
         glLightfv(id, GL_DIFFUSE, light.diffuse);
         glEnable(id);
     }
-    for (int slot = lighting.first_unused_slot; slot < GL_LIGHT_SLOTS; slot++) glDisable(GLenum(GL_LIGHT0 + slot));
+    for (int slot = lighting.first_unused_slot; slot < GL_LIGHT_SLOTS; slot++)
+        glDisable(GLenum(GL_LIGHT0 + slot));
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ void draw_scene_lines(const scene_lines& lines) {
 
 close_orbit_display::close_orbit_display(wxWindow* parent, const wxString& name, game_model& model)
     : velk_gl_window(parent, wxID_ANY, name), model_(model) {
-    for (auto type : {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MOTION})
+    for (auto type :
+         {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MOTION})
         Bind(type, &close_orbit_display::on_mouse, this);
     repaint_timer_ = tick_timer_create([this](tick_timer*) { repaint_if_changed(); });
     repaint_timer_->start_repeating(50);

@@ -13,7 +13,9 @@ control_change_button::control_change_button(wxWindow* parent, control_change_wi
     set_accept_when_disabled(true);
 }
 
-void control_change_button::send_command() { owner_->clicked(row); }
+void control_change_button::send_command() {
+    owner_->clicked(row);
+}
 
 control_change_window::control_change_window(wxWindow* parent, game_model& model, game_server_port* port,
                                              std::function<void()> focus_back,

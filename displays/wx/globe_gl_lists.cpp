@@ -37,7 +37,8 @@ bool globe_gl_lists::draw(const gl_mesh& globe, int layer, double camera_distanc
         if (held.list == 0) {
             lists_.erase({&globe, layer});
             if (log_level >= 1)
-                log_printf("Error in globe_gl_lists::draw(), no display list available; globe drawn directly.\n");
+                log_printf(
+                    "Error in globe_gl_lists::draw(), no display list available; globe drawn directly.\n");
             emit_layer(globe, layer);
             return true;
         }
@@ -49,7 +50,8 @@ bool globe_gl_lists::draw(const gl_mesh& globe, int layer, double camera_distanc
         uploads_++;
     }
     held.idle_frames = -1;  // end_frame counts it up to 0
-    const bool cull = face_culling_ && held.faces.cull != cullable_faces::none && camera_distance > held.faces.reach;
+    const bool cull =
+        face_culling_ && held.faces.cull != cullable_faces::none && camera_distance > held.faces.reach;
     if (cull) {
         glFrontFace(held.faces.cull == cullable_faces::clockwise ? GL_CCW : GL_CW);
         glCullFace(GL_BACK);

@@ -4,8 +4,8 @@
 #include "displays/status_bar_text.h"
 #include "displays/wx/close_orbit_display.h"
 #include "displays/wx/game_displays.h"
-#include "displays/wx/starport_display.h"
 #include "displays/wx/star_map_display.h"
+#include "displays/wx/starport_display.h"
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
@@ -32,7 +32,8 @@ constexpr const char* NO_GL_CAPTION = "No OpenGL on this display: 3D view off";
 
 }  // namespace
 
-main_scanner_status_bar::main_scanner_status_bar(wxWindow* parent, const wxString& name, const game_model& model)
+main_scanner_status_bar::main_scanner_status_bar(wxWindow* parent, const wxString& name,
+                                                 const game_model& model)
     : velk_embedded_window(parent, wxID_ANY, name), model_(model) {}
 
 void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
@@ -59,7 +60,8 @@ main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name,
     Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
 }
 
-wxWindow* main_scanner_window::make_3d_display(bool close_orbit, const wxString& name, game_server_port* port) {
+wxWindow* main_scanner_window::make_3d_display(bool close_orbit, const wxString& name,
+                                               game_server_port* port) {
     if (velk_gl_available()) {
         velk_gl_window* window = nullptr;
         if (close_orbit) {
@@ -153,11 +155,17 @@ void main_scanner_window::zoom_out() {
                    scanner_display_name(target));
 }
 
-void main_scanner_window::set_pixels_per_ly(int pixels_per_ly) { star_map_->set_pixels_per_ly(pixels_per_ly); }
+void main_scanner_window::set_pixels_per_ly(int pixels_per_ly) {
+    star_map_->set_pixels_per_ly(pixels_per_ly);
+}
 
-int main_scanner_window::pixels_per_ly() const { return star_map_->view().pixels_per_ly(); }
+int main_scanner_window::pixels_per_ly() const {
+    return star_map_->view().pixels_per_ly();
+}
 
-int main_scanner_window::status_bar_height() const { return 3 * glyph_a_height(); }
+int main_scanner_window::status_bar_height() const {
+    return 3 * glyph_a_height();
+}
 
 void main_scanner_window::size_changed(bool) {
     const wxSize size = GetClientSize();

@@ -12,7 +12,9 @@ action_button::action_button(wxWindow* parent, main_scanner_window_tab* owner, s
     set_enabled(false);
 }
 
-void action_button::send_command() { owner_->action_button_clicked(index_); }
+void action_button::send_command() {
+    owner_->action_button_clicked(index_);
+}
 
 main_scanner_window_tab::main_scanner_window_tab(velk_tabbed_window* owner, const std::string& title,
                                                  game_model& model, game_server_port* port,
@@ -111,7 +113,9 @@ void main_scanner_window_tab::action_button_clicked(size_t index) {
     scanner_->CallAfter([this] { mirror_buttons(); });
 }
 
-void main_scanner_window_tab::clear_output() { output_->clear_display(); }
+void main_scanner_window_tab::clear_output() {
+    output_->clear_display();
+}
 
 void main_scanner_window_tab::show_output(std::string_view text) {
     // Command output is written with tilde colour codes, but game servers also send it with the
@@ -136,7 +140,9 @@ starmap_tab::starmap_tab(velk_tabbed_window* owner, const std::string& title, ga
     display_->Hide();
 }
 
-starmap_tab::~starmap_tab() { display_->Destroy(); }
+starmap_tab::~starmap_tab() {
+    display_->Destroy();
+}
 
 void starmap_tab::set_content_rect(int x, int y, int width, int height) {
     display_->set_position_and_size(x, y, width, height);

@@ -65,7 +65,8 @@ class main_scanner_window_tab : public velk_tabbed_window_single_panel, public c
 
 class starmap_tab : public velk_tabbed_window_single_panel {
   public:
-    starmap_tab(velk_tabbed_window* owner, const std::string& title, game_model& model, game_server_port* port);
+    starmap_tab(velk_tabbed_window* owner, const std::string& title, game_model& model,
+                game_server_port* port);
     ~starmap_tab() override;
     void set_content_rect(int x, int y, int width, int height) override;
     void show_content(bool flag) override;

@@ -56,7 +56,9 @@ starport_display::starport_display(wxWindow* parent, const wxString& name, game_
     repaint_timer_->start_repeating(50);
 }
 
-starport_display::~starport_display() { repaint_timer_->destroy(); }
+starport_display::~starport_display() {
+    repaint_timer_->destroy();
+}
 
 void starport_display::zoom_in() {
     const wxSize size = GetClientSize();

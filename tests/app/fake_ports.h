@@ -15,9 +15,14 @@ struct fake_display : mw_display_port {
     bool following_flag = true;
     bool new_text = false;
     int refreshes = 0;
-    void jump_to_bottom() override { log += "[jump]"; following_flag = true; }
+    void jump_to_bottom() override {
+        log += "[jump]";
+        following_flag = true;
+    }
     void reset_colors() override { log += "[reset]"; }
-    void set_ansi_codes(int a, int c) override { log += "[" + std::to_string(a) + "," + std::to_string(c) + "]"; }
+    void set_ansi_codes(int a, int c) override {
+        log += "[" + std::to_string(a) + "," + std::to_string(c) + "]";
+    }
     void append_text(const char* text) override { log += text; }
     void append_game_bytes(const char* bytes, size_t length) override {
         game_text.append(bytes, length);
@@ -29,10 +34,15 @@ struct fake_display : mw_display_port {
         log.append(bytes, length);
         new_text = true;
     }
-    void refresh() override { ++refreshes; log += "[refresh]"; }
+    void refresh() override {
+        ++refreshes;
+        log += "[refresh]";
+    }
     void clear() override { log += "[clear]"; }
     void fill_test_pattern() override { log += "[debugfill]"; }
-    void parse_colorflash(const char* arguments) override { log += std::string("[colorflash ") + arguments + "]"; }
+    void parse_colorflash(const char* arguments) override {
+        log += std::string("[colorflash ") + arguments + "]";
+    }
     void flash() override { log += "[flash]"; }
     bool following() const override { return following_flag; }
     void clear_new_text_mark() override { new_text = false; }
@@ -42,9 +52,12 @@ struct fake_display : mw_display_port {
         std::string out;
         bool in_mark = false;
         for (char c : log) {
-            if (c == '[') in_mark = true;
-            else if (c == ']' && in_mark) in_mark = false;
-            else if (!in_mark) out += c;
+            if (c == '[')
+                in_mark = true;
+            else if (c == ']' && in_mark)
+                in_mark = false;
+            else if (!in_mark)
+                out += c;
         }
         return out;
     }
@@ -54,7 +67,10 @@ struct fake_channels : mw_channel_port {
     std::map<std::string, std::string> tabs;
     int cleared = 0;
     void channel_text(const char* channel, const char* text) override { tabs[channel] += text; }
-    void clear_tabs() override { ++cleared; tabs.clear(); }
+    void clear_tabs() override {
+        ++cleared;
+        tabs.clear();
+    }
     void clear_new_text_marks() override {}
     void refresh_all() override {}
 };
@@ -91,7 +107,10 @@ struct fake_window : mw_window_port {
     void beep() override { ++beeps; }
     void request_relayout() override { ++relayouts; }
     void show_dialog(exit_dialog_kind kind) override { dialogs.push_back(kind); }
-    bool open_browser(const char* url) override { urls.push_back(url); return browser_works; }
+    bool open_browser(const char* url) override {
+        urls.push_back(url);
+        return browser_works;
+    }
     void orderly_exit() override { ++orderly; }
     void forced_exit() override { ++forced; }
 };
@@ -144,8 +163,12 @@ struct fake_link : game_link {
         }
     }
     bool get_latency(int* o, int* oa, int* p, int* pa) const override {
-        if (!latency_known) return false;
-        *o = 12; *oa = 11; *p = 30; *pa = 28;
+        if (!latency_known)
+            return false;
+        *o = 12;
+        *oa = 11;
+        *p = 30;
+        *pa = 28;
         return true;
     }
 };

@@ -20,8 +20,8 @@ bool qvserver_process::start(const std::string& executable, const std::string& d
     if (pipe(pipe_fds) != 0) {
         return false;
     }
-    std::vector<std::string> args = {executable, "--bind", "127.0.0.1", "--port", std::to_string(port), "--data",
-                                      data_dir};
+    std::vector<std::string> args = {executable,           "--bind", "127.0.0.1", "--port",
+                                     std::to_string(port), "--data", data_dir};
     std::istringstream more(extra);
     for (std::string word; more >> word;) {
         args.push_back(word);
@@ -66,7 +66,9 @@ bool qvserver_process::start(const std::string& executable, const std::string& d
     return false;
 }
 
-bool qvserver_process::signal(int number) { return pid_ > 0 && kill(pid_, number) == 0; }
+bool qvserver_process::signal(int number) {
+    return pid_ > 0 && kill(pid_, number) == 0;
+}
 
 void qvserver_process::kill_hard() {
     if (pid_ > 0) {

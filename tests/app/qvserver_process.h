@@ -6,11 +6,12 @@
 #include <string>
 
 class qvserver_process {
-public:
+  public:
     ~qvserver_process() { stop(); }
     // Starts `qvserver --bind 127.0.0.1 --port <port> --data <data_dir> [extra]`; port 0 lets the
     // server pick one. True once it printed its listening line (the port is then known).
-    bool start(const std::string& executable, const std::string& data_dir, int port, const std::string& extra = "");
+    bool start(const std::string& executable, const std::string& data_dir, int port,
+               const std::string& extra = "");
     // SIGKILL: the server vanishes without a word.
     void kill_hard();
     // SIGTERM and wait.
@@ -20,7 +21,7 @@ public:
     int port() const { return port_; }
     const std::string& output() const { return output_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
     int stdout_fd_ = -1;

@@ -27,41 +27,41 @@
 #include <string>
 
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/menu.h>
-#include <wx/init.h>
-#include <wx/uiaction.h>
 #include <wx/display.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "app/exit_dialogs.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
-#include "text/session_log.h"
-#include "text/wx/find_field.h"
-#include "text/wx/newest_text_pane.h"
 #include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
 #include "audio/velk_portaudio_driver.h"
-#include "config/system_config.h"
 #include "client_rpc/game_connection.h"
+#include "config/system_config.h"
 #include "config/zconfig.h"
 #include "displays/close_orbit_camera.h"
 #include "displays/wx/close_orbit_display.h"
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_scanner_window.h"
-#include "displays/wx/starport_display.h"
 #include "displays/wx/main_tabbed_display.h"
-#include "text/wx/velk_ansi_display.h"
-#include "widgets/wx/velk_window_snapshot.h"
-#include "widgets/wx/velk_wx_bitmap.h"
+#include "displays/wx/starport_display.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "qvserver_process.h"
+#include "text/session_log.h"
+#include "text/wx/find_field.h"
+#include "text/wx/newest_text_pane.h"
+#include "text/wx/velk_ansi_display.h"
 #include "text/wx/velk_command_line_input.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/core/velk_clipboard.h"
 #include "widgets/wx/velk_font.h"
+#include "widgets/wx/velk_window_snapshot.h"
+#include "widgets/wx/velk_wx_bitmap.h"
 
 namespace {
 const char* const PASSWORD = "s3cret-Pass";
@@ -81,8 +81,12 @@ gui_state& state() {
 }
 
 // The application this process made (wxApp::SetInstance below) and its main window.
-velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
-velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
+velk_wx* app() {
+    return static_cast<velk_wx*>(wxTheApp);
+}
+velk_mw* mw() {
+    return app() != nullptr ? app()->main_window() : nullptr;
+}
 
 void pump_once() {
     if (velk_wx* app = ::app()) {
@@ -112,7 +116,9 @@ void pump(int passes) {
     for (int i = 0; i < passes; ++i) pump_once();
 }
 
-std::string display() { return mw()->text().main_display_plain_text(); }
+std::string display() {
+    return mw()->text().main_display_plain_text();
+}
 
 // Text shown after `mark` (a length of the display text taken earlier).
 std::string display_since(size_t mark) {
@@ -172,7 +178,8 @@ void start_soundpack_server(gui_state& s) {
         << "/uwsgi;\n  scgi_temp_path " << prefix << "/scgi;\n  default_type application/octet-stream;\n"
         << "  server { listen 127.0.0.1:" << port << "; root " << QV_APP_TEST_SOUNDS << "; }\n}\n";
     std::string error_log = prefix + "/error.log", config = prefix + "/nginx.conf";
-    const char* argv[] = {nginx, "-p", prefix.c_str(), "-e", error_log.c_str(), "-c", config.c_str(), nullptr};
+    const char* argv[] = {nginx, "-p",           prefix.c_str(), "-e", error_log.c_str(),
+                          "-c",  config.c_str(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
         return;
@@ -209,7 +216,7 @@ void write_system_config(const std::string& directory, int port) {
 }
 
 class gui_environment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         gui_state& s = state();
         char root_template[] = "/tmp/qv_app_gui_XXXXXX";
@@ -217,8 +224,7 @@ public:
         s.root = root_template;
         mkdir((s.root + "/server").c_str(), 0700);
         mkdir((s.root + "/appdata").c_str(), 0700);
-        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0))
-            << s.server.output();
+        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0)) << s.server.output();
         s.port = s.server.port();
         start_soundpack_server(s);
         write_system_config(s.root + "/appdata/Quorvane", s.port);
@@ -298,7 +304,8 @@ TEST(client_gui, soundpack_arrives_and_enable_sounds_follows_the_output) {
     };
     namespace fs = std::filesystem;
     int served = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(QV_APP_TEST_SOUNDS) + "/soundpack")) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(std::string(QV_APP_TEST_SOUNDS) + "/soundpack")) {
         served += entry.path().extension() == ".ogg" ? 1 : 0;
     }
     std::string fetching = "Soundpack: fetching " + std::to_string(served) + " new or changed sounds.";
@@ -369,8 +376,8 @@ TEST(client_gui, select_text_then_type_a_command) {
     player.Text("score");
     pump_real_input();
     player.Char(WXK_RETURN);
-    ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark) << "\ninput line: '"
-                                           << mw()->text().input_text() << "'";
+    ASSERT_TRUE(wait_for(">score<", mark))
+        << display_since(mark) << "\ninput line: '" << mw()->text().input_text() << "'";
     EXPECT_TRUE(wait_for("Starwind", mark)) << display_since(mark);
 
     // Tab in the input line keeps the focus there.
@@ -434,8 +441,9 @@ TEST(client_gui, ctrl_brackets_change_the_map_size_as_the_scanners_menu_does) {
 }
 
 TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
-    for (exit_dialog_kind kind : {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
-                                  exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
+    for (exit_dialog_kind kind :
+         {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
+          exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
         exit_dialog* dialog = mw()->dialog(kind);
         ASSERT_NE(dialog, nullptr);
         EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->title_room(dialog->GetTitle()))
@@ -468,7 +476,8 @@ void shot(const char* name) {
     if (!folder)
         return;
     wxImage::AddHandler(new wxPNGHandler);
-    velk_bitmap_to_image(snapshot_window(mw())).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+    velk_bitmap_to_image(snapshot_window(mw()))
+        .SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
 // The row of the control-change column for a ship or a crew member, or -1.
@@ -532,7 +541,8 @@ TEST(client_gui, lands_and_deploys_the_spider) {
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship() != nullptr; }));
     if (model.ships.controlled_ship()->location_type == SHIP_DOCKED) {
         ASSERT_TRUE(press_action("undock"));
-        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+        ASSERT_TRUE(
+            pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
     }
     const long long blocks_before = model.mining.block_count();
     type("land");
@@ -556,13 +566,12 @@ TEST(client_gui, lands_and_deploys_the_spider) {
     EXPECT_EQ(action_labels(), "return");
     // Digging below the eight layers the landed view looked at: the spider's slice asks for more.
     const int depth = model.ships.controlled_ship()->spider_depth;
-    for (int i = depth; i < 9; i++)
-        type("down");
-    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->spider_depth == std::max(depth, 9); }));
+    for (int i = depth; i < 9; i++) type("down");
+    ASSERT_TRUE(
+        pump_until([&] { return model.ships.controlled_ship()->spider_depth == std::max(depth, 9); }));
     EXPECT_TRUE(cubes_arrive(landed_blocks));
     // Each move digs the cube out; the server sends its block again and the tunnel shows.
-    for (const char* step : {"e", "e", "se", "s", "s"})
-        type(step);
+    for (const char* step : {"e", "e", "se", "s", "s"}) type(step);
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->spider_y == 16 - 3; }));
     pump(20);
     const mining_surface_cache* cache = model.mining.find(claim);
@@ -591,14 +600,17 @@ TEST(client_gui, insystem_view_click_scans_the_body_and_right_click_flies_there)
     ASSERT_NE(model.ships.controlled_ship(), nullptr);
     const int ship_id = model.ships.controlled_ship_id();
     if (model.ships.controlled_ship()->location_type != SHIP_INSYSTEM) {
-        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type >= SHIP_INSYSTEM; }));
+        ASSERT_TRUE(
+            pump_until([&] { return model.ships.controlled_ship()->location_type >= SHIP_INSYSTEM; }));
         if (model.ships.controlled_ship()->location_type == SHIP_DOCKED)
             type("undock");
-        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+        ASSERT_TRUE(
+            pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
         type("course leave");
     }
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_INSYSTEM; }));
-    ASSERT_TRUE(pump_until([&] { return mw()->scanner_area()->shown_display() == scanner_display::close_orbit; }));
+    ASSERT_TRUE(
+        pump_until([&] { return mw()->scanner_area()->shown_display() == scanner_display::close_orbit; }));
     ASSERT_TRUE(pump_until([&] { return view->IsShownOnScreen(); }));
     pump(20);
     shot("client_insystem");
@@ -608,7 +620,8 @@ TEST(client_gui, insystem_view_click_scans_the_body_and_right_click_flies_there)
     const Body* centre = model.bodies.find(ship.system_center_locator.c_str());
     ASSERT_NE(centre, nullptr);
     const wxSize size = view->GetClientSize();
-    const double e = 2 * std::tan(5.71 / 57.29577951308232) * insystem_camera_height(*centre, ship.insystem_x, ship.insystem_y);
+    const double e = 2 * std::tan(5.71 / 57.29577951308232) *
+                     insystem_camera_height(*centre, ship.insystem_x, ship.insystem_y);
     const Body* target = centre;
     int n = 0;
     auto pixel_of = [&](const Body* body) {
@@ -696,7 +709,8 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     EXPECT_TRUE(mw()->text().channel_window_shown());
     mark = display().size();
     type("say Second line");
-    ASSERT_TRUE(pump_until([] { return mw()->text().channel_plain_text("chat").find("Second line") != std::string::npos; }));
+    ASSERT_TRUE(pump_until(
+        [] { return mw()->text().channel_plain_text("chat").find("Second line") != std::string::npos; }));
     pump(5);
     EXPECT_EQ(display_since(mark).find("says, 'Second line'"), std::string::npos) << display_since(mark);
     EXPECT_NE(mw()->text().channel_plain_text("chat").find("says, 'Second line'"), std::string::npos);
@@ -710,7 +724,8 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     const int channel_top = mw()->divider()->GetPosition().y + layout_divider::thickness;
     const int area = mw()->text().input_window()->GetPosition().y - channel_top - layout_divider::thickness;
     auto drag = [&](int from_y, int to_y) {
-        for (auto [type, y] : {std::pair{wxEVT_LEFT_DOWN, from_y}, {wxEVT_MOTION, to_y}, {wxEVT_LEFT_UP, to_y}}) {
+        for (auto [type, y] :
+             {std::pair{wxEVT_LEFT_DOWN, from_y}, {wxEVT_MOTION, to_y}, {wxEVT_LEFT_UP, to_y}}) {
             wxMouseEvent event(type);
             event.SetEventObject(handle);
             event.m_x = 40;
@@ -769,7 +784,8 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
     type("Vela");
     ASSERT_TRUE(pump_until([] { return mw()->text().input().masked(); })) << display_since(mark);
     type(PASSWORD);
-    ASSERT_TRUE(pump_until([] { return mw()->core().session().login_state() == LOGIN_STATE_PLAYING; })) << display_since(mark);
+    ASSERT_TRUE(pump_until([] { return mw()->core().session().login_state() == LOGIN_STATE_PLAYING; }))
+        << display_since(mark);
     std::string title = mw()->GetTitle().ToStdString();
     EXPECT_EQ(title.rfind("Quorvane - Company ", 0), 0u) << title;
     std::string name = title.substr(std::string("Quorvane - Company ").size());
@@ -793,14 +809,17 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
     std::string text;
     // Written within about a second of the window's ticks: waited for, on a busy machine too.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    pump_until([&] {
-        std::ifstream in(path);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        // The log may start with the login's own "is docked near": the answer to "look" comes after its echo.
-        const size_t echo = text.find(">look<");
-        return (echo != std::string::npos && text.find("is docked near", echo) != std::string::npos) ||
-               std::chrono::steady_clock::now() > give_up;
-    }, 1 << 30);
+    pump_until(
+        [&] {
+            std::ifstream in(path);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // The log may start with the login's own "is docked near": the answer to "look" comes after its
+            // echo.
+            const size_t echo = text.find(">look<");
+            return (echo != std::string::npos && text.find("is docked near", echo) != std::string::npos) ||
+                   std::chrono::steady_clock::now() > give_up;
+        },
+        1 << 30);
     EXPECT_NE(text.find(": session started "), std::string::npos) << path;
     EXPECT_NE(text.find(">look<"), std::string::npos) << text;
     EXPECT_NE(text.find("is docked near"), std::string::npos) << text;
@@ -875,7 +894,8 @@ TEST(client_gui, a_lost_connection_comes_back_on_its_own_when_asked) {
     };
     size_t mark = display().size();
     state().server.kill_hard();
-    EXPECT_TRUE(pump_for("Reconnecting to " + target + " in 2 seconds (attempt 1)", mark)) << display_since(mark);
+    EXPECT_TRUE(pump_for("Reconnecting to " + target + " in 2 seconds (attempt 1)", mark))
+        << display_since(mark);
     EXPECT_TRUE(pump_for("in 4 seconds (attempt 2)", mark)) << display_since(mark);
     ASSERT_TRUE(state().server.start(QV_SERVER_EXE, state().root + "/server", state().port))
         << state().server.output();
@@ -920,7 +940,8 @@ TEST(client_gui, find_freezes_on_the_match_and_escape_returns_to_the_newest_text
     pump(3);
     velk_text_point start, end;
     ASSERT_TRUE(main_text->model().highlight_points(&start, &end));
-    EXPECT_EQ(main_text->model().store().row_text(size_t(start.row)).substr(size_t(start.offset), 7), "Griffin");
+    EXPECT_EQ(main_text->model().store().row_text(size_t(start.row)).substr(size_t(start.offset), 7),
+              "Griffin");
     EXPECT_TRUE(main_text->model().frozen());
     EXPECT_LE(start.row, main_text->model().anchor_row());
     EXPECT_GT(start.row, main_text->model().anchor_row() - main_text->model().visible_rows());
@@ -1000,7 +1021,8 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     const saved_window_geometry kept = velk_client_system_config::instance().get_window_geometry();
     EXPECT_EQ(kept.width, 700);
     EXPECT_EQ(kept.height, 500);
-    velk_client_system_config::instance().set_window_geometry(saved_window_geometry{5000, 4000, 700, 500, false});
+    velk_client_system_config::instance().set_window_geometry(
+        saved_window_geometry{5000, 4000, 700, 500, false});
     mw()->restore_window_geometry();
     pump(3);
     wxRect screen = wxDisplay(0u).GetClientArea();
@@ -1054,7 +1076,8 @@ TEST(client_gui, paging_back_splits_the_text_and_the_newest_lines_keep_arriving_
     auto pane_pixels = [] {
         const velk_bitmap& bitmap = mw()->newest_pane()->render();
         std::vector<uint32_t> pixels;
-        for (int y = 0; y < bitmap.height(); ++y) pixels.insert(pixels.end(), bitmap.row(y), bitmap.row(y) + bitmap.width());
+        for (int y = 0; y < bitmap.height(); ++y)
+            pixels.insert(pixels.end(), bitmap.row(y), bitmap.row(y) + bitmap.width());
         return pixels;
     };
     const std::vector<uint32_t> before = pane_pixels();
@@ -1122,7 +1145,8 @@ TEST(client_gui, default_preferences_asks_first_and_says_what_changed) {
     mw()->run_menu_command(MENU_DEFAULT_PREFERENCES);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(ZConfig::instance().current().channel_window_enable, 0);
-    EXPECT_NE(display_since(mark).find("Tabbed Channel Window: on -> off"), std::string::npos) << display_since(mark);
+    EXPECT_NE(display_since(mark).find("Tabbed Channel Window: on -> off"), std::string::npos)
+        << display_since(mark);
     mark = display().size();
     mw()->run_menu_command(MENU_DEFAULT_PREFERENCES);
     EXPECT_NE(display_since(mark).find("nothing changed"), std::string::npos) << display_since(mark);
@@ -1139,7 +1163,8 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
         core.router().process_rx_kv_pair(bytes.substr(0, 8).c_str(), bytes.c_str());
         core.router().process_rx_kv_pair("config", bytes.c_str());
         core.router().process_rx_kv_pair("event", bytes.c_str());
-        if (round % 20 == 0) pump_once();
+        if (round % 20 == 0)
+            pump_once();
     }
     core.router().text_block(reinterpret_cast<const unsigned char*>("\xff\xfd\x01"), 3);  // echo back on
     core.router().process_rx_kv_pair("event", "");
@@ -1148,7 +1173,8 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
     std::string burst;
     burst.reserve(100u << 20);
     for (int i = 0; burst.size() < (100u << 20); ++i) {
-        burst += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + " of a long burst\x1b[0m\n";
+        burst +=
+            "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) + " of a long burst\x1b[0m\n";
     }
     for (size_t at = 0; at < burst.size(); at += 1u << 20) {
         size_t length = std::min<size_t>(1u << 20, burst.size() - at);

@@ -49,7 +49,8 @@ struct audio_view : character_config_view {
     void apply_text_font(const std::string&, int) override {}
     void apply_button_font(const std::string&, int) override {}
     void set_menu_check(int menu_id, bool checked) override {
-        if (menu_id == 19) checks.push_back(checked ? "19 on" : "19 off");
+        if (menu_id == 19)
+            checks.push_back(checked ? "19 on" : "19 off");
     }
     void set_button_tooltips(bool) override {}
     void set_compact_spacing(bool) override {}
@@ -73,7 +74,7 @@ std::string read_file(const fs::path& path) {
 }
 
 class audio_switch_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_level_ = log_level;
         char pattern[] = "/tmp/qv_app_audio_XXXXXX";
@@ -93,8 +94,10 @@ protected:
     void TearDown() override {
         replace_audio_output(nullptr);
         reset_process_state_for_tests();
-        if (had_appdata_) setenv("APPDATA", saved_appdata_.c_str(), 1);
-        else unsetenv("APPDATA");
+        if (had_appdata_)
+            setenv("APPDATA", saved_appdata_.c_str(), 1);
+        else
+            unsetenv("APPDATA");
         log_level = saved_level_;
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -106,7 +109,7 @@ protected:
     fake_audio_output output_;
     audio_view view_;
 
-private:
+  private:
     int saved_level_ = 1;
     std::string saved_appdata_;
     bool had_appdata_ = false;
@@ -118,8 +121,9 @@ TEST_F(audio_switch_test, a_failed_start_at_boot_switches_audio_off_for_good) {
     int ticks_cleared = 0;
     log_capture log;
     EXPECT_FALSE(start_audio_at_boot([&] { ++ticks_cleared; }));
-    EXPECT_TRUE(log.contains("Warning in velk_mw::delayed_initialization() - unable to open audio path.  "
-                             "Disabling in config.\n"));
+    EXPECT_TRUE(
+        log.contains("Warning in velk_mw::delayed_initialization() - unable to open audio path.  "
+                     "Disabling in config.\n"));
     EXPECT_EQ(audio_setting(), 0);
     EXPECT_EQ(ticks_cleared, 1);
     EXPECT_EQ(view_.checks.back(), "19 off");
@@ -202,7 +206,9 @@ TEST(soundpack_status, the_player_sees_each_run_once) {
         {"a run that fetches",
          {started, progress, progress, fetched},
          "\nSoundpack: fetching 14 new or changed sounds.\nSoundpack: 14 of 14 sounds updated.\n"},
-        {"some files failed", {started, partly}, "\nSoundpack: fetching 14 new or changed sounds.\nSoundpack: 12 of 14 sounds updated.\n"},
+        {"some files failed",
+         {started, partly},
+         "\nSoundpack: fetching 14 new or changed sounds.\nSoundpack: 12 of 14 sounds updated.\n"},
         {"up to date", {up_to_date, up_to_date}, ""},
         {"the same failure every ten minutes",
          {unreachable, unreachable, unreachable},
@@ -212,7 +218,8 @@ TEST(soundpack_status, the_player_sees_each_run_once) {
          "\nSoundpack update failed (cannot fetch the file list); trying again in ten minutes.\n"
          "Soundpack update failed (cannot write the soundpack folder); trying again in ten minutes.\n"
          "Soundpack update failed (cannot fetch the file list); trying again in ten minutes.\n"},
-        {"a failure without a reason", {status{status::FINISHED, 0, 0, 0, 0, 0, false, ""}},
+        {"a failure without a reason",
+         {status{status::FINISHED, 0, 0, 0, 0, 0, false, ""}},
          "\nSoundpack update failed (unknown reason); trying again in ten minutes.\n"},
     };
     for (const auto& c : cases) {

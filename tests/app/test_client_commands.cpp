@@ -5,7 +5,9 @@
 #include "foundation/log_capture.h"
 
 namespace {
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 }  // namespace
 
 TEST(client_commands, abbreviations_pick_the_first_command_in_table_order) {
@@ -55,10 +57,12 @@ TEST(client_commands, disconnected_bare_words) {
         std::vector<int> connects;
         bool shutdown;
     } cases[] = {
-        {"connect", {0}, false},      {"con 4200", {4200}, false}, {"co 4200", {}, false},
-        {"login 5000", {5000}, false}, {"rpcconnect", {0}, false}, {"restart x", {0}, false},
-        {"quit", {}, true},           {"qu", {}, false},           {"ex", {}, true},
-        {"look", {}, false},          {"//", {}, false},           {"//d", {}, false},
+        {"connect", {0}, false},    {"con 4200", {4200}, false},
+        {"co 4200", {}, false},     {"login 5000", {5000}, false},
+        {"rpcconnect", {0}, false}, {"restart x", {0}, false},
+        {"quit", {}, true},         {"qu", {}, false},
+        {"ex", {}, true},           {"look", {}, false},
+        {"//", {}, false},          {"//d", {}, false},
     };
     for (const auto& c : cases) {
         shell_fixture shell;
@@ -133,7 +137,8 @@ TEST(client_commands, history_lists_oldest_first_numbered_down_to_one) {
     shell_fixture shell;
     shell.input.history = {"", "newest", "middle", "oldest"};
     shell.core.commands().process_input_line("//history", false);
-    EXPECT_TRUE(contains(shell.display.plain(), "\nRecent Command History:\n 3 - oldest\n 2 - middle\n 1 - newest\n"))
+    EXPECT_TRUE(
+        contains(shell.display.plain(), "\nRecent Command History:\n 3 - oldest\n 2 - middle\n 1 - newest\n"))
         << shell.display.plain();
 }
 
@@ -181,7 +186,8 @@ TEST(client_commands, debug_status_names_the_log_that_failed_at_start) {
     EXPECT_FALSE(velk_log_sink().open("/nonexistent_dir_qv/zclient_log.txt"));
     shell_fixture shell;
     shell.core.commands().process_input_line("//debugfilename", false);
-    EXPECT_TRUE(contains(shell.display.plain(), "The failed filename is:  /nonexistent_dir_qv/zclient_log.txt\n"))
+    EXPECT_TRUE(
+        contains(shell.display.plain(), "The failed filename is:  /nonexistent_dir_qv/zclient_log.txt\n"))
         << shell.display.plain();
     velk_log_sink().reset_for_tests();
 }
@@ -212,9 +218,10 @@ TEST(client_commands, disconnect_closes_the_connection_and_reports) {
     EXPECT_EQ(shell.link.closes, 1);
     EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_NONE);
     EXPECT_EQ(shell.window.title, "Quorvane");
-    EXPECT_TRUE(contains(shell.display.log,
-                         "[0,55]\n[0,55]\n[0,55]Connection to server closed.\n[0,55]\n[0,55]\n[0,55]To log in again, "
-                         "type '[1,51]connect[0,55]' or use the [1,51]File / Connect[0,55] menu option.\n[0,55]\n"));
+    EXPECT_TRUE(
+        contains(shell.display.log,
+                 "[0,55]\n[0,55]\n[0,55]Connection to server closed.\n[0,55]\n[0,55]\n[0,55]To log in again, "
+                 "type '[1,51]connect[0,55]' or use the [1,51]File / Connect[0,55] menu option.\n[0,55]\n"));
     shell_fixture offline;
     offline.core.commands().process_input_line("//disconnect", false);
     EXPECT_TRUE(contains(offline.display.plain(), "Disconnecting."));
@@ -267,17 +274,20 @@ TEST(client_commands, web_pages_open_on_the_next_tick_with_their_notice) {
     shell.core.tick_chores();
     EXPECT_EQ(shell.window.urls[1], "http://site.test:8080/changes");
     shell.core.tick_chores();
-    EXPECT_TRUE(contains(shell.display.plain(), "Sorry, but I can't seem open your browser.\n\nhttp://site.test:8080/changes"));
+    EXPECT_TRUE(contains(shell.display.plain(),
+                         "Sorry, but I can't seem open your browser.\n\nhttp://site.test:8080/changes"));
     EXPECT_FALSE(contains(shell.display.plain(), "Changelog"));
 }
 
 TEST(client_commands, ingame_help_and_connect_menu) {
     shell_fixture shell;
     shell.core.screens().show_ingame_help(false);
-    EXPECT_TRUE(contains(shell.display.plain(), "You must be connected to the server to view the in-game help."));
+    EXPECT_TRUE(
+        contains(shell.display.plain(), "You must be connected to the server to view the in-game help."));
     shell.go_online(LOGIN_STATE_NONE);
     shell.core.screens().show_ingame_help(false);
-    EXPECT_TRUE(contains(shell.display.plain(), "Sorry, but in-game help isn't available until after you have logged in."));
+    EXPECT_TRUE(contains(shell.display.plain(),
+                         "Sorry, but in-game help isn't available until after you have logged in."));
     shell.core.session().set_login_state(LOGIN_STATE_PLAYING);
     shell.core.screens().show_ingame_help(true);
     EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"help me"}));

@@ -21,8 +21,10 @@ TEST(exit_flow, program_exit_by_connection_and_login_state) {
     };
     for (const auto& c : cases) {
         shell_fixture shell;
-        if (c.online) shell.go_online(c.state);
-        else shell.core.session().set_login_state(c.state);
+        if (c.online)
+            shell.go_online(c.state);
+        else
+            shell.core.session().set_login_state(c.state);
         shell.core.exits().verify_program_exit();
         EXPECT_EQ(shell.window.dialogs, c.dialogs);
         EXPECT_EQ(shell.link.sent, c.sent);

@@ -14,18 +14,12 @@ TEST(logfile_choice, the_name_decides_and_the_filter_fills_in) {
         const char* path;
         bool plain;
     } cases[] = {
-        {"/tmp/game.txt", 0, "/tmp/game.txt", true},
-        {"/tmp/game.TXT", 0, "/tmp/game.TXT", true},
-        {"/tmp/game.html", 1, "/tmp/game.html", false},
-        {"/tmp/game.htm", 1, "/tmp/game.htm", false},
-        {"/tmp/game.Html", 1, "/tmp/game.Html", false},
-        {"/tmp/game", 0, "/tmp/game.html", false},
-        {"/tmp/game", 1, "/tmp/game.txt", true},
-        {"/tmp/game.", 1, "/tmp/game.txt", true},
-        {"/tmp/.hidden", 1, "/tmp/.hidden.txt", true},
-        {"/tmp/v1.2/game", 0, "/tmp/v1.2/game.html", false},
-        {"/tmp/game.log", 0, "/tmp/game.log", false},
-        {"/tmp/game.log", 1, "/tmp/game.log", true},
+        {"/tmp/game.txt", 0, "/tmp/game.txt", true},    {"/tmp/game.TXT", 0, "/tmp/game.TXT", true},
+        {"/tmp/game.html", 1, "/tmp/game.html", false}, {"/tmp/game.htm", 1, "/tmp/game.htm", false},
+        {"/tmp/game.Html", 1, "/tmp/game.Html", false}, {"/tmp/game", 0, "/tmp/game.html", false},
+        {"/tmp/game", 1, "/tmp/game.txt", true},        {"/tmp/game.", 1, "/tmp/game.txt", true},
+        {"/tmp/.hidden", 1, "/tmp/.hidden.txt", true},  {"/tmp/v1.2/game", 0, "/tmp/v1.2/game.html", false},
+        {"/tmp/game.log", 0, "/tmp/game.log", false},   {"/tmp/game.log", 1, "/tmp/game.log", true},
     };
     for (const auto& c : cases) {
         logfile_choice choice = choose_logfile_format(c.typed, c.filter);

@@ -1,5 +1,5 @@
-#include "app/main_layout.h"
 #include <algorithm>
+#include "app/main_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ TEST(main_layout, tiny_window_keeps_every_size_positive) {
         in.client_height = height;
         in.channel_window_shown = true;
         main_layout out = compute_main_layout(in);
-        for (const layout_rect& r : {out.control_change, out.scanner_tabs, out.input, out.channel, out.main_display}) {
+        for (const layout_rect& r :
+             {out.control_change, out.scanner_tabs, out.input, out.channel, out.main_display}) {
             EXPECT_GE(r.width, 1);
             EXPECT_GE(r.height, 1);
         }
@@ -112,7 +113,10 @@ TEST(window_geometry, a_saved_window_comes_back_on_a_visible_screen) {
     } cases[] = {
         {"as saved", {100, 50, 984, 728, false}, &two_screens, {100, 50, 984, 728, false}},
         {"on the second screen", {2000, 100, 1000, 700, true}, &two_screens, {2000, 100, 1000, 700, true}},
-        {"the second screen has gone", {2000, 100, 1000, 700, false}, &one_screen, {280, 20, 1000, 700, false}},
+        {"the second screen has gone",
+         {2000, 100, 1000, 700, false},
+         &one_screen,
+         {280, 20, 1000, 700, false}},
         {"larger than the screen", {-50, -30, 3000, 2000, false}, &one_screen, {0, 0, 1280, 720, false}},
         {"half off the right edge", {1800, 400, 984, 728, false}, &two_screens, {1920, 296, 984, 728, false}},
         {"below the minimum", {10, 10, 100, 50, false}, &one_screen, {10, 10, 400, 200, false}},

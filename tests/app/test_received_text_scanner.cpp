@@ -35,15 +35,23 @@ TEST(received_text_scanner, control_sequences) {
         std::string text;
     } cases[] = {
         {"abc", "T", "abc"},
-        {"ab\x07" "cd", "BT", "abcd"},  // the bell does not split the text
+        {"ab\x07"
+         "cd",
+         "BT", "abcd"},  // the bell does not split the text
         {std::string("a\0b", 3), "T", "ab"},
         {"Password: \xff\xfe\x01", "T-", "Password: "},
-        {"ok\xff\xfd\x01" "more", "T+T", "okmore"},
+        {"ok\xff\xfd\x01"
+         "more",
+         "T+T", "okmore"},
         {"\xff\xfb\x01x", "T", "x"},  // will-echo changes nothing
         {"\xff\xfc\x01x", "T", "x"},
-        {"\xff" "Ax", "T", "x"},        // unknown command byte: the pair is dropped
-        {"\xff\xfe\x02x", "T", "x"},    // another option: dropped
-        {"\xff\xff" "x", "T", "x"},
+        {"\xff"
+         "Ax",
+         "T", "x"},                   // unknown command byte: the pair is dropped
+        {"\xff\xfe\x02x", "T", "x"},  // another option: dropped
+        {"\xff\xff"
+         "x",
+         "T", "x"},
     };
     for (const auto& c : cases) {
         received_text_scanner scanner;

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "fake_ports.h"
 #include <ctime>
+#include "fake_ports.h"
 
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 
 namespace {
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 void text(shell_fixture& shell, const std::string& bytes) {
     shell.core.router().text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -28,7 +30,9 @@ TEST(server_events, password_prompt_masks_and_login_unmasks) {
     text(shell, "\xfe\x01");
     EXPECT_TRUE(shell.input.masked_flag);
     EXPECT_EQ(shell.display.game_text, "Password: ");
-    text(shell, "\xff\xfd\x01" "ok\x07");
+    text(shell,
+         "\xff\xfd\x01"
+         "ok\x07");
     EXPECT_FALSE(shell.input.masked_flag);
     EXPECT_EQ(shell.window.beeps, 1);
     text(shell, "\xff\xfe\x01");
@@ -45,7 +49,8 @@ TEST(server_events, connection_status_resets_the_text_scanner) {
     shell.core.router().connection_status(CONNECT_STATUS_AUTHENTICATED);
     EXPECT_EQ(shell.window.status, "connected");
     shell.core.router().connection_status(CONNECT_STATUS_FAILED);
-    EXPECT_TRUE(contains(shell.display.plain(), "Unable to connect to remote server.\nPlease check your network connection.\n"));
+    EXPECT_TRUE(contains(shell.display.plain(),
+                         "Unable to connect to remote server.\nPlease check your network connection.\n"));
 }
 
 TEST(server_events, login_switches_character_title_and_state) {
@@ -82,7 +87,8 @@ TEST(server_events, events_and_unknown_keys) {
     EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
     shell.core.router().process_rx_kv_pair("event", "NEWCREATE");
     EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
-    EXPECT_TRUE(capture.contains("Warning in velk_mw::process_tagged_data(), got unhandled event 'NEWCREATE'.\n"));
+    EXPECT_TRUE(
+        capture.contains("Warning in velk_mw::process_tagged_data(), got unhandled event 'NEWCREATE'.\n"));
     shell.core.router().process_rx_kv_pair("event", "Colorflash ff0000 000000 20");
     EXPECT_TRUE(contains(shell.display.log, "[colorflash ff0000 000000 20]"));
     shell.settings.colorflash = false;
@@ -90,7 +96,8 @@ TEST(server_events, events_and_unknown_keys) {
     shell.core.router().process_rx_kv_pair("event", "colorflash 00ff00 000000 20");
     EXPECT_TRUE(shell.display.log.empty());
     shell.core.router().process_rx_kv_pair("weather", "rain");
-    EXPECT_TRUE(capture.contains("Warning in velk_mw::process_rx_kv_pair(), no handler for key 'weather', value 'rain'.\n"));
+    EXPECT_TRUE(capture.contains(
+        "Warning in velk_mw::process_rx_kv_pair(), no handler for key 'weather', value 'rain'.\n"));
     shell.core.router().process_rx_kv_pair("LOGIN", "x");
     EXPECT_EQ(shell.core.session().login_state(), LOGIN_STATE_LOGGED_OFF);
     shell.core.router().process_rx_kv_pair("event", "");
@@ -180,7 +187,8 @@ TEST(server_events, sound_goes_to_the_player_when_enabled) {
 TEST(server_events, a_large_burst_arrives_whole) {
     shell_fixture shell;
     std::string burst;
-    for (int i = 0; burst.size() < 3 * 1000 * 1000; ++i) burst += "line " + std::to_string(i) + " of the burst\n";
+    for (int i = 0; burst.size() < 3 * 1000 * 1000; ++i)
+        burst += "line " + std::to_string(i) + " of the burst\n";
     text(shell, burst);
     EXPECT_EQ(shell.display.game_text, burst);
 }

@@ -30,8 +30,10 @@ std::unique_ptr<vrk> read_key(const char* name, bool is_private) {
     std::string text;
     auto key = std::make_unique<vrk>();
     std::string path = std::string(QV_KEYS_DIR) + "/" + name;
-    if (!velk_read_key_text_file(path.c_str(), &text)) return nullptr;
-    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str()))) return nullptr;
+    if (!velk_read_key_text_file(path.c_str(), &text))
+        return nullptr;
+    if (!(is_private ? key->ivkt(text.c_str()) : key->ipkt(text.c_str())))
+        return nullptr;
     return key;
 }
 
@@ -75,7 +77,7 @@ struct recorded_events : game_connection_events {
 };
 
 class game_connection_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_process_state_for_tests();
         velk_server_socket::install_main_loop_passes();
@@ -86,22 +88,28 @@ protected:
         server_key_ = read_key("dev_server.key", true);
         ASSERT_TRUE(root_ && client_key_ && server_key_);
         velk_builtin_keys_replace(std::move(root_), std::move(client_key_));
-        listener_ = velk_rpc_listen("127.0.0.1", 0, server_key_.get(), [this](velk_server_rpc_socket* socket) {
-            server_socket_ = socket;
-            // The listener's registry deletes a closed socket; the test must not send through it.
-            socket->set_closed_callback([this](velk_server_rpc_socket* closed, const char*) {
-                if (server_socket_ == closed) server_socket_ = nullptr;
+        listener_ =
+            velk_rpc_listen("127.0.0.1", 0, server_key_.get(), [this](velk_server_rpc_socket* socket) {
+                server_socket_ = socket;
+                // The listener's registry deletes a closed socket; the test must not send through it.
+                socket->set_closed_callback([this](velk_server_rpc_socket* closed, const char*) {
+                    if (server_socket_ == closed)
+                        server_socket_ = nullptr;
+                });
+                socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
+                socket->register_packet_handler(
+                    new velk_rpc_packet_callback_handler<velk_client_rpc::text_block>(
+                        "text_block",
+                        [this](velk_rpc_channel_interface*, const velk_frame_header&,
+                               velk_client_rpc::text_block& block) { commands_.push_back(block.text()); }));
+                socket->register_packet_handler(
+                    new velk_rpc_packet_callback_handler<velk_client_rpc::version_info>(
+                        "versioninfo", [this](velk_rpc_channel_interface*, const velk_frame_header&,
+                                              velk_client_rpc::version_info& info) {
+                            version_ = info.client_version() + "|" + info.client_uuid() + "|" +
+                                       info.client_protocol();
+                        }));
             });
-            socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
-            socket->register_packet_handler(new velk_rpc_packet_callback_handler<velk_client_rpc::text_block>(
-                "text_block", [this](velk_rpc_channel_interface*, const velk_frame_header&,
-                                     velk_client_rpc::text_block& block) { commands_.push_back(block.text()); }));
-            socket->register_packet_handler(new velk_rpc_packet_callback_handler<velk_client_rpc::version_info>(
-                "versioninfo", [this](velk_rpc_channel_interface*, const velk_frame_header&,
-                                      velk_client_rpc::version_info& info) {
-                    version_ = info.client_version() + "|" + info.client_uuid() + "|" + info.client_protocol();
-                }));
-        });
         ASSERT_NE(listener_, nullptr);
         connection_ = std::make_unique<game_connection>(&events_, "127.0.0.1", listener_->port);
         events_.link = connection_.get();
@@ -117,9 +125,11 @@ protected:
     bool pump_until(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int pass = 0; std::chrono::steady_clock::now() < deadline; ++pass) {
-            if (done()) return true;
+            if (done())
+                return true;
             server_main_loop_pass();
-            if (pass % 32 == 31) velk_sleep_ms(1);
+            if (pass % 32 == 31)
+                velk_sleep_ms(1);
         }
         return done();
     }
@@ -149,7 +159,8 @@ protected:
 TEST_F(game_connection_test, connects_authenticates_and_sends_identity) {
     ASSERT_NO_FATAL_FAILURE(connect_and_authenticate());
     EXPECT_EQ(events_.starting, 1);
-    EXPECT_EQ(events_.statuses, (std::vector<int>{CONNECT_STATUS_TRANSPORT_UP, CONNECT_STATUS_AUTHENTICATED}));
+    EXPECT_EQ(events_.statuses,
+              (std::vector<int>{CONNECT_STATUS_TRANSPORT_UP, CONNECT_STATUS_AUTHENTICATED}));
     EXPECT_EQ(version_, "1.100-w32-rc4|DFLTtestuuid|qvClient");
 }
 
@@ -178,8 +189,9 @@ TEST_F(game_connection_test, sends_only_the_client_packets_with_their_message_ty
         EXPECT_EQ(connection_->send_packet("command_output", block), 0);
         EXPECT_TRUE(capture.contains("'command_output' is not a packet the client sends")) << capture.text();
         EXPECT_EQ(connection_->send_packet(client_packet::text_block, velk_client_rpc::version_info()), 0);
-        EXPECT_TRUE(capture.contains("packet 'text_block' carries velk_client_rpc.text_block, not "
-                                     "velk_client_rpc.version_info"))
+        EXPECT_TRUE(
+            capture.contains("packet 'text_block' carries velk_client_rpc.text_block, not "
+                             "velk_client_rpc.version_info"))
             << capture.text();
     }
     ASSERT_TRUE(pump_until([&] { return commands_.size() == 1; }));

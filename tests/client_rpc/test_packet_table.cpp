@@ -21,11 +21,15 @@ struct recording_sink : packet_sink {
     void packet_handled(const char* name, const google::protobuf::MessageLite&) override {
         calls.push_back(std::string("handled ") + name);
     }
-    void text_block(const velk_client_rpc::text_block& m) override { calls.push_back("text_block " + m.text()); }
+    void text_block(const velk_client_rpc::text_block& m) override {
+        calls.push_back("text_block " + m.text());
+    }
     void command_output(const velk_client_rpc::text_block& m) override {
         calls.push_back("command_output " + m.extra_info());
     }
-    void kv_pair(const velk_client_rpc::generic_kv_event& m) override { calls.push_back("kv_pair " + m.key()); }
+    void kv_pair(const velk_client_rpc::generic_kv_event& m) override {
+        calls.push_back("kv_pair " + m.key());
+    }
     void ship_position(const qvclient_rpc::ship_data& m) override {
         calls.push_back("ship_position " + std::to_string(m.ship_id()));
     }
@@ -95,7 +99,8 @@ TEST(packet_table, holds_every_server_packet_once_with_its_message_type) {
         EXPECT_EQ(handler->service_name, want.name);
         EXPECT_EQ(handler->expected_type, want.type);
     }
-    EXPECT_EQ(find_packet_row("KVP extra"), find_packet_row("kvp")) << "names compare by first word, any case";
+    EXPECT_EQ(find_packet_row("KVP extra"), find_packet_row("kvp"))
+        << "names compare by first word, any case";
     EXPECT_EQ(find_packet_row("surface_req"), nullptr) << "client-to-server packets are not rows";
 }
 
@@ -157,11 +162,11 @@ TEST(packet_table, each_row_calls_its_own_sink_method_then_packet_handled) {
     qvclient_rpc::ship_data ship;
     ship.set_ship_id(7);
     deliver("ship_pos", ship, &sink);
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"text_block hello", "handled text_block",
-                                                    "command_output tab3", "handled command_output",
-                                                    "starport u1 8 8 3", "handled starport_data",
-                                                    "starport_clear u1 8 8 3", "handled starport_clear",
-                                                    "ship_position 7", "handled ship_pos"}));
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"text_block hello", "handled text_block", "command_output tab3",
+                                        "handled command_output", "starport u1 8 8 3",
+                                        "handled starport_data", "starport_clear u1 8 8 3",
+                                        "handled starport_clear", "ship_position 7", "handled ship_pos"}));
 }
 
 TEST(packet_table, a_wrong_message_type_or_a_gone_receiver_reaches_no_method) {

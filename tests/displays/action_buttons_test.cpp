@@ -83,8 +83,9 @@ TEST_F(action_buttons_test, button_table_per_location_type) {
         {99, ""},
         {3, "general scan@0+tab | mining scan@16+tab | show mining claim@32+tab | leave orbit@64"},
         {4, "disembark@0 | undock@32"},
-        {5, "deploy spider@0 | general scan@32+tab | mining scan@48+tab | show mining claim@64+tab | "
-            "launch@96"},
+        {5,
+         "deploy spider@0 | general scan@32+tab | mining scan@48+tab | show mining claim@64+tab | "
+         "launch@96"},
         {6, "return@0"},
         {2, "stop@0 | leave system@16 | system scan@48+tab | [ use scanners ]@80"},
     };
@@ -263,8 +264,9 @@ TEST_F(action_buttons_test, stale_check_follows_the_in_system_centre) {
 TEST_F(action_buttons_test, bad_indices_and_big_systems) {
     scanner_tab_state tab(model, &port);
     EXPECT_EQ(tab.get_or_create_action_button(1001, "x", "x", nullptr, false), nullptr);
-    EXPECT_NE(log.text().find("Error in main_scanner_window_tab::get_or_create_action_button(), index was 1001."),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("Error in main_scanner_window_tab::get_or_create_action_button(), index was 1001."),
+        std::string::npos);
     EXPECT_EQ(tab.get_or_create_action_button(-1, "x", "x", nullptr, false), nullptr);
     ASSERT_NE(tab.get_or_create_action_button(1000, "x", std::string(1000, 'c'), nullptr, false), nullptr);
     EXPECT_EQ(tab.buttons().size(), 1001u);

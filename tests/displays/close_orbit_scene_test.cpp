@@ -45,15 +45,16 @@ TEST_F(close_orbit_test, camera_distance_per_mode_and_scale) {
     const struct {
         double radius, scale, factor;
     } cases[] = {
-        {6e6, 1.0, 2500000.0 / 6e6 + 1.8},         // large body: v = 2.5e6 / R + 1.8
-        {5e6, 1.0, 2.3},                           // at 5e6 the logarithm branch: 2 ln 1 + 2.3
-        {1e6, 1.0, 2 * std::log(5.0) + 2.3},       // small body
+        {6e6, 1.0, 2500000.0 / 6e6 + 1.8},    // large body: v = 2.5e6 / R + 1.8
+        {5e6, 1.0, 2.3},                      // at 5e6 the logarithm branch: 2 ln 1 + 2.3
+        {1e6, 1.0, 2 * std::log(5.0) + 2.3},  // small body
         {1e6, 1 / 1.3, (2 * std::log(5.0) + 2.3) / 1.3},
-        {6e6, 0.5, 1.5},                           // zoomed in past the floor
+        {6e6, 0.5, 1.5},  // zoomed in past the floor
         {6e8, 1.3 * 1.3, (2500000.0 / 6e8 + 1.8) * 1.69},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(close_orbit_distance_factor(c.radius, c.scale), c.factor, 1e-9) << c.radius << " " << c.scale;
+        EXPECT_NEAR(close_orbit_distance_factor(c.radius, c.scale), c.factor, 1e-9)
+            << c.radius << " " << c.scale;
 
     body({"u1 3 4", 2, 500, -200, 6e6});
     DisplayShip& ship = ship_at(3, "u1 3 4");
@@ -96,11 +97,12 @@ TEST_F(close_orbit_test, insystem_camera_height_grows_with_the_ship_distance) {
         double distance, height;
     } cases[] = {
         {0, ((c - g) / std::max(3.0, c - g) * 4.8 + 2.2) * 5},  // at the centre s = 1
-        {1e5, ((c - g) / (c - g) * 4.8 + 2.2) * 1e5 * 5},        // inside the inner radius: f < g
+        {1e5, ((c - g) / (c - g) * 4.8 + 2.2) * 1e5 * 5},       // inside the inner radius: f < g
         {1e7, ((c - std::log(1e7)) / (c - g) * 4.8 + 2.2) * 1e7 * 5},
         {5e9, 2.2 * 5e9 * 5},  // beyond the influence radius
     };
-    for (const auto& k : cases) EXPECT_NEAR(insystem_camera_height(b, k.distance, 0), k.height, k.height * 1e-12);
+    for (const auto& k : cases)
+        EXPECT_NEAR(insystem_camera_height(b, k.distance, 0), k.height, k.height * 1e-12);
     DisplayShip& ship = ship_at(2, "u1 3 4", 0, 1e7);
     close_orbit_camera camera = place_close_orbit_camera(2, b, ship, 7.0, 12345);  // no scale, no turn
     EXPECT_NEAR(camera.position.z, cases[2].height, 1e-3);
@@ -114,13 +116,13 @@ TEST_F(close_orbit_test, level_of_detail_takes_the_fewest_triangles_above_a_quar
         double size;
         int chosen;
     } cases[] = {
-        {{2, 4, 8}, 0, 0},        // T = 0: the first (fewest) stays
-        {{2, 4, 8}, 3, 1},        // T = 2.25: 4 is the fewest above
-        {{2, 4, 8}, 5, 2},        // T = 6.25
-        {{2, 4, 8}, 100, 2},      // none above T: the largest
-        {{8, 2, 4}, 3, 2},        // unordered
-        {{8, 2, 4}, 0.5, 1},      // T = 0.0625: 2
-        {{4, 4, 8}, 3, 0},        // equal layers: the first
+        {{2, 4, 8}, 0, 0},    // T = 0: the first (fewest) stays
+        {{2, 4, 8}, 3, 1},    // T = 2.25: 4 is the fewest above
+        {{2, 4, 8}, 5, 2},    // T = 6.25
+        {{2, 4, 8}, 100, 2},  // none above T: the largest
+        {{8, 2, 4}, 3, 2},    // unordered
+        {{8, 2, 4}, 0.5, 1},  // T = 0.0625: 2
+        {{4, 4, 8}, 3, 0},    // equal layers: the first
         {{8}, 1000, 0},
     };
     for (const auto& c : cases) {
@@ -211,11 +213,10 @@ TEST_F(close_orbit_test, picking_takes_the_nearest_body_and_the_first_found_on_a
         int mx, my;
         const char* picked;
     } cases[] = {
-        {61, 51, "u1 3 4 1"},  // on bodies 1 and 2: the first in orbit order
-        {59, 51, "u1 3 4 1"},  // nearer to them than to the centre
-        {51, 51, "u1 3 4"},    // on the centre and body 3: the centre first
-        {54, 51, "u1 3 4"},
-        {0, 0, nullptr},       // far off in a corner: nothing within e^2/64
+        {61, 51, "u1 3 4 1"},                   // on bodies 1 and 2: the first in orbit order
+        {59, 51, "u1 3 4 1"},                   // nearer to them than to the centre
+        {51, 51, "u1 3 4"},                     // on the centre and body 3: the centre first
+        {54, 51, "u1 3 4"},   {0, 0, nullptr},  // far off in a corner: nothing within e^2/64
     };
     for (const auto& c : cases)
         EXPECT_EQ(pick_body(b, ship, c.mx, c.my, 100, 100), c.picked ? find(c.picked) : nullptr) << c.mx;
@@ -235,7 +236,8 @@ TEST_F(close_orbit_test, pick_limit_is_inclusive_at_e_over_eight) {
         int mx;
         bool picked;
     } cases[] = {{51, true}, {51 + 12, true}, {51 + 13, false}, {51 - 12, true}, {51 - 13, false}};
-    for (const auto& c : cases) EXPECT_EQ(pick_body(b, ship, c.mx, 51, 100, 100) != nullptr, c.picked) << c.mx;
+    for (const auto& c : cases)
+        EXPECT_EQ(pick_body(b, ship, c.mx, 51, 100, 100) != nullptr, c.picked) << c.mx;
     EXPECT_GT(e, 0);
 }
 
@@ -326,7 +328,7 @@ TEST_F(close_orbit_test, small_bodies_are_points_in_mode_two_and_globes_in_mode_
     EXPECT_EQ(level.influence.size(), 1u);
     EXPECT_EQ(level.influence[0].points.size(), 90u);
     EXPECT_NEAR(level.influence[0].points[0].x, 1e10, 1e-3);  // L.x + influence radius - camera x
-    ASSERT_EQ(frame.overlay.size(), 1u);  // the ship marker
+    ASSERT_EQ(frame.overlay.size(), 1u);                      // the ship marker
     EXPECT_EQ(frame.overlay[0].points.size(), 8u);
 
     // Mode 0 at a distance where the planet is 3 pixels across: a globe (3 > 1.5), with no axis (3 <= 8).
@@ -358,8 +360,8 @@ TEST_F(close_orbit_test, mode_zero_body_three_pixels_across_is_a_globe_with_its_
     ASSERT_EQ(frame.levels[0].planets.size(), 1u);
     const scene_planet& near = frame.levels[0].planets[0];
     EXPECT_EQ(near.look, planet_look::globe);
-    EXPECT_TRUE(near.axis);       // a close body is far more than 8 pixels across
-    EXPECT_EQ(near.layer, 1);     // T is large: the biggest layer
+    EXPECT_TRUE(near.axis);    // a close body is far more than 8 pixels across
+    EXPECT_EQ(near.layer, 1);  // T is large: the biggest layer
     EXPECT_GT(near.apparent_size, 100);
 
     // Width chosen so the same body comes out at 3 pixels: a globe of the smallest layer, no axis.
@@ -442,8 +444,10 @@ TEST_F(close_orbit_test, clicks_scan_with_the_tab_id_and_set_courses_only_in_ins
     const auto course = port.sent_as<qvclient_rpc::ship_data>(1);
     EXPECT_EQ(course.ship_id(), 7);
     EXPECT_EQ(course.system_center_locator(), "u1 3 4");
-    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - left click\n"), std::string::npos);
-    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - right click\n"), std::string::npos);
+    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - left click\n"),
+              std::string::npos);
+    EXPECT_NE(log.text().find("close_orbit_display::mouse_event_handler() - right click\n"),
+              std::string::npos);
     // Nothing under the pointer, or not travelling in the system: nothing sent.
     EXPECT_FALSE(close_orbit_left_click(model, &port, "tab0", 0, 0, 100, 100));
     EXPECT_FALSE(close_orbit_right_click(model, &port, 0, 0, 100, 100));

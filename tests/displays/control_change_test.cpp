@@ -33,10 +33,10 @@ TEST_F(control_change_test, ships_are_followed_by_their_crew) {
     add_ship(7, 4);
     add_ship(2, 4);
     send_ships();
-    add_crew(5, 7, 7);   // aboard its ship
-    add_crew(4, 9, 0);   // on a starport
+    add_crew(5, 7, 7);  // aboard its ship
+    add_crew(4, 9, 0);  // on a starport
     add_crew(1, 7, 7);
-    add_crew(8, 0, 0);   // no home ship: first
+    add_crew(8, 0, 0);  // no home ship: first
     send_crew();
     control(7, 0);
     list.rebuild(model);
@@ -55,7 +55,8 @@ TEST_F(control_change_test, ships_are_followed_by_their_crew) {
 }
 
 TEST_F(control_change_test, order_is_strict_whatever_the_ids) {
-    control_change_button_state ship{true, 7}, crew_of_7{false, 3, 7}, orphan{false, 9, 0}, crew_of_8{false, 1, 8};
+    control_change_button_state ship{true, 7}, crew_of_7{false, 3, 7}, orphan{false, 9, 0},
+        crew_of_8{false, 1, 8};
     EXPECT_TRUE(control_change_order(ship, crew_of_7));
     EXPECT_FALSE(control_change_order(crew_of_7, ship));
     EXPECT_TRUE(control_change_order(orphan, ship));

@@ -46,7 +46,8 @@ class displays_gui_test : public display_fixture {
         display_fixture::SetUp();
         frame = new wxFrame(nullptr, wxID_ANY, "game displays", wxPoint(0, 0), wxDefaultSize);
         frame->SetClientSize(1000, 480);
-        column = new control_change_window(frame, model, &port, [this] { focus_backs++; }, nullptr);
+        column = new control_change_window(
+            frame, model, &port, [this] { focus_backs++; }, nullptr);
         column->set_position_and_size(0, 0, 120, 480);
         tabs = std::make_unique<main_tabbed_display>(frame, model, &port, [this] { focus_backs++; });
         tabs->set_rect(120, 0, 880, 480);
@@ -79,7 +80,8 @@ class displays_gui_test : public display_fixture {
         const char* folder = std::getenv("QV_SHOTS");
         if (!folder)
             return;
-        velk_bitmap_to_image(snapshot_window(frame)).SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        velk_bitmap_to_image(snapshot_window(frame))
+            .SaveFile(std::string(folder) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
     }
 
     void company(int location_type) {
@@ -152,8 +154,9 @@ TEST_F(displays_gui_test, every_state_shows_its_display_buttons_and_column) {
     shot("close_orbit_starport");
 
     company(2);
-    EXPECT_EQ(labels(), "stop|leave system|system scan|[ use scanners ]|goto center|goto orbit 1|goto orbit 2|"
-                        "goto orbit 3");
+    EXPECT_EQ(labels(),
+              "stop|leave system|system scan|[ use scanners ]|goto center|goto orbit 1|goto orbit 2|"
+              "goto orbit 3");
     shot("in_system_navigation");
     tabs->main_tab()->buttons()[3]->handle_left_down();
     wxTheApp->ProcessPendingEvents();
@@ -200,10 +203,12 @@ TEST_F(displays_gui_test, clicks_send_and_output_comes_back_to_the_tab) {
     tabs->main_tab()->buttons()[0]->handle_left_down();  // "general scan"
     const auto scan = port.sent_as<velk_client_rpc::text_block>(1);
     EXPECT_EQ(scan.extra_info(), tabs->main_tab()->state().tab_id());
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "~GScan results~n\nnothing"));
+    EXPECT_TRUE(
+        scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "~GScan results~n\nnothing"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Scan results"), 0u);
     // Output in the escape sequences of the text stream is coloured, not shown raw.
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
+    EXPECT_TRUE(
+        scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("[1m"), std::string::npos);
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Gloam"), 0u);
     shot("command_output");
@@ -226,7 +231,8 @@ TEST_F(displays_gui_test, refresher_follows_the_model) {
     model.ships.apply_ship_pos(ships_.ships(0));
     refresher.ship_moved();
     EXPECT_EQ(labels(), "general scan|mining scan|show mining claim|leave orbit");
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), "old output"));
+    EXPECT_TRUE(
+        scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), "old output"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("old output"), 0u);
     interstellar_scanner_display* free_map = tabs->star_map_tab()->display();
     tabs->scanner()->star_map()->view().image().get(model, 3.4, 4.6, 1, 200, 200, 20);

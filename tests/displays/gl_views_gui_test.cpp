@@ -62,7 +62,9 @@ struct pixels {
         frames++;
     }
     // x from the left, y from the top, as the pointer counts.
-    const unsigned char* at(int x, int y) const { return &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3]; }
+    const unsigned char* at(int x, int y) const {
+        return &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
+    }
     template <class Test>
     int count(int x0, int y0, int x1, int y1, Test test) const {
         int n = 0;
@@ -84,7 +86,9 @@ struct pixels {
     }
 };
 
-bool white(const unsigned char* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
+bool white(const unsigned char* p) {
+    return p[0] > 230 && p[1] > 230 && p[2] > 230;
+}
 
 // A display that reads back every frame it draws.
 template <class Display>
@@ -147,8 +151,8 @@ class gl_views_test : public scene_fixture {
         for (int i = 0; i <= rings; i++)
             for (int j = 0; j < segments; j++) {
                 const double lat = M_PI * i / rings - M_PI / 2, lon = 2 * M_PI * j / segments;
-                const float x = float(std::cos(lat) * std::cos(lon)), y = float(std::cos(lat) * std::sin(lon)),
-                            z = float(std::sin(lat));
+                const float x = float(std::cos(lat) * std::cos(lon)),
+                            y = float(std::cos(lat) * std::sin(lon)), z = float(std::sin(lat));
                 mesh.add_x(x);
                 mesh.add_y(y);
                 mesh.add_z(z);
@@ -290,13 +294,15 @@ TEST_F(gl_views_test, culling_a_closed_globes_back_faces_draws_the_same_picture)
             display->set_face_culling(true);
             ASSERT_TRUE(paint(display));
             EXPECT_GT(display->globe_lists().culled_draws(), culled_before) << location_type;
-            EXPECT_TRUE(display->shown.rgb == whole) << "location type " << location_type << ", clock " << clock;
+            EXPECT_TRUE(display->shown.rgb == whole)
+                << "location type " << location_type << ", clock " << clock;
             if (location_type == 4 && clock > 65536ull * 200 + 8000)
                 display->shown.save("culled_docked");
         }
     }
     // Heights and colours laid over the template keep the globe closed.
-    EXPECT_EQ(classify_globe_faces(*model.bodies.get_globe(find("u1 3 4 1")), 0).cull, cullable_faces::clockwise);
+    EXPECT_EQ(classify_globe_faces(*model.bodies.get_globe(find("u1 3 4 1")), 0).cull,
+              cullable_faces::clockwise);
 }
 
 TEST_F(gl_views_test, the_turning_view_repaints_every_50_ms_but_not_while_its_window_is_minimised) {
@@ -397,7 +403,8 @@ TEST_F(gl_views_test, docked_view_puts_the_body_to_one_side) {
     ASSERT_TRUE(paint(display));
     display->shown.save("docked");
     auto lit = [](const unsigned char* p) { return p[0] + p[1] + p[2] > 20; };
-    const int left = display->shown.count(0, 0, 199, 399, lit), right = display->shown.count(200, 0, 399, 399, lit);
+    const int left = display->shown.count(0, 0, 199, 399, lit),
+              right = display->shown.count(200, 0, 399, 399, lit);
     EXPECT_GT(left + right, 400 * 400 / 8);
     EXPECT_NE(left > right, right > left);  // one side holds clearly more of the body
     EXPECT_GT(std::abs(left - right), 400 * 400 / 10);
@@ -419,7 +426,8 @@ TEST_F(gl_views_test, hover_brackets_appear_where_the_mouse_is) {
     const double cz = insystem_camera_height(centre, -4e8, 1e11 + 3e8);
     const double e = 2 * std::tan(5.71 * M_PI / 180) * cz;
     // The pixel that looks at moon 1 (the inverse of the picking arithmetic).
-    const int mx = int(std::lround(400 / 2 + 1 + 3e8 * 400 / e)), my = int(std::lround(400 / 2 + 1 - 0 * 400 / e));
+    const int mx = int(std::lround(400 / 2 + 1 + 3e8 * 400 / e)),
+              my = int(std::lround(400 / 2 + 1 - 0 * 400 / e));
     ASSERT_LT(mx, 390);
     wxMouseEvent enter(wxEVT_ENTER_WINDOW), move(wxEVT_MOTION), leave(wxEVT_LEAVE_WINDOW);
     for (wxMouseEvent* event : {&enter, &move, &leave}) {
@@ -427,7 +435,9 @@ TEST_F(gl_views_test, hover_brackets_appear_where_the_mouse_is) {
         event->m_x = mx;
         event->m_y = my;
     }
-    auto near_pointer = [&](const pixels& shown) { return shown.count(mx - 14, my - 14, mx + 14, my + 14, white); };
+    auto near_pointer = [&](const pixels& shown) {
+        return shown.count(mx - 14, my - 14, mx + 14, my + 14, white);
+    };
     ASSERT_TRUE(paint(display));
     EXPECT_EQ(near_pointer(display->shown), 0);
     display->shown.save("insystem");
@@ -449,7 +459,9 @@ TEST_F(gl_views_test, hover_brackets_appear_where_the_mouse_is) {
     ASSERT_TRUE(paint(display));
     ASSERT_TRUE(paint(display));
     EXPECT_FALSE(display->last_frame_drawn());
-    EXPECT_EQ(display->shown.count(0, 0, 399, 399, [](const unsigned char* p) { return p[0] + p[1] + p[2] > 0; }), 0);
+    EXPECT_EQ(
+        display->shown.count(0, 0, 399, 399, [](const unsigned char* p) { return p[0] + p[1] + p[2] > 0; }),
+        0);
     const std::string text = log.text();
     EXPECT_NE(text.find("No center body for insystem display\n"), std::string::npos);
     EXPECT_EQ(text.find("No center body"), text.rfind("No center body"));
@@ -516,7 +528,9 @@ TEST_F(gl_views_test, starport_rooms_and_the_crew_marker_are_where_the_plan_puts
     const pixels& shown = display->shown;
     shown.save("starport_square");
     const double per_unit = 200 / (d * std::tan(22.5 * M_PI / 180));  // pixels per unit on the floor
-    auto floor = [&](double x, double y) { return shown.at(int(200 + x * per_unit), int(200 - y * per_unit)); };
+    auto floor = [&](double x, double y) {
+        return shown.at(int(200 + x * per_unit), int(200 - y * per_unit));
+    };
     // Where a point at height h shows: nearer the camera, so further out from the middle.
     auto raised = [&](double x, double y, double h) {
         const double scale = per_unit * d / (d - h);
@@ -525,18 +539,19 @@ TEST_F(gl_views_test, starport_rooms_and_the_crew_marker_are_where_the_plan_puts
     auto is = [](const unsigned char* p, int r, int g, int b) {
         return std::abs(p[0] - r) < 3 && std::abs(p[1] - g) < 3 && std::abs(p[2] - b) < 3;
     };
-    EXPECT_TRUE(is(floor(-20, -30), 255, 0, 0));     // the checkpoint, red
-    EXPECT_TRUE(is(floor(110, 20), 0, 255, 0));      // the storage lockers to the east, green
-    EXPECT_TRUE(is(floor(0, -120), 32, 32, 32));     // an empty room, a quarter grey
-    EXPECT_TRUE(is(floor(50, -100), 32, 32, 32));    // between the two empty rooms: no wall
-    EXPECT_FALSE(is(floor(-50, 0), 32, 32, 32));     // the checkpoint's west wall
+    EXPECT_TRUE(is(floor(-20, -30), 255, 0, 0));   // the checkpoint, red
+    EXPECT_TRUE(is(floor(110, 20), 0, 255, 0));    // the storage lockers to the east, green
+    EXPECT_TRUE(is(floor(0, -120), 32, 32, 32));   // an empty room, a quarter grey
+    EXPECT_TRUE(is(floor(50, -100), 32, 32, 32));  // between the two empty rooms: no wall
+    EXPECT_FALSE(is(floor(-50, 0), 32, 32, 32));   // the checkpoint's west wall
     EXPECT_TRUE(is(floor(50, 0), 255, 0, 0) || is(floor(50, 0), 0, 255, 0));  // a doorway's gap
-    const auto [wall_x, wall_y] = raised(-50, 30, 50);  // the west wall's top, white
+    const auto [wall_x, wall_y] = raised(-50, 30, 50);                        // the west wall's top, white
     EXPECT_GT(shown.count(wall_x - 2, wall_y - 2, wall_x + 2, wall_y + 2, white), 0);
     // The crew marker: a white plus over the middle of the room, a black X under it.
     EXPECT_GT(shown.count(198, 198, 202, 202, white), 0);
     EXPECT_GT(shown.count(213, 198, 217, 202, white), 0);
-    EXPECT_GT(shown.count(204, 204, 214, 214, [](const unsigned char* p) { return p[0] + p[1] + p[2] == 0; }), 0);
+    EXPECT_GT(shown.count(204, 204, 214, 214, [](const unsigned char* p) { return p[0] + p[1] + p[2] == 0; }),
+              0);
 
     // Crossing into the next room: the camera takes 15 % of the way per frame, beyond 15 units.
     member.set_room(1);

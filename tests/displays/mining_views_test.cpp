@@ -47,7 +47,8 @@ TEST(mining_colors, table_and_default) {
     EXPECT_EQ(mining_material_color(0), velk_color(0, 0, 0));
     EXPECT_EQ(mining_material_color(16), velk_color(255, 128, 32));
     EXPECT_EQ(mining_material_color(38), velk_color(153, 255, 48));
-    for (int v : {4, 9, 12, 17, 28, 39, 255, -1}) EXPECT_EQ(mining_material_color(v), velk_color(255, 160, 255)) << v;
+    for (int v : {4, 9, 12, 17, 28, 39, 255, -1})
+        EXPECT_EQ(mining_material_color(v), velk_color(255, 160, 255)) << v;
 }
 
 TEST(mining_cells, minerals_are_bevelled) {
@@ -82,7 +83,8 @@ TEST_F(mining_views_test, spider_hides_cubes_until_a_neighbour_is_known_empty) {
     EXPECT_EQ(cell(-1, -3), velk_color(0, 0, 0));
     // Map (1, 1) with the spider: the centre cell carries the white cross.
     const mining_grid grid(420, 420);
-    EXPECT_EQ(bitmap.get_color(grid.cell_left(0) + 2, grid.cell_top(0) + grid.offset), velk_color(255, 255, 255));
+    EXPECT_EQ(bitmap.get_color(grid.cell_left(0) + 2, grid.cell_top(0) + grid.offset),
+              velk_color(255, 255, 255));
 }
 
 TEST_F(mining_views_test, landed_view_shades_by_depth) {

@@ -48,14 +48,10 @@ TEST_F(scanner_state_test, status_bar_lines_per_location_type) {
         const char* state;
         const char* detail;
     } cases[] = {
-        {1, "Interstellar Space", "Fuel: 12.34"},
-        {2, "In System Travel", "Fuel: 12.34"},
-        {3, "Close Orbit", "Port Nadir"},
-        {4, "Docked", "Port Nadir"},
-        {5, "Landed", "Ship at location: 4, -9"},
-        {6, "Mining", "At location: 2, 3, depth 5"},
-        {0, "Unknown Ship Location", ""},
-        {99, "Unknown Ship Location", ""},
+        {1, "Interstellar Space", "Fuel: 12.34"}, {2, "In System Travel", "Fuel: 12.34"},
+        {3, "Close Orbit", "Port Nadir"},         {4, "Docked", "Port Nadir"},
+        {5, "Landed", "Ship at location: 4, -9"}, {6, "Mining", "At location: 2, 3, depth 5"},
+        {0, "Unknown Ship Location", ""},         {99, "Unknown Ship Location", ""},
     };
     add_starport("u1 12 -5 3", "Port Nadir");
     for (const auto& c : cases) {
@@ -108,7 +104,8 @@ TEST_F(scanner_state_test, orbit_zone_count_grows_past_each_geometric_mean) {
     struct {
         double x, y;
         int zones;
-    } cases[] = {{0, 0, 0}, {7, 0, 0}, {7.1, 0, 1}, {19.9, 0, 1}, {0, 20, 2}, {59, 0, 2}, {60, 0, 3}, {1e9, 0, 3}};
+    } cases[] = {{0, 0, 0},  {7, 0, 0},  {7.1, 0, 1}, {19.9, 0, 1},
+                 {0, 20, 2}, {59, 0, 2}, {60, 0, 3},  {1e9, 0, 3}};
     const Body* center = model.bodies.find("u1 12 -5");
     ASSERT_NE(center, nullptr);
     for (const auto& c : cases) EXPECT_EQ(orbit_zone_count(*center, c.x, c.y), c.zones) << c.x << "," << c.y;
@@ -208,7 +205,7 @@ TEST(status_bar_paint, game_name_alone_or_three_lines) {
     const velk_glyph_set font = block_font();
     velk_bitmap bitmap(200, 30);
     paint_status_bar(bitmap, status_bar_text{}, font);
-    const velk_color black(0, 0, 0);  // text blends to 254 or 255
+    const velk_color black(0, 0, 0);                // text blends to 254 or 255
     EXPECT_GT(bitmap.get_color(100, 15).red, 250);  // "Quorvane", 48 wide, centred on line 2
     EXPECT_EQ(bitmap.get_color(75, 15), black);
     EXPECT_EQ(bitmap.get_color(100, 5), black);

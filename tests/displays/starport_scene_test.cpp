@@ -15,7 +15,8 @@ class starport_test : public scene_fixture {
         int type, x, y;
         std::vector<int> exits;
     };
-    qvclient_rpc::starport_data port_of(const std::vector<room_spec>& rooms, int size = 100, bool hex = false) {
+    qvclient_rpc::starport_data port_of(const std::vector<room_spec>& rooms, int size = 100,
+                                        bool hex = false) {
         qvclient_rpc::starport_data message;
         message.set_starport_location("u1 3 4 1");
         message.set_printable_name("Port Nadir");
@@ -46,9 +47,9 @@ TEST_F(starport_test, camera_follow_takes_small_steps_at_once_and_closes_big_one
     const struct {
         double view, room, after;
     } cases[] = {
-        {0, 10, 10},                          // within 0.15 x 100
-        {0, 15, 15},                          // at the edge
-        {0, 100, (100 - 15) * 0.15 + 15},     // beyond: 15 % of the rest
+        {0, 10, 10},                       // within 0.15 x 100
+        {0, 15, 15},                       // at the edge
+        {0, 100, (100 - 15) * 0.15 + 15},  // beyond: 15 % of the rest
         {0, -100, (-100 + 15) * 0.15 - 15},
         {50, 50, 50},
     };
@@ -121,7 +122,7 @@ TEST_F(starport_test, walls_doorways_and_open_sides) {
     EXPECT_NEAR(first.corners[1].x, -30 + 2.5, 1e-9);
     EXPECT_NEAR(first.corners[0].y, 50 - 5, 1e-9);
     EXPECT_NEAR(first.corners[2].y, 50 + 5, 1e-9);
-    EXPECT_NEAR(room.walls[1].corners[0].x, 50 + 2.5, 1e-9);  // the second piece from the other corner
+    EXPECT_NEAR(room.walls[1].corners[0].x, 50 + 2.5, 1e-9);   // the second piece from the other corner
     EXPECT_NEAR(room.walls[2].corners[1].x, -50 - 2.5, 1e-9);  // south wall the whole side, right to left
     EXPECT_NEAR(room.walls[2].corners[0].x, 50 + 2.5, 1e-9);
     // Room 3's slots past its four exits count as walls; its north exit to room 0 is open (both empty).
@@ -251,7 +252,7 @@ TEST_F(starport_test, the_camera_is_at_rest_only_once_it_reaches_the_room) {
         plan_starport_frame(model, 1000, 600, 600);
         frames++;
     }
-    EXPECT_GT(frames, 10);  // the walk to the next room takes a while
+    EXPECT_GT(frames, 10);   // the walk to the next room takes a while
     EXPECT_LT(frames, 200);  // and ends exactly at the room
     EXPECT_DOUBLE_EQ(inputs.view_x, 1000);
 }

@@ -97,7 +97,7 @@ TEST_F(log_sink_test, a_run_stops_at_the_size_limit_with_one_closing_line) {
     sink.set_size_limit(opening.size() + 25);
     EXPECT_EQ(log_write("0123456789\n"), 1);
     EXPECT_EQ(log_write("0123456789\n"), 1);
-    EXPECT_EQ(log_write("0123456789\n"), 0);   // would pass the limit
+    EXPECT_EQ(log_write("0123456789\n"), 0);  // would pass the limit
     EXPECT_EQ(log_write("x\n"), 0);
     library_code_notify("still dropped", 0x2, 100);
     std::string closing = "(log size limit of " + std::to_string(opening.size() + 25) +
@@ -134,7 +134,7 @@ TEST_F(log_sink_test, failed_open_leaves_the_sink_closed) {
     EXPECT_FALSE(sink.open(path("missing/dir/b.txt").c_str()));
     EXPECT_FALSE(sink.is_open());
     EXPECT_EQ(sink.file_name(), nullptr);
-    EXPECT_EQ(std::string(sink.requested_name()), path("missing/dir/b.txt"));   // for the status report
+    EXPECT_EQ(std::string(sink.requested_name()), path("missing/dir/b.txt"));  // for the status report
 }
 
 // Standard output is replaced by a file for the length of one test.

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "client_rpc/game_client_link.h"
 #include "foundation/main_loop.h"
 #include "game/game_model.h"
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
-#include "client_rpc/game_client_link.h"
 #include "tests/app/qvserver_process.h"
 
 namespace {

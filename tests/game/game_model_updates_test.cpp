@@ -69,7 +69,8 @@ TEST_F(game_model_updates_test, each_game_packet_tells_the_listener_what_changed
     EXPECT_EQ(model.ships.controlled_ship()->ship_id, 1);
     for (const packet_row& row : packet_table()) {
         std::string empty;
-        EXPECT_EQ(updates.apply_packet(row.name, empty.data(), 0), row.group == packet_group::game) << row.name;
+        EXPECT_EQ(updates.apply_packet(row.name, empty.data(), 0), row.group == packet_group::game)
+            << row.name;
     }
 }
 

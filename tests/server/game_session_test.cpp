@@ -15,13 +15,13 @@
 #include <unistd.h>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <future>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -446,7 +446,8 @@ TEST_F(SessionTest, ShipCommandsSayWhyTheyCannotRunWhereTheShipIs) {
     for (const case_row& row : rows) {
         out.clear();
         session->on_text_block(std::string(row.command) + "\n");
-        EXPECT_NE(out.all_text().find(row.expected), std::string::npos) << row.command << ": " << out.all_text();
+        EXPECT_NE(out.all_text().find(row.expected), std::string::npos)
+            << row.command << ": " << out.all_text();
     }
 }
 

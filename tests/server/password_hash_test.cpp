@@ -22,8 +22,8 @@ std::string hex(const unsigned char* data, size_t size) {
 password_record openssl_record(const std::string& password, const std::string& salt, int iterations) {
     unsigned char key[32];
     EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
-                                reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size()), iterations,
-                                EVP_sha256(), sizeof key, key),
+                                reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size()),
+                                iterations, EVP_sha256(), sizeof key, key),
               1);
     password_record record;
     record.salt_hex = hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
@@ -37,14 +37,21 @@ TEST(PasswordHash, PublishedVectors) {
     password_record passwd{"73616c74", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"};
     EXPECT_TRUE(check_password("passwd", passwd));
     EXPECT_FALSE(check_password("passwe", passwd));
-    password_record nacl{"4e61436c", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"};
+    password_record nacl{"4e61436c", 80000,
+                         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"};
     EXPECT_TRUE(check_password("Password", nacl));
 }
 
 TEST(PasswordHash, SameAnswersAsOpenSslForEveryKeyLength) {
     const std::string long_key(200, 'k');
-    const std::string passwords[] = {"", "pw", "loadpass", std::string(63, 'a'), std::string(64, 'b'),
-                                     std::string(65, 'c'), long_key, std::string("\xff\x01 odd bytes", 12)};
+    const std::string passwords[] = {"",
+                                     "pw",
+                                     "loadpass",
+                                     std::string(63, 'a'),
+                                     std::string(64, 'b'),
+                                     std::string(65, 'c'),
+                                     long_key,
+                                     std::string("\xff\x01 odd bytes", 12)};
     for (const std::string& password : passwords) {
         for (int iterations : {1, 2, 3, 1000}) {
             password_record stored = openssl_record(password, "sixteen byte slt", iterations);

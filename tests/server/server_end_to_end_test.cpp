@@ -1,9 +1,9 @@
 // qvserver as a child process, spoken to with the client RPC stack: log in, play a little, and survive
 // clients that misbehave.
+#include "client_rpc/game_client_link.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
-#include "client_rpc/game_client_link.h"
 #include "tests/server/server_process.h"
 
 #include <gtest/gtest.h>

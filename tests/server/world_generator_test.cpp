@@ -263,7 +263,8 @@ TEST(WorldGenerator, ShowcaseHoldsEveryKindOfCell) {
     // Random fluxes keep out of it: its flux ends are the three of its own.
     int ends_inside = 0;
     for (const flux_link& f : map.all_fluxes())
-        ends_inside += universe_map::in_showcase(f.z1, f.x1, f.y1) + universe_map::in_showcase(f.z2, f.x2, f.y2);
+        ends_inside +=
+            universe_map::in_showcase(f.z1, f.x1, f.y1) + universe_map::in_showcase(f.z2, f.x2, f.y2);
     EXPECT_EQ(ends_inside, 4);
 }
 

@@ -69,7 +69,8 @@ class lazy_relayout_test : public ::testing::Test {
                 break;
             ASSERT_GE(row, int64_t(lazy.control.unwrapped_rows())) << when;
             const int64_t back = lazy.control.last_row() - row;
-            ASSERT_EQ(lazy.control.store().row_text(size_t(row)), full.row_from_end(back)) << when << " row " << row;
+            ASSERT_EQ(lazy.control.store().row_text(size_t(row)), full.row_from_end(back))
+                << when << " row " << row;
         }
     }
     void run_ticks_until_wrapped() {
@@ -179,7 +180,8 @@ TEST_F(lazy_relayout_test, a_selection_and_a_frozen_view_keep_their_text_while_t
 
 TEST_F(lazy_relayout_test, text_arriving_before_the_rest_is_wrapped_follows_it) {
     resize_both(560);
-    for (display* d : {&lazy, &full}) d->ansi.xdisplay_ansi_text("\x1b[33mnew text after the resize\nand more");
+    for (display* d : {&lazy, &full})
+        d->ansi.xdisplay_ansi_text("\x1b[33mnew text after the resize\nand more");
     EXPECT_EQ(lazy.control.anchor_row(), lazy.control.last_row());
     expect_view_matches("new text");
     resize_both(720);  // a second change before the first is done

@@ -26,11 +26,16 @@ struct utf8_case {
     std::string shown;  // the row's bytes in the store
 };
 
-// \xC3\xA9 e acute, \xE2\x80\x94 em dash, \xE4\xBD\xA0 CJK, \xF0\x9F\x9A\x80 rocket, \xCC\x81 combining acute.
+// \xC3\xA9 e acute, \xE2\x80\x94 em dash, \xE4\xBD\xA0 CJK, \xF0\x9F\x9A\x80 rocket, \xCC\x81 combining
+// acute.
 const std::vector<utf8_case>& cases() {
     static const std::vector<utf8_case> table = {
         {"two bytes", "caf\xC3\xA9", "caf\xC3\xA9"},
-        {"three bytes", "a\xE2\x80\x94" "b", "a\xE2\x80\x94" "b"},
+        {"three bytes",
+         "a\xE2\x80\x94"
+         "b",
+         "a\xE2\x80\x94"
+         "b"},
         {"CJK", "\xE4\xBD\xA0\xE5\xA5\xBD", "\xE4\xBD\xA0\xE5\xA5\xBD"},
         {"four bytes", "\xF0\x9F\x9A\x80!", "\xF0\x9F\x9A\x80!"},
         {"combining mark", "e\xCC\x81x", "e\xCC\x81x"},
@@ -39,10 +44,19 @@ const std::vector<utf8_case>& cases() {
         {"surrogate", "\xED\xA0\x80", "..."},
         {"above U+10FFFF", "\xF4\x90\x80\x80", "...."},
         {"F5 and FF", "\xF5\xFF", ".."},
-        {"stray continuation", "a\x80" "b", "a.b"},
-        {"lead then ASCII", "\xC3" "A", ".A"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "a.b"},
+        {"lead then ASCII",
+         "\xC3"
+         "A",
+         ".A"},
         {"lead then lead", "\xC3\xC3\xA9", ".\xC3\xA9"},
-        {"four bytes cut short", "\xF0\x9F\x9A" "x", "...x"},
+        {"four bytes cut short",
+         "\xF0\x9F\x9A"
+         "x",
+         "...x"},
         {"escape inside a sequence", "\xE2\x80\x1b[31m\x94", "..."},
         {"latin-1 bytes", "\xE9t\xE9", ".t."},
     };
@@ -85,7 +99,8 @@ TEST_F(utf8_text_test, sequences_reach_the_store_whole_whatever_the_packets_and_
                 if (cut > 0)
                     feed(c.input.substr(cut));
                 feed("\n");
-                EXPECT_EQ(shown(), c.shown) << c.name << (tilde ? " (tilde)" : " (ANSI)") << " cut at " << cut;
+                EXPECT_EQ(shown(), c.shown)
+                    << c.name << (tilde ? " (tilde)" : " (ANSI)") << " cut at " << cut;
                 EXPECT_TRUE(utf8::is_valid(shown())) << c.name;
             }
         }
@@ -101,10 +116,13 @@ TEST_F(utf8_text_test, the_dot_switch_shows_every_byte_beyond_ascii_as_a_dot) {
 }
 
 TEST_F(utf8_text_test, the_echo_of_a_typed_line_shows_its_letters_and_repairs_bad_bytes) {
-    ansi.display_text(">caf\xC3\xA9 \xC3\xBC" "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x9A\x80<\n");
+    ansi.display_text(
+        ">caf\xC3\xA9 \xC3\xBC"
+        "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x9A\x80<\n");
     ansi.display_text("bad \xFF\xC3\n");
     EXPECT_EQ(control.store().row_text(0),
-              ">caf\xC3\xA9 \xC3\xBC" "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x9A\x80<");
+              ">caf\xC3\xA9 \xC3\xBC"
+              "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x9A\x80<");
     EXPECT_EQ(control.store().row_text(1), "bad ..");
 }
 
@@ -117,10 +135,13 @@ TEST_F(utf8_text_test, rows_wrap_by_cells_wide_characters_take_two_and_combining
     std::string accented;
     for (int i = 0; i < 9; ++i) accented += "e\xCC\x81";
     control.add_text((accented + "\n").c_str());
-    control.add_text("caf\xC3\xA9 \xC3\xBC" "ber-alles\n");
-    EXPECT_EQ(text_test::rows_of(control),
-              cjk.substr(0, 15) + "~\n" + cjk.substr(15) + "|\n" + accented + "|\n" +
-                  "caf\xC3\xA9 ~\n\xC3\xBC" "ber-alles|\n~\n");
+    control.add_text(
+        "caf\xC3\xA9 \xC3\xBC"
+        "ber-alles\n");
+    EXPECT_EQ(text_test::rows_of(control), cjk.substr(0, 15) + "~\n" + cjk.substr(15) + "|\n" + accented +
+                                               "|\n" +
+                                               "caf\xC3\xA9 ~\n\xC3\xBC"
+                                               "ber-alles|\n~\n");
     // The same rows when laid out again.
     const std::string before = text_test::rows_of(control);
     text_test::setup_model(control, 97, 240);
@@ -149,7 +170,9 @@ TEST_F(utf8_text_test, a_character_across_a_page_end_is_handed_over_whole) {
 }
 
 TEST_F(utf8_text_test, selection_lands_on_whole_characters_and_copies_them) {
-    control.add_text("caf\xC3\xA9 \xC3\xBC" "ber \xE4\xBD\xA0\xE5\xA5\xBD!\n");
+    control.add_text(
+        "caf\xC3\xA9 \xC3\xBC"
+        "ber \xE4\xBD\xA0\xE5\xA5\xBD!\n");
     const int y = 240 - 12 - 12 + 2;  // the row above the empty newest one
     // Column 3 is the e acute (byte 3), column 4 the blank after it (byte 5); the CJK characters
     // take two columns each.
@@ -171,9 +194,13 @@ TEST_F(utf8_text_test, selection_lands_on_whole_characters_and_copies_them) {
     EXPECT_EQ(control.selection_text(), L"\u00e9 \u00fcber \u4f60");
     std::string copied;
     ASSERT_TRUE(get_clipboard_text_utf8(&copied));
-    EXPECT_EQ(copied, "\xC3\xA9 \xC3\xBC" "ber \xE4\xBD\xA0");
+    EXPECT_EQ(copied,
+              "\xC3\xA9 \xC3\xBC"
+              "ber \xE4\xBD\xA0");
     // A letter with a combining accent is selected with its accent.
-    control.add_text("ne\xCC\x81" "e\n");
+    control.add_text(
+        "ne\xCC\x81"
+        "e\n");
     control.jump_to_bottom();  // the selection above froze the view
     const int y2 = 240 - 12 - 12 + 2;
     velk_mouse_input click;
@@ -192,16 +219,24 @@ TEST_F(utf8_text_test, selection_lands_on_whole_characters_and_copies_them) {
 }
 
 TEST_F(utf8_text_test, search_finds_accented_words_and_never_half_a_character) {
-    ansi.xdisplay_ansi_text("a caf\xC3\xA9 \x1b[31m\xC3\xBC" "ber \xC3\x9C" "BER\n");
+    ansi.xdisplay_ansi_text(
+        "a caf\xC3\xA9 \x1b[31m\xC3\xBC"
+        "ber \xC3\x9C"
+        "BER\n");
     scrollback_search search;
-    ASSERT_TRUE(search.set_needle("\xC3\xBC" "ber"));
+    ASSERT_TRUE(
+        search.set_needle("\xC3\xBC"
+                          "ber"));
     std::vector<text_match> found;
     for (size_t page = 0; page < control.store().arena_page_count(); ++page)
         search.matches_in_page(control.store(), page, found);
     ASSERT_EQ(found.size(), 1u);  // folding covers A to Z only: the capital U umlaut is another letter
     std::string text;
-    control.store().for_each_text_span(found[0].begin, found[0].end, [&](const char* p, size_t n) { text.append(p, n); });
-    EXPECT_EQ(text, "\xC3\xBC" "ber");
+    control.store().for_each_text_span(found[0].begin, found[0].end,
+                                       [&](const char* p, size_t n) { text.append(p, n); });
+    EXPECT_EQ(text,
+              "\xC3\xBC"
+              "ber");
     // A needle cut at its limit keeps whole characters.
     std::string long_needle(scrollback_search::max_needle - 1, 'x');
     long_needle += "\xC3\xA9";

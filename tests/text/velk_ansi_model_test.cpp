@@ -17,7 +17,7 @@
 namespace {
 
 class ansi_model_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         velk_set_palette_mode(0);
         text_test::setup_model(control, 800, 240);
@@ -29,7 +29,8 @@ protected:
         char rgb[16];
         for (int64_t r = 0; r <= control.last_row(); ++r) {
             control.store().for_each_run(size_t(r), [&](const char* p, size_t n, uint32_t c) {
-                if (n == 0) return;
+                if (n == 0)
+                    return;
                 snprintf(rgb, sizeof rgb, "@%06x ", unsigned(c));
                 out += std::string(p, n) + rgb;
             });
@@ -54,7 +55,9 @@ TEST_F(ansi_model_test, ansi_sequences_change_colours_as_the_game_sends_them) {
         {"\x1b[1;31mX", "31mX@a0a0a0 |"},
         // Black and background colours are refused; the colour stays.
         {"\x1b[32mg\x1b[30mstill\x1b[41mgreen", "gstillgreen@00aa00 |"},
-        {"a\xe9\x7f\x01\r\x1b" "b", "a.@a0a0a0 |"},
+        {"a\xe9\x7f\x01\r\x1b"
+         "b",
+         "a.@a0a0a0 |"},
         {"\x1b[2mdim\x1b[22mnormal", "dim@606060 normal@a0a0a0 |"},
         {"\x1b[m", "|"},
     };
@@ -88,7 +91,9 @@ TEST_F(ansi_model_test, reverse_turns_the_whole_background_grey_until_the_next_c
 }
 
 TEST_F(ansi_model_test, reset_sequence_scrolls_old_text_out_of_view) {
-    ansi.xdisplay_ansi_text("old\n\x1b[31mred\x1b" "cnew");
+    ansi.xdisplay_ansi_text(
+        "old\n\x1b[31mred\x1b"
+        "cnew");
     int rows = control.visible_rows();
     EXPECT_EQ(control.last_row(), 1 + 2 * rows + 1);
     EXPECT_EQ(control.store().row_text(size_t(control.last_row())), "new");
@@ -118,7 +123,7 @@ TEST_F(ansi_model_test, gmud_palette_swaps_plain_and_bright_white) {
     velk_ansi_model::set_color_display_mode(3);
     ansi.xdisplay_ansi_text("\x1b[1m\x1b[37mgrey\x1b[0m\x1b[37mwhite");
     EXPECT_EQ(runs(), "grey@808080 white@ffffff |");
-    velk_ansi_model::set_color_display_mode(17);   // unknown modes use the default palette
+    velk_ansi_model::set_color_display_mode(17);  // unknown modes use the default palette
     EXPECT_EQ(velk_current_palette()[pal_white], 0xa0a0a0u);
 }
 
@@ -142,7 +147,7 @@ TEST_F(ansi_model_test, html_title_carries_the_local_time_in_ctime_form) {
     std::string saved = old_tz ? old_tz : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    velk_test_clock_set_ms(1796281689ull * 1000);   // 2026-12-03 07:08:09 UTC
+    velk_test_clock_set_ms(1796281689ull * 1000);  // 2026-12-03 07:08:09 UTC
     std::string html = ansi.html_export();
     velk_test_clock_release();
     if (old_tz)
@@ -157,7 +162,7 @@ TEST_F(ansi_model_test, html_title_carries_the_local_time_in_ctime_form) {
 TEST_F(ansi_model_test, the_log_keeps_long_runs_whole_and_leaves_out_text_added_around_it) {
     std::string long_run(20000, 'z');
     ansi.xdisplay_ansi_text(long_run.data(), long_run.size());
-    control.add_text("direct\n");   // not through the display: not in the log
+    control.add_text("direct\n");  // not through the display: not in the log
     ansi.xdisplay_ansi_text("\x1b[32mafter");
     EXPECT_EQ(ansi.plain_export(), long_run + "after");
     ansi.debug_fill();
@@ -186,10 +191,22 @@ TEST_F(ansi_model_test, completed_and_partial_lines_reach_the_line_hook) {
 // Where the packets break must not matter: whole text at once, random slices and single bytes give
 // the same rows, colours, log and hook lines (plain runs and mixed runs take different ways in).
 TEST_F(ansi_model_test, packet_boundaries_change_nothing_that_is_stored_or_reported) {
-    log_capture capture;   // the bad values below are logged
+    log_capture capture;  // the bad values below are logged
     std::mt19937 rng(7);
-    const char* pieces[] = {"\x1b[31m", "\x1b[0m", "\x1b[1m", "\x1b[36m", "\t", "\n", "\n\n", "\x01", "\xe9",
-                            "\x1b[9", "\x1b" "c", "\x1e", "~"};
+    const char* pieces[] = {"\x1b[31m",
+                            "\x1b[0m",
+                            "\x1b[1m",
+                            "\x1b[36m",
+                            "\t",
+                            "\n",
+                            "\n\n",
+                            "\x01",
+                            "\xe9",
+                            "\x1b[9",
+                            "\x1b"
+                            "c",
+                            "\x1e",
+                            "~"};
     std::string text;
     while (text.size() < 60000) {
         if (rng() % 3 == 0) {
@@ -231,8 +248,10 @@ TEST_F(ansi_model_test, packet_boundaries_change_nothing_that_is_stored_or_repor
         EXPECT_EQ(other->lines, whole.lines);
         EXPECT_EQ(other->rows_seen, whole.rows_seen);
         for (int64_t r = 0; r <= whole.control.last_row(); ++r) {
-            EXPECT_EQ(other->control.store().row_start_color(size_t(r)), whole.control.store().row_start_color(size_t(r)));
-            EXPECT_EQ(other->control.store().row_hard_break(size_t(r)), whole.control.store().row_hard_break(size_t(r)));
+            EXPECT_EQ(other->control.store().row_start_color(size_t(r)),
+                      whole.control.store().row_start_color(size_t(r)));
+            EXPECT_EQ(other->control.store().row_hard_break(size_t(r)),
+                      whole.control.store().row_hard_break(size_t(r)));
         }
         EXPECT_EQ(other->control.anchor_row(), whole.control.anchor_row());
     }

@@ -21,7 +21,8 @@ struct fake_entry : velk_line_edit_target {
     void set_cursor(size_t p) override { position = p; }
     void select_all() override { all_selected = true; }
     void type(const std::string& t) {
-        if (all_selected) value.clear();
+        if (all_selected)
+            value.clear();
         all_selected = false;
         value += t;
         position = value.size();
@@ -51,7 +52,7 @@ TEST(velk_command_history, up_up_down_down_returns_to_the_typed_text_and_down_cl
     history.history_up(entry);
     history.history_up(entry);
     history.history_up(entry);
-    history.history_up(entry);   // the oldest command stays
+    history.history_up(entry);  // the oldest command stays
     EXPECT_EQ(entry.value, "look");
 }
 
@@ -62,8 +63,8 @@ TEST(velk_command_history, the_same_command_twice_is_stored_once_and_push_throug
     history.submit(entry, true, false);
     EXPECT_EQ(entry.value, "north");
     EXPECT_TRUE(entry.all_selected);
-    EXPECT_EQ(history.submit(entry, true, false), "north");   // Enter again sends it again
-    entry.type("s");                                           // a letter replaces it
+    EXPECT_EQ(history.submit(entry, true, false), "north");  // Enter again sends it again
+    entry.type("s");                                         // a letter replaces it
     EXPECT_EQ(entry.value, "s");
     history.submit(entry, true, false);
     EXPECT_EQ(history.current().slot(2), "s");
@@ -76,7 +77,7 @@ TEST(velk_command_history, masked_and_very_long_lines_are_not_recorded) {
     fake_entry entry;
     entry.type("secret");
     EXPECT_EQ(history.submit(entry, true, true), "secret");
-    EXPECT_EQ(entry.value, "");   // always cleared while masked
+    EXPECT_EQ(entry.value, "");  // always cleared while masked
     entry.type(std::string(10000, 'x'));
     EXPECT_EQ(history.submit(entry, false, false).size(), 10000u);
     EXPECT_EQ(history.current().slot(2), "");
@@ -94,7 +95,7 @@ TEST(velk_command_history, lists_keep_their_own_positions_and_a_new_list_starts_
     history.history_up(entry);
     EXPECT_EQ(entry.value, "");
     for (const char* c : {"a", "b", "c", "d"}) history.current().record(c);
-    EXPECT_EQ(history.current().slot(4), "b");   // capacity 3: "a" fell off
+    EXPECT_EQ(history.current().slot(4), "b");  // capacity 3: "a" fell off
     EXPECT_EQ(history.history_listing(), "\nRecent Command History:\n 3 - b\n 2 - c\n 1 - d\n");
 }
 
@@ -109,7 +110,7 @@ TEST(velk_command_history, up_and_down_inside_a_multi_line_entry_move_between_it
     EXPECT_EQ(entry.position, 5u);
     EXPECT_EQ(entry.value, "first\nsecond");
     history.history_down(entry);
-    EXPECT_EQ(entry.position, 6u);   // just past the line break
+    EXPECT_EQ(entry.position, 6u);  // just past the line break
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 class text_renderer_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         text_test::fill_block_font(font);
         text_test::setup_model(control, width, height);
@@ -61,8 +61,8 @@ TEST_F(text_renderer_test, rows_are_drawn_in_their_colours_from_the_bottom_up_in
     EXPECT_EQ(glyph_center(0, newest_y), velk_color(0, 0, 0xcc * 255 / 256));
     EXPECT_EQ(glyph_center(0, newest_y - 12), velk_color(0xaa * 255 / 256, 0, 0));
     EXPECT_EQ(glyph_center(1, newest_y - 12), velk_color(0, 0xaa * 255 / 256, 0));
-    EXPECT_EQ(glyph_center(2, newest_y - 12), velk_color(0, 0, 0));   // nothing after "RG"
-    EXPECT_EQ(glyph_center(0, newest_y - 24), velk_color(0, 0, 0));   // no older rows
+    EXPECT_EQ(glyph_center(2, newest_y - 12), velk_color(0, 0, 0));  // nothing after "RG"
+    EXPECT_EQ(glyph_center(0, newest_y - 24), velk_color(0, 0, 0));  // no older rows
     // Freezing turns the border red.
     control.freeze_scrollback();
     paint();
@@ -80,7 +80,7 @@ TEST_F(text_renderer_test, the_top_border_opens_under_a_tab_button) {
     EXPECT_EQ(bitmap.get_color(9, 0), velk_color(255, 255, 255));
     EXPECT_EQ(bitmap.get_color(21, 0), velk_color(255, 255, 255));
     EXPECT_EQ(bitmap.get_color(21, 1), velk_color(128, 128, 128));
-    EXPECT_EQ(bitmap.get_color(15, height - 1), velk_color(255, 255, 255));   // only the top edge
+    EXPECT_EQ(bitmap.get_color(15, height - 1), velk_color(255, 255, 255));  // only the top edge
     control.freeze_scrollback();
     paint();
     EXPECT_EQ(bitmap.get_color(15, 0), velk_color(0, 0, 0));
@@ -101,8 +101,8 @@ TEST_F(text_renderer_test, selected_characters_get_the_selection_background) {
     control.mouse_event(drag);
     paint();
     const int y = height - 12 - 2 - 1 - 12;
-    EXPECT_EQ(bitmap.get_color(2 + 8 * 0, y), velk_color(0, 0, 0));        // "a" not selected
-    EXPECT_EQ(bitmap.get_color(2 + 8 * 1, y), velk_color(64, 64, 64));     // "b" to "d" selected
+    EXPECT_EQ(bitmap.get_color(2 + 8 * 0, y), velk_color(0, 0, 0));     // "a" not selected
+    EXPECT_EQ(bitmap.get_color(2 + 8 * 1, y), velk_color(64, 64, 64));  // "b" to "d" selected
     EXPECT_EQ(bitmap.get_color(2 + 8 * 3 + 7, y), velk_color(64, 64, 64));
     EXPECT_EQ(bitmap.get_color(2 + 8 * 4, y), velk_color(0, 0, 0));
 }
@@ -157,7 +157,7 @@ TEST_F(text_renderer_test, streaming_text_redraws_only_the_changed_rows) {
     EXPECT_EQ(renderer.rows_drawn(), 1);
     ansi.xdisplay_ansi_text(" and\n");
     paint();
-    EXPECT_EQ(renderer.rows_drawn(), 2);   // the row that changed and the new row
+    EXPECT_EQ(renderer.rows_drawn(), 2);  // the row that changed and the new row
     control.scroll_up(1);
     paint();
     EXPECT_LE(renderer.rows_drawn(), 3);

@@ -123,14 +123,17 @@ TEST(velk_text_store, incremental_layout_equals_relayout_for_random_text) {
                 uint32_t r = rng() % 20;
                 piece += r == 0 ? '\n' : r == 1 ? ' ' : r == 2 ? '\t' : char(1 + rng() % 255);
             }
-            if (rng() % 3 == 0) store.set_color(rng() & 0xffffff);
+            if (rng() % 3 == 0)
+                store.set_color(rng() & 0xffffff);
             store.add_text(piece.data(), piece.size());
             total += piece.size();
-            if (round < 15 && total > 20000) break;
+            if (round < 15 && total > 20000)
+                break;
         }
         std::vector<std::pair<std::string, uint32_t>> before;
         for (size_t r = 0; r < store.row_count(); ++r)
-            before.emplace_back(store.row_text(r), store.row_start_color(r) | (store.row_hard_break(r) << 24));
+            before.emplace_back(store.row_text(r),
+                                store.row_start_color(r) | (store.row_hard_break(r) << 24));
         store.relayout();
         ASSERT_EQ(store.row_count(), before.size()) << "round " << round;
         for (size_t r = 0; r < store.row_count(); ++r) {
@@ -163,8 +166,12 @@ TEST(velk_text_store, fixed_pitch_layout_equals_the_byte_by_byte_walk) {
             const size_t n = rng() % 400;
             for (size_t i = 0; i < n; ++i) {
                 const uint32_t r = rng() % 40;
-                char c = r == 0 ? '\n' : r < 6 ? ' ' : r == 6 ? '\t' : r == 7 ? char(28 + rng() % 4)
-                         : r == 8 ? char(127 + rng() % 129) : char(33 + rng() % 93);
+                char c = r == 0   ? '\n'
+                         : r < 6  ? ' '
+                         : r == 6 ? '\t'
+                         : r == 7 ? char(28 + rng() % 4)
+                         : r == 8 ? char(127 + rng() % 129)
+                                  : char(33 + rng() % 93);
                 piece += c == '~' ? 'x' : c;
             }
             const uint32_t rgb = rng() & 0xffffff;
@@ -197,7 +204,8 @@ TEST(velk_text_store, fixed_pitch_layout_equals_the_byte_by_byte_walk) {
         ASSERT_EQ(fast.row_count(), walked.row_count()) << "round " << round << " wrap " << wrap;
         for (size_t r = 0; r < fast.row_count(); ++r) {
             ASSERT_EQ(fast.row_text(r), walked.row_text(r)) << "round " << round << " row " << r;
-            ASSERT_EQ(fast.row_start_color(r), walked.row_start_color(r)) << "round " << round << " row " << r;
+            ASSERT_EQ(fast.row_start_color(r), walked.row_start_color(r))
+                << "round " << round << " row " << r;
             ASSERT_EQ(fast.row_hard_break(r), walked.row_hard_break(r)) << "round " << round << " row " << r;
         }
     }
@@ -214,7 +222,8 @@ TEST(velk_text_store, lazy_relayout_pieces_are_the_rows_of_a_full_relayout) {
     auto rows_of = [](const velk_text_store& s, size_t from) {
         std::vector<std::string> rows;
         for (size_t r = from; r < s.row_count(); ++r)
-            rows.push_back(s.row_text(r) + (s.row_hard_break(r) ? "|" : "~") + std::to_string(s.row_start_color(r)));
+            rows.push_back(s.row_text(r) + (s.row_hard_break(r) ? "|" : "~") +
+                           std::to_string(s.row_start_color(r)));
         return rows;
     };
     auto random_text = [&](size_t n) {

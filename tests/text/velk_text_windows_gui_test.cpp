@@ -23,7 +23,7 @@
 namespace {
 
 class wx_environment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "test_text_windows";
@@ -37,7 +37,7 @@ public:
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new wx_environment);
 
 class text_windows_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         velk_set_clipboard_backend(nullptr);
         frame = new wxFrame(nullptr, wxID_ANY, "text windows", wxDefaultPosition, wxSize(700, 500));
@@ -73,11 +73,16 @@ int count_pixels(const velk_bitmap& bitmap, int y0, int y1, bool (*match)(velk_c
     int n = 0;
     for (int y = std::max(0, y0); y <= y1 && y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x)
-            if (match(bitmap.get_color(x, y))) ++n;
+            if (match(bitmap.get_color(x, y)))
+                ++n;
     return n;
 }
-bool reddish(velk_color c) { return c.red > 120 && c.green < 40 && c.blue < 40; }
-bool greenish(velk_color c) { return c.green > 120 && c.red < 40 && c.blue < 40; }
+bool reddish(velk_color c) {
+    return c.red > 120 && c.green < 40 && c.blue < 40;
+}
+bool greenish(velk_color c) {
+    return c.green > 120 && c.red < 40 && c.blue < 40;
+}
 
 TEST_F(text_windows_test, a_display_fed_text_paints_its_rows_in_their_colours) {
     auto* display = new velk_ansi_display(frame, wxID_ANY, "main");
@@ -92,7 +97,9 @@ TEST_F(text_windows_test, a_display_fed_text_paints_its_rows_in_their_colours) {
     EXPECT_GT(count_pixels(bitmap, newest_top, newest_top + lh - 1, greenish), 20);
     EXPECT_EQ(count_pixels(bitmap, newest_top, newest_top + lh - 1, reddish), 0);
     EXPECT_GT(count_pixels(bitmap, newest_top - lh, newest_top - 1, reddish), 20);
-    EXPECT_EQ(count_pixels(bitmap, e, newest_top - lh - 1, reddish) + count_pixels(bitmap, e, newest_top - lh - 1, greenish), 0);
+    EXPECT_EQ(count_pixels(bitmap, e, newest_top - lh - 1, reddish) +
+                  count_pixels(bitmap, e, newest_top - lh - 1, greenish),
+              0);
     // The frame: white outer line, grey inner line while following.
     EXPECT_EQ(bitmap.get_color(0, 150), velk_color(255, 255, 255));
     EXPECT_EQ(bitmap.get_color(1, 150), velk_color(128, 128, 128));
@@ -140,7 +147,7 @@ TEST_F(text_windows_test, wheel_page_up_and_a_drag_freeze_and_a_resize_returns_t
     EXPECT_TRUE(model.frozen());
     EXPECT_EQ(model.anchor_row(), newest - 3);
     display->render();
-    EXPECT_EQ(display->backing_bitmap().get_color(0, 150), velk_color(255, 0, 0));   // frozen frame
+    EXPECT_EQ(display->backing_bitmap().get_color(0, 150), velk_color(255, 0, 0));  // frozen frame
 
     wxKeyEvent page_up = key(WXK_PAGEUP);
     display->GetEventHandler()->ProcessEvent(page_up);
@@ -159,14 +166,14 @@ TEST_F(text_windows_test, wheel_page_up_and_a_drag_freeze_and_a_resize_returns_t
     EXPECT_EQ(copied.substr(0, 9), "line 198\n");
 
     display->xdisplay_ansi_text("more\n");
-    EXPECT_EQ(model.anchor_row(), newest);   // frozen: the view stays
+    EXPECT_EQ(model.anchor_row(), newest);  // frozen: the view stays
     display->set_position_and_size(0, 0, 500, 250);
     EXPECT_TRUE(model.following());
     EXPECT_EQ(model.anchor_row(), model.last_row());
 }
 
 class recording_input : public velk_command_line_input {
-public:
+  public:
     explicit recording_input(wxWindow* parent) : velk_command_line_input(parent, wxID_ANY) {}
     int command_entered(const std::string& text) override {
         sent.push_back(text);
@@ -177,9 +184,8 @@ public:
 
 TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
     velk_input_window* window = new velk_input_window(
-        frame, wxID_ANY, "main input window", [](wxWindow* parent) -> velk_command_line_input* {
-            return new recording_input(parent);
-        });
+        frame, wxID_ANY, "main input window",
+        [](wxWindow* parent) -> velk_command_line_input* { return new recording_input(parent); });
     window->set_position_and_size(0, 400, 600, 40);
     auto* input = static_cast<recording_input*>(window->editor());
     input->SetFocus();
@@ -212,7 +218,7 @@ TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
     input->ChangeValue("north");
     input->SetInsertionPointEnd();
     press(WXK_RETURN);
-    EXPECT_EQ(input->line_text(), "north");   // kept, selected
+    EXPECT_EQ(input->line_text(), "north");  // kept, selected
     press(WXK_RETURN);
     EXPECT_EQ(input->sent.back(), "north");
     EXPECT_EQ(input->sent.size(), 4u);
@@ -240,7 +246,8 @@ TEST_F(text_windows_test, channel_tabs_appear_in_name_order_and_mark_new_text) {
     velk_channel_window_panel* trade = channels.find_or_create_channel("trade", false);
     EXPECT_NE(channels.current(), trade);
     EXPECT_TRUE(trade->tab_button->highlighted());
-    EXPECT_EQ(trade->display->model().store().row_text(size_t(trade->display->model().last_row())), "selling ore");
+    EXPECT_EQ(trade->display->model().store().row_text(size_t(trade->display->model().last_row())),
+              "selling ore");
     channels.select(trade);
     EXPECT_TRUE(trade->display->IsShown());
     // Frozen, the tab's own border opens under its button, joining tab and text.
@@ -299,13 +306,16 @@ int ink_in(const velk_bitmap& bitmap, int x0, int x1, int y0, int y1) {
     int n = 0;
     for (int y = std::max(0, y0); y <= y1 && y < bitmap.height(); ++y)
         for (int x = std::max(0, x0); x < x1 && x < bitmap.width(); ++x)
-            if (bitmap.get_color(x, y) != velk_color(0, 0, 0)) ++n;
+            if (bitmap.get_color(x, y) != velk_color(0, 0, 0))
+                ++n;
     return n;
 }
 
 TEST_F(text_windows_test, letters_beyond_ascii_show_in_the_main_window_and_a_channel_tab) {
-    const std::string line = "caf\xC3\xA9 \xC3\xBC" "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD "
-                             "\xF0\x9F\x9A\x80 e\xCC\x81 \xF4\x8F\xBF\xBD";
+    const std::string line =
+        "caf\xC3\xA9 \xC3\xBC"
+        "ber \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xE4\xBD\xA0\xE5\xA5\xBD "
+        "\xF0\x9F\x9A\x80 e\xCC\x81 \xF4\x8F\xBF\xBD";
     velk_channel_window channels(frame);
     channels.set_rect(0, 0, 680, 150);
     channels.set_shown(true);
@@ -333,8 +343,10 @@ TEST_F(text_windows_test, letters_beyond_ascii_show_in_the_main_window_and_a_cha
     EXPECT_GT(ink_in(acute, 0, acute.width(), 0, acute.height()), 2);
     EXPECT_EQ(display->model().store().row_text(size_t(display->model().last_row() - 1)), "plain . latin-1");
     const std::string shot_folder = std::getenv("QV_TEXT_SHOTS") ? std::getenv("QV_TEXT_SHOTS") : "";
-    if (!shot_folder.empty() && (wxImage::FindHandler(wxBITMAP_TYPE_PNG) || (wxImage::AddHandler(new wxPNGHandler), true)))
-        velk_bitmap_to_image(snapshot_window(frame)).SaveFile(shot_folder + "/utf8_text_windows.png", wxBITMAP_TYPE_PNG);
+    if (!shot_folder.empty() &&
+        (wxImage::FindHandler(wxBITMAP_TYPE_PNG) || (wxImage::AddHandler(new wxPNGHandler), true)))
+        velk_bitmap_to_image(snapshot_window(frame))
+            .SaveFile(shot_folder + "/utf8_text_windows.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct recording_host : velk_textctrl_host {
 };
 
 class textctrl_model_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         velk_set_clipboard_backend(nullptr);
         model.set_host(&host);
@@ -54,7 +54,7 @@ protected:
         return in;
     }
 
-    text_test::timer_reset reset_timers;   // before the model, which creates timers
+    text_test::timer_reset reset_timers;  // before the model, which creates timers
     recording_host host;
     velk_textctrl_model model;
 };
@@ -67,10 +67,10 @@ TEST_F(textctrl_model_test, follows_new_text_until_scrolled_up_then_stays_frozen
     EXPECT_EQ(model.anchor_row(), 27);
     EXPECT_EQ(host.lock_changes, "0");
     add_lines(5);
-    EXPECT_EQ(model.anchor_row(), 27);   // frozen: the view stays on the text being read
-    model.page_down();                   // half a page: 5 rows
+    EXPECT_EQ(model.anchor_row(), 27);  // frozen: the view stays on the text being read
+    model.page_down();                  // half a page: 5 rows
     EXPECT_EQ(model.anchor_row(), 32);
-    model.scroll_by_lines(100);          // reaching the bottom follows again
+    model.scroll_by_lines(100);  // reaching the bottom follows again
     EXPECT_TRUE(model.following());
     EXPECT_EQ(model.anchor_row(), 35);
     EXPECT_EQ(host.lock_changes, "01");
@@ -78,13 +78,13 @@ TEST_F(textctrl_model_test, follows_new_text_until_scrolled_up_then_stays_frozen
 
 TEST_F(textctrl_model_test, scrolling_is_clamped_and_capped_at_half_a_page) {
     add_lines(30);
-    model.scroll_up(50);                 // capped at 5
+    model.scroll_up(50);  // capped at 5
     EXPECT_EQ(model.anchor_row(), 25);
-    model.scroll_by_lines(-1000);        // lowest anchor keeps the first page full
+    model.scroll_by_lines(-1000);  // lowest anchor keeps the first page full
     EXPECT_EQ(model.anchor_row(), 9);
     model.clear_text();
     EXPECT_EQ(model.last_row(), 0);
-    model.scroll_by_lines(-3);           // the upper bound wins when there is less than a page
+    model.scroll_by_lines(-3);  // the upper bound wins when there is less than a page
     EXPECT_EQ(model.anchor_row(), 0);
 }
 
@@ -99,7 +99,8 @@ TEST_F(textctrl_model_test, every_step_of_a_frozen_view_asks_for_a_repaint) {
     } steps[] = {
         {"page up", [&] { model.page_up(); }},
         {"scroll up", [&] { model.scroll_up(2); }},
-        {"wheel", [&] {
+        {"wheel",
+         [&] {
              velk_mouse_input in;
              in.kind = velk_mouse_input::wheel;
              in.wheel_notches = 1;
@@ -128,17 +129,17 @@ TEST_F(textctrl_model_test, rows_wrap_left_of_the_scroll_bar_and_inside_the_bord
         return widest;
     };
     model.add_text((std::string(100, 'x') + "\n").c_str());
-    EXPECT_EQ(widest_row(), 39u);   // 320 px, no bar, no border: rows stay below 320 px
+    EXPECT_EQ(widest_row(), 39u);  // 320 px, no bar, no border: rows stay below 320 px
     model.set_scrollbar_width(16);
     EXPECT_EQ(model.wrap_width(), 304);
-    EXPECT_EQ(widest_row(), 37u);   // 37 * 8 = 296, the 38th would end at 304, under the bar
-    model.set_draw_border(true, false);   // 1 + 1 pixels on each side
+    EXPECT_EQ(widest_row(), 37u);        // 37 * 8 = 296, the 38th would end at 304, under the bar
+    model.set_draw_border(true, false);  // 1 + 1 pixels on each side
     EXPECT_EQ(model.wrap_width(), 300);
     EXPECT_EQ(widest_row(), 37u);
     model.set_scrollbar_width(40);
-    EXPECT_EQ(widest_row(), 34u);   // 276 px: below 276 - 8 * 34 = 4 left
+    EXPECT_EQ(widest_row(), 34u);  // 276 px: below 276 - 8 * 34 = 4 left
     EXPECT_EQ(text_test::rows_of(model).substr(0, 36), std::string(34, 'x') + "~\n");
-    model.set_scrollbar_width(0);   // the bar hidden: the text takes its place again
+    model.set_scrollbar_width(0);  // the bar hidden: the text takes its place again
     EXPECT_EQ(widest_row(), 39u);
 }
 
@@ -152,28 +153,28 @@ TEST_F(textctrl_model_test, a_resize_while_frozen_returns_to_the_newest_text) {
 }
 
 TEST_F(textctrl_model_test, translates_points_to_rows_and_offsets) {
-    add_lines(30);   // rows 0..29 hold "line N", row 30 is empty and at the bottom
+    add_lines(30);  // rows 0..29 hold "line N", row 30 is empty and at the bottom
     velk_text_point p = model.translate_xy_to_line_and_offset(20, y_of_row(29));
     EXPECT_EQ(p.row, 29);
-    EXPECT_EQ(p.offset, 2);   // 20 px is reached inside the third character
+    EXPECT_EQ(p.offset, 2);  // 20 px is reached inside the third character
     p = model.translate_xy_to_line_and_offset(-5, y_of_row(28));
     EXPECT_EQ(p.offset, 0);
     p = model.translate_xy_to_line_and_offset(1000, y_of_row(28));
-    EXPECT_EQ(p.offset, 7);   // past the end: the row's length
+    EXPECT_EQ(p.offset, 7);  // past the end: the row's length
     p = model.translate_xy_to_line_and_offset(0, -100000);
     EXPECT_EQ(p.row, 0);
 }
 
 TEST_F(textctrl_model_test, dragging_selects_freezes_and_copies_joining_wrapped_rows) {
     model.add_text("first line\n");
-    model.add_text(std::string(50, 'w').c_str());   // wraps after 39 characters
+    model.add_text(std::string(50, 'w').c_str());  // wraps after 39 characters
     model.add_text("\nlast\n");
     ASSERT_EQ(model.last_row(), 4);
     model.mouse_event(mouse(velk_mouse_input::left_down, 8 * 6 + 1, y_of_row(0), true));
     model.mouse_event(mouse(velk_mouse_input::move, 8 * 3 + 1, y_of_row(3), true));
     EXPECT_TRUE(model.frozen());
     EXPECT_TRUE(model.selection_active());
-    EXPECT_EQ(clipboard(), "line\n" + std::string(50, 'w') + "\nlast");   // LF, this platform's line end
+    EXPECT_EQ(clipboard(), "line\n" + std::string(50, 'w') + "\nlast");  // LF, this platform's line end
     // The X primary selection gets it too: a middle click elsewhere pastes it.
     std::wstring primary;
     ASSERT_TRUE(get_primary_selection(&primary));
@@ -194,7 +195,7 @@ TEST_F(textctrl_model_test, dragging_above_the_window_autoscrolls_up) {
     add_lines(40);
     model.mouse_event(mouse(velk_mouse_input::left_down, 5, y_of_row(38), true));
     model.mouse_event(mouse(velk_mouse_input::move, 5, -60, true));
-    EXPECT_EQ(model.autoscroll_speed(), -12);   // -60 * 12 * 2 / 120
+    EXPECT_EQ(model.autoscroll_speed(), -12);  // -60 * 12 * 2 / 120
     int64_t before = model.anchor_row();
     tick_timers_advance(60);
     tick_timers_advance(60);

@@ -10,7 +10,8 @@ namespace {
 std::string url_at(const std::string& row, const std::string& click_on) {
     size_t at = row.find(click_on);
     size_t start = 0, end = 0;
-    if (at == std::string::npos || !velk_find_url(row, at, &start, &end)) return "";
+    if (at == std::string::npos || !velk_find_url(row, at, &start, &end))
+        return "";
     return row.substr(start, end - start + 1);
 }
 

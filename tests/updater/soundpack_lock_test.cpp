@@ -62,7 +62,7 @@ TEST_F(soundpack_lock_test, a_free_lock_is_taken_with_the_owners_identity_and_re
     EXPECT_EQ(identity.find(" start 0\n"), std::string::npos) << "the start time is known";
     lock.release();
     EXPECT_FALSE(fs::exists(path_));
-    lock.release();   // again: nothing happens
+    lock.release();  // again: nothing happens
 }
 
 TEST_F(soundpack_lock_test, a_running_owner_keeps_its_lock_until_it_is_old) {

@@ -97,7 +97,6 @@ TEST(http_processor, ConnectionCloseHeaderAndUnknownLength) {
 
 }  // namespace
 
-
 namespace {
 
 TEST(http_cookie, FieldsKeepTheirSizeLimits) {

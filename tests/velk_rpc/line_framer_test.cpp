@@ -42,7 +42,8 @@ TEST(LineFramer, CrcOfEveryLengthAndAlignmentIsZlibs) {
             ASSERT_EQ(velk_crc32(p, size), static_cast<uint32_t>(crc32(0, p, size))) << size << "+" << offset;
         }
     for (uint32_t size : {4096u, 31996u, 65536u + 13u, 299990u})
-        EXPECT_EQ(velk_crc32(bytes.data() + 3, size), static_cast<uint32_t>(crc32(0, bytes.data() + 3, size)));
+        EXPECT_EQ(velk_crc32(bytes.data() + 3, size),
+                  static_cast<uint32_t>(crc32(0, bytes.data() + 3, size)));
 }
 
 TEST(LineFramer, HeaderIsLengthPayloadCrcAndLowHeaderCrc) {

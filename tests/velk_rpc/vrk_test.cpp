@@ -182,8 +182,9 @@ TEST(Vrk, PrivateKeyThatCannotSignVerifiablyIsRefused) {
     ASSERT_EQ(mixed.size(), 9u);
     for (size_t i = 3; i < mixed.size(); ++i) mixed[i] = other[i];  // d, primes and exponents of another key
     const std::string der = der_sequence(mixed);
-    const std::string text = "0:mixed:mixed-1:" +
-                             velk_base64_encode(reinterpret_cast<const uint8_t*>(der.data()), der.size()) + ":";
+    const std::string text =
+        "0:mixed:mixed-1:" + velk_base64_encode(reinterpret_cast<const uint8_t*>(der.data()), der.size()) +
+        ":";
     log_capture log;
     vrk key;
     EXPECT_FALSE(key.ivkt(text.c_str()));

@@ -17,7 +17,8 @@ TEST(velk_glyph_set, sizes_of_ascii_glyphs_and_extent_of_bytes_beyond) {
     }
     set.text_extent("Ai", &w, &h);
     EXPECT_EQ(w, 6 + 4);
-    set.text_extent(std::string_view("\xc1\x01", 2), &w, &h);  // 0xc1 starts no sequence: a "."; 0x01 has no glyph
+    set.text_extent(std::string_view("\xc1\x01", 2), &w,
+                    &h);  // 0xc1 starts no sequence: a "."; 0x01 has no glyph
     EXPECT_EQ(w, 6);
     EXPECT_EQ(h, 0);  // height of the last glyph
     set.text_extent("", &w, &h);
@@ -89,7 +90,10 @@ TEST(velk_glyph_set, characters_beyond_ascii_get_a_box_of_their_cells_and_are_ke
     EXPECT_EQ(set.glyph_for(0xE9).width(), 6);
     EXPECT_EQ(set.glyph_for(0x4F60).width(), 12);
     int w = 0, h = 0;
-    set.text_extent("caf\xC3\xA9 \xE4\xBD\xA0" "e\xCC\x81", &w, &h);
+    set.text_extent(
+        "caf\xC3\xA9 \xE4\xBD\xA0"
+        "e\xCC\x81",
+        &w, &h);
     EXPECT_EQ(w, 6 * 5 + 12 + 6);
     // The box is an outline inside its cells.
     const velk_bitmap& box = set.glyph_for(0x4F60);
@@ -101,7 +105,8 @@ TEST(velk_glyph_set, characters_beyond_ascii_get_a_box_of_their_cells_and_are_ke
     const size_t kept = set.cached_glyphs();
     set.glyph_for(0xE9);
     EXPECT_EQ(set.cached_glyphs(), kept);
-    for (uint32_t cp = 0x100; set.cached_glyphs() <= velk_glyph_set::max_cached_glyphs; ++cp) set.glyph_for(cp);
+    for (uint32_t cp = 0x100; set.cached_glyphs() <= velk_glyph_set::max_cached_glyphs; ++cp)
+        set.glyph_for(cp);
     set.trim_glyph_cache();
     EXPECT_EQ(set.cached_glyphs(), 0u);
     set.glyph_for(0xE9);
@@ -123,5 +128,6 @@ TEST(velk_glyph_set, labels_in_utf8_draw_their_characters_not_their_bytes_masked
         for (int x = 18; x < 30; ++x) differs |= label.get_color(x, y) != masked.get_color(x, y);
     EXPECT_TRUE(differs);
     velk_bitmap opaque(100, 12);
-    EXPECT_EQ(opaque.draw_text(set, "caf\xC3\xA9!", 0, 0, velk_color(255, 255, 255), velk_color(0, 0, 0)), 6 * 5);
+    EXPECT_EQ(opaque.draw_text(set, "caf\xC3\xA9!", 0, 0, velk_color(255, 255, 255), velk_color(0, 0, 0)),
+              6 * 5);
 }

@@ -4,8 +4,8 @@
 
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
-#include "foundation/test_resets.h"
 #include "foundation/random.h"
+#include "foundation/test_resets.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_widget_registry.h"
 

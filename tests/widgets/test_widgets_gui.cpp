@@ -260,7 +260,8 @@ TEST_F(gui_test, glyphs_from_the_strip_equal_glyphs_drawn_one_by_one) {
             ASSERT_EQ(glyph->height(), expected.GetHeight()) << code;
             for (int y = 0; y < glyph->height(); ++y)
                 for (int x = 0; x < glyph->width(); ++x)
-                    ASSERT_EQ(glyph->get_color(x, y), pixel(expected, x, y)) << code << " at " << x << ", " << y;
+                    ASSERT_EQ(glyph->get_color(x, y), pixel(expected, x, y))
+                        << code << " at " << x << ", " << y;
         }
 }
 
@@ -359,8 +360,7 @@ TEST_F(gui_test, keys_and_clicks_in_other_children_go_to_the_main_input_line) {
     EXPECT_FALSE(take_focus_request()) << "once";
 
     // Typed while the other window has the focus: the characters and Enter reach the input line.
-    for (wxChar c : wxString("Look"))
-        press(text, wxToupper(c), c);
+    for (wxChar c : wxString("Look")) press(text, wxToupper(c), c);
     press(text, WXK_BACK, 0);
     press(text, 'K', 'k');
     press(text, WXK_RETURN, 0);

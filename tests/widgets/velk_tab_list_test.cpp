@@ -10,7 +10,7 @@ TEST(velk_tab_list, inserts_by_reference_and_reports_a_missing_one) {
     velk_tab_list tabs;
     EXPECT_TRUE(tabs.add_after(&a, 0, nullptr));
     EXPECT_TRUE(tabs.add_before(&b, 0, &a));
-    EXPECT_FALSE(tabs.add_after(&c, 0, &c + 100));   // not in the list: goes to the end
+    EXPECT_FALSE(tabs.add_after(&c, 0, &c + 100));  // not in the list: goes to the end
     EXPECT_EQ(tabs.tabs(), (std::vector<velk_tab_list::tab_id>{&b, &a, &c}));
     EXPECT_FALSE(tabs.add_before(&c, 0, &c + 100));  // not in the list: goes to the front
     EXPECT_EQ(tabs.tabs().front(), &c);
@@ -32,7 +32,7 @@ TEST(velk_tab_list, pages_swap_selection_and_an_empty_page_has_no_current_tab) {
     EXPECT_EQ(tabs.current(), &a);
     tabs.flip_tab_page(&a);
     tabs.settle_current();
-    EXPECT_EQ(tabs.current(), nullptr);   // every tab moved away: the default panel shows
+    EXPECT_EQ(tabs.current(), nullptr);  // every tab moved away: the default panel shows
 }
 
 TEST(velk_tab_list, layout_divides_the_strip_among_the_tabs_of_the_page) {
