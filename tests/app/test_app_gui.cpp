@@ -51,7 +51,7 @@
 #include "displays/wx/starport_display.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
-#include "qvserver_process.h"
+#include "tests/support/qvserver_process.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"

@@ -12,7 +12,7 @@
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
-#include "tests/app/qvserver_process.h"
+#include "tests/support/qvserver_process.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
-#include "tests/server/server_process.h"
+#include "tests/support/qvserver_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,12 +89,17 @@ class ServerEndToEnd : public ::testing::Test {
         ASSERT_TRUE(server_main_startup());
     }
     void SetUp() override {
-        ASSERT_TRUE(server.start(QVSERVER_EXECUTABLE, "--test-hooks")) << server.output();
+        char folder[] = "/tmp/qvserver_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        data_dir = folder;
+        ASSERT_TRUE(server.start(QVSERVER_EXECUTABLE, data_dir + "/data", 0, "--seed 4103 --test-hooks"))
+            << server.output();
     }
     void TearDown() override {
         // Let closing sockets finish before the next test.
         for (int i = 0; i < 50; ++i) client_loop_step(2);
         EXPECT_EQ(server.stop(), 0) << server.output();
+        std::filesystem::remove_all(data_dir);
     }
 
     // Creates the named company and waits for the login.
@@ -119,7 +125,8 @@ class ServerEndToEnd : public ::testing::Test {
         return handle;
     }
 
-    server_process server;
+    std::string data_dir;
+    qvserver_process server;
 };
 
 }  // namespace
