@@ -51,6 +51,7 @@
 #include "displays/wx/starport_display.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
@@ -99,17 +100,18 @@ void pump_once() {
     wxTheApp->Yield(true);
 }
 
-bool pump_until(const std::function<bool()>& done, int max_passes = 4000) {
-    for (int pass = 0; pass < max_passes; ++pass) {
-        if (done()) {
-            return true;
-        }
-        pump_once();
-        if (pass % 4 == 3) {
-            usleep(2000);
-        }
-    }
-    return done();
+bool pump_until(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    int pass = 0;
+    return ::pump_until(
+        done,
+        [&pass] {
+            pump_once();
+            if (++pass % 4 == 0) {
+                usleep(2000);
+            }
+        },
+        limit);
 }
 
 void pump(int passes) {
@@ -126,8 +128,8 @@ std::string display_since(size_t mark) {
     return mark < text.size() ? text.substr(mark) : std::string();
 }
 
-bool wait_for(const std::string& piece, size_t mark = 0, int max_passes = 4000) {
-    return pump_until([&] { return display_since(mark).find(piece) != std::string::npos; }, max_passes);
+bool wait_for(const std::string& piece, size_t mark = 0) {
+    return pump_until([&] { return display_since(mark).find(piece) != std::string::npos; });
 }
 
 void type(const std::string& line) {
@@ -664,7 +666,7 @@ TEST(client_gui, insystem_view_click_scans_the_body_and_right_click_flies_there)
             const DisplayShip* now = model.ships.find(ship_id);
             return now && now->location_type == SHIP_CLOSE_ORBIT && now->system_center_locator == home;
         },
-        20000));
+        std::chrono::seconds(60)));
     player.MouseMove(wxPoint(0, 0));
     pump(5);
 }
@@ -684,7 +686,7 @@ TEST(client_gui, client_commands) {
     for (const auto& c : cases) {
         size_t mark = display().size();
         type(c.line);
-        EXPECT_TRUE(wait_for(c.expected, mark, 200)) << c.line << ":\n" << display_since(mark);
+        EXPECT_TRUE(wait_for(c.expected, mark)) << c.line << ":\n" << display_since(mark);
     }
 }
 
@@ -808,7 +810,6 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
                        session_log::date_of(int64_t(get_time_ms() / 1000)) + ".txt";
     std::string text;
     // Written within about a second of the window's ticks: waited for, on a busy machine too.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     pump_until(
         [&] {
             std::ifstream in(path);
@@ -816,10 +817,9 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
             // The log may start with the login's own "is docked near": the answer to "look" comes after its
             // echo.
             const size_t echo = text.find(">look<");
-            return (echo != std::string::npos && text.find("is docked near", echo) != std::string::npos) ||
-                   std::chrono::steady_clock::now() > give_up;
+            return echo != std::string::npos && text.find("is docked near", echo) != std::string::npos;
         },
-        1 << 30);
+        std::chrono::seconds(30));
     EXPECT_NE(text.find(": session started "), std::string::npos) << path;
     EXPECT_NE(text.find(">look<"), std::string::npos) << text;
     EXPECT_NE(text.find("is docked near"), std::string::npos) << text;
@@ -837,8 +837,7 @@ TEST(client_gui, unanswered_pings_warn_twice_then_time_out) {
         [&] {
             velk_test_clock_advance_ms(1000);
             return display_since(mark).find("Network connection timed out.") != std::string::npos;
-        },
-        400);
+        });
     velk_test_clock_release();
     state().server.signal(SIGCONT);
     ASSERT_TRUE(timed_out) << display_since(mark);
@@ -1183,7 +1182,7 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
     }
     size_t mark = display().size();
     type("//echo still alive");
-    EXPECT_TRUE(wait_for("still alive", mark > 200 ? mark - 200 : 0, 50));
+    EXPECT_TRUE(wait_for("still alive", mark > 200 ? mark - 200 : 0));
     type("//clear");
     pump(3);
 }
@@ -1197,7 +1196,7 @@ TEST(client_gui, closing_while_disconnected_exits_without_asking) {
     for (exit_dialog_kind kind : {exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_quit}) {
         EXPECT_FALSE(mw()->dialog(kind)->IsShown());
     }
-    pump_until([] { return mw() == nullptr; }, 40);
+    pump_until([] { return mw() == nullptr; });
     EXPECT_EQ(mw(), nullptr);
     EXPECT_FALSE(state().forced_exit);
 }

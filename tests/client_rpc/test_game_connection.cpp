@@ -21,6 +21,7 @@
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
 #include "net/velk_ssl.h"
+#include "tests/support/pump_until.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_rpc_channel_handlers.h"
 #include "velk_rpc/velk_rpc_listener.h"
@@ -120,18 +121,13 @@ class game_connection_test : public ::testing::Test {
         reset_process_state_for_tests();
     }
 
-    // Bounded by the wall clock, not a number of passes: on a loaded machine the TLS handshakes of
-    // a sanitized build take far longer than an idle one's.
     bool pump_until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int pass = 0; std::chrono::steady_clock::now() < deadline; ++pass) {
-            if (done())
-                return true;
+        int pass = 0;
+        return ::pump_until(done, [&pass] {
             server_main_loop_pass();
-            if (pass % 32 == 31)
+            if (++pass % 32 == 0)
                 velk_sleep_ms(1);
-        }
-        return done();
+        });
     }
 
     void connect_and_authenticate() {

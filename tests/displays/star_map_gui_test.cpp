@@ -27,6 +27,7 @@
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 #include "text/wx/velk_ansi_display.h"
 #include "widgets/wx/velk_wx_bitmap.h"
@@ -86,14 +87,13 @@ class server_game : public game_server_port {
 };
 
 bool pump_until(const std::function<bool()>& done, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
-            return true;
-        client_loop_step(5);
-        wxTheApp->ProcessPendingEvents();
-    }
-    return done();
+    return ::pump_until(
+        done,
+        [] {
+            client_loop_step(5);
+            wxTheApp->ProcessPendingEvents();
+        },
+        std::chrono::seconds(seconds));
 }
 
 class star_map_gui_test : public ::testing::Test {

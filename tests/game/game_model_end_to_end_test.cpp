@@ -12,6 +12,7 @@
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 
 namespace {
@@ -48,13 +49,7 @@ class model_client : public game_server_port {
     }
 
     bool wait_for(const std::function<bool()>& done, int seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done())
-                return true;
-            client_loop_step(5);
-        }
-        return done();
+        return pump_until(done, [] { client_loop_step(5); }, std::chrono::seconds(seconds));
     }
 
     game_model model;

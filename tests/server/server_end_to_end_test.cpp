@@ -4,6 +4,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "foundation/main_loop.h"
 #include "net/velk_server_socket.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +49,7 @@ class test_client {
     }
 
     bool wait_for(const std::function<bool()>& done, int seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done())
-                return true;
-            client_loop_step(5);
-        }
-        return done();
+        return pump_until(done, [] { client_loop_step(5); }, std::chrono::seconds(seconds));
     }
     bool wait_text(const std::string& wanted, int seconds = 20) {
         return wait_for([&] { return text.find(wanted) != std::string::npos; }, seconds);
