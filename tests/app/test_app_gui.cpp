@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -53,6 +54,7 @@
 #include "foundation/log.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
+#include "tests/support/temporary_appdata.h"
 #include "text/session_log.h"
 #include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"
@@ -69,6 +71,7 @@ const char* const PASSWORD = "s3cret-Pass";
 
 struct gui_state {
     std::string root;
+    std::optional<temporary_appdata> appdata;
     qvserver_process server;
     int port = 0;
     bool forced_exit = false;
@@ -79,6 +82,10 @@ struct gui_state {
 gui_state& state() {
     static gui_state instance;
     return instance;
+}
+
+std::string appdata_dir() {
+    return state().appdata->root().string();
 }
 
 // The application this process made (wxApp::SetInstance below) and its main window.
@@ -201,22 +208,6 @@ void stop_soundpack_server(gui_state& s) {
     }
 }
 
-void write_system_config(const std::string& directory, int port) {
-    mkdir(directory.c_str(), 0700);
-    std::ofstream out(directory + "/quorvane.cfg");
-    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-        << "<system_config_list>\n"
-        << "  <uuid>DFLTguitest00000000000000</uuid>\n"
-        << "  <uuid_create_time>0</uuid_create_time>\n"
-        << "  <system_audio_enable>1</system_audio_enable>\n"
-        << "  <system_music_enable>1</system_music_enable>\n"
-        << "  <server_host>127.0.0.1</server_host>\n"
-        << "  <server_port>" << port << "</server_port>\n"
-        << "  <web_host>" << state().web_host << "</web_host>\n"
-        << "  <website_host>127.0.0.1</website_host>\n"
-        << "</system_config_list>\n\n";
-}
-
 class gui_environment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -225,12 +216,19 @@ class gui_environment : public ::testing::Environment {
         ASSERT_NE(mkdtemp(root_template), nullptr);
         s.root = root_template;
         mkdir((s.root + "/server").c_str(), 0700);
-        mkdir((s.root + "/appdata").c_str(), 0700);
+        s.appdata.emplace();
+        ASSERT_FALSE(s.appdata->root().empty());
         ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0)) << s.server.output();
         s.port = s.server.port();
         start_soundpack_server(s);
-        write_system_config(s.root + "/appdata/Quorvane", s.port);
-        setenv("APPDATA", (s.root + "/appdata").c_str(), 1);
+        write_system_config(s.appdata->config_directory(), {{"uuid", "DFLTguitest00000000000000"},
+                                                            {"uuid_create_time", "0"},
+                                                            {"system_audio_enable", "1"},
+                                                            {"system_music_enable", "1"},
+                                                            {"server_host", "127.0.0.1"},
+                                                            {"server_port", std::to_string(s.port)},
+                                                            {"web_host", s.web_host},
+                                                            {"website_host", "127.0.0.1"}});
         velk_mw::set_timers_enabled(false);
         velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
         wxApp::SetInstance(new velk_wx);
@@ -251,6 +249,7 @@ class gui_environment : public ::testing::Environment {
         wxEntryCleanup();
         state().server.stop();
         stop_soundpack_server(state());
+        state().appdata.reset();
     }
 };
 
@@ -315,7 +314,7 @@ TEST(client_gui, soundpack_arrives_and_enable_sounds_follows_the_output) {
     EXPECT_EQ(count(fetching), 1) << shown;
     EXPECT_EQ(count(updated), 1) << shown;
     EXPECT_EQ(count("Soundpack update failed"), 0) << shown;
-    std::string local = state().root + "/appdata/Quorvane/soundpack";
+    std::string local = appdata_dir() + "/Quorvane/soundpack";
     EXPECT_TRUE(fs::is_regular_file(local + "/ui/beep.ogg"));
     EXPECT_TRUE(fs::is_regular_file(local + "/ambient/station.ogg"));
 
@@ -795,7 +794,7 @@ TEST(client_gui, logs_in_again_and_switches_the_character_configuration) {
     EXPECT_EQ(ZConfig::instance().loaded()->name, name);
     ZConfig::instance().save_character_config_file();
     struct stat info;
-    EXPECT_EQ(stat((state().root + "/appdata/Quorvane/char_configs/" + name + ".cfg").c_str(), &info), 0);
+    EXPECT_EQ(stat((appdata_dir() + "/Quorvane/char_configs/" + name + ".cfg").c_str(), &info), 0);
 }
 
 TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
@@ -806,7 +805,7 @@ TEST(client_gui, a_session_log_keeps_what_the_character_sees) {
     size_t mark = display().size();
     type("look");
     ASSERT_TRUE(wait_for("is docked near", mark)) << display_since(mark);
-    std::string path = state().root + "/appdata/Quorvane/logs/" + name + "/" +
+    std::string path = appdata_dir() + "/Quorvane/logs/" + name + "/" +
                        session_log::date_of(int64_t(get_time_ms() / 1000)) + ".txt";
     std::string text;
     // Written within about a second of the window's ticks: waited for, on a busy machine too.
@@ -979,7 +978,7 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     EXPECT_EQ(divider->GetPosition().y, 300);
     EXPECT_EQ(mw()->control_column()->GetSize().y, 300);
     EXPECT_EQ(mw()->text().main_display_window()->GetPosition().y, 300 + layout_divider::thickness);
-    std::ifstream config(state().root + "/appdata/Quorvane/quorvane.cfg");
+    std::ifstream config(appdata_dir() + "/Quorvane/quorvane.cfg");
     std::string saved((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     const int input_height = ZConfig::instance().current().input_height;
     const int share = game_share_for_height(300, mw()->GetClientSize().y, input_height);
@@ -1101,7 +1100,7 @@ TEST(client_gui, paging_back_splits_the_text_and_the_newest_lines_keep_arriving_
     EXPECT_FALSE(main_text->model().following());
     EXPECT_FALSE(mw()->split_view().open());
     key(WXK_ESCAPE);
-    std::ifstream config(state().root + "/appdata/Quorvane/quorvane.cfg");
+    std::ifstream config(appdata_dir() + "/Quorvane/quorvane.cfg");
     std::string saved((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("<split_view_off>1</split_view_off>"), std::string::npos) << saved;
     mw()->run_menu_command(MENU_SPLIT_VIEW);

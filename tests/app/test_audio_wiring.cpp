@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
 #include "foundation/test_resets.h"
+#include "tests/support/temporary_appdata.h"
 
 namespace fs = std::filesystem;
 
@@ -77,13 +79,9 @@ class audio_switch_test : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_level_ = log_level;
-        char pattern[] = "/tmp/qv_app_audio_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        const char* old = std::getenv("APPDATA");
-        saved_appdata_ = old != nullptr ? old : "";
-        had_appdata_ = old != nullptr;
-        setenv("APPDATA", root_.c_str(), 1);
+        appdata_.emplace();
+        root_ = appdata_->root();
+        ASSERT_FALSE(root_.empty());
         reset_process_state_for_tests();
         log_level = 2;
         ASSERT_TRUE(velk_client_set_up_config_directory("Quorvane"));
@@ -94,13 +92,8 @@ class audio_switch_test : public ::testing::Test {
     void TearDown() override {
         replace_audio_output(nullptr);
         reset_process_state_for_tests();
-        if (had_appdata_)
-            setenv("APPDATA", saved_appdata_.c_str(), 1);
-        else
-            unsetenv("APPDATA");
+        appdata_.reset();
         log_level = saved_level_;
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
     int audio_setting() const { return velk_client_system_config::instance().get_system_audio_enable(); }
     std::string saved_file() const { return read_file(root_ / "Quorvane" / "quorvane.cfg"); }
@@ -111,8 +104,7 @@ class audio_switch_test : public ::testing::Test {
 
   private:
     int saved_level_ = 1;
-    std::string saved_appdata_;
-    bool had_appdata_ = false;
+    std::optional<temporary_appdata> appdata_;
 };
 }  // namespace
 

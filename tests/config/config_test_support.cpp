@@ -17,22 +17,14 @@ void config_test::SetUp() {
     saved_log_level_ = log_level;
     reset_process_state_for_tests();
     log_level = 3;
-    had_appdata_ = platform_getenv("APPDATA", &saved_appdata_);
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv_config_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    platform_setenv("APPDATA", root.c_str());
+    appdata_.emplace();
+    root = appdata_->root();
+    ASSERT_FALSE(root.empty());
 }
 
 void config_test::TearDown() {
     reset_process_state_for_tests();
-    if (had_appdata_) {
-        platform_setenv("APPDATA", saved_appdata_.c_str());
-    } else {
-        platform_unsetenv("APPDATA");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    appdata_.reset();
     log_level = saved_log_level_;
 }
 

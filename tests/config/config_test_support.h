@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/character_config_view.h"
+#include "tests/support/temporary_appdata.h"
 
 // Each test gets its own temporary folder as "APPDATA", fresh process-wide configuration state,
 // and log level 3 so that every report is visible to log_capture.
@@ -25,8 +27,7 @@ class config_test : public ::testing::Test {
 
   private:
     int saved_log_level_ = 1;
-    std::string saved_appdata_;
-    bool had_appdata_ = false;
+    std::optional<temporary_appdata> appdata_;
 };
 
 std::string read_file(const std::filesystem::path& path);
