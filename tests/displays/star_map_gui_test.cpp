@@ -27,6 +27,7 @@
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
+#include "tests/support/model_client.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 #include "text/wx/velk_ansi_display.h"
@@ -51,41 +52,6 @@ class wx_environment : public ::testing::Environment {
 };
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new wx_environment);
 
-// A player's connection: the game model fed by the server's packets, its requests sent back.
-class server_game : public game_server_port {
-  public:
-    explicit server_game(int port) {
-        game_client_link::callbacks callbacks;
-        callbacks.text = [this](const std::string& t) { text += t; };
-        callbacks.kv = [this](const std::string& key, const std::string&, int) {
-            if (key == "login")
-                playing = true;
-        };
-        callbacks.game_payload = [this](const std::string& name, const std::string& payload) {
-            updates.apply_packet(name.c_str(), payload.data(), payload.size());
-            packets++;
-        };
-        link.set_callbacks(callbacks);
-        connected = link.connect("127.0.0.1", port, nullptr, nullptr, "DFLT-test");
-    }
-    bool is_playing() const override { return playing; }
-    bool send_game_packet(const char* name, const google::protobuf::MessageLite& message) override {
-        if (link.current_state() != game_client_link::state::ready)
-            return false;
-        link.send_packet(name, message);
-        sent_names.push_back(name);
-        return true;
-    }
-
-    game_client_link link;
-    game_model model{this};
-    game_model_updates updates{model, nullptr};
-    bool connected = false, playing = false;
-    int packets = 0;
-    std::string text;
-    std::vector<std::string> sent_names;
-};
-
 bool pump_until(const std::function<bool()>& done, int seconds = 20) {
     return ::pump_until(
         done,
@@ -104,7 +70,7 @@ class star_map_gui_test : public ::testing::Test {
         std::filesystem::remove_all(data_dir);
         std::filesystem::create_directories(data_dir);
         ASSERT_TRUE(server.start(QV_SERVER_EXE, data_dir.string(), 0)) << server.output();
-        game = std::make_unique<server_game>(server.port());
+        game = std::make_unique<model_client>(server.port(), "DFLT-test");
         ASSERT_TRUE(game->connected);
         ASSERT_TRUE(pump_until([&] { return game->text.find("known? ") != std::string::npos; }))
             << game->text;
@@ -169,7 +135,7 @@ class star_map_gui_test : public ::testing::Test {
     static constexpr int width = 1600, height = 1000;
     std::filesystem::path data_dir;
     qvserver_process server;
-    std::unique_ptr<server_game> game;
+    std::unique_ptr<model_client> game;
     wxFrame* frame = nullptr;
 };
 

@@ -12,52 +12,10 @@
 #include "game/game_model_updates.h"
 #include "game/game_server_port.h"
 #include "net/velk_server_socket.h"
-#include "tests/support/pump_until.h"
+#include "tests/support/model_client.h"
 #include "tests/support/qvserver_process.h"
 
 namespace {
-
-// A client of the model as qvtalk --model is: the link's game packets go into the model, the model's
-// requests go out through the link while it is ready.
-class model_client : public game_server_port {
-  public:
-    explicit model_client(int port) : model(this), updates(model, nullptr) {
-        game_client_link::callbacks callbacks;
-        callbacks.text = [this](const std::string& t) { text += t; };
-        callbacks.kv = [this](const std::string& key, const std::string&, int) {
-            if (key == "login")
-                playing = true;
-        };
-        callbacks.game_payload = [this](const std::string& name, const std::string& payload) {
-            updates.apply_packet(name.c_str(), payload.data(), payload.size());
-        };
-        callbacks.closed = [this](const std::string&) {
-            playing = false;
-            closed = true;
-            updates.disconnect();
-        };
-        link.set_callbacks(callbacks);
-        connected = link.connect("127.0.0.1", port, nullptr, nullptr, "DFLT-model-test");
-    }
-
-    bool is_playing() const override { return playing; }
-    bool send_game_packet(const char* name, const google::protobuf::MessageLite& message) override {
-        if (link.current_state() != game_client_link::state::ready)
-            return false;
-        link.send_packet(name, message);
-        return true;
-    }
-
-    bool wait_for(const std::function<bool()>& done, int seconds = 20) {
-        return pump_until(done, [] { client_loop_step(5); }, std::chrono::seconds(seconds));
-    }
-
-    game_model model;
-    game_model_updates updates;
-    game_client_link link;
-    bool connected = false, playing = false, closed = false;
-    std::string text;
-};
 
 class game_model_end_to_end : public ::testing::Test {
   protected:
