@@ -2,25 +2,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "foundation/worker_pool.h"
+#include "tests/support/pump_until.h"
 
 namespace {
 
 // Runs completions until `done` holds or a few seconds pass.
-template <typename Condition>
-bool pump_until(worker_pool& pool, Condition done) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        pool.run_completions();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+bool pump_until(worker_pool& pool, const std::function<bool()>& done) {
+    return ::pump_until(
+        done,
+        [&pool] {
+            pool.run_completions();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        std::chrono::seconds(10));
 }
 
 TEST(WorkerPool, WorkRunsAwayAndCompletionsOnTheCallingThreadOnlyWhenAsked) {

@@ -12,6 +12,7 @@
 #include "net/velk_socket_buffer.h"
 #include "net/velk_ssl.h"
 #include "platform/time.h"
+#include "tests/support/pump_until.h"
 
 probe_socket::probe_socket(bool ssl_capable, std::shared_ptr<probe_record> shared)
     : velk_server_socket_writeable(0, ssl_capable),
@@ -151,20 +152,17 @@ void net_loop_fixture::TearDown() {
     reset_process_state_for_tests();
 }
 
-bool net_loop_fixture::pump_until(const std::function<bool()>& done, int max_passes) {
-    for (int pass = 0; pass < max_passes; ++pass) {
-        if (done()) {
-            return true;
-        }
+bool net_loop_fixture::pump_until(const std::function<bool()>& done) {
+    int pass = 0;
+    return ::pump_until(done, [&pass] {
         server_main_loop_pass();
         // Loopback delivery may happen on another kernel thread: give it a moment now and then.
-        if (pass % 64 == 63) {
+        if (++pass % 64 == 0) {
             platform_sleep_ms(1);
         } else {
             sched_yield();
         }
-    }
-    return done();
+    });
 }
 
 void net_loop_fixture::pump(int passes) {

@@ -80,7 +80,7 @@ class net_loop_fixture : public ::testing::Test {
     void TearDown() override;
 
     // Runs main-loop passes until done() is true or the pass budget is spent; true when done.
-    static bool pump_until(const std::function<bool()>& done, int max_passes = 20000);
+    static bool pump_until(const std::function<bool()>& done);
     static void pump(int passes);
     static void advance_seconds(int seconds);
     static bool is_registered(const velk_server_socket* socket);

@@ -21,6 +21,7 @@
 #include "widgets/wx/velk_image_button.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 #include "widgets/wx/velk_wx_clipboard.h"
+#include "tests/support/pump_until.h"
 
 namespace {
 
@@ -42,17 +43,15 @@ class wx_environment : public ::testing::Environment {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new wx_environment);
 
-// Lets the toolkit map and paint windows, until `done` holds or about two seconds have passed.
-template <typename Done>
-bool pump_until(Done done) {
-    for (int i = 0; i < 200; ++i) {
-        wxTheApp->Yield(true);
-        if (done()) {
-            return true;
-        }
-        wxMilliSleep(10);
-    }
-    return done();
+// Lets the toolkit map and paint windows, until `done` holds or five seconds have passed.
+bool pump_until(const std::function<bool()>& done) {
+    return ::pump_until(
+        done,
+        [] {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        },
+        std::chrono::seconds(5));
 }
 
 // What the window shows on the screen now.
