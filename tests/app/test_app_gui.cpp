@@ -706,7 +706,7 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     mw()->run_menu_command(MENU_CHANNEL_DUPE);
     EXPECT_TRUE(mw()->menu_checked(MENU_CHANNEL_WINDOW));
     EXPECT_FALSE(mw()->menu_checked(MENU_CHANNEL_DUPE));
-    pump(3);
+    pump_until([] { return mw()->text().channel_window_shown(); });
     EXPECT_TRUE(mw()->text().channel_window_shown());
     mark = display().size();
     type("say Second line");
@@ -928,15 +928,15 @@ TEST(client_gui, find_freezes_on_the_match_and_escape_returns_to_the_newest_text
     type("//echo the Griffin was here");
     for (int i = 0; i < 30; ++i) type("//echo more filler " + std::to_string(i));
     mw()->run_menu_command(MENU_FIND);
-    pump(3);
+    pump_until([] { return mw()->finder() != nullptr && mw()->finder()->is_open(); });
     find_field* field = mw()->finder();
     ASSERT_TRUE(field->is_open());
     EXPECT_EQ(field->target(), main_text);
     EXPECT_GT(field->GetPosition().y, mw()->divider()->GetPosition().y);
     EXPECT_EQ(main_text->GetPosition().y, field->GetPosition().y + field->GetSize().y);
     field->set_query("griffin");
-    pump(3);
     velk_text_point start, end;
+    pump_until([&] { return main_text->model().highlight_points(&start, &end); });
     ASSERT_TRUE(main_text->model().highlight_points(&start, &end));
     EXPECT_EQ(main_text->model().store().row_text(size_t(start.row)).substr(size_t(start.offset), 7),
               "Griffin");
@@ -944,13 +944,13 @@ TEST(client_gui, find_freezes_on_the_match_and_escape_returns_to_the_newest_text
     EXPECT_LE(start.row, main_text->model().anchor_row());
     EXPECT_GT(start.row, main_text->model().anchor_row() - main_text->model().visible_rows());
     field->set_query("no such words anywhere");
-    pump(3);
+    pump_until([&] { return field->status() == "Not found"; });
     EXPECT_EQ(field->status(), "Not found");
     wxKeyEvent escape(wxEVT_KEY_DOWN);
     escape.m_keyCode = WXK_ESCAPE;
     escape.SetEventObject(field->entry());
     field->entry()->GetEventHandler()->ProcessEvent(escape);
-    pump(3);
+    pump_until([&] { return !field->is_open() && main_text->model().following(); });
     EXPECT_FALSE(field->is_open());
     EXPECT_FALSE(main_text->model().highlight_points(&start, &end));
     EXPECT_TRUE(main_text->model().following());
@@ -973,7 +973,7 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     mouse(wxEVT_MOTION, 400);
     mouse(wxEVT_MOTION, 303);
     mouse(wxEVT_LEFT_UP, 303);
-    pump(3);
+    pump_until([&] { return mw()->game_height() == 300 && divider->GetPosition().y == 300; });
     EXPECT_EQ(mw()->game_height(), 300);
     EXPECT_EQ(divider->GetPosition().y, 300);
     EXPECT_EQ(mw()->control_column()->GetSize().y, 300);
@@ -991,7 +991,7 @@ TEST(client_gui, the_divider_and_the_window_geometry_are_kept) {
     // made smaller again, not the five rows a pixel position would leave.
     const wxSize normal = mw()->GetClientSize();
     mw()->SetClientSize(normal.x, normal.y + 250);
-    pump(3);
+    pump_until([&] { return mw()->GetClientSize().y == normal.y + 250; });
     ASSERT_EQ(mw()->GetClientSize().y, normal.y + 250);
     const int tall_text = 200;
     mw()->move_divider(normal.y + 250 - input_height - tall_text - layout_divider::thickness);
