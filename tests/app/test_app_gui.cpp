@@ -68,11 +68,12 @@ TEST(client_gui, soundpack_arrives_and_enable_sounds_follows_the_output) {
         GTEST_SKIP() << "no nginx to serve the soundpack";
     }
     const std::string done = " sounds updated.";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (display().find(done) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pump_once();
-        usleep(5000);
-    }
+    ::pump_until([&] { return display().find(done) != std::string::npos; },
+                 [] {
+                     pump_once();
+                     usleep(5000);
+                 },
+                 std::chrono::seconds(60));
     pump(5);
     std::string shown = display();
     auto count = [&](const std::string& piece) {

@@ -9,6 +9,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "tests/server/recording_output.h"
+#include "tests/support/pump_until.h"
 
 #include <gtest/gtest.h>
 
@@ -166,12 +167,10 @@ TEST_F(SessionTest, PasswordWorkOnWorkersKeepsOrderAndStallsNobody) {
     std::shared_future<void> gate = open_gate.get_future().share();
     pool.submit([gate] { gate.wait(); }, nullptr);  // keeps the one worker busy until opened
     auto pump = [&](const std::function<bool()>& done) {
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < give_up) {
+        return pump_until(done, [&] {
             pool.run_completions();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        });
     };
 
     recording_output out;

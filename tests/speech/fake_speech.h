@@ -13,6 +13,7 @@
 
 #include "speech/speech_engine.h"
 #include "speech/speech_output.h"
+#include "tests/support/pump_until.h"
 
 class recording_output : public speech_output {
   public:
@@ -42,13 +43,7 @@ class recording_output : public speech_output {
 // Waits, up to a generous limit, for `condition`; true when it came.
 inline bool eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return pump_until(condition, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }, limit);
 }
 
 // An engine scripted by the test. Its calls are counted; `hold` makes every call block until

@@ -6,6 +6,7 @@
 
 #include "foundation/log_capture.h"
 #include "tests/velk_rpc/rpc_test_support.h"
+#include "tests/support/pump_until.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_rpc_channel_authenticated.h"
 
@@ -340,12 +341,11 @@ TEST(ChannelAuthenticated, ServerRole) {
 
 // Runs the pool's completions until the channel leaves the signing state (or a few seconds pass).
 void finish_key_work(worker_pool& pool, velk_rpc_channel_authenticated& channel) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (channel.state() == velk_rpc_channel_authenticated::state_server_signing &&
-           std::chrono::steady_clock::now() < give_up) {
-        pool.run_completions();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pump_until([&] { return channel.state() != velk_rpc_channel_authenticated::state_server_signing; },
+               [&] {
+                   pool.run_completions();
+                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               });
 }
 
 TEST(ChannelAuthenticated, ServerSignsOnThePoolAndAnswersFromItsCompletion) {
@@ -403,11 +403,11 @@ TEST(ChannelAuthenticated, ServerSignsOnThePoolAndAnswersFromItsCompletion) {
             f.reset();
         else
             f->server.reset();
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pool.unfinished() > 0 && std::chrono::steady_clock::now() < give_up) {
-            pool.run_completions();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        pump_until([&] { return pool.unfinished() == 0; },
+                   [&] {
+                       pool.run_completions();
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   });
         EXPECT_EQ(pool.unfinished(), 0u);
         if (!destroy)
             EXPECT_EQ(f->server.state(), velk_rpc_channel_authenticated::state_server_wait_client_nonce);
