@@ -22,55 +22,47 @@ bool game_state::send_game_packet(const char* name, const google::protobuf::Mess
     return connection->send_packet(name, message) == 1;
 }
 
+void game_state::set_display_listener(game_model_listener* displays) {
+    updates_.remove_listener(displays_);
+    displays_ = displays;
+    updates_.add_listener(displays_);
+}
+
 void game_state::ships_changed() {
     if (log_level >= 2)
         log_printf("game_state::ships_changed() - %d ships, controlled %d\n", model_.ships.count(),
                    model_.ships.controlled_ship_id());
-    if (displays_)
-        displays_->ships_changed();
 }
 
 void game_state::ship_moved() {
     if (log_level >= 3)
         log_printf("game_state::ship_moved()\n");
-    if (displays_)
-        displays_->ship_moved();
 }
 
 void game_state::crew_changed() {
     if (log_level >= 2)
         log_printf("game_state::crew_changed() - %d crew, controlled %d\n", model_.crew.count(),
                    model_.crew.controlled_crew_id());
-    if (displays_)
-        displays_->crew_changed();
 }
 
 void game_state::control_changed(bool ship_changed, bool crew_changed) {
     if (log_level >= 2)
         log_printf("game_state::control_changed() - ship %s, crew %s\n", ship_changed ? "changed" : "same",
                    crew_changed ? "changed" : "same");
-    if (displays_)
-        displays_->control_changed(ship_changed, crew_changed);
 }
 
 void game_state::star_map_changed() {
     if (log_level >= 3)
         log_printf("game_state::star_map_changed() - %d sectors, %d fluxes\n", model_.sectors.count(),
                    model_.fluxes.count());
-    if (displays_)
-        displays_->star_map_changed();
 }
 
 void game_state::mining_or_starports_changed() {
     if (log_level >= 3)
         log_printf("game_state::mining_or_starports_changed()\n");
-    if (displays_)
-        displays_->mining_or_starports_changed();
 }
 
 void game_state::model_cleared() {
     if (log_level >= 2)
         log_printf("game_state::model_cleared()\n");
-    if (displays_)
-        displays_->model_cleared();
 }

@@ -1,6 +1,7 @@
 // The main window core's game state: the game model, the entry points of the game packets (the
-// connection's game sink), the model's way to the server, and what the displays are told when the
-// model changes: every change is logged, then handed to the display listener when the windows set one.
+// connection's game sink) and the model's way to the server. Every change of the model is logged
+// here; the windows listen to the model's updates directly (`set_display_listener` adds them after
+// the log), so a change does not pass through the shell on its way to the displays.
 #pragma once
 
 #include <functional>
@@ -27,15 +28,16 @@ class game_state : public game_server_port, private game_model_listener {
     // After the connection is lost: the model is emptied (the globe template stays) and the displays
     // are told.
     void disconnect_clear() { updates_.disconnect(); }
-    // The windows that refresh after each change (null: the changes are only logged).
-    void set_display_listener(game_model_listener* displays) { displays_ = displays; }
+    // The windows that refresh after each change, told by the updates after the log line (null: the
+    // changes are only logged).
+    void set_display_listener(game_model_listener* displays);
 
     // game_server_port: playing is login state 2; packets go out only while connected.
     bool is_playing() const override;
     bool send_game_packet(const char* name, const google::protobuf::MessageLite& message) override;
 
   private:
-    // game_model_listener: each change logged, then passed to the display listener.
+    // game_model_listener: each change logged.
     void ships_changed() override;
     void ship_moved() override;
     void crew_changed() override;

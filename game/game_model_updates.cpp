@@ -1,5 +1,6 @@
 #include "game/game_model_updates.h"
 
+#include <algorithm>
 #include <string>
 
 #include "client_rpc/packet_table.h"
@@ -10,16 +11,23 @@
 #include "foundation/log.h"
 #include "game/game_model_listener.h"
 
+void game_model_updates::add_listener(game_model_listener* listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void game_model_updates::remove_listener(game_model_listener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
 void game_model_updates::ship_list(const qvclient_rpc::ship_data_list& message) {
     model_.ships.apply_ship_list(message);
-    if (listener_)
-        listener_->ships_changed();
+    tell([&](game_model_listener& l) { l.ships_changed(); });
 }
 
 void game_model_updates::ship_position(const qvclient_rpc::ship_data& message) {
     model_.ships.apply_ship_pos(message);
-    if (listener_)
-        listener_->ship_moved();
+    tell([&](game_model_listener& l) { l.ship_moved(); });
 }
 
 void game_model_updates::crew_list(const qvclient_rpc::crewmember_data_list& message) {
@@ -27,14 +35,12 @@ void game_model_updates::crew_list(const qvclient_rpc::crewmember_data_list& mes
         log_printf("velk_mw::process_rx_crewmember_roster() - got %d employees\n",
                    message.crewmembers_size());
     model_.crew.apply_crew_list(message);
-    if (listener_)
-        listener_->crew_changed();
+    tell([&](game_model_listener& l) { l.crew_changed(); });
 }
 
 void game_model_updates::crew_position(const qvclient_rpc::crewmember_data& message) {
     model_.crew.apply_crew_pos(message);
-    if (listener_)
-        listener_->crew_changed();
+    tell([&](game_model_listener& l) { l.crew_changed(); });
 }
 
 void game_model_updates::control_change(const qvclient_rpc::control_context_data& message) {
@@ -42,14 +48,12 @@ void game_model_updates::control_change(const qvclient_rpc::control_context_data
         log_printf("velk_mw::process_rx_control_change() - got ship index %d, crew index %d\n",
                    message.ship_index(), message.crew_index());
     control_change_result changed = model_.crew.apply_control_change(message, model_.ships);
-    if (listener_)
-        listener_->control_changed(changed.ship_changed, changed.crew_changed);
+    tell([&](game_model_listener& l) { l.control_changed(changed.ship_changed, changed.crew_changed); });
 }
 
 void game_model_updates::interstellar_scan(const qvclient_rpc::interstellar_scanner_data& message) {
     model_.sectors.apply_int_scan_data(message);
-    if (listener_)
-        listener_->star_map_changed();
+    tell([&](game_model_listener& l) { l.star_map_changed(); });
 }
 
 void game_model_updates::flux_data(const qvclient_rpc::interstellar_flux_data& message) {
@@ -57,8 +61,7 @@ void game_model_updates::flux_data(const qvclient_rpc::interstellar_flux_data& m
         log_printf("velk_mw::process_rx_interstellar_flux_data() - got %d fluxes in message.\n",
                    message.fluxes_size());
     model_.fluxes.apply_flux_data(message);
-    if (listener_)
-        listener_->star_map_changed();
+    tell([&](game_model_listener& l) { l.star_map_changed(); });
 }
 
 void game_model_updates::star_system(const qvclient_rpc::system_scanner_body_data& message) {
@@ -75,32 +78,27 @@ void game_model_updates::planet_surface(const qvclient_rpc::planet_surface_data&
 
 void game_model_updates::mining_blocks(const qvclient_rpc::mining_surface_data& message) {
     model_.mining.apply_mblock_data(message);
-    if (listener_)
-        listener_->mining_or_starports_changed();
+    tell([&](game_model_listener& l) { l.mining_or_starports_changed(); });
 }
 
 void game_model_updates::mining_claim_reset(const qvclient_rpc::mining_surface_block_data& message) {
     model_.mining.apply_mclaim_reset(message);
-    if (listener_)
-        listener_->mining_or_starports_changed();
+    tell([&](game_model_listener& l) { l.mining_or_starports_changed(); });
 }
 
 void game_model_updates::starport(const qvclient_rpc::starport_data& message) {
     model_.starports.apply_starport_data(message);
-    if (listener_)
-        listener_->mining_or_starports_changed();
+    tell([&](game_model_listener& l) { l.mining_or_starports_changed(); });
 }
 
 void game_model_updates::starport_clear(const qvclient_rpc::starport_data& message) {
     model_.starports.apply_starport_clear(message);
-    if (listener_)
-        listener_->mining_or_starports_changed();
+    tell([&](game_model_listener& l) { l.mining_or_starports_changed(); });
 }
 
 void game_model_updates::disconnect() {
     model_.disconnect_clear();
-    if (listener_)
-        listener_->model_cleared();
+    tell([&](game_model_listener& l) { l.model_cleared(); });
 }
 
 bool game_model_updates::apply_packet(const char* name, const void* bytes, size_t size) {

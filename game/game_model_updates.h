@@ -1,10 +1,11 @@
 #pragma once
-// The entry points of the game packets: each applies one message to the model, then tells the
-// listener what changed. It is the game packets' packet_sink: the client's connection (through the
+// The entry points of the game packets: each applies one message to the model, then tells its
+// listeners what changed (in the order they were added). It is the game packets' packet_sink: the client's connection (through the
 // packet table), qvtalk and the fuzz targets all come through here, either with a parsed message or
 // with the packet's name and bytes.
 
 #include <cstddef>
+#include <vector>
 
 #include "client_rpc/packet_sink.h"
 #include "game/game_model.h"
@@ -13,9 +14,14 @@ class game_model_listener;
 
 class game_model_updates : public packet_sink {
   public:
-    // `listener` may be null (nothing is told).
-    game_model_updates(game_model& model, game_model_listener* listener)
-        : model_(model), listener_(listener) {}
+    // `listener` may be null (nothing is told until one is added).
+    game_model_updates(game_model& model, game_model_listener* listener) : model_(model) {
+        add_listener(listener);
+    }
+
+    // Each listener is told once per change; adding one twice or null does nothing.
+    void add_listener(game_model_listener* listener);
+    void remove_listener(game_model_listener* listener);
 
     void ship_list(const qvclient_rpc::ship_data_list& message) override;
     void ship_position(const qvclient_rpc::ship_data& message) override;
@@ -32,7 +38,7 @@ class game_model_updates : public packet_sink {
     void starport(const qvclient_rpc::starport_data& message) override;
     void starport_clear(const qvclient_rpc::starport_data& message) override;
 
-    // The connection is gone: the model is cleared and the listener told.
+    // The connection is gone: the model is cleared and the listeners told.
     void disconnect();
 
     // Parses `bytes` as the message of the game packet `name` (its first word, case ignored; the packet
@@ -43,6 +49,12 @@ class game_model_updates : public packet_sink {
     game_model& model() { return model_; }
 
   private:
+    template <class Call>
+    void tell(Call call) {
+        // By index: a listener may remove itself while it is told.
+        for (size_t i = 0; i < listeners_.size(); ++i) call(*listeners_[i]);
+    }
+
     game_model& model_;
-    game_model_listener* listener_;
+    std::vector<game_model_listener*> listeners_;
 };

@@ -51,7 +51,7 @@ bool game_half::show_command_output(std::string_view tab_id, std::string_view te
     }
     if (log_level >= 1)
         log_printf(
-            "Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.",
+            "Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.\n",
             printable(tab_id).c_str());
     return false;
 }

@@ -1,11 +1,12 @@
 // Channel messages of any shape through the tilde parser; every row read back must be text the
-// parser can produce (tab, newline and 28 to 125, or "~").
+// parser can produce: printable ASCII (28 to 126 and the blank) and whole, valid UTF-8 sequences.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "foundation/log.h"
 #include "text/velk_ansi_model.h"
+#include "widgets/core/utf8_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log_level = 0;
@@ -18,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ansi.xdisplay_tilde_text(reinterpret_cast<const char*>(data), size);
     ansi.xdisplay_tilde_text(reinterpret_cast<const char*>(data), size / 2);
     for (int64_t r = 0; r <= control.last_row(); ++r) {
-        for (unsigned char c : control.store().row_text(size_t(r)))
-            if (!(c == ' ' || (c >= 28 && c <= 126))) abort();
+        const std::string row = control.store().row_text(size_t(r));
+        if (!utf8::is_valid(row)) abort();
+        for (unsigned char c : row)
+            if (c < 128 && !(c == ' ' || (c >= 28 && c <= 126))) abort();
     }
     (void)ansi.plain_export();
     return 0;

@@ -133,3 +133,28 @@ TEST_F(game_model_updates_test, disconnect_empties_the_model_but_keeps_the_globe
 }
 
 }  // namespace
+
+TEST_F(game_model_updates_test, every_listener_is_told_in_the_order_it_was_added_until_it_is_removed) {
+    // A listener that writes into the first one's record, so the record shows the order of the calls.
+    class tagged_listener : public recording_listener {
+      public:
+        explicit tagged_listener(std::vector<std::string>& into) : into_(into) {}
+        void ship_moved() override { into_.push_back("second ship_moved"); }
+
+      private:
+        std::vector<std::string>& into_;
+    } second(listener.calls);
+
+    updates.add_listener(&second);
+    updates.add_listener(&second);  // once only
+    updates.add_listener(nullptr);
+    qvclient_rpc::ship_data moved;
+    moved.set_ship_id(1);
+    updates.ship_position(moved);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"ship_moved", "second ship_moved"}));
+
+    listener.calls.clear();
+    updates.remove_listener(&second);
+    updates.ship_position(moved);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"ship_moved"});
+}
