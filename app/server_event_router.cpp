@@ -10,6 +10,7 @@
 #include "foundation/local_time.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
+#include "speech/speech_policy.h"
 
 void server_event_router::text_block(const unsigned char* bytes, size_t length) {
     ports_.display->clear_new_text_mark();
@@ -25,6 +26,9 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
     ports_.display->append_game_bytes(bytes, length);
     display_received_ = true;
+    if (speech_ != nullptr) {
+        speech_->game_text(bytes, length);
+    }
 }
 
 void server_event_router::bell() {
@@ -33,10 +37,16 @@ void server_event_router::bell() {
 
 void server_event_router::echo_off() {
     ports_.input->set_masked();
+    if (speech_ != nullptr) {
+        speech_->set_input_masked(true);
+    }
 }
 
 void server_event_router::echo_on() {
     ports_.input->clear_masked();
+    if (speech_ != nullptr) {
+        speech_->set_input_masked(false);
+    }
 }
 
 void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
@@ -77,6 +87,9 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     ports_.channels->channel_text(channel, "\n");
     ports_.channels->channel_text(channel, text);
     ports_.channels->refresh_all();
+    if (speech_ != nullptr) {
+        speech_->channel_text(text);
+    }
     if (!(ports_.settings->channel_window_enable() && !ports_.settings->channel_window_dupe())) {
         // Players' chat carries tilde colour codes; it must never reach the ANSI parser, which would
         // show "~R" as text and obey escape sequences another player typed.

@@ -229,6 +229,7 @@ void velk_mw::run_window_tick() {
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();
+            core_->speech().policy().flush_partial_line();
             partial_line_ticks_ = 0;
         }
     } else {
