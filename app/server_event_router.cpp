@@ -77,6 +77,9 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     if (text == nullptr) {
         text = "";
     }
+    if (speech_ != nullptr) {
+        speech_->channel_text(text);  // the message itself: a clock read aloud on every line is noise
+    }
     std::string stamped;
     if (ports_.settings->channel_timestamps()) {
         char clock[16];
@@ -87,9 +90,6 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     ports_.channels->channel_text(channel, "\n");
     ports_.channels->channel_text(channel, text);
     ports_.channels->refresh_all();
-    if (speech_ != nullptr) {
-        speech_->channel_text(text);
-    }
     if (!(ports_.settings->channel_window_enable() && !ports_.settings->channel_window_dupe())) {
         // Players' chat carries tilde colour codes; it must never reach the ANSI parser, which would
         // show "~R" as text and obey escape sequences another player typed.

@@ -4,7 +4,6 @@
 
 #include "app/shell_output.h"
 #include "foundation/event_queue.h"
-#include "foundation/log.h"
 #include "speech/speechd_engine.h"
 
 namespace {
@@ -22,7 +21,6 @@ threaded_speech_output::report_function notice_poster(const std::shared_ptr<shel
     return [weak](const std::string& line) {
         velk_post_event([weak, line] {
             if (auto output = weak.lock()) {
-                log_printf("speech: %s\n", line.c_str());
                 (*output)->show_notice(line.c_str());
             }
         });

@@ -71,6 +71,15 @@ TEST(speech_wiring, a_server_line_is_spoken_without_its_colours_or_telnet_bytes)
     for (const std::string& line : shell.spoken()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+TEST(speech_wiring, a_channel_line_is_spoken_without_its_colour_codes_or_time_stamp) {
+    speaking_shell shell;
+    shell.settings.timestamps = true;
+    shell.core.speech().set_enabled(true);
+    shell.core.router().channel_send("chat", "~RVela: ~Wready to jump");
+    ASSERT_TRUE(eventually([&] { return !shell.spoken().empty(); }));
+    EXPECT_EQ(shell.spoken().front(), "Vela: ready to jump");
+}
+
 TEST(speech_wiring, enter_silences_what_is_being_spoken) {
     speaking_shell shell;
     shell.script->finish_lines = false;  // the line goes on being spoken
