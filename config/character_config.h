@@ -73,7 +73,7 @@ class character_config {
     int session_log = 0;
     int session_log_html = 0;
     int channel_timestamps = 0;
-    int non_ascii_as_dots = 0;  // every byte of 128 and above shows as "." (no UTF-8)
+    int non_ascii_as_dots = 0;    // every byte of 128 and above shows as "." (no UTF-8)
     int speak_incoming_text = 0;  // speech output through the speech server
 
   private:
