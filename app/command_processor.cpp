@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 #include "platform/memory.h"
+#include "speech/speech_policy.h"
 
 namespace {
 constexpr const char* SEPARATOR_LINE =
@@ -52,8 +53,14 @@ void command_processor::process_input_line(const char* line, bool echo) {
     if (line == nullptr) {
         line = "";
     }
+    if (speech_ != nullptr) {
+        speech_->command_entered();
+    }
     if (echo && !ports_.input->masked()) {
         echo_line(line);
+        if (speech_ != nullptr && ports_.settings->local_echo()) {
+            speech_->command_echo(line);
+        }
     }
     if (dispatch_client_command(line)) {
         return;

@@ -14,6 +14,7 @@
 class exit_flow;
 class game_connection_events;
 class reconnect_schedule;
+class speech_policy;
 
 class command_processor {
   public:
@@ -29,6 +30,8 @@ class command_processor {
     client_screens& screens() { return screens_; }
     // Told of the player's own "connect" and "//disconnect" (null: nothing to tell).
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
+    // Told of every Enter and of the echo (null: no speech).
+    void set_speech(speech_policy* speech) { speech_ = speech; }
 
   private:
     void echo_line(const char* line);
@@ -46,4 +49,5 @@ class command_processor {
     game_connection_events& connection_reports_;
     client_screens screens_;
     reconnect_schedule* reconnect_ = nullptr;
+    speech_policy* speech_ = nullptr;
 };

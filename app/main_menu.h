@@ -49,7 +49,8 @@ enum main_menu_id : int {
     MENU_AUTO_RECONNECT = 84,
     MENU_NON_ASCII_AS_DOTS = 85,
     MENU_SPLIT_VIEW = 86,
-    MENU_LAST = 86,
+    MENU_SPEAK_INCOMING_TEXT = 90,
+    MENU_LAST = 90,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).

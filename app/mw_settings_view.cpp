@@ -77,6 +77,11 @@ void mw_settings_view::set_url_hotlinking(bool enabled) {
         window_->text().set_url_hotlinking(enabled);
     }
 }
+void mw_settings_view::set_speech_enabled(bool on) {
+    if (window_ != nullptr) {
+        window_->core().speech().set_enabled(on);
+    }
+}
 void mw_settings_view::set_main_scrollbar(bool shown) {
     if (window_ != nullptr) {
         window_->text().set_scrollbar_shown(shown);

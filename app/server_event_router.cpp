@@ -10,6 +10,7 @@
 #include "foundation/local_time.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
+#include "speech/speech_policy.h"
 
 void server_event_router::text_block(const unsigned char* bytes, size_t length) {
     ports_.display->clear_new_text_mark();
@@ -25,6 +26,9 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
     ports_.display->append_game_bytes(bytes, length);
     display_received_ = true;
+    if (speech_ != nullptr) {
+        speech_->game_text(bytes, length);
+    }
 }
 
 void server_event_router::bell() {
@@ -33,10 +37,16 @@ void server_event_router::bell() {
 
 void server_event_router::echo_off() {
     ports_.input->set_masked();
+    if (speech_ != nullptr) {
+        speech_->set_input_masked(true);
+    }
 }
 
 void server_event_router::echo_on() {
     ports_.input->clear_masked();
+    if (speech_ != nullptr) {
+        speech_->set_input_masked(false);
+    }
 }
 
 void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
@@ -66,6 +76,9 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     }
     if (text == nullptr) {
         text = "";
+    }
+    if (speech_ != nullptr) {
+        speech_->channel_text(text);  // the message itself: a clock read aloud on every line is noise
     }
     std::string stamped;
     if (ports_.settings->channel_timestamps()) {

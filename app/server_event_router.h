@@ -12,6 +12,7 @@
 #include <functional>
 
 class reconnect_schedule;
+class speech_policy;
 
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
@@ -25,6 +26,8 @@ class server_event_router : public game_connection_events, private received_text
     void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
     // Told of every lost and every authenticated connection (null: nothing to tell).
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
+    // Told the game text as shown (after the scanner), the echo switch and channel lines (null: none).
+    void set_speech(speech_policy* speech) { speech_ = speech; }
 
     // game_connection_events
     void connection_starting() override;
@@ -58,4 +61,5 @@ class server_event_router : public game_connection_events, private received_text
     bool attempt_failed_ = false;  // the running attempt reported a failed connect
     std::function<void()> disconnect_clear_;
     reconnect_schedule* reconnect_ = nullptr;
+    speech_policy* speech_ = nullptr;
 };

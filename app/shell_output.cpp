@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "speech/speech_policy.h"
 
 namespace {
 constexpr size_t LOCAL_OUTPUT_CAPACITY = 5999;
@@ -28,6 +29,9 @@ void shell_output::show_notice(const char* text) {
     append_output(text);
     display_.append_text("\n");
     display_.refresh();
+    if (speech_ != nullptr && text != nullptr) {
+        speech_->client_notice(text);
+    }
 }
 
 void shell_output::bright(const char* text) {

@@ -9,6 +9,8 @@
 #include "app/endpoints.h"
 #include "app/shell_ports.h"
 
+class speech_policy;
+
 class shell_output {
   public:
     static constexpr size_t URL_MAX = 1023;
@@ -23,6 +25,9 @@ class shell_output {
     void bright(const char* text);
     void white(const char* text);
 
+    // Notices are also told to speech (null: none).
+    void set_speech(speech_policy* speech) { speech_ = speech; }
+
     // Text for the next tick (at most 5,999 characters wait at a time).
     void queue_local_text(const char* text);
     bool local_output_pending() const { return local_output_pending_; }
@@ -36,6 +41,7 @@ class shell_output {
   private:
     mw_display_port& display_;
     mw_window_port& window_;
+    speech_policy* speech_ = nullptr;
     std::string local_output_;
     bool local_output_pending_ = false;
     bool url_request_ = false;

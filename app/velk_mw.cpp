@@ -58,6 +58,8 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
     if (settings_view_ != nullptr) {
         settings_view_->attach(this);
     }
+    // The settings were applied before the view reached this window.
+    core_->speech().set_enabled(settings_.current().speak_incoming_text != 0);
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
     Bind(wxEVT_IDLE, &velk_mw::on_idle, this);
@@ -229,6 +231,7 @@ void velk_mw::run_window_tick() {
     if (text_->has_partial_line()) {
         if (++partial_line_ticks_ > 2) {
             text_->flush_partial_line();
+            core_->speech().policy().flush_partial_line();
             partial_line_ticks_ = 0;
         }
     } else {

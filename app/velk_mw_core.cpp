@@ -3,8 +3,12 @@
 #include "client_rpc/game_connection.h"
 #include "foundation/clock.h"
 
-velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
+velk_mw_core::velk_mw_core(const velk_mw_ports& ports) : velk_mw_core(ports, nullptr) {}
+
+velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_engine> speech_engine,
+                           threaded_speech_output::timing speech_limits)
     : output_(*ports.display, *ports.window),
+      speech_(output_, std::move(speech_engine), speech_limits),
       router_(session_, output_, ports),
       exits_(session_, output_, *ports.display, *ports.window, commands_),
       commands_(session_, output_, ports, exits_, router_),
@@ -14,6 +18,9 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
     router_.set_reconnect(&reconnect_);
     commands_.set_reconnect(&reconnect_);
     exits_.set_reconnect(&reconnect_);
+    output_.set_speech(&speech_.policy());
+    router_.set_speech(&speech_.policy());
+    commands_.set_speech(&speech_.policy());
 }
 
 void velk_mw_core::tick_chores() {

@@ -18,12 +18,16 @@
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
 #include "app/soundpack_status_line.h"
+#include "app/speech_wiring.h"
 
 class game_connection;
 
 class velk_mw_core {
   public:
     explicit velk_mw_core(const velk_mw_ports& ports);
+    // `speech_engine` null: the user's speech-dispatcher (tests hand in a stand-in).
+    velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_engine> speech_engine,
+                 threaded_speech_output::timing speech_limits = {});
     ~velk_mw_core();
     velk_mw_core(const velk_mw_core&) = delete;
     velk_mw_core& operator=(const velk_mw_core&) = delete;
@@ -36,6 +40,8 @@ class velk_mw_core {
     server_event_router& router() { return router_; }
     exit_flow& exits() { return exits_; }
     soundpack_status_line& soundpack_status() { return soundpack_status_; }
+    // Speech output for the player; off until the setting turns it on.
+    speech_wiring& speech() { return speech_; }
     // The game model with its packet entry points; lives as long as the core, across connections.
     game_state& game() { return game_; }
 
@@ -56,6 +62,8 @@ class velk_mw_core {
     client_session session_;
     reconnect_schedule reconnect_;
     shell_output output_;
+    // Before the parts that tell it what they show, so it outlives them.
+    speech_wiring speech_;
     server_event_router router_;
     exit_flow exits_;
     command_processor commands_;

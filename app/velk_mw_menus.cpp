@@ -97,6 +97,9 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_NON_ASCII_AS_DOTS:
             settings_.character().set_non_ascii_as_dots(flip(settings_.current().non_ascii_as_dots));
             return;
+        case MENU_SPEAK_INCOMING_TEXT:
+            settings_.character().set_speak_incoming_text(flip(settings_.current().speak_incoming_text));
+            return;
         case MENU_CHANNEL_TIMESTAMPS:
             settings_.character().set_channel_timestamps(flip(settings_.current().channel_timestamps));
             return;

@@ -49,6 +49,7 @@ const int_key comfort_keys[] = {
     {"session_log_html", &character_config::session_log_html},
     {"channel_timestamps", &character_config::channel_timestamps},
     {"non_ascii_as_dots", &character_config::non_ascii_as_dots},
+    {"speak_incoming_text", &character_config::speak_incoming_text},
 };
 
 // Older files chose the palette with one switch per palette.
@@ -100,6 +101,7 @@ void character_config::load_defaults() {
     session_log_html = 0;
     channel_timestamps = 0;
     non_ascii_as_dots = 0;
+    speak_incoming_text = 0;
 }
 
 void character_config::copyfrom(const character_config& other) {
@@ -134,7 +136,7 @@ void character_config::sanity_check() {
           &character_config::channel_window_enable, &character_config::channel_window_dupe,
           &character_config::colorflash_enable, &character_config::session_log,
           &character_config::session_log_html, &character_config::channel_timestamps,
-          &character_config::non_ascii_as_dots}) {
+          &character_config::non_ascii_as_dots, &character_config::speak_incoming_text}) {
         this->*field &= 1;
     }
     font_colors_setting = within_or(font_colors_setting, 0, 3, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // One character's client preferences, kept in "<configuration directory>/char_configs/<name>.cfg".
 // The file has no XML header line: one element "single_config" with one leaf per key; the
-// comfort switches ("session_log", "session_log_html", "channel_timestamps", "non_ascii_as_dots")
+// comfort switches ("session_log", "session_log_html", "channel_timestamps", "non_ascii_as_dots",
+// "speak_incoming_text")
 // follow, each only when on.
 
 #include <cstdio>
@@ -72,7 +73,8 @@ class character_config {
     int session_log = 0;
     int session_log_html = 0;
     int channel_timestamps = 0;
-    int non_ascii_as_dots = 0;  // every byte of 128 and above shows as "." (no UTF-8)
+    int non_ascii_as_dots = 0;    // every byte of 128 and above shows as "." (no UTF-8)
+    int speak_incoming_text = 0;  // speech output through the speech server
 
   private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);

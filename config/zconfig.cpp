@@ -213,6 +213,7 @@ void ZConfig::apply_all_settings() {
                  {menu_id_session_log_html, c.session_log_html},
                  {menu_id_channel_timestamps, c.channel_timestamps},
                  {menu_id_non_ascii_as_dots, c.non_ascii_as_dots},
+                 {menu_id_speak_incoming_text, c.speak_incoming_text},
                  {menu_id_auto_reconnect, velk_client_system_config::instance().get_auto_reconnect() ? 1 : 0},
                  {menu_id_sounds, velk_client_system_config::instance().get_system_audio_enable()}};
     for (const auto& tick : ticks) {
@@ -233,6 +234,7 @@ void ZConfig::apply_all_settings() {
     view->set_button_tooltips(c.button_tooltips != 0);
     view->set_url_hotlinking(c.url_hotlinking != 0);
     view->set_non_ascii_as_dots(c.non_ascii_as_dots != 0);
+    view->set_speech_enabled(c.speak_incoming_text != 0);
     view->set_ansi_palette(c.font_colors_setting);
     view->set_compact_spacing(c.compact_mode != 0);
     view->request_relayout();

@@ -72,6 +72,7 @@ class ZConfig {
     void set_session_log_html(int value);
     void set_channel_timestamps(int value);
     void set_non_ascii_as_dots(int value);
+    void set_speak_incoming_text(int value);
     // The fonts as the font menus and size keys change them.
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);

@@ -21,6 +21,7 @@ constexpr int menu_id_session_log_html = 82;
 constexpr int menu_id_channel_timestamps = 83;
 constexpr int menu_id_auto_reconnect = 84;
 constexpr int menu_id_non_ascii_as_dots = 85;
+constexpr int menu_id_speak_incoming_text = 90;
 
 struct zconfig_radio_group {
     int first_menu_id;

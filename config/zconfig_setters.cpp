@@ -187,3 +187,11 @@ void ZConfig::set_channel_timestamps(int value) {
     current_->channel_timestamps = value;
     set_check(menu_id_channel_timestamps, value);
 }
+
+void ZConfig::set_speak_incoming_text(int value) {
+    current_->speak_incoming_text = value;
+    set_check(menu_id_speak_incoming_text, value);
+    if (view() != nullptr) {
+        view()->set_speech_enabled(value != 0);
+    }
+}

@@ -1,0 +1,36 @@
+// Speech for the main window: the speech output on its own thread over a speech engine (the user's
+// speech-dispatcher), and the policy the shell's parts tell what they show. A failure of the speech
+// server arrives on the output's thread; it reaches the player as one notice on the user-interface
+// thread, through the event queue.
+#pragma once
+
+#include <memory>
+
+#include "speech/speech_engine.h"
+#include "speech/speech_policy.h"
+#include "speech/threaded_speech_output.h"
+
+class shell_output;
+
+class speech_wiring {
+  public:
+    // `engine` null: speech-dispatcher's own client library, the user's server.
+    speech_wiring(shell_output& output, std::unique_ptr<speech_engine> engine = nullptr,
+                  threaded_speech_output::timing limits = {});
+    ~speech_wiring();
+    speech_wiring(const speech_wiring&) = delete;
+    speech_wiring& operator=(const speech_wiring&) = delete;
+
+    speech_policy& policy() { return policy_; }
+    threaded_speech_output& output() { return output_; }
+    bool enabled() const { return policy_.settings().enabled; }
+    // Turning speech on (again) connects anew, also after a failure; off silences it.
+    void set_enabled(bool on);
+
+  private:
+    // The target of the failure notices posted to the user-interface thread; gone with the wiring, so a
+    // notice that arrives later shows nothing.
+    std::shared_ptr<shell_output*> notice_target_;
+    threaded_speech_output output_;
+    speech_policy policy_;
+};
