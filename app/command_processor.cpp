@@ -7,6 +7,7 @@
 #include "app/command_words.h"
 #include "app/exit_flow.h"
 #include "app/reconnect_schedule.h"
+#include "app/scripting_wiring.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 #include "platform/memory.h"
@@ -59,7 +60,11 @@ void command_processor::process_input_line(const char* line, bool echo) {
         return;
     }
     if (session_.connected()) {
-        session_.link()->send_command(line);
+        if (scripting_ != nullptr && line[0] != '\0') {
+            scripting_->send_typed(line);
+        } else {
+            session_.link()->send_command(line);
+        }
         return;
     }
     if (word_list_match(line, "connect restart start login rpcconnect", 3)) {
@@ -74,8 +79,12 @@ void command_processor::process_input_line(const char* line, bool echo) {
 
 bool command_processor::dispatch_client_command(const char* line) {
     mw_display_port& display = *ports_.display;
+    if (scripting_ != nullptr && line[0] == '/' && line[1] == '/' && scripting_->run_command(line)) {
+        return true;
+    }
     if (abbrev_match(line, "//commands", 3)) {
         screens_.show_command_list();
+        show_scripting_help();
     } else if (abbrev_match(line, "//help", 3)) {
         screens_.show_keyboard_help();
     } else if (abbrev_match(line, "//version", 3)) {
@@ -126,6 +135,20 @@ bool command_processor::dispatch_client_command(const char* line) {
         return false;
     }
     return true;
+}
+
+void command_processor::show_scripting_help() {
+    if (scripting_ == nullptr) {
+        return;
+    }
+    mw_display_port& display = *ports_.display;
+    display.append_text("\nScripting:");
+    for (const std::string& help : scripting_wiring::help_lines()) {
+        display.append_text("\n");
+        display.append_text(help.c_str());
+    }
+    display.append_text("\n");
+    display.refresh();
 }
 
 bool command_processor::keypad_walk(int code, bool repeating) {

@@ -14,6 +14,7 @@
 class exit_flow;
 class game_connection_events;
 class reconnect_schedule;
+class scripting_wiring;
 
 class command_processor {
   public:
@@ -29,11 +30,14 @@ class command_processor {
     client_screens& screens() { return screens_; }
     // Told of the player's own "connect" and "//disconnect" (null: nothing to tell).
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
+    // The scripting words and the aliases of typed lines (null: lines go out as typed).
+    void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
 
   private:
     void echo_line(const char* line);
     bool dispatch_client_command(const char* line);
     void show_debug_status();
+    void show_scripting_help();
     void debug_level_command(const char* argument);
     void debug_filename_command(const char* argument);
     void colorflash_command(const char* argument);
@@ -46,4 +50,5 @@ class command_processor {
     game_connection_events& connection_reports_;
     client_screens screens_;
     reconnect_schedule* reconnect_ = nullptr;
+    scripting_wiring* scripting_ = nullptr;
 };

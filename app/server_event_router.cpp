@@ -6,6 +6,7 @@
 
 #include "app/command_words.h"
 #include "app/reconnect_schedule.h"
+#include "app/scripting_wiring.h"
 #include "foundation/clock.h"
 #include "foundation/local_time.h"
 #include "foundation/log.h"
@@ -25,6 +26,9 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
     ports_.display->append_game_bytes(bytes, length);
     display_received_ = true;
+    if (scripting_ != nullptr) {
+        scripting_->received_bytes(bytes, length);
+    }
 }
 
 void server_event_router::bell() {
@@ -127,6 +131,9 @@ void server_event_router::login(const char* value) {
     ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
     ports_.input->clear_masked();
     ports_.window->request_relayout();
+    if (scripting_ != nullptr && !name.empty()) {
+        scripting_->logged_in(name);
+    }
 }
 
 void server_event_router::process_event(const char* value) {
@@ -208,6 +215,9 @@ void server_event_router::connection_status(int code) {
         ports_.input->select_history("connected");
         ports_.display->refresh();
         ports_.window->set_status_text("connected");
+        if (scripting_ != nullptr) {
+            scripting_->connected();
+        }
     }
 }
 
@@ -243,6 +253,9 @@ void server_event_router::disconnected_report(const char* message) {
     ports_.window->set_status_text("disconnected");
     session_.set_login_state(LOGIN_STATE_NONE);
     ports_.window->set_title("Quorvane");
+    if (scripting_ != nullptr) {
+        scripting_->disconnected();
+    }
     // Logged out: the history that starts with "connect", no push-through, no password mode.
     ports_.input->select_history("disconnected");
     ports_.input->set_pushthrough(false);

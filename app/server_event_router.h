@@ -12,6 +12,7 @@
 #include <functional>
 
 class reconnect_schedule;
+class scripting_wiring;
 
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
@@ -25,6 +26,8 @@ class server_event_router : public game_connection_events, private received_text
     void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
     // Told of every lost and every authenticated connection (null: nothing to tell).
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
+    // Told of received text, the login and the connection's start and end (null: nothing to tell).
+    void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
 
     // game_connection_events
     void connection_starting() override;
@@ -58,4 +61,5 @@ class server_event_router : public game_connection_events, private received_text
     bool attempt_failed_ = false;  // the running attempt reported a failed connect
     std::function<void()> disconnect_clear_;
     reconnect_schedule* reconnect_ = nullptr;
+    scripting_wiring* scripting_ = nullptr;
 };

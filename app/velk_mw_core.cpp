@@ -9,11 +9,14 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports)
       exits_(session_, output_, *ports.display, *ports.window, commands_),
       commands_(session_, output_, ports, exits_, router_),
       soundpack_status_(output_),
-      game_(session_, [this] { return connection_.get(); }) {
+      game_(session_, [this] { return connection_.get(); }),
+      scripting_(session_, ports, game_.model()) {
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
     commands_.set_reconnect(&reconnect_);
     exits_.set_reconnect(&reconnect_);
+    commands_.set_scripting(&scripting_);
+    router_.set_scripting(&scripting_);
 }
 
 void velk_mw_core::tick_chores() {
@@ -21,6 +24,7 @@ void velk_mw_core::tick_chores() {
     if (reconnect_.take_due_attempt(get_time_ms()) && session_.link() != nullptr && !session_.connected()) {
         session_.link()->reconnect();
     }
+    scripting_.tick(get_time_ms());
 }
 
 velk_mw_core::~velk_mw_core() {
