@@ -158,6 +158,14 @@ bool command_processor::keypad_walk(int code, bool repeating) {
     if (code < 1 || code > 11) {
         return false;
     }
+    // The eight directions and scan sit on the number pad's digits.
+    static const char* const pad_keys[] = {"KP_7", "KP_8", "KP_9", "KP_4", "KP_6", "KP_1", "KP_2", "KP_3", "KP_5"};
+    if (scripting_ != nullptr && code <= 9 && scripting_->core().key_bound(pad_keys[code - 1])) {
+        if (!repeating) {
+            scripting_->key_pressed(pad_keys[code - 1]);
+        }
+        return true;
+    }
     if (repeating) {
         return true;  // a held key walks one step
     }

@@ -49,25 +49,69 @@ void scripting_wiring::send_typed(const std::string& line) {
     }
 }
 
-void scripting_wiring::received_bytes(const char* bytes, size_t length) {
+std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
+    std::string shown;
     size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
         if (bytes[i] != '\n') {
             continue;
         }
-        partial_line_.append(bytes + start, i - start);
-        if (!partial_line_.empty() && partial_line_.back() == '\r') {
-            partial_line_.pop_back();
-        }
-        core_->process_line(received_line::from_raw(partial_line_));
-        partial_line_.clear();
+        std::string piece(bytes + start, i - start);
+        partial_line_ += piece;
+        held_ += piece;
+        shown += end_line("\n");
         start = i + 1;
     }
     partial_line_.append(bytes + start, length - start);
+    held_.append(bytes + start, length - start);
     if (partial_line_.size() >= max_partial_line) {
-        core_->process_line(received_line::from_raw(partial_line_));
-        partial_line_.clear();
+        shown += end_line("");
     }
+    return shown;
+}
+
+std::string scripting_wiring::release_held() {
+    std::string held;
+    held.swap(held_);
+    return held;
+}
+
+// The line in partial_line_ is complete: the triggers run, and the held part comes back to be shown
+// unless the line was gagged.
+std::string scripting_wiring::end_line(const std::string& ending) {
+    std::string line;
+    line.swap(partial_line_);
+    std::string held;
+    held.swap(held_);
+    size_t carriage_return = 0;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        carriage_return = 1;
+    }
+    script_line_result result = core_->process_line(received_line::from_raw(line));
+    if (result.gag) {
+        return "";
+    }
+    // Highlights are placed only when none of the line was shown before its end.
+    if (held.size() == line.size() + carriage_return && !result.highlights.empty()) {
+        std::string coloured;
+        size_t at = 0;
+        for (const script_highlight& mark : result.highlights) {
+            if (mark.raw_begin < at || mark.raw_end > line.size() || mark.raw_begin >= mark.raw_end) {
+                continue;
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "\x1b[1;3%dm", nearest_ansi_colour(mark.rgb));
+            coloured.append(line, at, mark.raw_begin - at);
+            coloured += code;
+            coloured.append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);
+            coloured += "\x1b[0m";
+            at = mark.raw_end;
+        }
+        coloured.append(held, at, std::string::npos);
+        held.swap(coloured);
+    }
+    return held + ending;
 }
 
 bool scripting_wiring::key_pressed(const std::string& key) {
@@ -76,11 +120,13 @@ bool scripting_wiring::key_pressed(const std::string& key) {
 
 void scripting_wiring::connected() {
     partial_line_.clear();
+    held_.clear();
     core_->fire_event("connected");
 }
 
 void scripting_wiring::disconnected() {
     partial_line_.clear();
+    held_.clear();
     core_->fire_event("disconnected");
 }
 

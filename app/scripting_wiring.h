@@ -32,8 +32,13 @@ class scripting_wiring : private script_port {
     // A typed line for the game: aliases expanded, each resulting command sent.
     void send_typed(const std::string& line);
 
-    // Received game text, in the pieces it arrives in: each complete line runs the triggers.
-    void received_bytes(const char* bytes, size_t length);
+    // Received game text, in the pieces it arrives in: each complete line runs the triggers. The
+    // return is what the display shows now: complete lines that were not gagged, with their
+    // highlights; the start of an unfinished line waits for its end or for release_held().
+    std::string received_bytes(const char* bytes, size_t length);
+    // The unfinished line's bytes held so far (a prompt must show at the end of a block); the
+    // triggers still see the whole line once it ends, but can no longer gag or colour this part.
+    std::string release_held();
     void tick(uint64_t now_ms) { core_->tick(now_ms); }
     // True when the key ("F5", "Ctrl+K", "KP_5") is bound; its binding has run.
     bool key_pressed(const std::string& key);
@@ -60,5 +65,8 @@ class scripting_wiring : private script_port {
     std::unique_ptr<scripting_core> core_;
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
+    std::string end_line(const std::string& ending);
+
     std::string partial_line_;  // received bytes after the last line feed
+    std::string held_;          // the part of it not shown yet
 };

@@ -17,6 +17,12 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
     ports_.channels->clear_new_text_marks();
     display_received_ = false;
     scanner_.process(bytes, length, *this);
+    if (scripting_ != nullptr) {
+        std::string held = scripting_->release_held();
+        if (!held.empty()) {
+            ports_.display->append_game_bytes(held.data(), held.size());
+        }
+    }
     if (display_received_) {
         ports_.display->refresh();
     }
@@ -24,11 +30,13 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 }
 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
-    ports_.display->append_game_bytes(bytes, length);
-    display_received_ = true;
     if (scripting_ != nullptr) {
-        scripting_->received_bytes(bytes, length);
+        std::string shown = scripting_->received_bytes(bytes, length);
+        ports_.display->append_game_bytes(shown.data(), shown.size());
+    } else {
+        ports_.display->append_game_bytes(bytes, length);
     }
+    display_received_ = true;
 }
 
 void server_event_router::bell() {
