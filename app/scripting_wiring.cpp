@@ -27,7 +27,11 @@ scripting_wiring::scripting_wiring(client_session& session, const velk_mw_ports&
       model_(model),
       reader_(model),
       core_(std::make_unique<scripting_core>(static_cast<script_port&>(*this), &reader_)),
-      commands_(*core_) {}
+      commands_(*core_) {
+    // Before any character logs in, "//lua" and the typed words still have a Lua state with its qv
+    // table (no script folder: nothing runs).
+    core_->reload_scripts();
+}
 
 scripting_wiring::~scripting_wiring() = default;
 

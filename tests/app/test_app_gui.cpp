@@ -359,6 +359,18 @@ TEST(client_gui, an_alias_a_trigger_and_a_gag_work_against_the_server) {
     type("//trigger -d {docks\\. The fuel depot}");
     type("//trigger -d {The clamps release}");
     type("//alias -d hop");
+
+    // A bound F-key runs its binding instead of sending "f05".
+    type("//key F5 score");
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    size_t keyed = display().size();
+    wxKeyEvent f5(wxEVT_KEY_DOWN);
+    f5.m_keyCode = WXK_F5;
+    editor->handle_key_down(f5);
+    EXPECT_TRUE(wait_for("Starwind", keyed)) << display_since(keyed);
+    type("//key -d F5");
+
     size_t docking = display().size();
     type("dock");
     ASSERT_TRUE(wait_for("docks. The fuel depot", docking)) << display_since(docking);

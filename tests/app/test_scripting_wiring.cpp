@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fake_ports.h"
+#include "foundation/clock.h"
 
 namespace {
 
@@ -90,4 +91,20 @@ TEST(scripting_wiring, the_login_loads_the_characters_automation_file) {
     }
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
+}
+
+TEST(scripting_wiring, timers_run_on_the_window_tick_and_scripts_hear_the_connection) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//lua qv.on('connected', function() qv.send('hello') end)",
+                                             false);
+    shell.core.router().connection_status(CONNECT_STATUS_AUTHENTICATED);
+    ASSERT_EQ(shell.link.sent, (std::vector<std::string>{"hello"})) << shell.display.plain();
+    shell.core.commands().process_input_line("//timer 0.05 score", false);
+    const uint64_t give_up = get_time_ms() + 10000;
+    while (shell.link.sent.size() < 2 && get_time_ms() < give_up) {
+        shell.core.tick_chores();
+        usleep(1000);
+    }
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"hello", "score"}));
 }
