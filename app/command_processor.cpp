@@ -7,6 +7,7 @@
 #include "app/command_words.h"
 #include "app/exit_flow.h"
 #include "app/reconnect_schedule.h"
+#include "app/scripting_wiring.h"
 #include "foundation/log.h"
 #include "foundation/text_util.h"
 #include "platform/memory.h"
@@ -66,7 +67,11 @@ void command_processor::process_input_line(const char* line, bool echo) {
         return;
     }
     if (session_.connected()) {
-        session_.link()->send_command(line);
+        if (scripting_ != nullptr && line[0] != '\0') {
+            scripting_->send_typed(line);
+        } else {
+            session_.link()->send_command(line);
+        }
         return;
     }
     if (word_list_match(line, "connect restart start login rpcconnect", 3)) {
@@ -81,8 +86,12 @@ void command_processor::process_input_line(const char* line, bool echo) {
 
 bool command_processor::dispatch_client_command(const char* line) {
     mw_display_port& display = *ports_.display;
+    if (scripting_ != nullptr && line[0] == '/' && line[1] == '/' && scripting_->run_command(line)) {
+        return true;
+    }
     if (abbrev_match(line, "//commands", 3)) {
         screens_.show_command_list();
+        show_scripting_help();
     } else if (abbrev_match(line, "//help", 3)) {
         screens_.show_keyboard_help();
     } else if (abbrev_match(line, "//version", 3)) {
@@ -135,12 +144,34 @@ bool command_processor::dispatch_client_command(const char* line) {
     return true;
 }
 
+void command_processor::show_scripting_help() {
+    if (scripting_ == nullptr) {
+        return;
+    }
+    mw_display_port& display = *ports_.display;
+    display.append_text("\nScripting:");
+    for (const std::string& help : scripting_wiring::help_lines()) {
+        display.append_text("\n");
+        display.append_text(help.c_str());
+    }
+    display.append_text("\n");
+    display.refresh();
+}
+
 bool command_processor::keypad_walk(int code, bool repeating) {
     static const char* const directions[] = {"northwest", "north",     "northeast", "west",
                                              "east",      "southwest", "south",     "southeast",
                                              "scan",      "down",      "up"};
     if (code < 1 || code > 11) {
         return false;
+    }
+    // The eight directions and scan sit on the number pad's digits.
+    static const char* const pad_keys[] = {"KP_7", "KP_8", "KP_9", "KP_4", "KP_6", "KP_1", "KP_2", "KP_3", "KP_5"};
+    if (scripting_ != nullptr && code <= 9 && scripting_->core().key_bound(pad_keys[code - 1])) {
+        if (!repeating) {
+            scripting_->key_pressed(pad_keys[code - 1]);
+        }
+        return true;
     }
     if (repeating) {
         return true;  // a held key walks one step

@@ -15,6 +15,7 @@ class exit_flow;
 class game_connection_events;
 class reconnect_schedule;
 class speech_policy;
+class scripting_wiring;
 
 class command_processor {
   public:
@@ -32,11 +33,14 @@ class command_processor {
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
     // Told of every Enter and of the echo (null: no speech).
     void set_speech(speech_policy* speech) { speech_ = speech; }
+    // The scripting words and the aliases of typed lines (null: lines go out as typed).
+    void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
 
   private:
     void echo_line(const char* line);
     bool dispatch_client_command(const char* line);
     void show_debug_status();
+    void show_scripting_help();
     void debug_level_command(const char* argument);
     void debug_filename_command(const char* argument);
     void colorflash_command(const char* argument);
@@ -50,4 +54,5 @@ class command_processor {
     client_screens screens_;
     reconnect_schedule* reconnect_ = nullptr;
     speech_policy* speech_ = nullptr;
+    scripting_wiring* scripting_ = nullptr;
 };

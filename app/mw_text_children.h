@@ -19,6 +19,8 @@ struct mw_input_callbacks {
     std::function<void(const char* line, bool echo)> command_entered;
     std::function<bool(int code, bool repeating)> keypad_walk;
     std::function<bool()> logged_in;
+    // A key bound by the character's scripts ("F5", "Ctrl+Shift+F1"): true when its binding ran.
+    std::function<bool(const std::string& key)> script_key;
     std::function<void()> relayout;
     // A URL clicked in the main display.
     std::function<void(const std::string& url)> open_url;

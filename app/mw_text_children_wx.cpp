@@ -106,6 +106,7 @@ class wx_text_children : public mw_text_children {
         links.submit = callbacks.command_entered;
         links.keypad_walk = callbacks.keypad_walk;
         links.logged_in = callbacks.logged_in;
+        links.script_key = callbacks.script_key;
         links.relayout = callbacks.relayout;
         links.open_find = callbacks.open_find;
         links.scanner_size = callbacks.scanner_size;

@@ -6,6 +6,7 @@
 
 #include "app/command_words.h"
 #include "app/reconnect_schedule.h"
+#include "app/scripting_wiring.h"
 #include "foundation/clock.h"
 #include "foundation/local_time.h"
 #include "foundation/log.h"
@@ -17,6 +18,12 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
     ports_.channels->clear_new_text_marks();
     display_received_ = false;
     scanner_.process(bytes, length, *this);
+    if (scripting_ != nullptr) {
+        std::string held = scripting_->release_held();
+        if (!held.empty()) {
+            ports_.display->append_game_bytes(held.data(), held.size());
+        }
+    }
     if (display_received_) {
         ports_.display->refresh();
     }
@@ -24,7 +31,12 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 }
 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
-    ports_.display->append_game_bytes(bytes, length);
+    if (scripting_ != nullptr) {
+        std::string shown = scripting_->received_bytes(bytes, length);
+        ports_.display->append_game_bytes(shown.data(), shown.size());
+    } else {
+        ports_.display->append_game_bytes(bytes, length);
+    }
     display_received_ = true;
     if (speech_ != nullptr) {
         speech_->game_text(bytes, length);
@@ -140,6 +152,9 @@ void server_event_router::login(const char* value) {
     ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
     ports_.input->clear_masked();
     ports_.window->request_relayout();
+    if (scripting_ != nullptr && !name.empty()) {
+        scripting_->logged_in(name);
+    }
 }
 
 void server_event_router::process_event(const char* value) {
@@ -221,6 +236,9 @@ void server_event_router::connection_status(int code) {
         ports_.input->select_history("connected");
         ports_.display->refresh();
         ports_.window->set_status_text("connected");
+        if (scripting_ != nullptr) {
+            scripting_->connected();
+        }
     }
 }
 
@@ -256,6 +274,9 @@ void server_event_router::disconnected_report(const char* message) {
     ports_.window->set_status_text("disconnected");
     session_.set_login_state(LOGIN_STATE_NONE);
     ports_.window->set_title("Quorvane");
+    if (scripting_ != nullptr) {
+        scripting_->disconnected();
+    }
     // Logged out: the history that starts with "connect", no push-through, no password mode.
     ports_.input->select_history("disconnected");
     ports_.input->set_pushthrough(false);

@@ -13,6 +13,7 @@
 
 class reconnect_schedule;
 class speech_policy;
+class scripting_wiring;
 
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
@@ -28,6 +29,8 @@ class server_event_router : public game_connection_events, private received_text
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
     // Told the game text as shown (after the scanner), the echo switch and channel lines (null: none).
     void set_speech(speech_policy* speech) { speech_ = speech; }
+    // Told of received text, the login and the connection's start and end (null: nothing to tell).
+    void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
 
     // game_connection_events
     void connection_starting() override;
@@ -62,4 +65,5 @@ class server_event_router : public game_connection_events, private received_text
     std::function<void()> disconnect_clear_;
     reconnect_schedule* reconnect_ = nullptr;
     speech_policy* speech_ = nullptr;
+    scripting_wiring* scripting_ = nullptr;
 };

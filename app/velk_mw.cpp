@@ -114,6 +114,7 @@ void velk_mw::build_children() {
         return core_->commands().keypad_walk(code, repeating);
     };
     callbacks.logged_in = [this] { return core_->session().playing(); };
+    callbacks.script_key = [this](const std::string& key) { return core_->scripting().key_pressed(key); };
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     callbacks.open_find = [this] { open_find(); };
@@ -141,7 +142,7 @@ void velk_mw::build_children() {
     links.star_map_scale = [this](int pixels_per_ly) { settings_.set_scanner_scale(pixels_per_ly); };
     game_state& game = core_->game();
     game_half_ = std::make_unique<game_half>(this, game.model(), &game, std::move(links));
-    game.set_display_listener(&game_half_->model_listener());
+    game.set_display_listener(core_->scripting().wrap_listener(&game_half_->model_listener()));
     build_comfort_children();
     session_logs_ = std::make_unique<session_log_keeper>(
         settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });

@@ -13,7 +13,8 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
       exits_(session_, output_, *ports.display, *ports.window, commands_),
       commands_(session_, output_, ports, exits_, router_),
       soundpack_status_(output_),
-      game_(session_, [this] { return connection_.get(); }) {
+      game_(session_, [this] { return connection_.get(); }),
+      scripting_(session_, ports, game_.model()) {
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
     commands_.set_reconnect(&reconnect_);
@@ -21,6 +22,8 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     output_.set_speech(&speech_.policy());
     router_.set_speech(&speech_.policy());
     commands_.set_speech(&speech_.policy());
+    commands_.set_scripting(&scripting_);
+    router_.set_scripting(&scripting_);
 }
 
 void velk_mw_core::tick_chores() {
@@ -28,6 +31,7 @@ void velk_mw_core::tick_chores() {
     if (reconnect_.take_due_attempt(get_time_ms()) && session_.link() != nullptr && !session_.connected()) {
         session_.link()->reconnect();
     }
+    scripting_.tick(get_time_ms());
 }
 
 velk_mw_core::~velk_mw_core() {

@@ -14,6 +14,7 @@
 #include "app/exit_flow.h"
 #include "app/game_state.h"
 #include "app/reconnect_schedule.h"
+#include "app/scripting_wiring.h"
 #include "app/server_event_router.h"
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
@@ -44,6 +45,8 @@ class velk_mw_core {
     speech_wiring& speech() { return speech_; }
     // The game model with its packet entry points; lives as long as the core, across connections.
     game_state& game() { return game_; }
+    // The character's aliases, triggers, timers, keys and scripts.
+    scripting_wiring& scripting() { return scripting_; }
 
     // The connection to the game server, reporting to the router; it becomes the session's link.
     void open_game_connection(const std::string& host, int default_port);
@@ -54,8 +57,8 @@ class velk_mw_core {
     // Reconnecting after a lost connection (its switch is set by whoever owns the setting).
     reconnect_schedule& reconnect() { return reconnect_; }
 
-    // The toolkit-free chores of one window tick, after the main loop pass: the shell's output and a
-    // due reconnect attempt.
+    // The toolkit-free chores of one window tick, after the main loop pass: the shell's output, a
+    // due reconnect attempt and the scripts' due timers.
     void tick_chores();
 
   private:
@@ -69,5 +72,6 @@ class velk_mw_core {
     command_processor commands_;
     soundpack_status_line soundpack_status_;
     game_state game_;
+    scripting_wiring scripting_;
     std::unique_ptr<game_connection> connection_;
 };

@@ -178,6 +178,14 @@ bool zclient_command_line_editor::function_key(int key_code, bool ctrl, bool alt
     if (key_code < WXK_F1 || key_code > WXK_F12) {
         return false;
     }
+    if (links_.script_key) {
+        std::string name = std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + "F" +
+                           std::to_string(key_code - WXK_F1 + 1);
+        if (links_.script_key(name)) {
+            newest();
+            return true;
+        }
+    }
     if ((alt && !ctrl && !shift) || !links_.logged_in || !links_.logged_in()) {
         return false;
     }

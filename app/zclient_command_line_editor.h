@@ -14,6 +14,7 @@ struct command_line_editor_links {
     std::function<void(const char* line, bool echo)> submit;  // the command processor
     std::function<bool(int code, bool repeating)> keypad_walk;
     std::function<bool()> logged_in;
+    std::function<bool(const std::string& key)> script_key;  // true: the scripts' binding ran
     std::function<void()> relayout;
     std::function<void()> open_find;
     std::function<void(int step)> scanner_size;  // Ctrl+] +1, Ctrl+[ -1

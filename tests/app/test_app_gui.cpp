@@ -118,6 +118,45 @@ TEST(client_gui, typed_commands_echo_and_reach_the_server) {
     EXPECT_TRUE(wait_for("Starwind", echo)) << display_since(echo);
 }
 
+// The character's scripting against the real server: an alias sends two commands, a trigger on the
+// docking text sends "undock", and a gag keeps the undocking line out of the main text. The ship is
+// docked again at the end for the tests that follow.
+TEST(client_gui, an_alias_a_trigger_and_a_gag_work_against_the_server) {
+    ASSERT_TRUE(mw()->core().session().playing());
+    type("//alias hop undock;;dock");
+    type("//trigger {docks\\. The fuel depot} {undock}");
+    type("//trigger {The clamps release} {} gag");
+    size_t mark = display().size();
+    type("hop");
+    ASSERT_TRUE(wait_for("docks. The fuel depot", mark)) << display_since(mark);
+    // The trigger's "undock" went out before this one: the ship is already in orbit.
+    size_t answered = display().size();
+    type("undock");
+    ASSERT_TRUE(wait_for("You are not docked.", answered)) << display_since(mark);
+    EXPECT_EQ(display_since(mark).find("The clamps release"), std::string::npos) << display_since(mark);
+
+    type("//trigger -d {docks\\. The fuel depot}");
+    type("//trigger -d {The clamps release}");
+    type("//alias -d hop");
+
+    // A bound F-key runs its binding instead of sending "f05".
+    type("//key F5 score");
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    size_t keyed = display().size();
+    wxKeyEvent f5(wxEVT_KEY_DOWN);
+    f5.m_keyCode = WXK_F5;
+    editor->handle_key_down(f5);
+    EXPECT_TRUE(wait_for("Starwind", keyed)) << display_since(keyed);
+    type("//key -d F5");
+
+    size_t docking = display().size();
+    type("dock");
+    ASSERT_TRUE(wait_for("docks. The fuel depot", docking)) << display_since(docking);
+    type("look");
+    ASSERT_TRUE(wait_for("is docked near", docking)) << display_since(docking);
+}
+
 // Real input through the display server, as a player gives it: the toolkit decides where the focus
 // goes after a click, and every keystroke must still reach the input line.
 bool pump_real_input(int passes = 20) {

@@ -1,0 +1,185 @@
+#include "app/scripting_wiring.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/log.h"
+#include "scripting/character_files.h"
+#include "scripting/received_line.h"
+
+namespace {
+// A line that never ends is still given to the triggers once it is this long.
+constexpr size_t max_partial_line = scripting_core::max_trigger_line;
+constexpr int ANSI_COLOR_BLACK = '0';
+
+// The display knows the eight ANSI colours: each channel is on from half brightness. Black would not
+// show on the black background, so it is white.
+int nearest_ansi_colour(uint32_t rgb) {
+    int red = ((rgb >> 16) & 0xff) >= 0x80, green = ((rgb >> 8) & 0xff) >= 0x80, blue = (rgb & 0xff) >= 0x80;
+    int index = red | (green << 1) | (blue << 2);
+    return index == 0 ? 7 : index;
+}
+}  // namespace
+
+scripting_wiring::scripting_wiring(client_session& session, const velk_mw_ports& ports, game_model& model)
+    : session_(session),
+      ports_(ports),
+      model_(model),
+      reader_(model),
+      core_(std::make_unique<scripting_core>(static_cast<script_port&>(*this), &reader_)),
+      commands_(*core_) {
+    // Before any character logs in, "//lua" and the typed words still have a Lua state with its qv
+    // table (no script folder: nothing runs).
+    core_->reload_scripts();
+}
+
+scripting_wiring::~scripting_wiring() = default;
+
+bool scripting_wiring::run_command(const std::string& line) {
+    if (!commands_.handles(line)) {
+        return false;
+    }
+    std::string answer = commands_.run(line);
+    if (!answer.empty()) {
+        echo(answer, no_colour);
+    }
+    return true;
+}
+
+void scripting_wiring::send_typed(const std::string& line) {
+    script_input_result result = core_->process_input(line);
+    for (const std::string& command : result.commands) {
+        send(command);
+    }
+}
+
+std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
+    std::string shown;
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] != '\n') {
+            continue;
+        }
+        std::string piece(bytes + start, i - start);
+        partial_line_ += piece;
+        held_ += piece;
+        shown += end_line("\n");
+        start = i + 1;
+    }
+    partial_line_.append(bytes + start, length - start);
+    held_.append(bytes + start, length - start);
+    if (partial_line_.size() >= max_partial_line) {
+        shown += end_line("");
+    }
+    return shown;
+}
+
+std::string scripting_wiring::release_held() {
+    std::string held;
+    held.swap(held_);
+    return held;
+}
+
+// The line in partial_line_ is complete: the triggers run, and the held part comes back to be shown
+// unless the line was gagged.
+std::string scripting_wiring::end_line(const std::string& ending) {
+    std::string line;
+    line.swap(partial_line_);
+    std::string held;
+    held.swap(held_);
+    size_t carriage_return = 0;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        carriage_return = 1;
+    }
+    script_line_result result = core_->process_line(received_line::from_raw(line));
+    if (result.gag) {
+        return "";
+    }
+    // Highlights are placed only when none of the line was shown before its end.
+    if (held.size() == line.size() + carriage_return && !result.highlights.empty()) {
+        std::string coloured;
+        size_t at = 0;
+        for (const script_highlight& mark : result.highlights) {
+            if (mark.raw_begin < at || mark.raw_end > line.size() || mark.raw_begin >= mark.raw_end) {
+                continue;
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "\x1b[1;3%dm", nearest_ansi_colour(mark.rgb));
+            coloured.append(line, at, mark.raw_begin - at);
+            coloured += code;
+            coloured.append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);
+            coloured += "\x1b[0m";
+            at = mark.raw_end;
+        }
+        coloured.append(held, at, std::string::npos);
+        held.swap(coloured);
+    }
+    return held + ending;
+}
+
+bool scripting_wiring::key_pressed(const std::string& key) {
+    return core_->key_bound(key) && core_->run_key(key);
+}
+
+void scripting_wiring::connected() {
+    partial_line_.clear();
+    held_.clear();
+    core_->fire_event("connected");
+}
+
+void scripting_wiring::disconnected() {
+    partial_line_.clear();
+    held_.clear();
+    core_->fire_event("disconnected");
+}
+
+void scripting_wiring::logged_in(const std::string& name) {
+    character_files files = character_files_for(name);
+    if (files.automation_path.empty()) {
+        log_printf("scripting_wiring: character name '%.40s' refused, no scripting files.\n", name.c_str());
+    } else {
+        core_->set_character(files.automation_path, files.script_folder);
+    }
+    core_->fire_event("logged_in", name);
+}
+
+game_model_listener* scripting_wiring::wrap_listener(game_model_listener* next) {
+    listener_ = std::make_unique<scripting_model_listener>(model_, *core_, next);
+    return listener_.get();
+}
+
+void scripting_wiring::send(const std::string& command) {
+    if (session_.connected()) {
+        session_.link()->send_command(command.c_str());
+    } else if (log_level >= 1) {
+        log_printf("scripting_wiring: not connected, '%.80s' not sent.\n", command.c_str());
+    }
+}
+
+void scripting_wiring::echo(const std::string& text, uint32_t rgb) {
+    mw_display_port& display = *ports_.display;
+    display.reset_colors();
+    display.append_text("\n");
+    if (rgb != no_colour) {
+        display.set_ansi_codes(ANSI_ATTR_BRIGHT, ANSI_COLOR_BLACK + nearest_ansi_colour(rgb));
+    }
+    display.append_text(text.c_str());
+    display.reset_colors();
+    display.refresh();
+}
+
+void scripting_wiring::play_sound(const std::string& name) {
+    if (ports_.sound != nullptr && ports_.settings->system_audio_enable()) {
+        ports_.sound->play(name.c_str());
+    } else if (log_level > 1) {
+        log_printf("scripting_wiring: sound '%.80s' not played.\n", name.c_str());
+    }
+}
+
+void scripting_wiring::speak(const std::string& text) {
+    // No speech output is wired into the shell yet.
+    if (log_level > 1) {
+        log_printf("scripting_wiring: speak '%.80s' (no speech output).\n", text.c_str());
+    }
+}

@@ -1,0 +1,72 @@
+// The scripting core of the player's character, plugged into the shell: it sends through the
+// session's game link, echoes into the main display, plays sounds through the sound player, reads the
+// game model, and is handed typed lines, received lines, the window tick, key presses and the
+// connection's events. Speaking has no voice yet: speak() only logs the text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/client_session.h"
+#include "app/shell_ports.h"
+#include "game/game_model.h"
+#include "scripting/game_model_read_adapter.h"
+#include "scripting/script_commands.h"
+#include "scripting/script_port.h"
+#include "scripting/scripting_core.h"
+
+class scripting_wiring : private script_port {
+  public:
+    scripting_wiring(client_session& session, const velk_mw_ports& ports, game_model& model);
+    ~scripting_wiring() override;
+    scripting_wiring(const scripting_wiring&) = delete;
+    scripting_wiring& operator=(const scripting_wiring&) = delete;
+
+    scripting_core& core() { return *core_; }
+
+    // A typed "//" line that is one of the scripting words: runs it and shows the answer. False when
+    // the word is not ours.
+    bool run_command(const std::string& line);
+    static std::vector<std::string> help_lines() { return script_commands::help_lines(); }
+    // A typed line for the game: aliases expanded, each resulting command sent.
+    void send_typed(const std::string& line);
+
+    // Received game text, in the pieces it arrives in: each complete line runs the triggers. The
+    // return is what the display shows now: complete lines that were not gagged, with their
+    // highlights; the start of an unfinished line waits for its end or for release_held().
+    std::string received_bytes(const char* bytes, size_t length);
+    // The unfinished line's bytes held so far (a prompt must show at the end of a block); the
+    // triggers still see the whole line once it ends, but can no longer gag or colour this part.
+    std::string release_held();
+    void tick(uint64_t now_ms) { core_->tick(now_ms); }
+    // True when the key ("F5", "Ctrl+K", "KP_5") is bound; its binding has run.
+    bool key_pressed(const std::string& key);
+
+    void connected();
+    void disconnected();
+    // The server's "login": the character's automation file and scripts are loaded.
+    void logged_in(const std::string& name);
+
+    // The game model's changes pass through the scripts' events on their way to `next`.
+    game_model_listener* wrap_listener(game_model_listener* next);
+
+  private:
+    // script_port
+    void send(const std::string& command) override;
+    void echo(const std::string& text, uint32_t rgb) override;
+    void play_sound(const std::string& name) override;
+    void speak(const std::string& text) override;
+
+    client_session& session_;
+    velk_mw_ports ports_;
+    game_model& model_;
+    game_model_read_adapter reader_;
+    std::unique_ptr<scripting_core> core_;
+    script_commands commands_;
+    std::unique_ptr<scripting_model_listener> listener_;
+    std::string end_line(const std::string& ending);
+
+    std::string partial_line_;  // received bytes after the last line feed
+    std::string held_;          // the part of it not shown yet
+};

@@ -1,0 +1,110 @@
+// The character's scripting in the shell: the "//" words, aliases on typed lines, triggers on received
+// lines (sends, gags, highlights), key bindings before the shell's own keys, and the login loading the
+// character's files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_ports.h"
+#include "foundation/clock.h"
+
+namespace {
+
+void receive(shell_fixture& shell, const std::string& text) {
+    shell.core.router().text_block(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+}  // namespace
+
+TEST(scripting_wiring, an_alias_typed_while_connected_sends_its_commands) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//alias dk dock %1;;look", true);
+    EXPECT_TRUE(shell.link.sent.empty());
+    EXPECT_NE(shell.display.plain().find("dk"), std::string::npos) << "the answer is shown";
+    shell.core.commands().process_input_line("dk Vega", true);
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"dock Vega", "look"}));
+    EXPECT_NE(shell.display.plain().find("dk Vega"), std::string::npos) << "the echo shows the typed line";
+    shell.core.commands().process_input_line("", false);
+    EXPECT_EQ(shell.link.sent.back(), "") << "Enter alone still goes out";
+}
+
+TEST(scripting_wiring, the_command_list_names_the_scripting_words) {
+    shell_fixture shell;
+    shell.core.commands().process_input_line("//commands", false);
+    const std::string shown = shell.display.plain();
+    for (const char* word :
+         {"//alias", "//trigger", "//timer", "//key", "//lua", "//reload", "//export", "//import"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << word;
+    }
+    EXPECT_NE(shown.find("//disconnect"), std::string::npos) << "the client's own list stays";
+}
+
+TEST(scripting_wiring, triggers_send_gag_and_colour_received_lines) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//trigger {^Docking complete} {undock}", false);
+    shell.core.commands().process_input_line("//trigger {secret plans} {} gag", false);
+    shell.core.commands().process_input_line("//trigger {Vega} {} highlight=#ff0000", false);
+    shell.display.game_text.clear();
+    // A line split across two blocks still matches once it ends.
+    receive(shell, "Docking comp");
+    receive(shell, "lete at Vega.\r\nthe secret plans\r\nvisible\r\n");
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"undock"}));
+    EXPECT_EQ(shell.display.game_text.find("secret"), std::string::npos) << shell.display.game_text;
+    EXPECT_NE(shell.display.game_text.find("visible\r\n"), std::string::npos) << shell.display.game_text;
+    receive(shell, "Vega ahead\r\n");
+    EXPECT_NE(shell.display.game_text.find("\x1b[1;31mVega\x1b[0m ahead\r\n"), std::string::npos)
+        << shell.display.game_text;
+}
+
+TEST(scripting_wiring, bound_keypad_keys_run_their_binding_and_unbound_ones_walk) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//key KP_8 {fly north}", false);
+    EXPECT_TRUE(shell.core.commands().keypad_walk(2, false));
+    EXPECT_TRUE(shell.core.commands().keypad_walk(4, false));
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"fly north", "west"}));
+    EXPECT_TRUE(shell.core.scripting().core().key_bound("KP_8"));
+    EXPECT_FALSE(shell.core.scripting().key_pressed("F5")) << "an unbound F-key is left to the shell";
+}
+
+TEST(scripting_wiring, the_login_loads_the_characters_automation_file) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qv_scripting_wiring_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "char_configs");
+    {
+        std::ofstream file(dir / "char_configs" / "Vela.automation");
+        file << "# quorvane automation 1\nalias\tgo\tlaunch;;scan\n";
+    }
+    std::filesystem::current_path(dir);
+    {
+        shell_fixture shell;
+        shell.go_online(LOGIN_STATE_NONE);
+        shell.core.router().process_rx_kv_pair("login", "Vela");
+        shell.core.commands().process_input_line("go", false);
+        EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"launch", "scan"}));
+    }
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(scripting_wiring, timers_run_on_the_window_tick_and_scripts_hear_the_connection) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//lua qv.on('connected', function() qv.send('hello') end)",
+                                             false);
+    shell.core.router().connection_status(CONNECT_STATUS_AUTHENTICATED);
+    ASSERT_EQ(shell.link.sent, (std::vector<std::string>{"hello"})) << shell.display.plain();
+    shell.core.commands().process_input_line("//timer 0.05 score", false);
+    const uint64_t give_up = get_time_ms() + 10000;
+    while (shell.link.sent.size() < 2 && get_time_ms() < give_up) {
+        shell.core.tick_chores();
+        usleep(1000);
+    }
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"hello", "score"}));
+}
