@@ -96,25 +96,10 @@ int serve(int argc, char** argv) {
     size_t packet_bytes = std::strtoul(option(argc, argv, "--packet", "16384"), nullptr, 10);
     size_t step_bytes = std::strtoul(option(argc, argv, "--step", "4194304"), nullptr, 10);
     log_level = 0;
-    velk_server_socket::install_main_loop_passes();
-    if (!server_main_startup() || !velk_ssl_server_startup(nullptr, nullptr)) {
-        std::fprintf(stderr, "serve: TLS start-up failed\n");
+    harness::rpc_sender sender;
+    if (!sender.start(QV_KEYS_DIR))
         return 1;
-    }
-    std::unique_ptr<vrk> server_key = harness::read_key(QV_KEYS_DIR, "dev_server.key", true);
-    if (!server_key) {
-        std::fprintf(stderr, "serve: cannot read %s/dev_server.key\n", QV_KEYS_DIR);
-        return 1;
-    }
-    velk_server_rpc_socket* peer = nullptr;
-    velk_server_socket_listener* listener =
-        velk_rpc_listen("127.0.0.1", 0, server_key.get(), [&peer](velk_server_rpc_socket* socket) {
-            if (peer == nullptr) peer = socket;
-            socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
-        });
-    if (listener == nullptr) return 1;
-    std::printf("port %d\n", listener->port);
-    std::fflush(stdout);
+    velk_server_rpc_socket*& peer = sender.peer;
     burst_text text(bytes, lines);
     uint64_t packets = 0;
     bool started = false;

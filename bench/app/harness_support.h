@@ -7,13 +7,20 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "foundation/main_loop.h"
+#include "net/velk_server_socket.h"
+#include "net/velk_server_socket_listener.h"
+#include "net/velk_ssl.h"
 #include "velk_rpc/velk_builtin_keys.h"
+#include "velk_rpc/velk_rpc_listener.h"
+#include "velk_rpc/velk_server_rpc_socket.h"
 #include "velk_rpc/vrk.h"
 
 namespace harness {
@@ -63,6 +70,37 @@ inline std::unique_ptr<vrk> read_key(const char* keys_dir, const char* name, boo
         return nullptr;
     return key;
 }
+
+// A sender's side: an RPC listener on a loopback ephemeral port with the development server key
+// from `keys_dir`; the first client to connect becomes `peer`. Prints "port P" once it listens.
+struct rpc_sender {
+    std::unique_ptr<vrk> key;
+    velk_server_socket_listener* listener = nullptr;
+    velk_server_rpc_socket* peer = nullptr;
+
+    bool start(const char* keys_dir) {
+        velk_server_socket::install_main_loop_passes();
+        if (!server_main_startup() || !velk_ssl_server_startup(nullptr, nullptr)) {
+            std::fprintf(stderr, "serve: TLS start-up failed\n");
+            return false;
+        }
+        key = read_key(keys_dir, "dev_server.key", true);
+        if (!key) {
+            std::fprintf(stderr, "serve: cannot read %s/dev_server.key\n", keys_dir);
+            return false;
+        }
+        listener = velk_rpc_listen("127.0.0.1", 0, key.get(), [this](velk_server_rpc_socket* socket) {
+            if (peer == nullptr)
+                peer = socket;
+            socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
+        });
+        if (listener == nullptr)
+            return false;
+        std::printf("port %d\n", listener->port);
+        std::fflush(stdout);
+        return true;
+    }
+};
 
 // A system configuration in `directory` that points the client at 127.0.0.1:`port`, sound off.
 inline void write_system_config(const std::string& directory, int port, const char* uuid) {

@@ -83,27 +83,10 @@ int serve(int argc, char** argv) {
     const int rounds = std::max(1, std::atoi(option(argc, argv, "--rounds", "1")));
     const double pause_s = std::atof(option(argc, argv, "--pause", "5"));
     log_level = 0;
-    velk_server_socket::install_main_loop_passes();
-    if (!server_main_startup() || !velk_ssl_server_startup(nullptr, nullptr)) {
-        std::fprintf(stderr, "serve: TLS start-up failed\n");
+    harness::rpc_sender sender;
+    if (!sender.start(QV_KEYS_DIR))
         return 1;
-    }
-    std::unique_ptr<vrk> server_key = harness::read_key(QV_KEYS_DIR, "dev_server.key", true);
-    if (!server_key) {
-        std::fprintf(stderr, "serve: cannot read %s/dev_server.key\n", QV_KEYS_DIR);
-        return 1;
-    }
-    velk_server_rpc_socket* peer = nullptr;
-    velk_server_socket_listener* listener =
-        velk_rpc_listen("127.0.0.1", 0, server_key.get(), [&peer](velk_server_rpc_socket* socket) {
-            if (peer == nullptr)
-                peer = socket;
-            socket->set_status_callback([](velk_server_rpc_socket*, const char*, const char*) {});
-        });
-    if (listener == nullptr)
-        return 1;
-    std::printf("port %d\n", listener->port);
-    std::fflush(stdout);
+    velk_server_rpc_socket*& peer = sender.peer;
     uint64_t start = 0, positions_sent = 0, chat_sent = 0, idle_until = 0, next_round = 0;
     uint64_t round_positions = 0, round_chat = 0;
     int round = 0;

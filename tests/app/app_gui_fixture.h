@@ -54,6 +54,7 @@
 #include "displays/wx/starport_display.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/qvserver_process.h"
 #include "tests/support/temporary_appdata.h"
@@ -145,32 +146,6 @@ inline void type(const std::string& line) {
     pump(3);
 }
 
-inline int free_loopback_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-inline bool port_answers(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return answered;
-}
-
 // A throw-away nginx serving the generated sounds (<sounds>/soundpack/...) as the game's web host.
 inline void start_soundpack_server(gui_state& s) {
     const char* nginx = "/usr/sbin/nginx";
@@ -194,7 +169,7 @@ inline void start_soundpack_server(gui_state& s) {
     if (posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
         return;
     }
-    for (int i = 0; i < 100 && !port_answers(port); ++i) {
+    for (int i = 0; i < 100 && !loopback_port_answers(port); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     s.nginx_pid = pid;

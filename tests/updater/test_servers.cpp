@@ -48,21 +48,6 @@ std::string nginx_template_path() {
     return QV_NGINX_TEMPLATE;
 }
 
-int free_loopback_port() {
-    int handle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(handle);
-    return port;
-}
-
 scripted_server::scripted_server(std::string response, bool keep_open)
     : response_(std::move(response)), keep_open_(keep_open) {
     listen_handle_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -158,14 +143,7 @@ bool nginx_server::try_start(const std::string& root, int upstream_port) {
         if (waitpid(child, &status, WNOHANG) == child) {
             return false;
         }
-        int handle = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port_));
-        bool up = connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(handle);
-        if (up) {
+        if (loopback_port_answers(port_)) {
             pid_ = child;
             return true;
         }

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_port.h"
+
 // A private temporary folder, removed with everything in it.
 class temp_folder {
   public:
@@ -60,8 +62,6 @@ class nginx_server {
     int port_ = 0;
 };
 
-// A free loopback port (bound and released at once).
-int free_loopback_port();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& data);
 // Where the build put the generated soundpack and the nginx template.
