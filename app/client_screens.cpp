@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/keyboard_reach.h"
 #include "app/launcher_version.h"
 
 const char* const CLIENT_VERSION_TEXT = "1.100-w32-rc4";
@@ -74,6 +75,9 @@ void client_screens::show_keyboard_help() {
     output_.append_output("\nKeyboard controls you can use with this client:");
     output_.append_output("\n");
     append_all(display_, lines, sizeof lines / sizeof lines[0]);
+    size_t reach_lines = 0;
+    const char* const* reach = keyboard_reach::help_lines(&reach_lines);
+    append_all(display_, reach, reach_lines);
     if (session_.playing()) {
         output_.append_output("\nF1-F12            - trigger aliases 'f01' through 'f12'");
         output_.append_output(

@@ -11,6 +11,7 @@
 class wxWindow;
 class wxFont;
 class wxTextCtrl;
+class velk_tabbed_window;
 class velk_textctrl;
 
 // What the text children ask of the main window.
@@ -65,6 +66,8 @@ class mw_text_children {
     // A channel tab's text, plain ("" when the tab does not exist).
     virtual std::string channel_plain_text(const std::string& channel) = 0;
     virtual bool channel_window_shown() = 0;
+    // The channel window's tabs (the keyboard reaches them).
+    virtual velk_tabbed_window* channel_tabs() = 0;
     // The scrollbacks the find field searches: the main text, and the channel tab in view (null
     // while the channel window is hidden; `name` gets the tab's name).
     virtual velk_textctrl* main_display_control() = 0;

@@ -130,6 +130,7 @@ class wx_text_children : public mw_text_children {
         }
     }
     bool channel_window_shown() override { return channels_->shown(); }
+    velk_tabbed_window* channel_tabs() override { return channels_; }
     velk_textctrl* main_display_control() override { return display_; }
     velk_textctrl* current_channel_display(std::string* name) override {
         if (!channels_->shown()) {

@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/audio_switch.h"
+#include "app/main_window_keys.h"
 #include "app/client_settings.h"
 #include "app/exit_dialogs.h"
 #include "app/layout_divider.h"
@@ -55,6 +56,7 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
       endpoints_(load_client_endpoints()) {
     build_children();
     set_main_focus_target(this, text_->input_line());
+    keys_ = std::make_unique<main_window_keys>(*this);
     if (settings_view_ != nullptr) {
         settings_view_->attach(this);
     }
@@ -99,6 +101,7 @@ velk_mw::~velk_mw() {
     // The logs read the main text's store: they end (writing what they collected) before it goes.
     session_logs_.reset();
     core_->game().set_display_listener(nullptr);
+    keys_.reset();
     game_half_.reset();
     text_.reset();
     DestroyChildren();

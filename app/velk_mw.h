@@ -41,6 +41,7 @@ class find_field;
 class layout_divider;
 class session_log_keeper;
 class newest_text_pane;
+class main_window_keys;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -101,6 +102,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     layout_divider* split_divider() const { return split_->divider(); }
     newest_text_pane* newest_pane() const { return split_->pane(); }
     const split_view_state& split_view() const { return split_->state(); }
+    main_window_keys& keys() { return *keys_; }
     // The divider's position as a drag sets it (the game area's height), kept as the game area's
     // share of the window so that it holds at every window size.
     void move_divider(int game_height);
@@ -169,6 +171,8 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     std::unique_ptr<mw_text_children> text_;
     // The control-change column, the scanner tabs, and what refreshes them.
     std::unique_ptr<game_half> game_half_;
+    // F6 round the regions, the arrows inside them, the review keys.
+    std::unique_ptr<main_window_keys> keys_;
     exit_dialog* dialogs_[5] = {};
     find_field* find_field_ = nullptr;
     layout_divider* divider_ = nullptr;

@@ -140,16 +140,16 @@ bool star_map_view::follow_controlled_ship(const char* method) {
     return true;
 }
 
-void star_map_view::send_course(const star_map_point& at) {
+bool star_map_view::send_course(const star_map_point& at) {
     const DisplayShip* ship = model_.ships.controlled_ship();
     if (!ship) {
         if (log_level >= 2)
             log_printf(
                 "Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?\n");
-        return;
+        return false;
     }
     if (!std::isfinite(at.x) || !std::isfinite(at.y))
-        return;
+        return false;
     if (log_level >= 2)
         log_printf(
             "interstellar_scanner_display::mouse_event_handler() right click at interstellar pos %7.2f, "
@@ -159,8 +159,41 @@ void star_map_view::send_course(const star_map_point& at) {
     course.set_ship_id(ship->ship_id);
     course.set_interstellar_x(at.x);
     course.set_interstellar_y(at.y);
-    if (port_)
-        port_->send_game_packet("set_interstellar_course", course);
+    if (!port_)
+        return false;
+    port_->send_game_packet("set_interstellar_course", course);
+    return true;
+}
+
+bool star_map_view::move_selection(int dx, int dy) {
+    if (follow_ship_)
+        follow_controlled_ship("move_selection");
+    if (!has_valid_center())
+        return false;
+    if (!selected_) {
+        selected_ = true;
+        selected_x_ = int64_t(std::floor(center_x_));
+        selected_y_ = int64_t(std::floor(center_y_));
+    }
+    selected_x_ += dx;
+    selected_y_ += dy;
+    if (!follow_ship_) {
+        center_x_ = double(selected_x_) + 0.5;
+        center_y_ = double(selected_y_) + 0.5;
+    }
+    return true;
+}
+
+bool star_map_view::set_course_to_selection() {
+    if (!selected_ || !follow_ship_ || !has_valid_center())
+        return false;
+    return send_course(star_map_point{double(selected_x_) + 0.5, double(selected_y_) + 0.5});
+}
+
+std::string star_map_view::selection_description() const {
+    if (!selected_)
+        return {};
+    return "Cell " + std::to_string(selected_x_) + ", " + std::to_string(selected_y_);
 }
 
 star_map_mouse_result star_map_view::mouse_event(const star_map_mouse& event, int width, int height,

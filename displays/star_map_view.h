@@ -82,6 +82,16 @@ class star_map_view {
     // refreshes.
     star_map_mouse_result mouse_event(const star_map_mouse& event, int width, int height,
                                       bool text_box_shown);
+    // The keyboard's cell cursor: the selected cell moves by (dx, dy) cells (y grows upwards), from the
+    // cell at the view's centre when none is selected (the controlled ship's, with follow-ship). The
+    // free view keeps the selected cell at its centre. False without a valid centre.
+    bool move_selection(int dx, int dy);
+    // A course to the selected cell's centre: the packet a right click there sends (with follow-ship
+    // only, as the right click). False when nothing was sent.
+    bool set_course_to_selection();
+    // "Cell x, y" of the selection, for speech; empty without one.
+    std::string selection_description() const;
+
     // With follow-ship, centres on the controlled ship first; stores the hovered cell. Empty when
     // the view has no valid centre.
     std::string text_box_text(int width, int height);
@@ -113,7 +123,7 @@ class star_map_view {
     // With follow-ship: the controlled ship's position and universe (false, with the log line naming
     // `method`, without a ship).
     bool follow_controlled_ship(const char* method);
-    void send_course(const star_map_point& at);
+    bool send_course(const star_map_point& at);
     void paint_ships(velk_bitmap& bitmap);
     void paint_selection(velk_bitmap& bitmap);
     void paint_other_ships_and_crew(velk_bitmap& bitmap);

@@ -54,6 +54,8 @@ const char* focus_cycle::name(focus_region region) {
             return "Game text";
         case focus_region::game_tabs:
             return "Game tabs";
+        case focus_region::star_map:
+            return "Star map";
         case focus_region::action_buttons:
             return "Action buttons";
         case focus_region::control_change:

@@ -10,6 +10,7 @@ enum class focus_region {
     input_line,
     scrollback,
     game_tabs,
+    star_map,
     action_buttons,
     control_change,
     channel_tabs,
@@ -17,7 +18,7 @@ enum class focus_region {
 
 class focus_cycle {
   public:
-    static constexpr size_t region_count = 6;
+    static constexpr size_t region_count = 7;
 
     focus_cycle();
 

@@ -53,6 +53,8 @@ void velk_text_renderer::paint(velk_textctrl_model& m, const velk_glyph_set& fon
     draw_marked_rows(m, font, bitmap, f);
     if (f.full)
         fill_outside_rows(bitmap, f);
+    if (f.outline)
+        draw_review_outline(bitmap, m, f);
     if (f.border_visible)
         draw_border(bitmap, m, f.g);
     remember(f);
@@ -80,7 +82,8 @@ velk_text_renderer::frame velk_text_renderer::frame_of(velk_textctrl_model& m, c
     g.top_anchored = m.top_anchored() && !newest_rows_;
     f.background = m.background();
     f.border_visible = m.border_visible();
-    f.full = m.take_full_redraw() || !valid_ || !(g == last_) || f.border_visible != last_border_visible_ ||
+    f.outline = !newest_rows_ && m.review_outline_active();
+    f.full = m.take_full_redraw() || !valid_ || f.outline || last_outline_ || !(g == last_) || f.border_visible != last_border_visible_ ||
              f.background.to_rgb() != last_background_;
     f.slots = visible_slots(g);
     // A search highlight redraws like a selection: every row in view.
@@ -182,6 +185,32 @@ void velk_text_renderer::draw_marked_rows(const velk_textctrl_model& m, const ve
     }
 }
 
+// A two-pixel rectangle round the rows of the reviewed line that are in view, across the text's width.
+void velk_text_renderer::draw_review_outline(velk_bitmap& bitmap, const velk_textctrl_model& m, const frame& f) {
+    int64_t first = 0, last = 0;
+    if (!m.review_outline_rows(&first, &last))
+        return;
+    const geometry& g = f.g;
+    int top = g.height, bottom = -1;
+    for (int j = 0; j < f.slots; ++j) {
+        const int64_t row = row_at_slot(m, j);
+        if (row < first || row > last)
+            continue;
+        top = std::min(top, row_y(g, j));
+        bottom = std::max(bottom, row_y(g, j) + g.line_height - 1);
+    }
+    top = std::max(top, g.border);
+    bottom = std::min(bottom, g.height - g.border - 1);
+    const int left = g.border;
+    const int right = g.usable_width - g.border - 1;
+    if (top > bottom || right - left < 3)
+        return;
+    bitmap.DrawFilledRectangle(left, top, left + 1, bottom, review_outline);
+    bitmap.DrawFilledRectangle(right - 1, top, right, bottom, review_outline);
+    bitmap.DrawFilledRectangle(left, top, right, std::min(top + 1, bottom), review_outline);
+    bitmap.DrawFilledRectangle(left, std::max(bottom - 1, top), right, bottom, review_outline);
+}
+
 // Above and below the rows' bands (the border, a part row).
 void velk_text_renderer::fill_outside_rows(velk_bitmap& bitmap, const frame& f) {
     const geometry& g = f.g;
@@ -200,6 +229,7 @@ void velk_text_renderer::remember(const frame& f) {
     last_anchor_ = f.anchor;
     last_last_row_ = f.last_row;
     last_selection_ = f.selection;
+    last_outline_ = f.outline;
     last_border_visible_ = f.border_visible;
     last_background_ = f.background.to_rgb();
 }

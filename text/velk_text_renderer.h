@@ -20,6 +20,8 @@ class velk_text_renderer {
     // Text found by the scrollback search: black on yellow, whatever its colour.
     static constexpr velk_color found_background{255, 255, 0};
     static constexpr velk_color found_text{0, 0, 0};
+    // The rectangle round the line the review cursor reads.
+    static constexpr velk_color review_outline{255, 160, 0};
 
     // Paints the model (taking its mutex). `scrollbar_width` is 0 when no scroll bar is shown; the
     // border stays left of it. The bitmap must have the model's client size.
@@ -53,6 +55,7 @@ class velk_text_renderer {
         bool full = false;  // everything is drawn anew
         int slots = 0;
         bool selection = false;  // a selection or a search highlight in the model
+        bool outline = false;    // the review outline (drawn over everything, so every paint is full)
         int64_t anchor = 0, last_row = 0;
     };
     // Byte offsets [from, to] of a row (inclusive); from < 0: none.
@@ -92,6 +95,7 @@ class velk_text_renderer {
     int draw_row(velk_bitmap& bitmap, const velk_textctrl_model& m, const velk_glyph_set& font, int64_t row,
                  int x, int y, int line_height, velk_color background);
     void draw_border(velk_bitmap& bitmap, const velk_textctrl_model& m, const geometry& g);
+    void draw_review_outline(velk_bitmap& bitmap, const velk_textctrl_model& m, const frame& f);
     void erase_slot(velk_bitmap& bitmap, const geometry& g, int j, velk_color background);
 
     struct pending_glyph {
@@ -117,6 +121,7 @@ class velk_text_renderer {
     int64_t last_anchor_ = 0;
     int64_t last_last_row_ = 0;
     bool last_selection_ = false;
+    bool last_outline_ = false;
     bool last_border_visible_ = false;
     uint32_t last_background_ = 0;
     std::vector<int> extents_;  // width drawn on each visible slot by the last paint

@@ -383,6 +383,47 @@ void velk_textctrl_model::show_offset_frozen(uint64_t offset) {
     request_refresh();
 }
 
+void velk_textctrl_model::set_review_outline(uint64_t begin, uint64_t end) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    outline_ = true;
+    outline_begin_ = begin;
+    outline_end_ = std::max(begin, end);
+    outline_generation_ = store_.generation();
+    wrap_rows_to_offset(begin);
+    int64_t first = 0, last = 0;
+    if (review_outline_rows(&first, &last) && !(row_in_view(first) && row_in_view(last)))
+        show_offset_frozen(begin);
+    full_redraw_ = true;
+    request_refresh();
+}
+
+void velk_textctrl_model::clear_review_outline() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!outline_)
+        return;
+    outline_ = false;
+    full_redraw_ = true;
+    request_refresh();
+}
+
+bool velk_textctrl_model::review_outline_rows(int64_t* first_row, int64_t* last_row) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!review_outline_active())
+        return false;
+    *first_row = int64_t(store_.row_at_offset(outline_begin_));
+    // An empty line is its one row; otherwise the row of its last byte.
+    *last_row = outline_end_ > outline_begin_ ? int64_t(store_.row_at_offset(outline_end_ - 1)) : *first_row;
+    return true;
+}
+
+bool velk_textctrl_model::row_in_view(int64_t row) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int64_t rows = visible_rows();
+    if (top_anchored_)
+        return row >= anchor_row_ && row < anchor_row_ + rows;
+    return row <= anchor_row_ && row > anchor_row_ - rows;
+}
+
 void velk_textctrl_model::update_scrollbar() {
     int64_t rows = visible_rows();
     int64_t last = last_row();

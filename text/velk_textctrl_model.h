@@ -134,6 +134,16 @@ class velk_textctrl_model {
     // Freezes the view and scrolls it, when needed, so that the row holding `offset` is in view.
     void show_offset_frozen(uint64_t offset);
 
+    // The line the keyboard's review cursor reads, outlined, as arena offsets [begin, end) of the
+    // store; a clear voids it. Brought into view (freezing the text only when it has to scroll).
+    void set_review_outline(uint64_t begin, uint64_t end);
+    void clear_review_outline();
+    bool review_outline_active() const { return outline_ && outline_generation_ == store_.generation(); }
+    // The rows the outlined line covers; false when none.
+    bool review_outline_rows(int64_t* first_row, int64_t* last_row) const;
+    // Whether the row is in view now.
+    bool row_in_view(int64_t row) const;
+
     // Border.
     void set_border_style(const velk_border_style& style) {
         own_style_ = style;
@@ -240,6 +250,8 @@ class velk_textctrl_model {
 
     bool highlight_ = false;
     uint64_t highlight_begin_ = 0, highlight_end_ = 0, highlight_generation_ = 0;
+    bool outline_ = false;
+    uint64_t outline_begin_ = 0, outline_end_ = 0, outline_generation_ = 0;
 
     scrollback_flashes flashes_;
     tick_timer* autoscroll_timer_ = nullptr;

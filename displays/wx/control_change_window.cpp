@@ -57,10 +57,24 @@ void control_change_window::mirror() {
         window->set_flash_state(state.marked ? newbie_flashable_button::white_frame
                                              : newbie_flashable_button::no_flash);
         window->set_enabled(state.enabled);
+        window->set_focus_mark(int(row) == keyboard_row_);
         window->set_position_and_size(state.x, state.y, state.width, state.height);
         window->Show();
     }
     for (size_t i = used; i < windows_.size(); i++) windows_[i]->Hide();
+}
+
+void control_change_window::set_keyboard_row(int row) {
+    keyboard_row_ = row;
+    if (row >= 0) {
+        const int first = list_.first_row();
+        const int last = first + std::max(1, list_.visible_rows()) - 1;
+        if (row < first)
+            list_.scroll_rows(row - first);
+        else if (row > last)
+            list_.scroll_rows(row - last);
+    }
+    mirror();
 }
 
 void control_change_window::clicked(size_t row) {

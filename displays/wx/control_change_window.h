@@ -36,6 +36,9 @@ class control_change_window : public velk_embedded_window {
     // From the model: the buttons, their order, labels and colours.
     void rebuild();
     void clicked(size_t row);
+    // The keyboard's focus on a row (-1: none): scrolled into view and marked.
+    void set_keyboard_row(int row);
+    int keyboard_row() const { return keyboard_row_; }
 
     void draw(velk_bitmap& bitmap) override;
     void size_changed(bool bitmap_recreated) override;
@@ -54,4 +57,5 @@ class control_change_window : public velk_embedded_window {
     std::function<const velk_bitmap*()> backdrop_;
     control_change_list list_;
     std::vector<control_change_button*> windows_;
+    int keyboard_row_ = -1;
 };

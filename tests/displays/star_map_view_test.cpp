@@ -163,6 +163,36 @@ TEST_F(star_map_view_test, right_click_sets_a_course_for_the_controlled_ship) {
     EXPECT_EQ(port.sent.size(), 1u);
 }
 
+TEST_F(star_map_view_test, the_keyboard_cursor_moves_from_the_ship_and_sets_the_right_clicks_course) {
+    star_map_view follow(model, &port, true, 20);
+    EXPECT_FALSE(follow.set_course_to_selection());  // nothing selected
+    auto& ship = add_ship(7, 1);
+    ship.set_universe(1);
+    ship.set_interstellar_x(10.25);
+    ship.set_interstellar_y(10.75);
+    send_ships();
+    control(7, 0);
+    ASSERT_TRUE(follow.move_selection(2, -1));
+    EXPECT_EQ(follow.selected_x(), 12);
+    EXPECT_EQ(follow.selected_y(), 9);
+    EXPECT_EQ(follow.selection_description(), "Cell 12, 9");
+    ASSERT_TRUE(follow.set_course_to_selection());
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].name, "set_interstellar_course");
+    const auto course = port.sent_as<qvclient_rpc::ship_data>(0);
+    EXPECT_EQ(course.ship_id(), 7);
+    EXPECT_DOUBLE_EQ(course.interstellar_x(), 12.5);
+    EXPECT_DOUBLE_EQ(course.interstellar_y(), 9.5);
+
+    // The free view moves its centre with the cursor and, as with the mouse, sets no course.
+    view.set_center(3.5, 4.5, 1);
+    ASSERT_TRUE(view.move_selection(-1, 0));
+    EXPECT_EQ(view.selected_x(), 2);
+    EXPECT_DOUBLE_EQ(view.center_x(), 2.5);
+    EXPECT_FALSE(view.set_course_to_selection());
+    EXPECT_EQ(port.sent.size(), 1u);
+}
+
 class star_map_text_test : public star_map_fixture {
   protected:
     std::string describe(int x, int y, int universe = 1) {

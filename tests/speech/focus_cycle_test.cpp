@@ -27,6 +27,10 @@ TEST(focus_cycle, f6_goes_round_the_available_regions) {
          {region::scrollback, region::game_tabs},
          {region::scrollback, region::game_tabs, region::input_line},
          {region::game_tabs, region::scrollback, region::input_line}},
+        {"a star map shown between the tabs and the buttons",
+         {region::game_tabs, region::star_map, region::action_buttons},
+         {region::game_tabs, region::star_map, region::action_buttons, region::input_line},
+         {region::action_buttons, region::star_map, region::game_tabs, region::input_line}},
         {"only the input line", {}, {region::input_line, region::input_line}, {region::input_line}},
     };
     for (const cycle_case& c : cases) {

@@ -179,6 +179,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     last_key_ctrl_ = ctrl;
     edit_target target(*this);
 
+    if (first_key_handler_ && first_key_handler_(key, ctrl, alt, shift))
+        return;
     if (keypad_walking_ && !ctrl && !shift) {
         int direction = keypad_direction(key);
         if (direction && keypad_walk(direction, repeating))

@@ -3,6 +3,7 @@
 // The owner's reactions (submitting, walking, special keys, wheel) are the four virtuals.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/textctrl.h>
@@ -31,6 +32,12 @@ class velk_command_line_input : public wxTextCtrl {
     // The UTF-8 text of the line.
     std::string line_text() const;
 
+    // Sees every key-down before the line's own handling (the main window's keyboard reach); true:
+    // used there, the line does nothing with it.
+    void set_first_key_handler(std::function<bool(int key_code, bool ctrl, bool alt, bool shift)> handler) {
+        first_key_handler_ = std::move(handler);
+    }
+
     // The key handling of one key-down (public so that tests can send keys without a keyboard).
     void handle_key_down(wxKeyEvent& event);
 
@@ -51,6 +58,7 @@ class velk_command_line_input : public wxTextCtrl {
     bool whole_text_selected() const;
     static int keypad_direction(int key_code);
 
+    std::function<bool(int key_code, bool ctrl, bool alt, bool shift)> first_key_handler_;
     velk_command_history history_;
     bool masked_ = false;
     bool push_through_ = false;

@@ -14,6 +14,7 @@ wxWeakRef<wxWindow> main_window;
 wxWeakRef<wxTextCtrl> input_line;
 wxWeakRef<wxWindow> keyboard_owner;
 bool focus_request = false;
+std::function<void()> click_listener;
 
 bool inside_keyboard_owner(wxWindow* window) {
     for (wxWindow* w = window; w && keyboard_owner.get(); w = w->GetParent()) {
@@ -69,6 +70,8 @@ class key_forwarder : public wxEventFilter {
             return Event_Skip;
         wxTextCtrl* input = input_line.get();
         wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (type == wxEVT_LEFT_UP && click_listener && window && inside_main_window(window))
+            click_listener();
         if (!input || !window || window == input || !inside_main_window(window) || inside_keyboard_owner(window))
             return Event_Skip;
         if (type == wxEVT_LEFT_UP) {
@@ -146,4 +149,8 @@ bool is_copy_shortcut(int key_code, bool ctrl) {
 
 void set_keyboard_owner(wxWindow* window) {
     keyboard_owner = window;
+}
+
+void set_main_click_listener(std::function<void()> listener) {
+    click_listener = std::move(listener);
 }

@@ -5,6 +5,8 @@
 // shortcuts stay with the window that has the selection).
 #pragma once
 
+#include <functional>
+
 class wxTextCtrl;
 class wxWindow;
 
@@ -27,3 +29,6 @@ bool is_copy_shortcut(int key_code, bool ctrl);
 // A child of the main window that keeps the keys typed into it (a find field while it is open);
 // null: none.
 void set_keyboard_owner(wxWindow* window);
+
+// Told of every left click in the main window (the keyboard's place goes back to the input line).
+void set_main_click_listener(std::function<void()> listener);

@@ -81,6 +81,21 @@ void velk_image_button::draw(velk_bitmap& bitmap) {
             break;
     }
     bitmap.DrawBitmapIgnoreAlpha(*image, 0, 0);
+    if (focus_mark_ && bitmap.width() > 4 && bitmap.height() > 4) {
+        const velk_color ring(255, 160, 0);
+        const int right = bitmap.width() - 1, bottom = bitmap.height() - 1;
+        bitmap.DrawFilledRectangle(0, 0, right, 1, ring);
+        bitmap.DrawFilledRectangle(0, bottom - 1, right, bottom, ring);
+        bitmap.DrawFilledRectangle(0, 0, 1, bottom, ring);
+        bitmap.DrawFilledRectangle(right - 1, 0, right, bottom, ring);
+    }
+}
+
+void velk_image_button::set_focus_mark(bool marked) {
+    if (focus_mark_ == marked)
+        return;
+    focus_mark_ = marked;
+    refresh();
 }
 
 bool velk_image_button::Show(bool show) {

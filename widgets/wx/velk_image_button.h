@@ -29,6 +29,9 @@ class velk_image_button : public velk_embedded_window {
     bool toggle_mode() const { return model_.toggle_mode; }
     void set_accept_when_disabled(bool accept) { model_.accept_when_disabled = accept; }
     bool hovering() const { return model_.hovering; }
+    // The keyboard's focus on this button (F6 and the arrows), drawn as a ring inside its edge.
+    void set_focus_mark(bool marked);
+    bool focus_mark() const { return focus_mark_; }
 
     void draw(velk_bitmap& bitmap) override;
     bool Show(bool show = true) override;
@@ -47,6 +50,7 @@ class velk_image_button : public velk_embedded_window {
     velk_button_image_set images_;
 
   private:
+    bool focus_mark_ = false;
     void on_mouse(wxMouseEvent& event);
     void after(velk_button_model::result result);
 };

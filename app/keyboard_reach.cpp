@@ -1,0 +1,252 @@
+#include "app/keyboard_reach.h"
+
+#include <algorithm>
+
+namespace {
+
+bool button_region(focus_region region) {
+    return region == focus_region::game_tabs || region == focus_region::action_buttons ||
+           region == focus_region::control_change || region == focus_region::channel_tabs;
+}
+
+const char* const help[] = {
+    "\nF6 / Shift F6     - keyboard to the next / previous part of the window: input line,",
+    "\n                    game text, game tabs, star map, action buttons, control change,",
+    "\n                    channel tabs (F6 no longer sends \"f06\"; Control F6 still sends \"cf06\")",
+    "\nArrows            - move inside that part; Enter or Space presses the button or tab",
+    "\nStar map          - arrows move the selected cell, Enter sets a course there, + and - zoom",
+    "\nEscape            - keyboard back to the input line (typing also goes there)",
+    "\nAlt Up / Down     - review the game text: line before / after",
+    "\nAlt Home / End    - review: first / last line",
+    "\nAlt Left / Right  - review: word before / after",
+    "\nAlt-Shift Lt / Rt - review: character before / after",
+    "\nAlt-Shift Delete  - review: where am I (\"Line N of M\")",
+    "\nAlt Insert        - review: copy the reviewed line into the input line",
+};
+
+}  // namespace
+
+const char* const* keyboard_reach::help_lines(size_t* count) {
+    *count = sizeof help / sizeof help[0];
+    return help;
+}
+
+bool keyboard_reach::key(const reach_keypress& press) {
+    if (press.key == reach_key::f6 && !press.ctrl && !press.alt) {
+        refresh_availability();
+        enter_region(press.shift ? cycle_.previous() : cycle_.next());
+        return true;
+    }
+    if (press.alt && !press.ctrl && review_key(press))
+        return true;
+    if (press.key == reach_key::escape && (cycle_.current() != focus_region::input_line || outlined_)) {
+        back_to_input_line();
+        port_.speak(focus_cycle::name(focus_region::input_line));
+        return true;
+    }
+    if (cycle_.current() == focus_region::input_line)
+        return false;
+    if (press.printable && !press.ctrl && !press.alt) {
+        // Typing goes to the input line, whatever part of the window has the keyboard.
+        back_to_input_line();
+        return false;
+    }
+    return region_key(press);
+}
+
+void keyboard_reach::back_to_input_line() {
+    const focus_region was = cycle_.current();
+    cycle_.escape();
+    if (was != focus_region::input_line)
+        port_.show_focus(focus_region::input_line, 0);
+    if (outlined_) {
+        outlined_ = false;
+        port_.outline_line(false, 0);
+    }
+    review_.reset();
+}
+
+void keyboard_reach::refresh_availability() {
+    for (size_t i = 1; i < focus_cycle::region_count; ++i) {
+        const focus_region region = static_cast<focus_region>(i);
+        bool available = port_.region_available(region);
+        if (button_region(region))
+            available = available && port_.item_count(region) > 0;
+        cycle_.set_available(region, available);
+    }
+}
+
+void keyboard_reach::enter_region(focus_region region) {
+    port_.show_focus(region, 0);  // clears the last region's marks
+    std::string spoken = focus_cycle::name(region);
+    if (button_region(region)) {
+        const size_t count = port_.item_count(region);
+        size_t& at = items_[size_t(region)];
+        if (at >= count)
+            at = 0;
+        port_.show_focus(region, at);
+        spoken += ": " + port_.item_label(region, at) + ", " + std::to_string(at + 1) + " of " +
+                  std::to_string(count);
+    }
+    if (region == focus_region::scrollback) {
+        port_.speak(spoken);
+        show_review(review_.current_line());
+        return;
+    }
+    if (region == focus_region::star_map)
+        spoken += ": arrows move, Enter sets a course, plus and minus zoom";
+    port_.speak(spoken);
+}
+
+void keyboard_reach::move_item(int step) {
+    const focus_region region = cycle_.current();
+    const size_t count = port_.item_count(region);
+    if (count == 0)
+        return;
+    size_t& at = items_[size_t(region)];
+    if (at >= count)
+        at = count - 1;
+    at = step > 0 ? (at + 1) % count : (at + count - 1) % count;
+    announce_item();
+}
+
+void keyboard_reach::announce_item() {
+    const focus_region region = cycle_.current();
+    const size_t count = port_.item_count(region);
+    size_t& at = items_[size_t(region)];
+    if (count == 0)
+        return;
+    if (at >= count)
+        at = count - 1;
+    port_.show_focus(region, at);
+    port_.speak(port_.item_label(region, at) + ", " + std::to_string(at + 1) + " of " + std::to_string(count));
+}
+
+void keyboard_reach::show_review(const std::string& spoken) {
+    if (review_.placed()) {
+        outlined_ = true;
+        port_.outline_line(true, review_.line_index());
+    }
+    port_.speak(spoken);
+}
+
+bool keyboard_reach::review_key(const reach_keypress& press) {
+    std::string spoken;
+    switch (press.key) {
+        case reach_key::up:
+        case reach_key::down:
+            if (press.shift)
+                return false;
+            spoken = press.key == reach_key::up ? review_.line_up() : review_.line_down();
+            break;
+        case reach_key::home:
+        case reach_key::end:
+            if (press.shift)
+                return false;
+            spoken = press.key == reach_key::home ? review_.first_line() : review_.last_line();
+            break;
+        case reach_key::left:
+            spoken = press.shift ? review_.character_left() : review_.word_left();
+            break;
+        case reach_key::right:
+            spoken = press.shift ? review_.character_right() : review_.word_right();
+            break;
+        case reach_key::del:
+            if (!press.shift)
+                return false;
+            spoken = review_.where_am_i();
+            break;
+        case reach_key::insert:
+            if (press.shift)
+                return false;
+            port_.put_in_input_line(review_.copy_line());
+            back_to_input_line();
+            port_.speak("Copied to the input line");
+            return true;
+        default:
+            return false;
+    }
+    show_review(spoken);
+    return true;
+}
+
+bool keyboard_reach::region_key(const reach_keypress& press) {
+    const focus_region region = cycle_.current();
+    if (press.ctrl || press.alt)
+        return false;
+    if (region == focus_region::scrollback) {
+        // The plain keys read the text here as the review keys do anywhere.
+        reach_keypress review = press;
+        review.alt = true;
+        if (press.key == reach_key::enter || press.key == reach_key::space) {
+            show_review(review_.current_line());
+            return true;
+        }
+        return review_key(review);
+    }
+    if (region == focus_region::star_map) {
+        switch (press.key) {
+            case reach_key::up:
+                port_.speak(port_.star_map_move(0, 1));
+                return true;
+            case reach_key::down:
+                port_.speak(port_.star_map_move(0, -1));
+                return true;
+            case reach_key::left:
+                port_.speak(port_.star_map_move(-1, 0));
+                return true;
+            case reach_key::right:
+                port_.speak(port_.star_map_move(1, 0));
+                return true;
+            case reach_key::enter:
+            case reach_key::space:
+                port_.speak(port_.star_map_course());
+                return true;
+            case reach_key::plus:
+                port_.speak(port_.star_map_zoom(1));
+                return true;
+            case reach_key::minus:
+                port_.speak(port_.star_map_zoom(-1));
+                return true;
+            default:
+                return false;
+        }
+    }
+    switch (press.key) {
+        case reach_key::up:
+        case reach_key::left:
+            move_item(-1);
+            return true;
+        case reach_key::down:
+        case reach_key::right:
+            move_item(1);
+            return true;
+        case reach_key::home:
+            items_[size_t(region)] = 0;
+            announce_item();
+            return true;
+        case reach_key::end:
+            items_[size_t(region)] = port_.item_count(region);
+            announce_item();
+            return true;
+        case reach_key::enter:
+        case reach_key::space: {
+            const size_t count = port_.item_count(region);
+            size_t at = items_[size_t(region)];
+            if (count == 0)
+                return true;
+            if (at >= count)
+                at = items_[size_t(region)] = count - 1;
+            const std::string label = port_.item_label(region, at);
+            port_.press(region, at);
+            port_.speak(label);
+            // The press may have changed the buttons (a new situation): the mark follows.
+            if (cycle_.current() == region && port_.item_count(region) > 0)
+                port_.show_focus(region, std::min(at, port_.item_count(region) - 1));
+            return true;
+        }
+        default:
+            // Other keys (the number pad's walking, Page Up) keep their meaning.
+            return false;
+    }
+}

@@ -1,0 +1,289 @@
+#include "app/main_window_keys.h"
+
+#include <wx/textctrl.h>
+
+#include "app/velk_mw.h"
+#include "displays/wx/control_change_window.h"
+#include "displays/wx/main_scanner_window.h"
+#include "displays/wx/main_tabbed_display.h"
+#include "displays/wx/star_map_display.h"
+#include "text/wx/velk_command_line_input.h"
+#include "text/wx/velk_textctrl.h"
+#include "widgets/wx/main_focus.h"
+#include "widgets/wx/velk_tabbed_window.h"
+
+namespace {
+
+reach_keypress keypress_of(int key_code, bool ctrl, bool alt, bool shift) {
+    reach_keypress press;
+    press.ctrl = ctrl;
+    press.alt = alt;
+    press.shift = shift;
+    switch (key_code) {
+        case WXK_F6: press.key = reach_key::f6; break;
+        case WXK_ESCAPE: press.key = reach_key::escape; break;
+        case WXK_UP: press.key = reach_key::up; break;
+        case WXK_DOWN: press.key = reach_key::down; break;
+        case WXK_LEFT: press.key = reach_key::left; break;
+        case WXK_RIGHT: press.key = reach_key::right; break;
+        case WXK_HOME: press.key = reach_key::home; break;
+        case WXK_END: press.key = reach_key::end; break;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: press.key = reach_key::enter; break;
+        case WXK_SPACE: press.key = reach_key::space; break;
+        case WXK_INSERT: press.key = reach_key::insert; break;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE: press.key = reach_key::del; break;
+        case '+':
+        case '=':
+        case WXK_NUMPAD_ADD: press.key = reach_key::plus; break;
+        case '-':
+        case '_':
+        case WXK_NUMPAD_SUBTRACT: press.key = reach_key::minus; break;
+        default: break;
+    }
+    if (press.key == reach_key::other || press.key == reach_key::plus || press.key == reach_key::minus)
+        press.printable = key_code > 32 && key_code < 127;
+    return press;
+}
+
+std::vector<velk_tabbed_window_single_panel*> panels_on_page(velk_tabbed_window* tabs) {
+    std::vector<velk_tabbed_window_single_panel*> panels;
+    if (!tabs)
+        return panels;
+    for (velk_tab_list::tab_id id : tabs->tab_list().tabs_on_page(tabs->page()))
+        panels.push_back(const_cast<velk_tabbed_window_single_panel*>(
+            static_cast<const velk_tabbed_window_single_panel*>(id)));
+    return panels;
+}
+
+std::vector<action_button*> shown_action_buttons(main_tabbed_display* tabs) {
+    std::vector<action_button*> shown;
+    if (!tabs || tabs->current() != tabs->main_tab())
+        return shown;
+    for (action_button* button : tabs->main_tab()->buttons())
+        if (button && button->IsShown())
+            shown.push_back(button);
+    return shown;
+}
+
+}  // namespace
+
+main_window_keys::main_window_keys(velk_mw& window)
+    : window_(window), lines_(window.text().main_display_control()->model()), reach_(*this, *this) {
+    if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
+        input->set_first_key_handler(
+            [this](int key_code, bool ctrl, bool alt, bool shift) { return key_down(key_code, ctrl, alt, shift); });
+    // A click anywhere in the window puts the keyboard back on the input line.
+    set_main_click_listener([this] { reach_.back_to_input_line(); });
+}
+
+main_window_keys::~main_window_keys() {
+    set_main_click_listener(nullptr);
+    if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
+        input->set_first_key_handler(nullptr);
+}
+
+bool main_window_keys::key_down(int key_code, bool ctrl, bool alt, bool shift) {
+    return reach_.key(keypress_of(key_code, ctrl, alt, shift));
+}
+
+interstellar_scanner_display* main_window_keys::shown_star_map() {
+    main_tabbed_display* tabs = window_.scanner_tabs();
+    if (!tabs || !tabs->shown())
+        return nullptr;
+    if (tabs->current() == tabs->star_map_tab())
+        return tabs->star_map_tab()->display();
+    main_scanner_window* scanner = tabs->scanner();
+    if (tabs->current() == tabs->main_tab() && scanner && scanner->shown_display() == scanner_display::interstellar)
+        return scanner->star_map();
+    return nullptr;
+}
+
+velk_tabbed_window* main_window_keys::tabs_of(focus_region region) {
+    if (region == focus_region::game_tabs)
+        return window_.scanner_tabs();
+    if (region == focus_region::channel_tabs)
+        return window_.text().channel_window_shown() ? window_.text().channel_tabs() : nullptr;
+    return nullptr;
+}
+
+bool main_window_keys::region_available(focus_region region) {
+    switch (region) {
+        case focus_region::input_line:
+        case focus_region::scrollback:
+            return true;
+        case focus_region::game_tabs:
+            return window_.scanner_tabs() && window_.scanner_tabs()->shown();
+        case focus_region::star_map:
+            return shown_star_map() != nullptr;
+        case focus_region::action_buttons:
+            return !shown_action_buttons(window_.scanner_tabs()).empty();
+        case focus_region::control_change:
+            return window_.control_column() && window_.control_column()->IsShown() &&
+                   !window_.control_column()->list().buttons().empty();
+        case focus_region::channel_tabs:
+            return tabs_of(region) != nullptr;
+    }
+    return false;
+}
+
+size_t main_window_keys::item_count(focus_region region) {
+    switch (region) {
+        case focus_region::game_tabs:
+        case focus_region::channel_tabs:
+            return panels_on_page(tabs_of(region)).size();
+        case focus_region::action_buttons:
+            return shown_action_buttons(window_.scanner_tabs()).size();
+        case focus_region::control_change:
+            return window_.control_column() ? window_.control_column()->list().buttons().size() : 0;
+        default:
+            return 0;
+    }
+}
+
+std::string main_window_keys::item_label(focus_region region, size_t item) {
+    switch (region) {
+        case focus_region::game_tabs:
+        case focus_region::channel_tabs: {
+            auto panels = panels_on_page(tabs_of(region));
+            if (item >= panels.size())
+                return {};
+            velk_tabbed_window_single_panel* panel = panels[item];
+            const bool selected = tabs_of(region)->current() == panel;
+            return panel->name + (selected ? " (selected)" : "");
+        }
+        case focus_region::action_buttons: {
+            auto buttons = shown_action_buttons(window_.scanner_tabs());
+            return item < buttons.size() ? buttons[item]->label() : std::string();
+        }
+        case focus_region::control_change: {
+            const auto& rows = window_.control_column()->list().buttons();
+            return item < rows.size() ? rows[item].label : std::string();
+        }
+        default:
+            return {};
+    }
+}
+
+void main_window_keys::clear_marks() {
+    for (focus_region region : {focus_region::game_tabs, focus_region::channel_tabs})
+        for (velk_tabbed_window_single_panel* panel : panels_on_page(tabs_of(region)))
+            if (panel->tab_button)
+                panel->tab_button->set_focus_mark(false);
+    if (main_tabbed_display* tabs = window_.scanner_tabs())
+        for (action_button* button : tabs->main_tab()->buttons())
+            if (button)
+                button->set_focus_mark(false);
+    if (control_change_window* column = window_.control_column(); column && column->keyboard_row() >= 0)
+        column->set_keyboard_row(-1);
+}
+
+void main_window_keys::show_focus(focus_region region, size_t item) {
+    clear_marks();
+    switch (region) {
+        case focus_region::game_tabs:
+        case focus_region::channel_tabs: {
+            auto panels = panels_on_page(tabs_of(region));
+            if (item < panels.size() && panels[item]->tab_button)
+                panels[item]->tab_button->set_focus_mark(true);
+            break;
+        }
+        case focus_region::action_buttons: {
+            auto buttons = shown_action_buttons(window_.scanner_tabs());
+            if (item < buttons.size())
+                buttons[item]->set_focus_mark(true);
+            break;
+        }
+        case focus_region::control_change:
+            window_.control_column()->set_keyboard_row(int(item));
+            break;
+        case focus_region::star_map:
+            if (interstellar_scanner_display* map = shown_star_map(); map && !map->view().selected()) {
+                map->view().move_selection(0, 0);
+                map->refresh();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void main_window_keys::press(focus_region region, size_t item) {
+    switch (region) {
+        case focus_region::game_tabs:
+        case focus_region::channel_tabs: {
+            velk_tabbed_window* tabs = tabs_of(region);
+            auto panels = panels_on_page(tabs);
+            if (item >= panels.size())
+                return;
+            tabs->select(panels[item]);
+            // As a click on the tab: the new-text mark goes.
+            if (panels[item]->tab_button)
+                panels[item]->tab_button->set_highlighted(false);
+            break;
+        }
+        case focus_region::action_buttons: {
+            main_tabbed_display* tabs = window_.scanner_tabs();
+            auto shown = shown_action_buttons(tabs);
+            if (item >= shown.size())
+                return;
+            const auto& all = tabs->main_tab()->buttons();
+            for (size_t index = 0; index < all.size(); ++index)
+                if (all[index] == shown[item])
+                    tabs->main_tab()->action_button_clicked(index);
+            break;
+        }
+        case focus_region::control_change:
+            window_.control_column()->clicked(item);
+            break;
+        default:
+            break;
+    }
+}
+
+std::string main_window_keys::star_map_move(int dx, int dy) {
+    interstellar_scanner_display* map = shown_star_map();
+    if (!map || !map->view().move_selection(dx, dy))
+        return "No map position";
+    map->refresh();
+    return map->view().selection_description();
+}
+
+std::string main_window_keys::star_map_course() {
+    interstellar_scanner_display* map = shown_star_map();
+    if (!map)
+        return "No star map";
+    if (!map->view().set_course_to_selection())
+        return map->view().follow_ship() ? "No course set" : "Courses are set on the Main Window tab's map";
+    return "Course set to " + map->view().selection_description();
+}
+
+std::string main_window_keys::star_map_zoom(int step) {
+    interstellar_scanner_display* map = shown_star_map();
+    if (!map)
+        return "No star map";
+    step > 0 ? map->zoom_in() : map->zoom_out();
+    return std::to_string(map->view().pixels_per_ly()) + " pixels a light-year";
+}
+
+void main_window_keys::outline_line(bool shown, size_t index) {
+    velk_textctrl_model& model = window_.text().main_display_control()->model();
+    uint64_t begin = 0, end = 0;
+    if (shown && lines_.line_range(index, &begin, &end))
+        model.set_review_outline(begin, end);
+    else
+        model.clear_review_outline();
+}
+
+void main_window_keys::put_in_input_line(const std::string& text) {
+    wxTextCtrl* input = window_.text().input_line();
+    input->SetValue(wxString::FromUTF8(text));
+    input->SetInsertionPointEnd();
+}
+
+void main_window_keys::speak(const std::string& text) {
+    speech_wiring& speech = window_.core().speech();
+    if (speech.enabled() && !text.empty())
+        speech.output().say(text, speech_priority::important);
+}

@@ -1,0 +1,54 @@
+// The main window's keyboard reach on its windows: keyboard_reach (app/keyboard_reach.h) over the
+// main text's logical lines, the regions' buttons and tabs, the star map and speech. It sees the
+// input line's key-downs first; the toolkit's focus stays on the input line, so whatever a region
+// does not use (typing, the number pad's walking) goes on to it as before.
+#pragma once
+
+#include <memory>
+
+#include "app/keyboard_reach.h"
+#include "text/scrollback_lines.h"
+
+class velk_mw;
+class velk_tabbed_window;
+class interstellar_scanner_display;
+
+class main_window_keys : private keyboard_reach_port, private review_text_source {
+  public:
+    explicit main_window_keys(velk_mw& window);
+    ~main_window_keys() override;
+    main_window_keys(const main_window_keys&) = delete;
+    main_window_keys& operator=(const main_window_keys&) = delete;
+
+    // A key-down of the input line; true when used here.
+    bool key_down(int key_code, bool ctrl, bool alt, bool shift);
+    keyboard_reach& reach() { return reach_; }
+    // The star map the keyboard moves on now (the "Starmap" tab's, or the scanner's); null: none shown.
+    interstellar_scanner_display* shown_star_map();
+
+  private:
+    // review_text_source
+    size_t line_count() const override { return lines_.line_count(); }
+    uint64_t first_line_number() const override { return lines_.first_line_number(); }
+    std::string line_text(size_t index) const override { return lines_.line_text(index); }
+
+    // keyboard_reach_port
+    bool region_available(focus_region region) override;
+    size_t item_count(focus_region region) override;
+    std::string item_label(focus_region region, size_t item) override;
+    void show_focus(focus_region region, size_t item) override;
+    void press(focus_region region, size_t item) override;
+    std::string star_map_move(int dx, int dy) override;
+    std::string star_map_course() override;
+    std::string star_map_zoom(int step) override;
+    void outline_line(bool shown, size_t index) override;
+    void put_in_input_line(const std::string& text) override;
+    void speak(const std::string& text) override;
+
+    velk_tabbed_window* tabs_of(focus_region region);
+    void clear_marks();
+
+    velk_mw& window_;
+    scrollback_lines lines_;
+    keyboard_reach reach_;
+};
