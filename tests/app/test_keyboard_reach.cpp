@@ -1,0 +1,208 @@
+// The main window's keyboard reach without the toolkit: F6 round the regions, arrows and Enter inside
+// them, Escape and typing back to the input line, the review keys while text keeps arriving, and
+// what is spoken.
+#include "app/keyboard_reach.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct lines_source : review_text_source {
+    std::vector<std::string> lines;
+    uint64_t dropped = 0;
+    size_t line_count() const override { return lines.size(); }
+    uint64_t first_line_number() const override { return dropped; }
+    std::string line_text(size_t index) const override { return index < lines.size() ? lines[index] : ""; }
+};
+
+struct recording_port : keyboard_reach_port {
+    std::map<focus_region, std::vector<std::string>> items;
+    std::map<focus_region, bool> shown;
+    std::vector<std::string> spoken, pressed;
+    focus_region marked_region = focus_region::input_line;
+    size_t marked_item = 0;
+    bool outlined = false;
+    size_t outlined_line = 0;
+    std::string input;
+    int map_x = 0, map_y = 0, zoom = 0, courses = 0;
+
+    bool region_available(focus_region region) override { return shown[region]; }
+    size_t item_count(focus_region region) override { return items[region].size(); }
+    std::string item_label(focus_region region, size_t item) override { return items[region].at(item); }
+    void show_focus(focus_region region, size_t item) override {
+        marked_region = region;
+        marked_item = item;
+    }
+    void press(focus_region region, size_t item) override { pressed.push_back(items[region].at(item)); }
+    std::string star_map_move(int dx, int dy) override {
+        map_x += dx;
+        map_y += dy;
+        return "Cell " + std::to_string(map_x) + ", " + std::to_string(map_y);
+    }
+    std::string star_map_course() override {
+        ++courses;
+        return "Course set";
+    }
+    std::string star_map_zoom(int step) override {
+        zoom += step;
+        return "zoom";
+    }
+    void outline_line(bool on, size_t index) override {
+        outlined = on;
+        outlined_line = index;
+    }
+    void put_in_input_line(const std::string& text) override { input = text; }
+    void speak(const std::string& text) override { spoken.push_back(text); }
+};
+
+reach_keypress key(reach_key k, bool alt = false, bool shift = false) {
+    reach_keypress press;
+    press.key = k;
+    press.alt = alt;
+    press.shift = shift;
+    return press;
+}
+
+// + and - as the keyboard gives them: characters that would be typed elsewhere.
+reach_keypress typed_key(reach_key k) {
+    reach_keypress press = key(k);
+    press.printable = true;
+    return press;
+}
+
+reach_keypress typed() {
+    reach_keypress press;
+    press.printable = true;
+    return press;
+}
+
+class keyboard_reach_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        text.lines = {"Welcome to the game", "You are docked at Base", "Fuel 40 of 50"};
+        port.shown = {{focus_region::scrollback, true},     {focus_region::game_tabs, true},
+                      {focus_region::action_buttons, true}, {focus_region::control_change, true},
+                      {focus_region::channel_tabs, false},  {focus_region::star_map, false}};
+        port.items[focus_region::game_tabs] = {"Main Window", "Starmap"};
+        port.items[focus_region::action_buttons] = {"undock", "general scan", "refuel"};
+        port.items[focus_region::control_change] = {"Starwind", "Ada"};
+    }
+    lines_source text;
+    recording_port port;
+    keyboard_reach reach{port, text};
+};
+
+TEST_F(keyboard_reach_test, f6_walks_the_shown_regions_and_announces_the_focused_item) {
+    std::vector<focus_region> walked;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(reach.key(key(reach_key::f6)));
+        walked.push_back(reach.region());
+    }
+    EXPECT_EQ(walked, (std::vector<focus_region>{focus_region::scrollback, focus_region::game_tabs,
+                                                 focus_region::action_buttons, focus_region::control_change,
+                                                 focus_region::input_line}));
+    // Shift+F6 goes back; a region whose buttons are all gone is skipped.
+    port.items[focus_region::control_change].clear();
+    EXPECT_TRUE(reach.key(key(reach_key::f6, false, true)));
+    EXPECT_EQ(reach.region(), focus_region::action_buttons);
+    EXPECT_EQ(port.spoken.back(), "Action buttons: undock, 1 of 3");
+    EXPECT_EQ(port.marked_region, focus_region::action_buttons);
+}
+
+TEST_F(keyboard_reach_test, arrows_move_enter_and_space_press_escape_and_typing_return_to_the_input_line) {
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));  // action buttons
+    ASSERT_EQ(reach.region(), focus_region::action_buttons);
+    reach.key(key(reach_key::right));
+    EXPECT_EQ(port.marked_item, 1u);
+    EXPECT_EQ(port.spoken.back(), "general scan, 2 of 3");
+    reach.key(key(reach_key::left));
+    reach.key(key(reach_key::left));  // round the front to the last
+    EXPECT_EQ(port.marked_item, 2u);
+    reach.key(key(reach_key::enter));
+    reach.key(key(reach_key::home));
+    reach.key(key(reach_key::space));
+    EXPECT_EQ(port.pressed, (std::vector<std::string>{"refuel", "undock"}));
+    // Buttons that went away under the mark: the last one left is pressed, never one past the end.
+    reach.key(key(reach_key::end));
+    port.items[focus_region::action_buttons] = {"launch"};
+    reach.key(key(reach_key::enter));
+    EXPECT_EQ(port.pressed.back(), "launch");
+
+    // The number pad and Page Up keep their meaning; a typed character goes on to the input line.
+    EXPECT_FALSE(reach.key(key(reach_key::other)));
+    EXPECT_EQ(reach.region(), focus_region::action_buttons);
+    EXPECT_FALSE(reach.key(typed()));
+    EXPECT_EQ(reach.region(), focus_region::input_line);
+    EXPECT_EQ(port.marked_region, focus_region::input_line);
+
+    reach.key(key(reach_key::f6));
+    EXPECT_TRUE(reach.key(key(reach_key::escape)));
+    EXPECT_EQ(reach.region(), focus_region::input_line);
+    // Escape on the input line itself is the line's own (erase, back to the newest text).
+    EXPECT_FALSE(reach.key(key(reach_key::escape)));
+}
+
+TEST_F(keyboard_reach_test, review_keys_read_and_outline_the_line_while_text_keeps_arriving) {
+    EXPECT_TRUE(reach.key(key(reach_key::end, true)));
+    EXPECT_EQ(port.spoken.back(), "Fuel 40 of 50");
+    EXPECT_TRUE(port.outlined);
+    EXPECT_EQ(port.outlined_line, 2u);
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "You are docked at Base");
+    // New lines arrive and the oldest is dropped: the cursor stays on its line.
+    text.lines = {"You are docked at Base", "Fuel 40 of 50", "A ship arrives", "Another"};
+    text.dropped = 1;
+    reach.key(key(reach_key::del, true, true));
+    EXPECT_EQ(port.spoken.back(), "Line 1 of 4");
+    EXPECT_EQ(port.outlined_line, 0u);
+    reach.key(key(reach_key::right, true));
+    EXPECT_EQ(port.spoken.back(), "are");
+    reach.key(key(reach_key::right, true, true));
+    EXPECT_EQ(port.spoken.back(), "r");
+    reach.key(key(reach_key::down, true));
+    EXPECT_EQ(port.spoken.back(), "Fuel 40 of 50");
+    // The reviewed line into the input line; the outline goes, the keyboard is on the input line.
+    EXPECT_TRUE(reach.key(key(reach_key::insert, true)));
+    EXPECT_EQ(port.input, "Fuel 40 of 50");
+    EXPECT_FALSE(port.outlined);
+    // The keys the client gives other meanings stay with it.
+    EXPECT_FALSE(reach.key(key(reach_key::other, true)));
+    EXPECT_FALSE(reach.key(key(reach_key::up, true, true)));
+}
+
+TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the_star_map_moves_its_cell) {
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::scrollback);
+    EXPECT_TRUE(port.outlined);
+    EXPECT_EQ(port.outlined_line, 2u);
+    reach.key(key(reach_key::home));
+    EXPECT_EQ(port.spoken.back(), "Welcome to the game");
+    EXPECT_EQ(port.outlined_line, 0u);
+    reach.key(key(reach_key::escape));
+    EXPECT_FALSE(port.outlined);
+
+    port.shown[focus_region::star_map] = true;
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::star_map);
+    reach.key(key(reach_key::up));
+    reach.key(key(reach_key::right));
+    reach.key(key(reach_key::right));
+    EXPECT_EQ(port.spoken.back(), "Cell 2, 1");
+    reach.key(key(reach_key::enter));
+    EXPECT_EQ(port.courses, 1);
+    reach.key(typed_key(reach_key::plus));
+    reach.key(typed_key(reach_key::plus));
+    reach.key(typed_key(reach_key::minus));
+    EXPECT_EQ(port.zoom, 1);
+    EXPECT_EQ(reach.region(), focus_region::star_map);  // + and - are not typing here
+}
+
+}  // namespace
