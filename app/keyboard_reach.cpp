@@ -79,6 +79,12 @@ void keyboard_reach::refresh_availability() {
 
 void keyboard_reach::enter_region(focus_region region) {
     port_.show_focus(region, 0);  // clears the last region's marks
+    if (region == focus_region::input_line && outlined_) {
+        // Round to the input line: the review ends there, as with Escape.
+        outlined_ = false;
+        port_.outline_line(false, 0);
+        review_.reset();
+    }
     std::string spoken = focus_cycle::name(region);
     if (button_region(region)) {
         const size_t count = port_.item_count(region);

@@ -186,6 +186,12 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     EXPECT_EQ(port.outlined_line, 0u);
     reach.key(key(reach_key::escape));
     EXPECT_FALSE(port.outlined);
+    // F6 round to the input line ends the review as Escape does.
+    reach.key(key(reach_key::f6));
+    EXPECT_TRUE(port.outlined);
+    for (int i = 0; i < 4; ++i) reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::input_line);
+    EXPECT_FALSE(port.outlined);
 
     port.shown[focus_region::star_map] = true;
     reach.key(key(reach_key::f6));
