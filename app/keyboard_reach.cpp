@@ -79,11 +79,13 @@ void keyboard_reach::refresh_availability() {
 
 void keyboard_reach::enter_region(focus_region region) {
     port_.show_focus(region, 0);  // clears the last region's marks
-    if (region == focus_region::input_line && outlined_) {
-        // Round to the input line: the review ends there, as with Escape.
+    if (region != focus_region::scrollback && outlined_) {
+        // One orange mark at a time: the outline goes with the keyboard. Round to the input line the
+        // review ends, as with Escape; elsewhere the review keys take it up where it was.
         outlined_ = false;
         port_.outline_line(false, 0);
-        review_.reset();
+        if (region == focus_region::input_line)
+            review_.reset();
     }
     std::string spoken = focus_cycle::name(region);
     if (button_region(region)) {

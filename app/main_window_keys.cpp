@@ -284,6 +284,9 @@ void main_window_keys::put_in_input_line(const std::string& text) {
 
 void main_window_keys::speak(const std::string& text) {
     speech_wiring& speech = window_.core().speech();
-    if (speech.enabled() && !text.empty())
-        speech.output().say(text, speech_priority::important);
+    if (!speech.enabled() || text.empty())
+        return;
+    // A key's answer cuts in, as a screen reader's does: what was being read is stale by now.
+    speech.output().cancel();
+    speech.output().say(text, speech_priority::important);
 }

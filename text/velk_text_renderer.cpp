@@ -185,7 +185,7 @@ void velk_text_renderer::draw_marked_rows(const velk_textctrl_model& m, const ve
     }
 }
 
-// A two-pixel rectangle round the rows of the reviewed line that are in view, across the text's width.
+// A rectangle (two pixels, one at the left) round the rows of the reviewed line that are in view, across the text's width.
 void velk_text_renderer::draw_review_outline(velk_bitmap& bitmap, const velk_textctrl_model& m, const frame& f) {
     int64_t first = 0, last = 0;
     if (!m.review_outline_rows(&first, &last))
@@ -205,7 +205,8 @@ void velk_text_renderer::draw_review_outline(velk_bitmap& bitmap, const velk_tex
     const int right = g.usable_width - g.border - 1;
     if (top > bottom || right - left < 3)
         return;
-    bitmap.DrawFilledRectangle(left, top, left + 1, bottom, review_outline);
+    // One pixel at the left, where the text begins.
+    bitmap.DrawFilledRectangle(left, top, left, bottom, review_outline);
     bitmap.DrawFilledRectangle(right - 1, top, right, bottom, review_outline);
     bitmap.DrawFilledRectangle(left, top, right, std::min(top + 1, bottom), review_outline);
     bitmap.DrawFilledRectangle(left, std::max(bottom - 1, top), right, bottom, review_outline);

@@ -186,10 +186,15 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     EXPECT_EQ(port.outlined_line, 0u);
     reach.key(key(reach_key::escape));
     EXPECT_FALSE(port.outlined);
-    // F6 round to the input line ends the review as Escape does.
+    // F6 on to another region takes the outline away; round to the input line the review ends.
     reach.key(key(reach_key::f6));
     EXPECT_TRUE(port.outlined);
-    for (int i = 0; i < 4; ++i) reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    EXPECT_FALSE(port.outlined);
+    reach.key(key(reach_key::up, true));
+    EXPECT_TRUE(port.outlined);
+    EXPECT_EQ(port.outlined_line, 1u);  // on from where it was
+    for (int i = 0; i < 3; ++i) reach.key(key(reach_key::f6));
     ASSERT_EQ(reach.region(), focus_region::input_line);
     EXPECT_FALSE(port.outlined);
 

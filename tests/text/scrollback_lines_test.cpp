@@ -81,8 +81,8 @@ TEST_F(scrollback_lines_test, the_outline_frames_every_row_of_the_reviewed_line_
     renderer.paint(control, font, bitmap, 0);
     int outlined = 0;
     for (int y = 0; y < bitmap.height(); ++y)
-        outlined += bitmap.get_color(3, y) == velk_text_renderer::review_outline ? 1 : 0;
-    EXPECT_EQ(outlined, text_test::glyph_height);  // one row high, at the left edge
+        outlined += bitmap.get_color(2, y) == velk_text_renderer::review_outline ? 1 : 0;
+    EXPECT_EQ(outlined, text_test::glyph_height);  // one row high, at the left edge inside the border
     // The newest line, in view: no scrolling, the text keeps following.
     control.jump_to_bottom();
     ASSERT_TRUE(lines.line_range(29, &begin, &end));
@@ -90,7 +90,7 @@ TEST_F(scrollback_lines_test, the_outline_frames_every_row_of_the_reviewed_line_
     EXPECT_TRUE(control.following());
     control.clear_review_outline();
     renderer.paint(control, font, bitmap, 0);
-    for (int y = 0; y < bitmap.height(); ++y) ASSERT_NE(bitmap.get_color(3, y), velk_text_renderer::review_outline);
+    for (int y = 0; y < bitmap.height(); ++y) ASSERT_NE(bitmap.get_color(2, y), velk_text_renderer::review_outline);
 }
 
 }  // namespace
