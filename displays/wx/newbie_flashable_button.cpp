@@ -13,4 +13,6 @@ void newbie_flashable_button::draw(velk_bitmap& bitmap) {
         bitmap.draw_frame(velk_bitmap::frame_all, velk_color(255, 255, 255));
     else if (flash_state_ == black_frame)
         bitmap.draw_frame(velk_bitmap::frame_all, velk_color(0, 0, 0));
+    // The keyboard's ring stays visible over the frame of the controlled ship.
+    draw_focus_mark(bitmap);
 }

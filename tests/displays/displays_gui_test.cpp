@@ -352,4 +352,29 @@ TEST_F(displays_gui_test, a_thousand_ships_keep_the_column_usable) {
     shot("thousand_ships");
 }
 
+TEST_F(displays_gui_test, the_keyboard_row_scrolls_into_view_and_its_ring_shows_over_the_controlled_frame) {
+    for (int id = 1; id <= 100; id++) add_ship(id, 4);
+    send_ships();
+    control(100, 0);
+    refresh_all();
+    // The first row, far above the rows in view.
+    column->set_keyboard_row(0);
+    EXPECT_EQ(column->list().first_row(), 0);
+    const velk_color ring(255, 160, 0);
+    auto ringed = [&](size_t row) {
+        for (control_change_button* window : column->button_windows())
+            if (window->IsShown() && window->row == row)
+                return window->focus_mark() && window->render().get_color(0, 0) == ring &&
+                       window->render().get_color(1, 1) == ring;
+        return false;
+    };
+    EXPECT_TRUE(ringed(0));
+    // The controlled ship's row has its white frame; the ring is drawn over it.
+    column->set_keyboard_row(99);
+    EXPECT_TRUE(ringed(99));
+    EXPECT_FALSE(ringed(0));
+    column->set_keyboard_row(-1);
+    EXPECT_FALSE(ringed(99));
+}
+
 }  // namespace

@@ -81,6 +81,10 @@ void velk_image_button::draw(velk_bitmap& bitmap) {
             break;
     }
     bitmap.DrawBitmapIgnoreAlpha(*image, 0, 0);
+    draw_focus_mark(bitmap);
+}
+
+void velk_image_button::draw_focus_mark(velk_bitmap& bitmap) const {
     if (focus_mark_ && bitmap.width() > 4 && bitmap.height() > 4) {
         const velk_color ring(255, 160, 0);
         const int right = bitmap.width() - 1, bottom = bitmap.height() - 1;

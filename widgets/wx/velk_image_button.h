@@ -32,6 +32,8 @@ class velk_image_button : public velk_embedded_window {
     // The keyboard's focus on this button (F6 and the arrows), drawn as a ring inside its edge.
     void set_focus_mark(bool marked);
     bool focus_mark() const { return focus_mark_; }
+    // The ring, for a derived button that draws its own frame over the images.
+    void draw_focus_mark(velk_bitmap& bitmap) const;
 
     void draw(velk_bitmap& bitmap) override;
     bool Show(bool show = true) override;
