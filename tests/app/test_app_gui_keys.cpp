@@ -243,3 +243,25 @@ TEST(client_gui, the_star_map_cursor_sets_the_course_a_right_click_would) {
     press_key(WXK_ESCAPE);
     EXPECT_EQ(reach().region(), focus_region::input_line);
 }
+
+TEST(client_gui, the_channel_tabs_are_reached_and_selected_by_keys) {
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    ASSERT_TRUE(pump_until([] { return mw()->text().channel_window_shown(); }));
+    type("say Keys to the channels");
+    ASSERT_TRUE(pump_until(
+        [] { return mw()->text().channel_plain_text("chat").find("Keys to the channels") != std::string::npos; }));
+    velk_tabbed_window* channels = mw()->text().channel_tabs();
+    ASSERT_TRUE(f6_to(focus_region::channel_tabs));
+    const auto* before = channels->current();
+    press_key(WXK_RIGHT);
+    press_key(WXK_RETURN);
+    EXPECT_NE(channels->current(), before);
+    EXPECT_TRUE(channels->current()->tab_button->focus_mark());
+    pump(10);
+    keys_shot("keys_focus_channel_tabs");
+    press_key(WXK_ESCAPE);
+    EXPECT_EQ(reach().region(), focus_region::input_line);
+    EXPECT_FALSE(channels->current()->tab_button->focus_mark());
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    ASSERT_TRUE(pump_until([] { return !mw()->text().channel_window_shown(); }));
+}
