@@ -46,6 +46,12 @@ bool keyboard_reach::key(const reach_keypress& press) {
     }
     if (cycle_.current() == focus_region::input_line)
         return false;
+    if (!port_.region_available(cycle_.current())) {
+        // The region went away under the keyboard (the buttons of another situation, a map closed):
+        // the key is the input line's again.
+        back_to_input_line();
+        return false;
+    }
     const bool zoom_key = press.key == reach_key::plus || press.key == reach_key::minus;
     if (press.printable && !press.ctrl && !press.alt && !(zoom_key && cycle_.current() == focus_region::star_map)) {
         // Typing goes to the input line, whatever part of the window has the keyboard.

@@ -141,6 +141,16 @@ TEST_F(keyboard_reach_test, arrows_move_enter_and_space_press_escape_and_typing_
     EXPECT_EQ(reach.region(), focus_region::input_line);
     EXPECT_EQ(port.marked_region, focus_region::input_line);
 
+    // The buttons went away under the keyboard: the key is the input line's again.
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::action_buttons);
+    port.shown[focus_region::action_buttons] = false;
+    EXPECT_FALSE(reach.key(key(reach_key::enter)));
+    EXPECT_EQ(reach.region(), focus_region::input_line);
+    port.shown[focus_region::action_buttons] = true;
+
     reach.key(key(reach_key::f6));
     EXPECT_TRUE(reach.key(key(reach_key::escape)));
     EXPECT_EQ(reach.region(), focus_region::input_line);
