@@ -53,7 +53,8 @@ bool keyboard_reach::key(const reach_keypress& press) {
         return false;
     }
     const bool zoom_key = press.key == reach_key::plus || press.key == reach_key::minus;
-    if (press.printable && !press.ctrl && !press.alt && !(zoom_key && cycle_.current() == focus_region::star_map)) {
+    if (press.printable && !press.ctrl && !press.alt &&
+        !(zoom_key && cycle_.current() == focus_region::star_map)) {
         // Typing goes to the input line, whatever part of the window has the keyboard.
         back_to_input_line();
         return false;
@@ -134,7 +135,8 @@ void keyboard_reach::announce_item() {
     if (at >= count)
         at = count - 1;
     port_.show_focus(region, at);
-    port_.speak(port_.item_label(region, at) + ", " + std::to_string(at + 1) + " of " + std::to_string(count));
+    port_.speak(port_.item_label(region, at) + ", " + std::to_string(at + 1) + " of " +
+                std::to_string(count));
 }
 
 void keyboard_reach::show_review(const std::string& spoken) {

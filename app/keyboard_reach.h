@@ -12,7 +12,23 @@
 #include "speech/focus_cycle.h"
 #include "speech/review_cursor.h"
 
-enum class reach_key { f6, escape, up, down, left, right, home, end, enter, space, plus, minus, insert, del, other };
+enum class reach_key {
+    f6,
+    escape,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    enter,
+    space,
+    plus,
+    minus,
+    insert,
+    del,
+    other
+};
 
 struct reach_keypress {
     reach_key key = reach_key::other;

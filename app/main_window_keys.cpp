@@ -19,29 +19,34 @@ reach_keypress keypress_of(int key_code, bool ctrl, bool alt, bool shift) {
     press.ctrl = ctrl;
     press.alt = alt;
     press.shift = shift;
-    switch (key_code) {
-        case WXK_F6: press.key = reach_key::f6; break;
-        case WXK_ESCAPE: press.key = reach_key::escape; break;
-        case WXK_UP: press.key = reach_key::up; break;
-        case WXK_DOWN: press.key = reach_key::down; break;
-        case WXK_LEFT: press.key = reach_key::left; break;
-        case WXK_RIGHT: press.key = reach_key::right; break;
-        case WXK_HOME: press.key = reach_key::home; break;
-        case WXK_END: press.key = reach_key::end; break;
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER: press.key = reach_key::enter; break;
-        case WXK_SPACE: press.key = reach_key::space; break;
-        case WXK_INSERT: press.key = reach_key::insert; break;
-        case WXK_DELETE:
-        case WXK_NUMPAD_DELETE: press.key = reach_key::del; break;
-        case '+':
-        case '=':
-        case WXK_NUMPAD_ADD: press.key = reach_key::plus; break;
-        case '-':
-        case '_':
-        case WXK_NUMPAD_SUBTRACT: press.key = reach_key::minus; break;
-        default: break;
-    }
+    static const struct {
+        int code;
+        reach_key key;
+    } keys[] = {
+        {WXK_F6, reach_key::f6},
+        {WXK_ESCAPE, reach_key::escape},
+        {WXK_UP, reach_key::up},
+        {WXK_DOWN, reach_key::down},
+        {WXK_LEFT, reach_key::left},
+        {WXK_RIGHT, reach_key::right},
+        {WXK_HOME, reach_key::home},
+        {WXK_END, reach_key::end},
+        {WXK_RETURN, reach_key::enter},
+        {WXK_NUMPAD_ENTER, reach_key::enter},
+        {WXK_SPACE, reach_key::space},
+        {WXK_INSERT, reach_key::insert},
+        {WXK_DELETE, reach_key::del},
+        {WXK_NUMPAD_DELETE, reach_key::del},
+        {'+', reach_key::plus},
+        {'=', reach_key::plus},
+        {WXK_NUMPAD_ADD, reach_key::plus},
+        {'-', reach_key::minus},
+        {'_', reach_key::minus},
+        {WXK_NUMPAD_SUBTRACT, reach_key::minus},
+    };
+    for (const auto& k : keys)
+        if (k.code == key_code)
+            press.key = k.key;
     if (press.key == reach_key::other || press.key == reach_key::plus || press.key == reach_key::minus)
         press.printable = key_code > 32 && key_code < 127;
     return press;
@@ -72,8 +77,9 @@ std::vector<action_button*> shown_action_buttons(main_tabbed_display* tabs) {
 main_window_keys::main_window_keys(velk_mw& window)
     : window_(window), lines_(window.text().main_display_control()->model()), reach_(*this, *this) {
     if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
-        input->set_first_key_handler(
-            [this](int key_code, bool ctrl, bool alt, bool shift) { return key_down(key_code, ctrl, alt, shift); });
+        input->set_first_key_handler([this](int key_code, bool ctrl, bool alt, bool shift) {
+            return key_down(key_code, ctrl, alt, shift);
+        });
     // A click anywhere in the window puts the keyboard back on the input line.
     set_main_click_listener([this] { reach_.back_to_input_line(); });
 }
@@ -95,7 +101,8 @@ interstellar_scanner_display* main_window_keys::shown_star_map() {
     if (tabs->current() == tabs->star_map_tab())
         return tabs->star_map_tab()->display();
     main_scanner_window* scanner = tabs->scanner();
-    if (tabs->current() == tabs->main_tab() && scanner && scanner->shown_display() == scanner_display::interstellar)
+    if (tabs->current() == tabs->main_tab() && scanner &&
+        scanner->shown_display() == scanner_display::interstellar)
         return scanner->star_map();
     return nullptr;
 }

@@ -18,7 +18,8 @@ void scrollback_lines::catch_up() const {
     const uint64_t end = store.text_end();
     // A line end is one byte of its own: the colour markers never hold one.
     while (scanned_ < end) {
-        const uint64_t page_end = ((scanned_ >> velk_text_store::page_bits) + 1) << velk_text_store::page_bits;
+        const uint64_t page_end = ((scanned_ >> velk_text_store::page_bits) + 1)
+                                  << velk_text_store::page_bits;
         const uint64_t stop = end < page_end ? end : page_end;
         const uint8_t* base = store.arena_page(size_t(scanned_ >> velk_text_store::page_bits));
         const size_t in = size_t(scanned_ & (velk_text_store::page_size - 1));

@@ -74,7 +74,8 @@ TEST(client_gui, the_review_keys_read_the_game_text_and_outline_the_line) {
     // Back up from the newest line to the "review first" line.
     press_key(WXK_END, false, true);
     ASSERT_TRUE(text.review_outline_active());
-    for (int i = 0; i < 20 && reach().review().current_line() != "review first"; ++i) press_key(WXK_UP, false, true);
+    for (int i = 0; i < 20 && reach().review().current_line() != "review first"; ++i)
+        press_key(WXK_UP, false, true);
     ASSERT_EQ(reach().review().current_line(), "review first");
     int64_t first = -1, last = -1;
     ASSERT_TRUE(text.review_outline_rows(&first, &last));
@@ -141,8 +142,8 @@ TEST(client_gui, f6_reaches_every_region_and_enter_presses_buttons_the_server_an
                 break;
         }
     } while (reach().region() != focus_region::input_line && round.size() < 10);
-    for (focus_region region : {focus_region::scrollback, focus_region::game_tabs, focus_region::action_buttons,
-                                focus_region::control_change})
+    for (focus_region region : {focus_region::scrollback, focus_region::game_tabs,
+                                focus_region::action_buttons, focus_region::control_change})
         EXPECT_NE(std::find(round.begin(), round.end(), region), round.end()) << focus_cycle::name(region);
     EXPECT_EQ(round.back(), focus_region::input_line);
     EXPECT_FALSE(mw()->text().main_display_control()->model().review_outline_active());
@@ -184,7 +185,9 @@ TEST(client_gui, f6_reaches_every_region_and_enter_presses_buttons_the_server_an
             return row >= 0 && rows[size_t(row)].is_ship && rows[size_t(row)].target_id == ship;
         }));
         press_key(WXK_RETURN);
-        ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship_id() == ship && model.crew.controlled_crew_id() == 0; }));
+        ASSERT_TRUE(pump_until([&] {
+            return model.ships.controlled_ship_id() == ship && model.crew.controlled_crew_id() == 0;
+        }));
     }
     press_key(WXK_ESCAPE);
     EXPECT_EQ(reach().region(), focus_region::input_line);
@@ -213,17 +216,19 @@ TEST(client_gui, the_star_map_cursor_sets_the_course_a_right_click_would) {
     for (int i = 0; i < 6 && model.ships.controlled_ship()->location_type != SHIP_INTERSTELLAR; ++i) {
         const int before = model.ships.controlled_ship()->location_type;
         type("course leave");
-        pump_until([&] { return model.ships.controlled_ship()->location_type != before; }, std::chrono::seconds(10));
+        pump_until([&] { return model.ships.controlled_ship()->location_type != before; },
+                   std::chrono::seconds(10));
     }
     ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_INTERSTELLAR; },
                            std::chrono::seconds(20)));
-    ASSERT_TRUE(pump_until(
-        [&] { return mw()->scanner_area()->shown_display() == scanner_display::interstellar; }));
+    ASSERT_TRUE(
+        pump_until([&] { return mw()->scanner_area()->shown_display() == scanner_display::interstellar; }));
     interstellar_scanner_display* map = mw()->scanner_area()->star_map();
     ASSERT_TRUE(f6_to(focus_region::star_map));
     ASSERT_TRUE(map->view().selected());
     const DisplayShip& ship = *model.ships.controlled_ship();
-    const int64_t from_x = int64_t(std::floor(ship.interstellar_x)), from_y = int64_t(std::floor(ship.interstellar_y));
+    const int64_t from_x = int64_t(std::floor(ship.interstellar_x)),
+                  from_y = int64_t(std::floor(ship.interstellar_y));
     EXPECT_EQ(map->view().selected_x(), from_x);
     EXPECT_EQ(map->view().selected_y(), from_y);
     press_key(WXK_RIGHT);
@@ -254,8 +259,9 @@ TEST(client_gui, the_channel_tabs_are_reached_and_selected_by_keys) {
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     ASSERT_TRUE(pump_until([] { return mw()->text().channel_window_shown(); }));
     type("say Keys to the channels");
-    ASSERT_TRUE(pump_until(
-        [] { return mw()->text().channel_plain_text("chat").find("Keys to the channels") != std::string::npos; }));
+    ASSERT_TRUE(pump_until([] {
+        return mw()->text().channel_plain_text("chat").find("Keys to the channels") != std::string::npos;
+    }));
     velk_tabbed_window* channels = mw()->text().channel_tabs();
     ASSERT_TRUE(f6_to(focus_region::channel_tabs));
     const auto* before = channels->current();

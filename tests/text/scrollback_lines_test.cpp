@@ -36,7 +36,8 @@ TEST_F(scrollback_lines_test, lines_are_the_received_lines_without_colour_or_car
         {"\x1b[31mred\x1b[0m and \x1b[32mgreen\x1b[0m\r\nnext\r\n", {"red and green", "next"}},
         // Wrapped into three rows, still one line.
         {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890\nend\n",
-         {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890", "end"}},
+         {"0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890",
+          "end"}},
     };
     for (const line_case& c : cases) {
         SCOPED_TRACE(c.received);
@@ -90,7 +91,8 @@ TEST_F(scrollback_lines_test, the_outline_frames_every_row_of_the_reviewed_line_
     EXPECT_TRUE(control.following());
     control.clear_review_outline();
     renderer.paint(control, font, bitmap, 0);
-    for (int y = 0; y < bitmap.height(); ++y) ASSERT_NE(bitmap.get_color(2, y), velk_text_renderer::review_outline);
+    for (int y = 0; y < bitmap.height(); ++y)
+        ASSERT_NE(bitmap.get_color(2, y), velk_text_renderer::review_outline);
 }
 
 }  // namespace
