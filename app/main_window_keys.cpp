@@ -2,6 +2,7 @@
 
 #include <wx/textctrl.h>
 
+#include "app/keyboard_speech.h"
 #include "app/velk_mw.h"
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_scanner_window.h"
@@ -290,10 +291,5 @@ void main_window_keys::put_in_input_line(const std::string& text) {
 }
 
 void main_window_keys::speak(const std::string& text) {
-    speech_wiring& speech = window_.core().speech();
-    if (!speech.enabled() || text.empty())
-        return;
-    // A key's answer cuts in, as a screen reader's does: what was being read is stale by now.
-    speech.output().cancel();
-    speech.output().say(text, speech_priority::important);
+    speak_key_answer(window_.core().speech(), text);
 }

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/keyboard_speech.h"
+#include "fake_ports.h"
+#include "foundation/event_queue.h"
+#include "tests/speech/fake_speech.h"
 
 namespace {
 
@@ -224,6 +231,49 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     reach.key(typed_key(reach_key::minus));
     EXPECT_EQ(port.zoom, 1);
     EXPECT_EQ(reach.region(), focus_region::star_map);  // + and - are not typing here
+}
+
+// The review keys through the core's speech wiring to a stand-in speech engine.
+struct speaking_port : recording_port {
+    speech_wiring* speech = nullptr;
+    void speak(const std::string& text) override { speak_key_answer(*speech, text); }
+};
+
+TEST(keyboard_speech, review_moves_are_spoken_when_speech_is_on_and_cut_into_what_is_read) {
+    auto script = std::make_shared<scripted_engine::script>();
+    fake_display display;
+    fake_channels channels;
+    fake_input input;
+    fake_window window;
+    fake_settings settings;
+    velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr},
+                      std::make_unique<scripted_engine>(script));
+    lines_source text;
+    text.lines = {"Welcome aboard", "Fuel 40 of 50"};
+    speaking_port port;
+    port.speech = &core.speech();
+    keyboard_reach reach(port, text);
+    auto spoken = [&] {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return script->spoken;
+    };
+
+    reach.key(key(reach_key::end, true));  // speech off: nothing
+    core.speech().set_enabled(true);
+    reach.key(key(reach_key::up, true));
+    reach.key(key(reach_key::right, true));
+    ASSERT_TRUE(eventually([&] {
+        auto lines = spoken();
+        return std::find(lines.begin(), lines.end(), "aboard") != lines.end();
+    }));
+    for (const std::string& line : spoken())
+        EXPECT_NE(line, "Fuel 40 of 50") << "spoken while speech was off";
+    {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        EXPECT_GE(script->cancels, 1);
+    }
+    core.speech().set_enabled(false);
+    velk_event_queue::reset_for_tests();
 }
 
 }  // namespace
