@@ -87,6 +87,7 @@ main_window_keys::main_window_keys(velk_mw& window)
 
 main_window_keys::~main_window_keys() {
     set_main_click_listener(nullptr);
+    set_keyboard_in_region(false);
     if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
         input->set_first_key_handler(nullptr);
 }
@@ -188,6 +189,43 @@ void main_window_keys::clear_marks() {
 }
 
 void main_window_keys::show_focus(focus_region region, size_t item) {
+    mark(region, item);
+    // The toolkit's focus follows, so that a screen reader announces the button or tab.
+    set_keyboard_in_region(region != focus_region::input_line);
+    if (region == focus_region::input_line) {
+        window_.text().give_input_focus();
+        return;
+    }
+    if (wxWindow* target = focus_window(region, item); target && target->IsShown())
+        target->SetFocus();
+}
+
+wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
+    switch (region) {
+        case focus_region::scrollback:
+            return window_.text().main_display_control();
+        case focus_region::game_tabs:
+        case focus_region::channel_tabs: {
+            auto panels = panels_on_page(tabs_of(region));
+            return item < panels.size() ? panels[item]->tab_button : nullptr;
+        }
+        case focus_region::star_map:
+            return shown_star_map();
+        case focus_region::action_buttons: {
+            auto buttons = shown_action_buttons(window_.scanner_tabs());
+            return item < buttons.size() ? buttons[item] : nullptr;
+        }
+        case focus_region::control_change:
+            for (control_change_button* button : window_.control_column()->button_windows())
+                if (button->IsShown() && button->row == item)
+                    return button;
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void main_window_keys::mark(focus_region region, size_t item) {
     clear_marks();
     switch (region) {
         case focus_region::game_tabs:

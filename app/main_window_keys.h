@@ -1,7 +1,8 @@
 // The main window's keyboard reach on its windows: keyboard_reach (app/keyboard_reach.h) over the
-// main text's logical lines, the regions' buttons and tabs, the star map and speech. It sees the
-// input line's key-downs first; the toolkit's focus stays on the input line, so whatever a region
-// does not use (typing, the number pad's walking) goes on to it as before.
+// main text's logical lines, the regions' buttons and tabs, the star map and speech. The toolkit's
+// focus goes to the focused button, tab or display, so that screen readers follow it, but every key
+// still goes through the input line's key handling, where this sees it first: whatever a region does
+// not use (typing, the number pad's walking) goes on to the input line as before.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 class velk_mw;
 class velk_tabbed_window;
 class interstellar_scanner_display;
+class wxWindow;
 
 class main_window_keys : private keyboard_reach_port, private review_text_source {
   public:
@@ -46,6 +48,10 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     void speak(const std::string& text) override;
 
     velk_tabbed_window* tabs_of(focus_region region);
+    // The window that takes the toolkit's focus for an item of a region (null: none shown).
+    wxWindow* focus_window(focus_region region, size_t item);
+    // The visible mark alone.
+    void mark(focus_region region, size_t item);
     void clear_marks();
 
     velk_mw& window_;

@@ -15,6 +15,7 @@ wxWeakRef<wxTextCtrl> input_line;
 wxWeakRef<wxWindow> keyboard_owner;
 bool focus_request = false;
 std::function<void()> click_listener;
+bool keyboard_in_region = false;
 
 bool inside_keyboard_owner(wxWindow* window) {
     for (wxWindow* w = window; w && keyboard_owner.get(); w = w->GetParent()) {
@@ -87,7 +88,7 @@ class key_forwarder : public wxEventFilter {
             type_into_input(input, key_event);
             return Event_Processed;
         }
-        if (type == wxEVT_KEY_DOWN)
+        if (type == wxEVT_KEY_DOWN && !keyboard_in_region)
             give_focus_to_input();
         // The input line's own key handling sees the key as if it had the focus; what it lets pass
         // comes back as a character and is typed into it.
@@ -153,4 +154,8 @@ void set_keyboard_owner(wxWindow* window) {
 
 void set_main_click_listener(std::function<void()> listener) {
     click_listener = std::move(listener);
+}
+
+void set_keyboard_in_region(bool in_region) {
+    keyboard_in_region = in_region;
 }

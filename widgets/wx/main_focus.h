@@ -32,3 +32,8 @@ void set_keyboard_owner(wxWindow* window);
 
 // Told of every left click in the main window (the keyboard's place goes back to the input line).
 void set_main_click_listener(std::function<void()> listener);
+
+// While the keyboard reach holds a part of the main window other than the input line (F6), the
+// toolkit's focus is on that part's window so that screen readers follow it; its keys still go
+// through the input line's key handling, without the focus being taken back.
+void set_keyboard_in_region(bool in_region);
