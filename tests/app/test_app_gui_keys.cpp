@@ -277,3 +277,28 @@ TEST(client_gui, the_channel_tabs_are_reached_and_selected_by_keys) {
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     ASSERT_TRUE(pump_until([] { return !mw()->text().channel_window_shown(); }));
 }
+
+// Real key presses through the toolkit: the focus moves to the region's window and its keys still
+// reach the keyboard reach; typing there lands in the input line.
+TEST(client_gui, real_keys_move_the_focus_and_typing_in_a_region_reaches_the_input_line) {
+    wxUIActionSimulator player;
+    mw()->Raise();
+    editor()->SetFocus();
+    player.MouseMove(editor()->ClientToScreen(wxPoint(5, 5)));
+    pump(10);
+    if (wxWindow::FindFocus() != editor())
+        GTEST_SKIP() << "the virtual display gives no window the keyboard";
+    player.Char(WXK_F6);
+    ASSERT_TRUE(pump_until([] { return reach().region() == focus_region::scrollback; }));
+    player.Char(WXK_F6);
+    ASSERT_TRUE(pump_until([] { return reach().region() == focus_region::game_tabs; }));
+    EXPECT_TRUE(
+        pump_until([] { return wxWindow::FindFocus() == mw()->scanner_tabs()->main_tab()->tab_button; }));
+    player.Char(WXK_RIGHT);
+    ASSERT_TRUE(pump_until([] { return reach().item(focus_region::game_tabs) == 1; }));
+    player.Text("zq");
+    ASSERT_TRUE(pump_until([] { return editor()->line_text() == "zq"; })) << editor()->line_text();
+    EXPECT_EQ(reach().region(), focus_region::input_line);
+    EXPECT_TRUE(pump_until([] { return wxWindow::FindFocus() == editor(); }));
+    editor()->clear_line();
+}
