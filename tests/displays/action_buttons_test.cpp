@@ -286,14 +286,15 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
     recorded_output a, b;
     first.set_output_sink(&a);
     second.set_output_sink(&b);
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab1", "~Rscan done"));
+    scanner_tab_state* const tabs[] = {&first, &second};
+    EXPECT_TRUE(route_command_output(tabs, "tab1", "~Rscan done"));
     EXPECT_EQ(b.text, "~Rscan done");
     EXPECT_EQ(b.clears, 1);
     EXPECT_EQ(a.text, "");
 
     const std::string junk("\0\xff\x1b[31m tab9", 12);
     for (const std::string& id : {std::string("tab7"), std::string("tab"), std::string("TAB1"), junk}) {
-        EXPECT_FALSE(scanner_tab_state::notify_of_rx_command_output(id, std::string(100000, 'x')));
+        EXPECT_FALSE(route_command_output(tabs, id, std::string(100000, 'x')));
     }
     EXPECT_NE(
         log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
@@ -301,7 +302,7 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
         std::string::npos);
     EXPECT_EQ(b.text, "~Rscan done");
     // Any bytes reach the area whole.
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab0", junk));
+    EXPECT_TRUE(route_command_output(tabs, "tab0", junk));
     EXPECT_EQ(a.text, junk);
 }
 
