@@ -262,7 +262,7 @@ TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
     for (exit_dialog_kind kind :
          {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
           exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
-        exit_dialog* dialog = mw()->dialog(kind);
+        exit_dialog* dialog = mw()->exit_dialogs().find(kind);
         ASSERT_NE(dialog, nullptr);
         EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->title_room(dialog->GetTitle()))
             << dialog->GetTitle();

@@ -6,6 +6,7 @@
 #include "displays/action_button_set.h"
 #include "displays/scanner_tab_state.h"
 #include "tests/displays/display_test_support.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 
@@ -329,3 +330,21 @@ TEST_F(action_buttons_test, failed_send_is_logged) {
 }
 
 }  // namespace
+
+// A larger button font takes taller rows: the buttons keep their order and spacing, scaled.
+TEST_F(action_buttons_test, rows_grow_with_the_display_text_scale) {
+    add_body("u1 3 4", 0, 0);
+    add_body("u1 3 4 1", 10, 0);
+    scanner_tab_state tab(model, &port);
+    plan_for(2);
+    set_display_text_scale_percent(150);
+    tab.set_rectangle({0, 0, 800, 400});
+    ASSERT_EQ(tab.buttons()[5]->label, "goto orbit 1");
+    EXPECT_EQ(tab.buttons()[1]->rect.y, 24);    // "leave system", 16 at 100 %
+    EXPECT_EQ(tab.buttons()[5]->rect.y, 168);   // 112
+    EXPECT_EQ(tab.buttons()[5]->rect.height, 24);
+    set_display_text_scale_percent(100);
+    tab.lay_out();
+    EXPECT_EQ(tab.buttons()[5]->rect.y, 112);
+    EXPECT_EQ(tab.buttons()[5]->rect.height, 16);
+}
