@@ -142,9 +142,8 @@ void velk_mw::build_children() {
     build_comfort_children();
     session_logs_ = std::make_unique<session_log_keeper>(
         settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });
-    dialogs_ = std::make_unique<exit_dialog_set>(this, [this](exit_dialog_kind which, int button) {
-        core_->exits().dialog_button(which, button);
-    });
+    dialogs_ = std::make_unique<exit_dialog_set>(
+        this, [this](exit_dialog_kind which, int button) { core_->exits().dialog_button(which, button); });
 }
 
 void velk_mw::delayed_initialization() {

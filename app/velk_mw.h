@@ -3,8 +3,9 @@
 // (displays/wx/game_half.h) and the comforts' own classes (session log, divider share, split view,
 // window geometry, the find field's glue, the channel window's handle, the backdrop, the exit
 // dialogs) each own their part; the window places them, carries the menus, and runs the window timer
-// (one main-loop pass and the deferred chores every 20 ms). Whoever creates it hands it the application, the character configuration's view and
-// the client settings; nothing reaches it through a global.
+// (one main-loop pass and the deferred chores every 20 ms). Whoever creates it hands it the
+// application, the character configuration's view and the client settings; nothing reaches it
+// through a global.
 #pragma once
 
 #include <functional>

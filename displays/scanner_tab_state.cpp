@@ -143,8 +143,8 @@ void scanner_tab_state::rebuild_action_buttons() {
         if (!button)
             break;
         // The plan's offsets and heights are at 100 %; a larger button font takes taller rows.
-        button->rect = {layout_.button_x, layout_.button_y + display_scaled(planned.offset), layout_.button_width,
-                        display_scaled(ACTION_BUTTON_HEIGHT)};
+        button->rect = {layout_.button_x, layout_.button_y + display_scaled(planned.offset),
+                        layout_.button_width, display_scaled(ACTION_BUTTON_HEIGHT)};
         used++;
     }
     delete_action_buttons_from(used);

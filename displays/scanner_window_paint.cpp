@@ -79,7 +79,8 @@ std::vector<status_line_pair> status_lines(const status_bar_text& text) {
 }
 }  // namespace
 
-bool status_line_fits(const velk_glyph_set& font, const std::string& left, const std::string& right, int width) {
+bool status_line_fits(const velk_glyph_set& font, const std::string& left, const std::string& right,
+                      int width) {
     return text_width(font, left) + text_width(font, right) <= status_line_room(font, width);
 }
 
@@ -136,7 +137,8 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
     for (size_t i = 0; i < lines.size(); i++) {
         const status_line_pair& line = lines[i];
         const int rows_after = int(lines.size() - i - 1);
-        if (!split_lines || status_line_fits(font, line.left, line.right, width) || row + 2 + rows_after > rows) {
+        if (!split_lines || status_line_fits(font, line.left, line.right, width) ||
+            row + 2 + rows_after > rows) {
             const status_line_fit fit = fit_status_line(font, line.left, line.right, width);
             bitmap.draw_text_transparent(font, fit.left, 3, row * h, white);
             bitmap.draw_text_transparent(font, fit.right, fit.right_x, row * h, white);
@@ -144,7 +146,8 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
             continue;
         }
         const int most = std::max(0, width - 7);
-        const std::string left = cut_to_width(font, line.left, most), right = cut_to_width(font, line.right, most);
+        const std::string left = cut_to_width(font, line.left, most),
+                          right = cut_to_width(font, line.right, most);
         bitmap.draw_text_transparent(font, left, 3, row * h, white);
         bitmap.draw_text_transparent(font, right, width - 4 - text_width(font, right), (row + 1) * h, white);
         row += 2;

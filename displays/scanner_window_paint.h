@@ -33,7 +33,8 @@ status_line_fit fit_status_line(const velk_glyph_set& font, const std::string& l
                                 int width);
 
 // Whether a line's two texts fit side by side in a status bar `width` wide.
-bool status_line_fits(const velk_glyph_set& font, const std::string& left, const std::string& right, int width);
+bool status_line_fits(const velk_glyph_set& font, const std::string& left, const std::string& right,
+                      int width);
 // The rows the status bar needs: three, or more when a line's texts do not fit side by side (at a
 // large display text scale): that line then takes two rows, the right text under the left one, so
 // that neither is cut while a row can hold it.

@@ -340,8 +340,8 @@ TEST_F(action_buttons_test, rows_grow_with_the_display_text_scale) {
     set_display_text_scale_percent(150);
     tab.set_rectangle({0, 0, 800, 400});
     ASSERT_EQ(tab.buttons()[5]->label, "goto orbit 1");
-    EXPECT_EQ(tab.buttons()[1]->rect.y, 24);    // "leave system", 16 at 100 %
-    EXPECT_EQ(tab.buttons()[5]->rect.y, 168);   // 112
+    EXPECT_EQ(tab.buttons()[1]->rect.y, 24);   // "leave system", 16 at 100 %
+    EXPECT_EQ(tab.buttons()[5]->rect.y, 168);  // 112
     EXPECT_EQ(tab.buttons()[5]->rect.height, 24);
     set_display_text_scale_percent(100);
     tab.lay_out();

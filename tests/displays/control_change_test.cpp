@@ -4,8 +4,8 @@
 
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "displays/control_change_list.h"
-#include "widgets/core/display_text_scale.h"
 #include "tests/displays/display_test_support.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 

@@ -210,12 +210,10 @@ TEST_F(displays_gui_test, clicks_send_and_output_comes_back_to_the_tab) {
     tabs->main_tab()->buttons()[0]->handle_left_down();  // "general scan"
     const auto scan = port.sent_as<velk_client_rpc::text_block>(1);
     EXPECT_EQ(scan.extra_info(), tabs->main_tab()->state().tab_id());
-    EXPECT_TRUE(
-        show_main_tab_output(tabs, scan.extra_info(), "~GScan results~n\nnothing"));
+    EXPECT_TRUE(show_main_tab_output(tabs, scan.extra_info(), "~GScan results~n\nnothing"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Scan results"), 0u);
     // Output in the escape sequences of the text stream is coloured, not shown raw.
-    EXPECT_TRUE(
-        show_main_tab_output(tabs, scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
+    EXPECT_TRUE(show_main_tab_output(tabs, scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("[1m"), std::string::npos);
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Gloam"), 0u);
     shot("command_output");
@@ -238,8 +236,7 @@ TEST_F(displays_gui_test, refresher_follows_the_model) {
     model.ships.apply_ship_pos(ships_.ships(0));
     refresher.ship_moved();
     EXPECT_EQ(labels(), "general scan|mining scan|show mining claim|leave orbit");
-    EXPECT_TRUE(
-        show_main_tab_output(tabs, tabs->main_tab()->state().tab_id(), "old output"));
+    EXPECT_TRUE(show_main_tab_output(tabs, tabs->main_tab()->state().tab_id(), "old output"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("old output"), 0u);
     interstellar_scanner_display* free_map = tabs->star_map_tab()->display();
     tabs->scanner()->star_map()->view().image().get(model, 3.4, 4.6, 1, 200, 200, 20);

@@ -301,7 +301,7 @@ TEST(status_bar_paint, split_lines_take_two_rows_instead_of_cutting) {
     const velk_glyph_set font = block_font();  // 6 x 10
     status_bar_text text;
     text.has_ship = true;
-    text.ship = "Ship: Starwind";            // 84 pixels
+    text.ship = "Ship: Starwind";               // 84 pixels
     text.location = "System 8, 8 orbit 3 [0]";  // 138 pixels
     text.state = "Docked";
     text.detail = "Gloam 3 Orbital";
@@ -316,11 +316,11 @@ TEST(status_bar_paint, split_lines_take_two_rows_instead_of_cutting) {
     paint_status_bar(bitmap, text, font, true);
     const velk_color black(0, 0, 0);
     EXPECT_GT(bitmap.get_color(3, 0).red, 250);
-    EXPECT_EQ(bitmap.get_color(3 + 84, 5), black);           // the name whole, nothing after it
+    EXPECT_EQ(bitmap.get_color(3 + 84, 5), black);            // the name whole, nothing after it
     EXPECT_GT(bitmap.get_color(200 - 4 - 138, 15).red, 250);  // the location whole on row 2
     EXPECT_GT(bitmap.get_color(195, 15).red, 250);
-    EXPECT_GT(bitmap.get_color(3, 25).red, 250);   // "Docked" on row 3
-    EXPECT_GT(bitmap.get_color(3, 35).red, 250);   // the crew line on row 4
+    EXPECT_GT(bitmap.get_color(3, 25).red, 250);  // "Docked" on row 3
+    EXPECT_GT(bitmap.get_color(3, 35).red, 250);  // the crew line on row 4
     // Without the rows, the same line is cut as before.
     velk_bitmap three_rows(200, 30);
     paint_status_bar(three_rows, text, font, true);

@@ -10,7 +10,7 @@ TEST(display_text_scale, follows_the_main_font_above_its_default_only) {
     const struct {
         int text_points;
         int percent;
-    } cases[] = {{1, 100}, {7, 100}, {9, 100}, {10, 111}, {13, 144}, {14, 156},
+    } cases[] = {{1, 100},  {7, 100},  {9, 100},  {10, 111},  {13, 144}, {14, 156},
                  {18, 200}, {27, 300}, {36, 400}, {200, 400}, {-5, 100}};
     for (const auto& c : cases) {
         EXPECT_EQ(display_text_scale_for(c.text_points), c.percent) << c.text_points << " pt";
@@ -23,8 +23,8 @@ TEST(display_text_scale, button_points_and_pixels_grow_never_shrink) {
         int percent;
         int points;
         int pixels;
-    } cases[] = {{9, 100, 9, 9}, {9, 150, 14, 14}, {9, 200, 18, 18}, {12, 200, 24, 24},
-                 {16, 156, 25, 25}, {1, 400, 4, 4}, {9, 50, 9, 9}};
+    } cases[] = {{9, 100, 9, 9},    {9, 150, 14, 14}, {9, 200, 18, 18}, {12, 200, 24, 24},
+                 {16, 156, 25, 25}, {1, 400, 4, 4},   {9, 50, 9, 9}};
     for (const auto& c : cases) {
         EXPECT_EQ(scaled_button_points(c.base, c.percent), c.points) << c.base << " at " << c.percent;
         EXPECT_EQ(scaled_pixels(c.base, c.percent), c.pixels) << c.base << " at " << c.percent;

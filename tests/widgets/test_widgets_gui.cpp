@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "tests/support/pump_until.h"
 #include "widgets/core/display_text_scale.h"
 #include "widgets/core/velk_clipboard.h"
 #include "widgets/core/velk_theme.h"
@@ -22,7 +23,6 @@
 #include "widgets/wx/velk_image_button.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 #include "widgets/wx/velk_wx_clipboard.h"
-#include "tests/support/pump_until.h"
 
 namespace {
 

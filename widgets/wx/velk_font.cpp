@@ -223,7 +223,8 @@ velk_font* get_button_font() {
     if (!button_font) {
         button_font = new velk_font();
         button_points_chosen = button_font->GetPointSize();
-        button_font->change_point_size(scaled_button_points(button_points_chosen, display_text_scale_percent()));
+        button_font->change_point_size(
+            scaled_button_points(button_points_chosen, display_text_scale_percent()));
     }
     return button_font;
 }

@@ -116,8 +116,7 @@ void velk_tabbed_window_tab_button::rebuild_images() {
     const bool contrast = theme.strong_borders;
     const velk_color marked_label = contrast ? velk_color(192, 0, 0) : velk_color(255, 0, 0);
     const velk_color other_label = contrast ? theme.colors[theme_toggle_pressed_label] : light_grey;
-    velk_bitmap marked =
-        tab_image(w, h, theme.colors[theme_toggle_pressed_fill], marked_label, grey, label_);
+    velk_bitmap marked = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], marked_label, grey, label_);
     velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], other_label, grey, label_);
     set_image_normal(up);
     set_image_hover(up);
