@@ -6,6 +6,7 @@
 // children did.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -13,10 +14,16 @@
 
 #include "widgets/core/velk_bitmap.h"
 
+class velk_font;
 class wxDC;
 
 class main_backdrop {
   public:
+    main_backdrop();
+    ~main_backdrop();
+    main_backdrop(const main_backdrop&) = delete;
+    main_backdrop& operator=(const main_backdrop&) = delete;
+
     // The background for a client area of this size in the theme's style and colour.
     void redraw(int width, int height, int style, int color);
     // The background with the logo and `web_host`, for a client area of this size; true when it
@@ -40,4 +47,5 @@ class main_backdrop {
     int background_style_ = -1;
     int background_color_ = -1;
     wxRect logo_area_;
+    std::unique_ptr<velk_font> host_font_;  // the web host's name, at the display text scale
 };
