@@ -45,8 +45,8 @@ main_layout compute_main_layout(const main_layout_input& in) {
         game = std::max(0, std::min(game, room));
     }
     out.game_height = game;
-    out.control_change = make_rect(0, 0, CONTROL_CHANGE_WIDTH, game);
-    out.scanner_tabs = make_rect(CONTROL_CHANGE_WIDTH, 0, width - CONTROL_CHANGE_WIDTH, game);
+    out.control_change = make_rect(0, 0, in.control_change_width, game);
+    out.scanner_tabs = make_rect(in.control_change_width, 0, width - in.control_change_width, game);
     int top = game;
     if (in.divider_height > 0) {
         out.divider = make_rect(0, top, width, in.divider_height);

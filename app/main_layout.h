@@ -7,6 +7,8 @@ struct layout_rect {
     int x = 0, y = 0, width = 1, height = 1;
 };
 
+constexpr int CONTROL_CHANGE_WIDTH = 120;
+
 struct main_layout_input {
     int client_width = 0;
     int client_height = 0;
@@ -32,6 +34,8 @@ struct main_layout_input {
     // of `split_divider_height` above it. The older text above keeps `min_text_height` first.
     int newest_pane_height = 0;
     int split_divider_height = 0;
+    // The control-change column's width (CONTROL_CHANGE_WIDTH grown with the display text scale).
+    int control_change_width = CONTROL_CHANGE_WIDTH;
 };
 
 struct main_layout {
@@ -53,7 +57,6 @@ struct main_layout {
     int game_height = 0;  // what the game area got
 };
 
-constexpr int CONTROL_CHANGE_WIDTH = 120;
 constexpr int SCANNER_HEIGHT = 480;
 
 main_layout compute_main_layout(const main_layout_input& in);

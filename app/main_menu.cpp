@@ -73,6 +73,7 @@ wxMenu* themes_menu() {
     menu->AppendSubMenu(radio_menu(MENU_BACKGROUND_COLOR_FIRST, THEME_NAMES, 9), "Background Colors");
     menu->AppendSubMenu(radio_menu(MENU_BACKGROUND_STYLE_FIRST, STYLE_NAMES, 6), "Background Styles");
     menu->Append(MENU_DEFAULT_THEME, "Default Color/Background");
+    menu->Append(MENU_HIGH_CONTRAST_THEME, "&High Contrast (White and Yellow on Black)");
     menu->AppendSeparator();
     menu->AppendSubMenu(radio_menu(MENU_FONT_COLORS_FIRST, FONT_COLOR_NAMES, 4), "Font Colors");
     menu->Append(MENU_BIGGER_FONT, "Bigger Font");

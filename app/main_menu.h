@@ -50,7 +50,9 @@ enum main_menu_id : int {
     MENU_NON_ASCII_AS_DOTS = 85,
     MENU_SPLIT_VIEW = 86,
     MENU_SPEAK_INCOMING_TEXT = 90,
-    MENU_LAST = 90,
+    // Low vision.
+    MENU_HIGH_CONTRAST_THEME = 100,
+    MENU_LAST = 100,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).

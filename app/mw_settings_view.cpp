@@ -8,10 +8,10 @@
 #include "widgets/wx/velk_font.h"
 
 namespace {
-character_font font_of(velk_font* font) {
+character_font font_of(const wxFont& font) {
     character_font result;
-    result.description = font->GetNativeFontInfoDesc().ToStdString();
-    result.size = font->GetPointSize();
+    result.description = font.GetNativeFontInfoDesc().ToStdString();
+    result.size = font.GetPointSize();
     return result;
 }
 
@@ -34,10 +34,11 @@ void apply_font(bool text_font, const std::string& description, int size) {
 }  // namespace
 
 character_font mw_settings_view::current_text_font() {
-    return font_of(get_text_font());
+    return font_of(*get_text_font());
 }
 character_font mw_settings_view::current_button_font() {
-    return font_of(get_button_font());
+    // As the player chose it: the display text scale is not kept.
+    return font_of(button_font_as_chosen());
 }
 void mw_settings_view::apply_text_font(const std::string& description, int size) {
     apply_font(true, description, size);

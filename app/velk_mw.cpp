@@ -10,7 +10,6 @@
 #include "app/audio_switch.h"
 #include "app/main_window_keys.h"
 #include "app/client_settings.h"
-#include "app/exit_dialogs.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
@@ -24,18 +23,15 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "text/velk_textctrl_model.h"
-#include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"
+#include "text/wx/velk_textctrl.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 namespace {
 bool timers_enabled = true;
 std::function<void()> forced_exit_handler;
-
-const exit_dialog_kind DIALOG_ORDER[5] = {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit,
-                                          exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_disconnect,
-                                          exit_dialog_kind::disconnect};
 }  // namespace
 
 void velk_mw::set_timers_enabled(bool enabled) {
@@ -120,7 +116,7 @@ void velk_mw::build_children() {
     callbacks.script_key = [this](const std::string& key) { return core_->scripting().key_pressed(key); };
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
-    callbacks.open_find = [this] { open_find(); };
+    callbacks.open_find = [this] { find_->open(); };
     callbacks.scanner_size = [this](int step) {
         run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
     };
@@ -136,7 +132,7 @@ void velk_mw::build_children() {
     core_->reconnect().set_enabled([this] { return settings_.auto_reconnect(); });
     // The game half shows the core's model and sends through the core's game state.
     game_half_links links;
-    links.backdrop = [this]() -> const velk_bitmap* { return background_drawn_ ? &backdrop_ : nullptr; };
+    links.backdrop = [this] { return backdrop_.backdrop(); };
     links.focus_back = [this] { transfer_focus_main(this); };
     links.column_focus_back = [this] {
         transfer_focus_main(this);
@@ -149,12 +145,8 @@ void velk_mw::build_children() {
     build_comfort_children();
     session_logs_ = std::make_unique<session_log_keeper>(
         settings_, [this](const std::string& notice) { core_->output().show_notice(notice.c_str()); });
-    int index = 0;
-    for (exit_dialog_kind kind : DIALOG_ORDER) {
-        dialogs_[index++] = new exit_dialog(this, kind, [this](exit_dialog_kind which, int button) {
-            core_->exits().dialog_button(which, button);
-        });
-    }
+    dialogs_ = std::make_unique<exit_dialog_set>(
+        this, [this](exit_dialog_kind which, int button) { core_->exits().dialog_button(which, button); });
 }
 
 void velk_mw::delayed_initialization() {
@@ -193,15 +185,6 @@ void velk_mw::start_soundpack_updater() {
 void velk_mw::after_shown() {
     notify_of_resize();
     text_->give_input_focus();
-}
-
-exit_dialog* velk_mw::dialog(exit_dialog_kind kind) {
-    for (exit_dialog* candidate : dialogs_) {
-        if (candidate != nullptr && candidate->kind() == kind) {
-            return candidate;
-        }
-    }
-    return nullptr;
 }
 
 // ---- the window timer
@@ -293,11 +276,7 @@ void velk_mw::orderly_exit() {
     geometry_.save();
     stop_audio_before_exit();
     settings_.save_character();
-    for (exit_dialog* each : dialogs_) {
-        if (each != nullptr) {
-            each->Hide();
-        }
-    }
+    dialogs_->hide_all();
     Destroy();
 }
 
@@ -390,25 +369,19 @@ void velk_mw::layout_children() {
     in.game_share_permille = game_share_.permille();
     in.divider_height = layout_divider::thickness;
     in.min_text_height = min_text_height();
-    in.find_height = find_field_->is_open() ? find_field::strip_height() : 0;
+    in.find_height = find_->strip_height();
     in.channel_divider_height = layout_divider::thickness;
     in.min_channel_height = min_channel_height();
     split_->fill_layout_input(in);
-    SetMinClientSize(wxSize(CONTROL_CHANGE_WIDTH + 360, minimum_client_height(in)));
+    in.control_change_width = display_scaled(CONTROL_CHANGE_WIDTH);
+    SetMinClientSize(wxSize(in.control_change_width + 360, minimum_client_height(in)));
     main_layout out = compute_main_layout(in);
     last_layout_ = out;
     shown_game_height_ = out.game_height;
     divider_->SetSize(out.divider.x, out.divider.y, out.divider.width, out.divider.height);
-    channel_divider_->Show(out.channel_divider_shown);
-    if (out.channel_divider_shown) {
-        channel_divider_->SetSize(out.channel_divider.x, out.channel_divider.y, out.channel_divider.width,
-                                  out.channel_divider.height);
-    }
+    channel_handle_->place(out);
     split_->place(out);
-    find_field_->Show(out.find_shown);
-    if (out.find_shown) {
-        find_field_->SetSize(out.find.x, out.find.y, out.find.width, out.find.height);
-    }
+    find_->place(out);
     game_half_->place(out.control_change.x, out.control_change.y, out.control_change.width,
                       out.control_change.height, out.scanner_tabs.x, out.scanner_tabs.y,
                       out.scanner_tabs.width, out.scanner_tabs.height);
@@ -421,7 +394,7 @@ void velk_mw::layout_children() {
                                           out.main_display.height);
     // A search keeps its match in view, and so does the split view the older text it shows;
     // everything else returns to the newest text.
-    if (!find_field_->is_open() && !split_->open()) {
+    if (!find_->is_open() && !split_->open()) {
         text_->display().jump_to_bottom();
     }
 }
@@ -438,12 +411,6 @@ void velk_mw::set_title(const char* title) {
 
 void velk_mw::beep() {
     wxBell();
-}
-
-void velk_mw::show_dialog(exit_dialog_kind kind) {
-    if (exit_dialog* shown = dialog(kind)) {
-        shown->show_centred_over(this);
-    }
 }
 
 bool velk_mw::open_browser(const char* url) {

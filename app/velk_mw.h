@@ -1,10 +1,11 @@
 // The one main window: a frame that lays out children their owners hand it. The shell's core (the
 // session, the game connection and the shell logic), the text children, the game half
 // (displays/wx/game_half.h) and the comforts' own classes (session log, divider share, split view,
-// window geometry) each own their part; the window places them, paints the themed background with
-// the logo, carries the menus, and runs the window timer (one main-loop pass and the deferred chores
-// every 20 ms). Whoever creates it hands it the application, the character configuration's view and
-// the client settings; nothing reaches it through a global.
+// window geometry, the find field's glue, the channel window's handle, the backdrop, the exit
+// dialogs) each own their part; the window places them, carries the menus, and runs the window timer
+// (one main-loop pass and the deferred chores every 20 ms). Whoever creates it hands it the
+// application, the character configuration's view and the client settings; nothing reaches it
+// through a global.
 #pragma once
 
 #include <functional>
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
 #include <wx/timer.h>
 
+#include "app/channel_divider_glue.h"
 #include "app/endpoints.h"
+#include "app/exit_dialog_set.h"
+#include "app/find_field_glue.h"
 #include "app/game_area_share.h"
+#include "app/main_backdrop.h"
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
 #include "app/soundpack_player.h"
@@ -25,11 +29,9 @@
 #include "app/window_geometry_keeper.h"
 #include "audio/velk_soundpack.h"
 #include "updater/soundpack_updates.h"
-#include "widgets/core/velk_bitmap.h"
 #include "widgets/wx/velk_frame.h"
 
 class client_settings;
-class exit_dialog;
 class game_connection;
 class mw_settings_view;
 class control_change_window;
@@ -37,7 +39,6 @@ class game_half;
 class main_scanner_window;
 class main_tabbed_display;
 class velk_wx;
-class find_field;
 class layout_divider;
 class session_log_keeper;
 class newest_text_pane;
@@ -87,18 +88,16 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     main_tabbed_display* scanner_tabs() const;
     control_change_window* control_column() const;
     velk_soundpack& soundpack() { return soundpack_; }
-    exit_dialog* dialog(exit_dialog_kind kind);
+    exit_dialog_set& exit_dialogs() { return *dialogs_; }
     const client_endpoints& endpoints() const { return endpoints_; }
     const std::string& status_text() const { return status_text_; }
     bool constructed() const { return constructed_; }
     void request_relayout() override { relayout_pending_ = true; }
     void apply_text_settings();
-    // Ctrl+F and the menu item: opens the find field on the main text; while it is open, moves it
-    // to the channel tab in view and back.
-    void open_find();
-    find_field* finder() const { return find_field_; }
+    // Ctrl+F and the menu item open the find field through it.
+    find_field_glue& find() { return *find_; }
     layout_divider* divider() const { return divider_; }
-    layout_divider* channel_divider() const { return channel_divider_; }
+    layout_divider* channel_divider() const { return channel_handle_->handle(); }
     layout_divider* split_divider() const { return split_->divider(); }
     newest_text_pane* newest_pane() const { return split_->pane(); }
     const split_view_state& split_view() const { return split_->state(); }
@@ -109,8 +108,6 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     // What the last layout gave the game area.
     int game_height() const { return shown_game_height_; }
     int game_share_permille() const { return game_share_.permille(); }
-    // The handle under the channel window: its wanted top edge, kept as the channel's share.
-    void move_channel_divider(int divider_top);
     // The window's size, position and maximised state, kept in the system configuration.
     void save_window_geometry() { geometry_.save(); }
     void restore_window_geometry() { geometry_.restore(); }
@@ -119,7 +116,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void set_title(const char* title) override;
     void set_status_text(const char* text) override { status_text_ = text; }
     void beep() override;
-    void show_dialog(exit_dialog_kind kind) override;
+    void show_dialog(exit_dialog_kind kind) override { dialogs_->show(kind); }
     bool open_browser(const char* url) override;
     void orderly_exit() override;
     void forced_exit() override;
@@ -153,7 +150,6 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void build_comfort_children();
     int min_text_height() const;
     int min_channel_height() const;
-    void find_closed();
 
     bool read_pass_wanted_ = false;
     velk_wx* app_;
@@ -173,10 +169,10 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     std::unique_ptr<game_half> game_half_;
     // F6 round the regions, the arrows inside them, the review keys.
     std::unique_ptr<main_window_keys> keys_;
-    exit_dialog* dialogs_[5] = {};
-    find_field* find_field_ = nullptr;
+    std::unique_ptr<exit_dialog_set> dialogs_;
+    std::unique_ptr<find_field_glue> find_;
     layout_divider* divider_ = nullptr;
-    layout_divider* channel_divider_ = nullptr;
+    std::unique_ptr<channel_divider_glue> channel_handle_;
     std::unique_ptr<split_view_glue> split_;
     main_layout last_layout_;
     int shown_game_height_ = 0;  // what the last layout gave the game area
@@ -191,14 +187,5 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     int partial_line_ticks_ = 0;
     int last_client_width_ = 0;
     int last_client_height_ = 0;
-    velk_bitmap background_{1, 1};
-    velk_bitmap backdrop_{1, 1};  // the background with the logo, as painted
-    // backdrop_ converted once for the screen: the window is painted again whenever a child changes
-    // under GTK, and converting the whole client area each time cost more than the children did.
-    wxBitmap backdrop_screen_;
-    bool backdrop_stale_ = true;
-    bool background_drawn_ = false;
-    int background_style_ = -1;
-    int background_color_ = -1;
-    wxRect logo_area_;
+    main_backdrop backdrop_;
 };

@@ -1,12 +1,11 @@
-// The main window's comforts: the find field over the main text, the dividers (between the game
-// area and the text area, under the channel window, above the split view's newest pane), the split
-// view while the main text is paged back.
+// The main window's comforts as it makes them: the divider between the game area and the text area,
+// the channel window's handle, the split view while the main text is paged back, and the find field
+// over the main text; and the text area's least heights that the layout keeps.
 #include "app/client_settings.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/velk_mw.h"
 #include "foundation/log.h"
-#include "text/wx/find_field.h"
 #include "text/wx/newest_text_pane.h"
 #include "text/wx/velk_textctrl.h"
 
@@ -22,12 +21,12 @@ void velk_mw::build_comfort_children() {
         text_->display().jump_to_bottom();
     };
     divider_ = new layout_divider(this, std::move(divider_links));
-    layout_divider_links channel_links;
-    channel_links.moved = [this](int top) { move_channel_divider(top); };
-    channel_links.released = [this] { settings_.save_character(); };
-    channel_divider_ = new layout_divider(this, std::move(channel_links));
-    channel_divider_->SetToolTip("Drag to give the channel window more or less room");
-    channel_divider_->Hide();
+    channel_handle_ = std::make_unique<channel_divider_glue>(
+        this, settings_, [this]() -> const main_layout& { return last_layout_; },
+        [this] {
+            layout_children();
+            Refresh(false);
+        });
     split_ = std::make_unique<split_view_glue>(
         this, text_->main_display_control(),
         [this] {
@@ -38,10 +37,7 @@ void velk_mw::build_comfort_children() {
             layout_children();
             Refresh(false);
         });
-    find_field_links find_links;
-    find_links.closed = [this] { find_closed(); };
-    find_links.switch_target = [this] { open_find(); };
-    find_field_ = new find_field(this, std::move(find_links));
+    find_ = std::make_unique<find_field_glue>(this, *text_, [this] { layout_children(); });
 }
 
 int velk_mw::min_text_height() const {
@@ -63,38 +59,4 @@ void velk_mw::move_divider(int game_height) {
                         layout_divider::thickness, min_text_height());
     layout_children();
     Refresh(false);
-}
-
-void velk_mw::move_channel_divider(int divider_top) {
-    if (!last_layout_.channel_shown)
-        return;
-    const int channel_top = last_layout_.channel.y;
-    const int find = last_layout_.find_shown ? last_layout_.find.height : 0;
-    const int area = last_layout_.input.y - channel_top - find - layout_divider::thickness;
-    const int percent = channel_percent_for_height(divider_top - channel_top, area);
-    if (percent != settings_.current().channel_window_height) {
-        settings_.character().set_channel_window_height(percent);
-        layout_children();
-        Refresh(false);
-    }
-}
-
-void velk_mw::open_find() {
-    velk_textctrl* main_text = text_->main_display_control();
-    velk_textctrl* target = main_text;
-    std::string what = "main text";
-    if (find_field_->is_open() && find_field_->target() == main_text) {
-        std::string channel;
-        if (velk_textctrl* tab = text_->current_channel_display(&channel)) {
-            target = tab;
-            what = "channel " + channel;
-        }
-    }
-    find_field_->open_on(target, what);
-    layout_children();
-}
-
-void velk_mw::find_closed() {
-    layout_children();
-    text_->give_input_focus();
 }

@@ -14,6 +14,7 @@
 #include "app/velk_mw.h"
 #include "displays/wx/main_scanner_window.h"
 #include "foundation/log.h"
+#include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
 
 namespace {
@@ -82,7 +83,7 @@ void velk_mw::run_menu_command(int menu_id) {
                 scanner->zoom_out();
             return;
         case MENU_FIND:
-            open_find();
+            find_->open();
             return;
         case MENU_SPLIT_VIEW: {
             set_menu_check(MENU_SPLIT_VIEW, settings_.toggle_split_view());
@@ -103,6 +104,13 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_CHANNEL_TIMESTAMPS:
             settings_.character().set_channel_timestamps(flip(settings_.current().channel_timestamps));
             return;
+        case MENU_HIGH_CONTRAST_THEME: {
+            ZConfig& config = settings_.character();
+            config.set_current_theme(velk_high_contrast_theme);
+            config.set_current_background_theme(velk_high_contrast_theme);
+            config.set_theme_bg_setting(background_solid);
+            return;
+        }
         case MENU_AUTO_RECONNECT: {
             set_menu_check(MENU_AUTO_RECONNECT, settings_.toggle_auto_reconnect());
             return;
@@ -227,9 +235,8 @@ void velk_mw::change_font_size(int delta) {
 }
 
 void velk_mw::choose_font(bool button_font) {
-    velk_font* current = button_font ? get_button_font() : get_text_font();
     wxFontData data;
-    data.SetInitialFont(*current);
+    data.SetInitialFont(button_font ? button_font_as_chosen() : wxFont(*get_text_font()));
     wxFontDialog chooser(this, data);
     if (chooser.ShowModal() != wxID_OK) {
         return;

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "game/game_model.h"
 #include "game/game_server_port.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 
@@ -63,8 +64,12 @@ void control_change_list::rebuild(const game_model& model) {
     lay_out(model, window_height_);
 }
 
+int control_change_list::row_height() {
+    return display_scaled(base_row_height);
+}
+
 int control_change_list::visible_rows() const {
-    return std::max(1, window_height_ / row_height);
+    return std::max(1, window_height_ / row_height());
 }
 
 void control_change_list::clamp_scroll() {
@@ -80,8 +85,8 @@ bool control_change_list::scroll_rows(int rows) {
         return false;
     for (size_t i = 0; i < buttons_.size(); i++) {
         auto& button = buttons_[i];
-        button.y = (int(i) - first_row_) * row_height;
-        button.shown = button.y >= 0 && button.y + row_height <= std::max(window_height_, row_height);
+        button.y = (int(i) - first_row_) * row_height();
+        button.shown = button.y >= 0 && button.y + row_height() <= std::max(window_height_, row_height());
     }
     return true;
 }
@@ -97,11 +102,11 @@ void control_change_list::lay_out(const game_model& model, int window_height) {
     for (size_t i = 0; i < buttons_.size(); i++) {
         auto& button = buttons_[i];
         const bool indented = !button.is_ship && button.home_ship_id != 0;
-        button.x = indented ? 16 : 0;
-        button.width = indented ? 104 : 120;
-        button.height = row_height;
-        button.y = (int(i) - first_row_) * row_height;
-        button.shown = button.y >= 0 && button.y + row_height <= std::max(window_height_, row_height);
+        button.x = indented ? display_scaled(16) : 0;
+        button.width = display_scaled(120) - button.x;
+        button.height = row_height();
+        button.y = (int(i) - first_row_) * row_height();
+        button.shown = button.y >= 0 && button.y + row_height() <= std::max(window_height_, row_height());
         if (button.is_ship) {
             button.normal_colors =
                 button.target_id != 0 && button.target_id == model.ships.controlled_ship_id();
@@ -124,7 +129,7 @@ void control_change_list::lay_out(const game_model& model, int window_height) {
 int control_change_list::hit_test(int x, int y) const {
     if (y < 0)
         return -1;
-    const size_t row = size_t(first_row_) + size_t(y / row_height);
+    const size_t row = size_t(first_row_) + size_t(y / row_height());
     if (row >= buttons_.size())
         return -1;
     const auto& button = buttons_[row];

@@ -27,7 +27,10 @@ struct control_change_button_state {
 
 class control_change_list {
   public:
-    static constexpr int row_height = 16;
+    // A row's height at 100 %; rows and widths grow with the display text scale, so that the labels
+    // of a larger button font fit.
+    static constexpr int base_row_height = 16;
+    static int row_height();
 
     // Recreates the list from the model in column order, then lays it out.
     void rebuild(const game_model& model);

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "game/game_model.h"
 #include "game/game_server_port.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ constexpr size_t most_command_bytes = 399;
 constexpr size_t most_center_bytes = 5999;
 
 int next_tab_number = 0;
-
-std::vector<scanner_tab_state*>& tab_list() {
-    static std::vector<scanner_tab_state*> tabs;
-    return tabs;
-}
 
 std::string bounded(std::string_view text, size_t most) {
     return std::string(text.substr(0, most));
@@ -60,17 +56,9 @@ bool send_game_command(game_server_port* port, std::string_view command, std::st
 }
 
 scanner_tab_state::scanner_tab_state(game_model& model, game_server_port* port)
-    : model_(model), port_(port), tab_id_("tab" + std::to_string(next_tab_number++)) {
-    tab_list().push_back(this);
-}
+    : model_(model), port_(port), tab_id_("tab" + std::to_string(next_tab_number++)) {}
 
-scanner_tab_state::~scanner_tab_state() {
-    std::erase(tab_list(), this);
-}
-
-const std::vector<scanner_tab_state*>& scanner_tab_state::all_tabs() {
-    return tab_list();
-}
+scanner_tab_state::~scanner_tab_state() = default;
 
 void scanner_tab_state::reset_tab_counter_for_tests() {
     next_tab_number = 0;
@@ -154,8 +142,9 @@ void scanner_tab_state::rebuild_action_buttons() {
             planned.is_mode_toggle);
         if (!button)
             break;
-        button->rect = {layout_.button_x, layout_.button_y + planned.offset, layout_.button_width,
-                        ACTION_BUTTON_HEIGHT};
+        // The plan's offsets and heights are at 100 %; a larger button font takes taller rows.
+        button->rect = {layout_.button_x, layout_.button_y + display_scaled(planned.offset),
+                        layout_.button_width, display_scaled(ACTION_BUTTON_HEIGHT)};
         used++;
     }
     delete_action_buttons_from(used);
@@ -197,15 +186,21 @@ void scanner_tab_state::disconnect_clear() {
     buttons_generation_++;
 }
 
-bool scanner_tab_state::notify_of_rx_command_output(std::string_view tab_id, std::string_view text) {
-    for (scanner_tab_state* tab : tab_list()) {
-        if (tab->tab_id_ != tab_id)
-            continue;
-        if (tab->sink_) {
-            tab->sink_->clear_output();
-            tab->sink_->show_output(text);
-        }
-        return true;
+bool scanner_tab_state::take_command_output(std::string_view tab_id, std::string_view text) {
+    if (tab_id_ != tab_id)
+        return false;
+    if (sink_) {
+        sink_->clear_output();
+        sink_->show_output(text);
+    }
+    return true;
+}
+
+bool route_command_output(std::span<scanner_tab_state* const> tabs, std::string_view tab_id,
+                          std::string_view text) {
+    for (scanner_tab_state* tab : tabs) {
+        if (tab != nullptr && tab->take_command_output(tab_id, text))
+            return true;
     }
     if (log_level >= 1)
         log_printf(

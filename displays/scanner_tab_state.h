@@ -4,11 +4,12 @@
 // the action buttons themselves. The window (displays/wx/) places and paints what this holds and
 // forwards clicks here.
 //
-// Tabs register themselves in a process-wide list so that command output, which names its tab by id,
-// finds its way; ids are "tab0", "tab1", ... in creation order for the whole process.
+// Command output names its tab by id; whoever holds the tabs routes it (route_command_output). Ids are
+// "tab0", "tab1", ... in creation order for the whole process.
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,10 +98,8 @@ class scanner_tab_state {
     // Clears the output area and deletes every action button (the list is emptied).
     void disconnect_clear();
 
-    // Shows `text` in the output area of the tab whose id is `tab_id`; logs and drops it when no tab
-    // has that id. False when dropped.
-    static bool notify_of_rx_command_output(std::string_view tab_id, std::string_view text);
-    static const std::vector<scanner_tab_state*>& all_tabs();
+    // Replaces what the output area shows with `text` when `tab_id` is this tab's id. False otherwise.
+    bool take_command_output(std::string_view tab_id, std::string_view text);
     static void reset_tab_counter_for_tests();
 
   private:
@@ -120,6 +119,11 @@ class scanner_tab_state {
     unsigned buttons_generation_ = 0;
     std::function<int(std::string_view)> label_width_;
 };
+
+// Shows `text` in the output area of the one of `tabs` whose id is `tab_id`; logs and drops it when
+// none has that id. False when dropped.
+bool route_command_output(std::span<scanner_tab_state* const> tabs, std::string_view tab_id,
+                          std::string_view text);
 
 // Sends "command" with the text and, when not empty, the tab id that the output should come back to.
 bool send_game_command(game_server_port* port, std::string_view command, std::string_view tab_id);

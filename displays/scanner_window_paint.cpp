@@ -1,15 +1,17 @@
 #include "displays/scanner_window_paint.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "displays/status_bar_text.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_glyph_set.h"
 
-scanner_window_layout compute_scanner_window_layout(int width, int height, int glyph_height) {
+scanner_window_layout compute_scanner_window_layout(int width, int height, int glyph_height,
+                                                    int status_rows) {
     scanner_window_layout layout;
     layout.status_width = std::max(0, width - 2);
-    layout.status_height = std::max(0, 3 * glyph_height);
+    layout.status_height = std::max(0, std::max(3, status_rows) * glyph_height);
     layout.display_y = layout.status_height + 2;
     layout.display_width = std::max(0, width - 2);
     layout.display_height = std::max(0, height - layout.status_height - 3);
@@ -59,10 +61,42 @@ std::string cut_to_width(const velk_glyph_set& font, const std::string& text, in
 
 }  // namespace
 
+namespace {
+int status_line_room(const velk_glyph_set& font, int width) {
+    return std::max(0, width - 3 - 4 - text_width(font, " "));  // for both texts, with a space between
+}
+
+struct status_line_pair {
+    const std::string& left;
+    const std::string& right;
+};
+
+std::vector<status_line_pair> status_lines(const status_bar_text& text) {
+    std::vector<status_line_pair> lines{{text.ship, text.location}, {text.state, text.detail}};
+    if (text.has_crew_line)
+        lines.push_back({text.crew, text.room});
+    return lines;
+}
+}  // namespace
+
+bool status_line_fits(const velk_glyph_set& font, const std::string& left, const std::string& right,
+                      int width) {
+    return text_width(font, left) + text_width(font, right) <= status_line_room(font, width);
+}
+
+int status_bar_rows(const status_bar_text& text, const velk_glyph_set& font, int width) {
+    if (!text.has_ship)
+        return 3;
+    int rows = 0;
+    for (const status_line_pair& line : status_lines(text))
+        rows += status_line_fits(font, line.left, line.right, width) ? 1 : 2;
+    return std::max(3, rows);
+}
+
 status_line_fit fit_status_line(const velk_glyph_set& font, const std::string& left, const std::string& right,
                                 int width) {
     const int space = text_width(font, " ");
-    const int room = std::max(0, width - 3 - 4 - space);  // for both texts, with a space between
+    const int room = status_line_room(font, width);
     status_line_fit fit{left, right, 0};
     int left_width = text_width(font, left), right_width = text_width(font, right);
     if (left_width + right_width > room) {
@@ -84,7 +118,8 @@ status_line_fit fit_status_line(const velk_glyph_set& font, const std::string& l
     return fit;
 }
 
-void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const velk_glyph_set& font) {
+void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const velk_glyph_set& font,
+                      bool split_lines) {
     const velk_color white(255, 255, 255), black(0, 0, 0);
     bitmap.Clear(black);
     int name_width = 0, h = 0;
@@ -93,13 +128,28 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
         bitmap.draw_text_transparent(font, "Quorvane", (bitmap.width() - name_width) / 2, h, white);
         return;
     }
-    auto line = [&](const std::string& left, const std::string& right, int y) {
-        const status_line_fit fit = fit_status_line(font, left, right, bitmap.width());
-        bitmap.draw_text_transparent(font, fit.left, 3, y, white);
-        bitmap.draw_text_transparent(font, fit.right, fit.right_x, y, white);
-    };
-    line(text.ship, text.location, 0);
-    line(text.state, text.detail, h);
-    if (text.has_crew_line)
-        line(text.crew, text.room, 2 * h);
+    // Side by side while the rows the bar has are enough; a line that does not fit takes two rows
+    // while there is room for them, and is cut only when there is not.
+    const int width = bitmap.width();
+    const int rows = h > 0 ? bitmap.height() / h : 3;
+    const std::vector<status_line_pair> lines = status_lines(text);
+    int row = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const status_line_pair& line = lines[i];
+        const int rows_after = int(lines.size() - i - 1);
+        if (!split_lines || status_line_fits(font, line.left, line.right, width) ||
+            row + 2 + rows_after > rows) {
+            const status_line_fit fit = fit_status_line(font, line.left, line.right, width);
+            bitmap.draw_text_transparent(font, fit.left, 3, row * h, white);
+            bitmap.draw_text_transparent(font, fit.right, fit.right_x, row * h, white);
+            row++;
+            continue;
+        }
+        const int most = std::max(0, width - 7);
+        const std::string left = cut_to_width(font, line.left, most),
+                          right = cut_to_width(font, line.right, most);
+        bitmap.draw_text_transparent(font, left, 3, row * h, white);
+        bitmap.draw_text_transparent(font, right, width - 4 - text_width(font, right), (row + 1) * h, white);
+        row += 2;
+    }
 }

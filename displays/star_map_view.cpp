@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "game/game_model.h"
 #include "game/game_server_port.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_theme.h"
 
@@ -39,12 +40,13 @@ int star_map_zoom_out_step(int p) {
     return std::max(p, 1);
 }
 
+// Grown with the display text scale, so that the button font's "+" and "-" fit them.
 star_map_button_rect star_map_zoom_in_button(int width, int height) {
-    return {width - 35, height - 65, 25, 25};
+    return {width - display_scaled(35), height - display_scaled(65), display_scaled(25), display_scaled(25)};
 }
 
 star_map_button_rect star_map_zoom_out_button(int width, int height) {
-    return {width - 35, height - 35, 25, 25};
+    return {width - display_scaled(35), height - display_scaled(35), display_scaled(25), display_scaled(25)};
 }
 
 void star_map_text_box_size(int preferred_width, int preferred_height, int width, int height, int* box_width,

@@ -40,7 +40,8 @@ struct star_map_point {
 int star_map_zoom_in_step(int pixels_per_ly);
 int star_map_zoom_out_step(int pixels_per_ly);
 
-// The zoom buttons ("+" above "-"), 25 x 25 in the bottom-right corner of a W x H display.
+// The zoom buttons ("+" above "-"), 25 x 25 in the bottom-right corner of a W x H display (grown with
+// the display text scale).
 struct star_map_button_rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const star_map_button_rect&) const = default;

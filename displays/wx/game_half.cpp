@@ -1,19 +1,7 @@
 #include "displays/wx/game_half.h"
 
-#include <string>
-
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_tabbed_display.h"
-#include "foundation/log.h"
-
-namespace {
-// Log lines quote texts from the network; keep them short and printable.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text.substr(0, 200)) out += (c >= 32 && c < 127) ? char(c) : '?';
-    return out;
-}
-}  // namespace
 
 game_half::game_half(wxWindow* parent, game_model& model, game_server_port* port, game_half_links links)
     : column_(new control_change_window(parent, model, port, std::move(links.column_focus_back),
@@ -44,14 +32,6 @@ void game_half::backdrop_changed() {
 
 bool game_half::show_command_output(std::string_view tab_id, std::string_view text) {
     main_scanner_window_tab* tab = tabs_->main_tab();
-    if (tab != nullptr && tab->state().tab_id() == tab_id) {
-        tab->clear_output();
-        tab->show_output(text);
-        return true;
-    }
-    if (log_level >= 1)
-        log_printf(
-            "Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id '%s' found.\n",
-            printable(tab_id).c_str());
-    return false;
+    scanner_tab_state* const candidates[] = {tab != nullptr ? &tab->state() : nullptr};
+    return route_command_output(candidates, tab_id, text);
 }

@@ -1,5 +1,7 @@
 #include "displays/wx/main_scanner_window.h"
 
+#include <algorithm>
+
 #include "displays/scanner_window_paint.h"
 #include "displays/status_bar_text.h"
 #include "displays/wx/close_orbit_display.h"
@@ -7,6 +9,7 @@
 #include "displays/wx/star_map_display.h"
 #include "displays/wx/starport_display.h"
 #include "foundation/log.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
 
@@ -42,7 +45,9 @@ void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
         bitmap.Clear(velk_color(0, 0, 0));
         return;
     }
-    paint_status_bar(bitmap, compute_status_bar_text(model_), *font);
+    // At 100 % the texts keep to their three rows, cut where they must be; a larger display text
+    // scale gives a line that no longer fits side by side two rows.
+    paint_status_bar(bitmap, compute_status_bar_text(model_), *font, display_text_scale_percent() > 100);
 }
 
 main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
@@ -99,6 +104,9 @@ wxWindow* main_scanner_window::display_window(scanner_display which) const {
 }
 
 void main_scanner_window::update() {
+    // A larger font may need another row for texts that no longer fit side by side.
+    if (wanted_status_rows(std::max(0, GetClientSize().GetWidth() - 2)) != status_rows_)
+        size_changed(false);
     status_bar_->refresh();
     shown_ = choose_scanner_display(model_);
     wxWindow* chosen = display_window(shown_);
@@ -164,13 +172,21 @@ int main_scanner_window::pixels_per_ly() const {
 }
 
 int main_scanner_window::status_bar_height() const {
-    return 3 * glyph_a_height();
+    return status_rows_ * glyph_a_height();
+}
+
+int main_scanner_window::wanted_status_rows(int width) const {
+    const velk_font* font = get_button_font();
+    if (!font || display_text_scale_percent() <= 100)
+        return 3;
+    return status_bar_rows(compute_status_bar_text(model_), *font, width);
 }
 
 void main_scanner_window::size_changed(bool) {
     const wxSize size = GetClientSize();
+    status_rows_ = wanted_status_rows(std::max(0, size.GetWidth() - 2));
     const scanner_window_layout layout =
-        compute_scanner_window_layout(size.GetWidth(), size.GetHeight(), glyph_a_height());
+        compute_scanner_window_layout(size.GetWidth(), size.GetHeight(), glyph_a_height(), status_rows_);
     status_bar_->set_position_and_size(layout.status_x, layout.status_y, layout.status_width,
                                        layout.status_height);
     for (wxWindow* display : displays_)

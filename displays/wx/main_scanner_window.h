@@ -63,6 +63,8 @@ class main_scanner_window : public velk_embedded_window {
   private:
     void on_focus(wxFocusEvent& event);
     int status_bar_height() const;
+    // The rows the status bar needs for the model's texts at this width in the button font.
+    int wanted_status_rows(int width) const;
 
     game_model& model_;
     std::function<void()> focus_back_;
@@ -75,4 +77,5 @@ class main_scanner_window : public velk_embedded_window {
     starport_display* starport_ = nullptr;
     scanner_display shown_ = scanner_display::none;
     interstellar_scanner_display* star_map_ = nullptr;
+    int status_rows_ = 3;  // as last laid out
 };

@@ -65,6 +65,8 @@
 #include "text/wx/velk_command_line_input.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/core/velk_clipboard.h"
+#include "widgets/core/display_text_scale.h"
+#include "widgets/core/velk_theme.h"
 #include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_window_snapshot.h"
 #include "widgets/wx/velk_wx_bitmap.h"

@@ -225,6 +225,33 @@ TEST(client_gui, ctrl_plus_and_minus_change_the_size_for_the_session_only) {
     EXPECT_EQ(ZConfig::instance().current().font_size, shown);
 }
 
+// Low vision: Bigger Font grows every owner-drawn text with the main text, and the control-change
+// column widens with it; the high-contrast theme is one menu item away, and the default theme undoes it.
+TEST(client_gui, owner_drawn_texts_follow_the_main_font_and_high_contrast_is_a_menu_item) {
+    const int shown = get_text_font_size();
+    ASSERT_EQ(shown, default_text_font_points);
+    for (int size = shown; size < 2 * default_text_font_points; ++size)
+        mw()->run_menu_command(MENU_BIGGER_FONT);
+    EXPECT_EQ(get_text_font_size(), 2 * default_text_font_points);
+    EXPECT_EQ(display_text_scale_percent(), 200);
+    EXPECT_EQ(get_button_font()->GetPointSize(), 2 * get_button_font_size());
+    EXPECT_TRUE(pump_until([] { return mw()->control_column()->GetSize().x == 2 * CONTROL_CHANGE_WIDTH; }))
+        << mw()->control_column()->GetSize().x;
+    while (get_text_font_size() > shown) mw()->run_menu_command(MENU_SMALLER_FONT);
+    EXPECT_EQ(ZConfig::instance().current().font_size, shown);
+    EXPECT_TRUE(pump_until([] { return mw()->control_column()->GetSize().x == CONTROL_CHANGE_WIDTH; }));
+    EXPECT_EQ(get_button_font()->GetPointSize(), get_button_font_size());
+
+    mw()->run_menu_command(MENU_HIGH_CONTRAST_THEME);
+    const character_config& current = ZConfig::instance().current();
+    EXPECT_EQ(current.current_theme, velk_high_contrast_theme);
+    EXPECT_EQ(current.current_background_theme, velk_high_contrast_theme);
+    EXPECT_EQ(current.theme_bg_setting, int(background_solid));
+    EXPECT_TRUE(get_button_theme().strong_borders);
+    mw()->run_menu_command(MENU_DEFAULT_THEME);
+    EXPECT_FALSE(get_button_theme().strong_borders);
+}
+
 TEST(client_gui, ctrl_brackets_change_the_map_size_as_the_scanners_menu_does) {
     auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
     ASSERT_NE(editor, nullptr);
@@ -262,7 +289,7 @@ TEST(client_gui, exit_dialogs_are_wide_enough_for_their_titles) {
     for (exit_dialog_kind kind :
          {exit_dialog_kind::newbie_quit, exit_dialog_kind::save_quit, exit_dialog_kind::pgm_exit,
           exit_dialog_kind::newbie_disconnect, exit_dialog_kind::disconnect}) {
-        exit_dialog* dialog = mw()->dialog(kind);
+        exit_dialog* dialog = mw()->exit_dialogs().find(kind);
         ASSERT_NE(dialog, nullptr);
         EXPECT_GE(dialog->GetClientSize().GetWidth(), dialog->title_room(dialog->GetTitle()))
             << dialog->GetTitle();

@@ -72,7 +72,7 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
 TEST(client_gui, exit_confirmation_while_playing_sends_quit_check) {
     size_t mark = display().size();
     mw()->run_menu_command(MENU_VERIFY_EXIT);
-    exit_dialog* dialog = mw()->dialog(exit_dialog_kind::pgm_exit);
+    exit_dialog* dialog = mw()->exit_dialogs().find(exit_dialog_kind::pgm_exit);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     // The server's answer to "quit -check".

@@ -7,8 +7,8 @@ TEST(client_gui, find_freezes_on_the_match_and_escape_returns_to_the_newest_text
     type("//echo the Griffin was here");
     for (int i = 0; i < 30; ++i) type("//echo more filler " + std::to_string(i));
     mw()->run_menu_command(MENU_FIND);
-    pump_until([] { return mw()->finder() != nullptr && mw()->finder()->is_open(); });
-    find_field* field = mw()->finder();
+    pump_until([] { return mw()->find().field() != nullptr && mw()->find().field()->is_open(); });
+    find_field* field = mw()->find().field();
     ASSERT_TRUE(field->is_open());
     EXPECT_EQ(field->target(), main_text);
     EXPECT_GT(field->GetPosition().y, mw()->divider()->GetPosition().y);

@@ -6,6 +6,7 @@
 #include "displays/action_button_set.h"
 #include "displays/scanner_tab_state.h"
 #include "tests/displays/display_test_support.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 
@@ -286,14 +287,15 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
     recorded_output a, b;
     first.set_output_sink(&a);
     second.set_output_sink(&b);
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab1", "~Rscan done"));
+    scanner_tab_state* const tabs[] = {&first, &second};
+    EXPECT_TRUE(route_command_output(tabs, "tab1", "~Rscan done"));
     EXPECT_EQ(b.text, "~Rscan done");
     EXPECT_EQ(b.clears, 1);
     EXPECT_EQ(a.text, "");
 
     const std::string junk("\0\xff\x1b[31m tab9", 12);
     for (const std::string& id : {std::string("tab7"), std::string("tab"), std::string("TAB1"), junk}) {
-        EXPECT_FALSE(scanner_tab_state::notify_of_rx_command_output(id, std::string(100000, 'x')));
+        EXPECT_FALSE(route_command_output(tabs, id, std::string(100000, 'x')));
     }
     EXPECT_NE(
         log.text().find("Error in main_scanner_window_tab::notify_of_rx_command_output(), no tab with id "
@@ -301,7 +303,7 @@ TEST_F(action_buttons_test, command_output_goes_to_its_tab_only) {
         std::string::npos);
     EXPECT_EQ(b.text, "~Rscan done");
     // Any bytes reach the area whole.
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output("tab0", junk));
+    EXPECT_TRUE(route_command_output(tabs, "tab0", junk));
     EXPECT_EQ(a.text, junk);
 }
 
@@ -328,3 +330,21 @@ TEST_F(action_buttons_test, failed_send_is_logged) {
 }
 
 }  // namespace
+
+// A larger button font takes taller rows: the buttons keep their order and spacing, scaled.
+TEST_F(action_buttons_test, rows_grow_with_the_display_text_scale) {
+    add_body("u1 3 4", 0, 0);
+    add_body("u1 3 4 1", 10, 0);
+    scanner_tab_state tab(model, &port);
+    plan_for(2);
+    set_display_text_scale_percent(150);
+    tab.set_rectangle({0, 0, 800, 400});
+    ASSERT_EQ(tab.buttons()[5]->label, "goto orbit 1");
+    EXPECT_EQ(tab.buttons()[1]->rect.y, 24);   // "leave system", 16 at 100 %
+    EXPECT_EQ(tab.buttons()[5]->rect.y, 168);  // 112
+    EXPECT_EQ(tab.buttons()[5]->rect.height, 24);
+    set_display_text_scale_percent(100);
+    tab.lay_out();
+    EXPECT_EQ(tab.buttons()[5]->rect.y, 112);
+    EXPECT_EQ(tab.buttons()[5]->rect.height, 16);
+}

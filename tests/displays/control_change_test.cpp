@@ -5,6 +5,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "displays/control_change_list.h"
 #include "tests/displays/display_test_support.h"
+#include "widgets/core/display_text_scale.h"
 
 namespace {
 
@@ -124,3 +125,28 @@ TEST_F(control_change_test, gone_targets_lose_their_buttons) {
 }
 
 }  // namespace
+
+// At twice the text size the rows and widths double, so a doubled button font fits their labels; the
+// scroll still counts whole rows.
+TEST_F(control_change_test, rows_grow_with_the_display_text_scale) {
+    set_display_text_scale_percent(200);
+    add_ship(7, 4);
+    send_ships();
+    add_crew(5, 7, 7);
+    add_crew(6, 7, 7);
+    send_crew();
+    control(7, 0);
+    list.rebuild(model);
+    list.lay_out(model, 80);
+    ASSERT_EQ(list.buttons().size(), 3u);
+    const auto& crew = list.buttons()[1];
+    EXPECT_EQ(crew.x, 32);
+    EXPECT_EQ(crew.width, 208);
+    EXPECT_EQ(crew.y, 32);
+    EXPECT_EQ(crew.height, 32);
+    EXPECT_EQ(list.buttons()[0].width, 240);
+    EXPECT_EQ(list.visible_rows(), 2);
+    EXPECT_FALSE(list.buttons()[2].shown);  // 64 + 32 > 80
+    EXPECT_EQ(list.hit_test(40, 40), 1);
+    set_display_text_scale_percent(100);
+}

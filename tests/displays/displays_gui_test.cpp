@@ -25,6 +25,13 @@
 
 namespace {
 
+// Command output as the game half routes it: by id, to the tabbed display's main tab.
+bool show_main_tab_output(const std::unique_ptr<main_tabbed_display>& tabs, std::string_view tab_id,
+                          std::string_view text) {
+    scanner_tab_state* const candidates[] = {&tabs->main_tab()->state()};
+    return route_command_output(candidates, tab_id, text);
+}
+
 class wx_environment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -203,12 +210,10 @@ TEST_F(displays_gui_test, clicks_send_and_output_comes_back_to_the_tab) {
     tabs->main_tab()->buttons()[0]->handle_left_down();  // "general scan"
     const auto scan = port.sent_as<velk_client_rpc::text_block>(1);
     EXPECT_EQ(scan.extra_info(), tabs->main_tab()->state().tab_id());
-    EXPECT_TRUE(
-        scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "~GScan results~n\nnothing"));
+    EXPECT_TRUE(show_main_tab_output(tabs, scan.extra_info(), "~GScan results~n\nnothing"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Scan results"), 0u);
     // Output in the escape sequences of the text stream is coloured, not shown raw.
-    EXPECT_TRUE(
-        scanner_tab_state::notify_of_rx_command_output(scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
+    EXPECT_TRUE(show_main_tab_output(tabs, scan.extra_info(), "\x1b[1m\x1b[36mGloam\x1b[0m\n"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("[1m"), std::string::npos);
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("Gloam"), 0u);
     shot("command_output");
@@ -231,8 +236,7 @@ TEST_F(displays_gui_test, refresher_follows_the_model) {
     model.ships.apply_ship_pos(ships_.ships(0));
     refresher.ship_moved();
     EXPECT_EQ(labels(), "general scan|mining scan|show mining claim|leave orbit");
-    EXPECT_TRUE(
-        scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), "old output"));
+    EXPECT_TRUE(show_main_tab_output(tabs, tabs->main_tab()->state().tab_id(), "old output"));
     EXPECT_EQ(tabs->main_tab()->output()->ansi().plain_export().find("old output"), 0u);
     interstellar_scanner_display* free_map = tabs->star_map_tab()->display();
     tabs->scanner()->star_map()->view().image().get(model, 3.4, 4.6, 1, 200, 200, 20);
@@ -332,7 +336,7 @@ TEST_F(displays_gui_test, long_names_labels_and_outputs_show_whole_or_cut_with_a
     }
     std::string scan;
     for (int i = 1; i <= 200; i++) scan += "Scan line " + std::to_string(i) + "\n";
-    EXPECT_TRUE(scanner_tab_state::notify_of_rx_command_output(tabs->main_tab()->state().tab_id(), scan));
+    EXPECT_TRUE(show_main_tab_output(tabs, tabs->main_tab()->state().tab_id(), scan));
     wxTheApp->ProcessPendingEvents();
     const velk_textctrl_model& output = tabs->main_tab()->output()->model();
     EXPECT_TRUE(output.top_anchored());

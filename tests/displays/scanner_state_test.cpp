@@ -294,3 +294,36 @@ TEST(refresh_table_test, each_change_refreshes_its_windows_in_order) {
                                  step::rebuild_control_column, step::update_and_lay_out_tabs,
                                  step::rebuild_control_column, step::disconnect_clear_tabs}));
 }
+
+// At a large display text scale a line that does not fit side by side takes two rows, the right
+// text under the left one and against the right edge, and the bar asks for the row it needs.
+TEST(status_bar_paint, split_lines_take_two_rows_instead_of_cutting) {
+    const velk_glyph_set font = block_font();  // 6 x 10
+    status_bar_text text;
+    text.has_ship = true;
+    text.ship = "Ship: Starwind";               // 84 pixels
+    text.location = "System 8, 8 orbit 3 [0]";  // 138 pixels
+    text.state = "Docked";
+    text.detail = "Gloam 3 Orbital";
+    text.has_crew_line = true;
+    text.crew = "Crew: A";
+    text.room = "Bridge";
+    EXPECT_EQ(status_bar_rows(text, font, 400), 3);
+    EXPECT_EQ(status_bar_rows(text, font, 200), 4);  // 84 + 138 > 200 - 13
+    EXPECT_EQ(status_bar_rows(status_bar_text{}, font, 10), 3);
+
+    velk_bitmap bitmap(200, 40);
+    paint_status_bar(bitmap, text, font, true);
+    const velk_color black(0, 0, 0);
+    EXPECT_GT(bitmap.get_color(3, 0).red, 250);
+    EXPECT_EQ(bitmap.get_color(3 + 84, 5), black);            // the name whole, nothing after it
+    EXPECT_GT(bitmap.get_color(200 - 4 - 138, 15).red, 250);  // the location whole on row 2
+    EXPECT_GT(bitmap.get_color(195, 15).red, 250);
+    EXPECT_GT(bitmap.get_color(3, 25).red, 250);  // "Docked" on row 3
+    EXPECT_GT(bitmap.get_color(3, 35).red, 250);  // the crew line on row 4
+    // Without the rows, the same line is cut as before.
+    velk_bitmap three_rows(200, 30);
+    paint_status_bar(three_rows, text, font, true);
+    EXPECT_GT(three_rows.get_color(3, 25).red, 250);  // the crew line stays on row 3
+    EXPECT_EQ(compute_scanner_window_layout(300, 200, 10, 4).status_height, 40);
+}

@@ -10,6 +10,7 @@
 #include "displays/star_map_text.h"
 #include "displays/star_map_view.h"
 #include "tests/displays/star_map_fixture.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/core/velk_bitmap.h"
 
 namespace {
@@ -442,6 +443,10 @@ TEST_F(star_map_view_test, tab_centre_after_a_control_change) {
 TEST(star_map_layout_test, zoom_buttons_and_text_box_limits) {
     EXPECT_EQ(star_map_zoom_in_button(630, 500), (star_map_button_rect{595, 435, 25, 25}));
     EXPECT_EQ(star_map_zoom_out_button(630, 500), (star_map_button_rect{595, 465, 25, 25}));
+    set_display_text_scale_percent(200);  // the button font's "+" and "-" grow: so do the buttons
+    EXPECT_EQ(star_map_zoom_in_button(630, 500), (star_map_button_rect{560, 370, 50, 50}));
+    EXPECT_EQ(star_map_zoom_out_button(630, 500), (star_map_button_rect{560, 430, 50, 50}));
+    set_display_text_scale_percent(100);
     const struct {
         int preferred_width, preferred_height, width, height, box_width, box_height;
     } cases[] = {

@@ -108,3 +108,29 @@ TEST(velk_button_images, left_alignment_places_the_label_at_two) {
     EXPECT_EQ(images.normal.get_color(8, 3), label);
     EXPECT_NE(images.normal.get_color(9, 2), label);
 }
+
+TEST(velk_button_images, high_contrast_frames_every_state_two_pixels_wide) {
+    const velk_glyph_set font = solid_glyphs(4, 6);
+    const velk_button_theme* theme = find_button_theme(velk_high_contrast_theme);
+    ASSERT_NE(theme, nullptr);
+    EXPECT_TRUE(theme->strong_borders);
+    EXPECT_FALSE(find_button_theme(90)->strong_borders);
+    velk_button_image_set images;
+    velk_button_look look;
+    look.label = "X";
+    velk_build_button_images(images, 40, 20, look, *theme, font);
+    const velk_color white(255, 255, 255), yellow(255, 255, 0), black(0, 0, 0);
+    // The edge in the label's colour (the hover outline where the state has one), the fill black.
+    for (const velk_bitmap* image : {&images.normal, &images.disabled}) {
+        EXPECT_EQ(image->get_color(20, 0), image == &images.normal ? white : velk_color(0xb0, 0xb0, 0xb0));
+        EXPECT_EQ(image->get_color(20, 1), image->get_color(20, 0));
+        EXPECT_EQ(image->get_color(0, 10), image->get_color(20, 0));
+        EXPECT_EQ(image->get_color(38, 10), image->get_color(20, 0));
+        EXPECT_EQ(image->get_color(5, 5), black);
+    }
+    EXPECT_EQ(images.hover.get_color(20, 19), yellow);
+    EXPECT_EQ(images.hover.get_color(19, 9), label_pixel(yellow));
+    // Pressed: black on yellow, framed in black.
+    EXPECT_EQ(images.pressed.get_color(5, 5), yellow);
+    EXPECT_EQ(images.pressed.get_color(20, 0), black);
+}

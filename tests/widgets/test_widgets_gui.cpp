@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "tests/support/pump_until.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/core/velk_clipboard.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/wx/main_focus.h"
@@ -21,7 +23,6 @@
 #include "widgets/wx/velk_image_button.h"
 #include "widgets/wx/velk_wx_bitmap.h"
 #include "widgets/wx/velk_wx_clipboard.h"
-#include "tests/support/pump_until.h"
 
 namespace {
 
@@ -224,6 +225,39 @@ TEST_F(gui_test, fonts_render_glyphs_and_ignore_an_unchanged_size) {
     EXPECT_EQ(listener.text_changes, 1);
     EXPECT_GT(font->glyph_width('W'), old_width);
     set_text_font_size(9);
+    velk_unregister_widget(&listener);
+}
+
+// Owner-drawn texts follow the main font: at twice its default size the button font doubles and the
+// owner-drawn rows (action buttons, the control-change column) grow at least as much as its lines,
+// so a label fits its row as at 100 %; the size the player chose for buttons is what is reported
+// and kept, not the grown one.
+TEST_F(gui_test, the_button_font_follows_the_main_font_at_200_percent) {
+    struct font_listener : velk_widget_listener {
+        int button_changes = 0;
+        void on_button_font_changed() override { ++button_changes; }
+    } listener;
+    velk_register_widget(&listener);
+    const int chosen = get_button_font_size();
+    ASSERT_EQ(get_text_font_size(), default_text_font_points);
+    int width = 0, line_at_100 = 0;
+    get_button_font()->text_extent("show mining claim", &width, &line_at_100);
+    set_text_font_size(18);
+    EXPECT_EQ(display_text_scale_percent(), 200);
+    EXPECT_EQ(get_button_font()->GetPointSize(), 2 * chosen);
+    EXPECT_EQ(get_button_font_size(), chosen);
+    EXPECT_EQ(button_font_as_chosen().GetPointSize(), chosen);
+    EXPECT_EQ(listener.button_changes, 1);
+    int line_at_200 = 0;
+    get_button_font()->text_extent("show mining claim", &width, &line_at_200);
+    EXPECT_LE(line_at_200 * 16, display_scaled(16) * line_at_100 + 16);
+    set_button_font_size(12);
+    EXPECT_EQ(get_button_font()->GetPointSize(), 24);
+    set_text_font_size(7);  // a smaller main text never shrinks the buttons below their own size
+    EXPECT_EQ(display_text_scale_percent(), 100);
+    EXPECT_EQ(get_button_font()->GetPointSize(), 12);
+    set_button_font_size(chosen);
+    set_text_font_size(default_text_font_points);
     velk_unregister_widget(&listener);
 }
 

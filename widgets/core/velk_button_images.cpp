@@ -73,6 +73,12 @@ void draw_image(velk_bitmap& image, int width, int height, const image_recipe& r
     if (recipe.outline >= 0) {
         image.draw_outline(theme.colors[recipe.outline]);
     }
+    if (theme.strong_borders) {
+        const velk_color edge = theme.colors[recipe.outline >= 0 ? recipe.outline : recipe.label];
+        image.draw_frame(velk_bitmap::frame_all, edge);  // two pixels at the sides, one above and below
+        image.draw_line(0, 1, width - 1, 1, edge);
+        image.draw_line(0, height - 2, width - 1, height - 2, edge);
+    }
     velk_draw_button_label(image, font, look.label, look.alignment, theme.colors[recipe.label]);
 }
 

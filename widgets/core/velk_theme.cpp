@@ -16,7 +16,9 @@ struct button_theme_row {
     uint32_t slots[theme_slot_count];
 };
 
-constexpr button_theme_row button_theme_rows[velk_theme_count] = {
+constexpr int table_size = velk_theme_count + 1;  // the menu's nine, then high contrast
+
+constexpr button_theme_row button_theme_rows[table_size] = {
     {0, "yellow", {0xc0c000, 0x606060, 0xffffff, 0xc0c000, 0x404040, 0xffffff, 0x303030,
                    0xffffff, 0xffff00, 0x404040, 0xffffff, 0x808000, 0x303030, 0xc0c0c0,
                    0x303030, 0xffffff, 0xc0c000, 0x202020, 0xffffff, 0x202020, 0x606060}},
@@ -44,6 +46,11 @@ constexpr button_theme_row button_theme_rows[velk_theme_count] = {
     {90, "grey", {0xc0c0c0, 0x505050, 0xffffff, 0x808080, 0x404040, 0xffffff, 0x303030,
                   0xffffff, 0x808080, 0x404040, 0xffffff, 0x404040, 0x202020, 0xc0c0c0,
                   0x303030, 0xffffff, 0x606060, 0x202020, 0xffffff, 0x202020, 0x606060}},
+    // White and yellow on black; pressed buttons turn black on yellow; disabled ones stay legible.
+    {velk_high_contrast_theme, "contrast", {0xffff00, 0x000000, 0xffffff, 0xffff00, 0x000000, 0xffff00,
+                                            0x000000, 0xffff00, 0xffffff, 0x000000, 0xffffff, 0xffffff,
+                                            0xffff00, 0x000000, 0xffff00, 0x000000, 0xffffff, 0xffff00,
+                                            0x000000, 0x000000, 0xb0b0b0}},
 };
 
 struct background_theme_row {
@@ -52,26 +59,32 @@ struct background_theme_row {
     uint32_t a, b, c;
 };
 
-constexpr background_theme_row background_theme_rows[velk_theme_count] = {
-    {0, "yellow", 0x505000, 0x383800, 0x202000},  {1, "blue", 0x000060, 0x000040, 0x000020},
-    {2, "red", 0x500000, 0x380000, 0x200000},     {40, "brown", 0x502010, 0x381810, 0x201008},
-    {50, "ygreen", 0x305000, 0x203800, 0x102000}, {60, "green", 0x005000, 0x003000, 0x002000},
-    {70, "cyan", 0x003850, 0x002840, 0x001830},   {80, "purple", 0x500050, 0x380038, 0x200020},
+constexpr background_theme_row background_theme_rows[table_size] = {
+    {0, "yellow", 0x505000, 0x383800, 0x202000},
+    {1, "blue", 0x000060, 0x000040, 0x000020},
+    {2, "red", 0x500000, 0x380000, 0x200000},
+    {40, "brown", 0x502010, 0x381810, 0x201008},
+    {50, "ygreen", 0x305000, 0x203800, 0x102000},
+    {60, "green", 0x005000, 0x003000, 0x002000},
+    {70, "cyan", 0x003850, 0x002840, 0x001830},
+    {80, "purple", 0x500050, 0x380038, 0x200020},
     {90, "grey", 0x404040, 0x202020, 0x101010},
+    {velk_high_contrast_theme, "contrast", 0x000000, 0x000000, 0x000000},
 };
 
 constexpr int default_theme_index = 90;
 
 struct theme_tables {
-    velk_button_theme button[velk_theme_count];
-    velk_background_theme background[velk_theme_count];
+    velk_button_theme button[table_size];
+    velk_background_theme background[table_size];
     const velk_button_theme* current_button = nullptr;
     int current_background = 0;   // position in `background`
     int style = background_none;  // shared by all background themes
 
     theme_tables() {
-        for (int i = 0; i < velk_theme_count; ++i) {
+        for (int i = 0; i < table_size; ++i) {
             button[i].index = button_theme_rows[i].index;
+            button[i].strong_borders = button_theme_rows[i].index == velk_high_contrast_theme;
             button[i].name = button_theme_rows[i].name;
             for (int s = 0; s < theme_slot_count; ++s) {
                 button[i].colors[s] = velk_color::from_rgb(button_theme_rows[i].slots[s]);
@@ -98,7 +111,7 @@ struct theme_tables {
         return nullptr;
     }
     int find_background(int index) const {
-        for (int i = 0; i < velk_theme_count; ++i) {
+        for (int i = 0; i < table_size; ++i) {
             if (background[i].index == index) {
                 return i;
             }

@@ -38,6 +38,9 @@ struct velk_button_theme {
     velk_color colors[theme_slot_count];
     int index = 0;
     const char* name = "";
+    // Every button framed two pixels wide in its label's colour, whatever its state: for players
+    // who cannot find a button's edge by its shading.
+    bool strong_borders = false;
 };
 
 // The background styles, the values of the configuration key theme_bg_setting.
@@ -62,6 +65,9 @@ struct velk_background_theme {
 // The nine theme indices in table order, and their number.
 constexpr int velk_theme_count = 9;
 extern const int velk_theme_indices[velk_theme_count];
+// The high-contrast theme for low vision (white and yellow on black, strong borders), both a button
+// and a background theme, outside the nine colour themes of the menus' radio groups.
+constexpr int velk_high_contrast_theme = 100;
 
 // Button themes. The tables are made on first use with grey (90) current.
 const velk_button_theme& get_button_theme();

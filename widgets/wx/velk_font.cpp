@@ -11,6 +11,7 @@
 #endif
 
 #include "foundation/log.h"
+#include "widgets/core/display_text_scale.h"
 #include "widgets/core/utf8_text.h"
 #include "widgets/core/velk_widget_registry.h"
 
@@ -109,6 +110,9 @@ bool some_font_has(uint32_t code_point) {
 
 velk_font* button_font = nullptr;
 velk_font* text_font = nullptr;
+// The button font's size as the player chose it; the font itself is that grown by the display text
+// scale (widgets/core/display_text_scale.h).
+int button_points_chosen = default_text_font_points;
 
 }  // namespace
 
@@ -218,6 +222,9 @@ bool velk_font::change_point_size(int points) {
 velk_font* get_button_font() {
     if (!button_font) {
         button_font = new velk_font();
+        button_points_chosen = button_font->GetPointSize();
+        button_font->change_point_size(
+            scaled_button_points(button_points_chosen, display_text_scale_percent()));
     }
     return button_font;
 }
@@ -229,6 +236,18 @@ velk_font* get_text_font() {
     return text_font;
 }
 
+namespace {
+// The owner-drawn texts follow the main font: a new main size sets the scale, and the button font
+// grows or shrinks with it.
+void follow_text_font() {
+    set_display_text_scale_percent(display_text_scale_for(get_text_font()->GetPointSize()));
+    if (get_button_font()->change_point_size(
+            scaled_button_points(button_points_chosen, display_text_scale_percent()))) {
+        broadcast_button_font_changed();
+    }
+}
+}  // namespace
+
 void set_text_font_size(int points) {
     if (points < 1) {
         if (log_level > 1) {
@@ -238,6 +257,7 @@ void set_text_font_size(int points) {
     }
     if (get_text_font()->change_point_size(points)) {
         broadcast_text_font_changed();
+        follow_text_font();
     }
 }
 
@@ -248,7 +268,9 @@ void set_button_font_size(int points) {
         }
         return;
     }
-    if (get_button_font()->change_point_size(points)) {
+    velk_font* font = get_button_font();
+    button_points_chosen = points;
+    if (font->change_point_size(scaled_button_points(points, display_text_scale_percent()))) {
         broadcast_button_font_changed();
     }
 }
@@ -258,7 +280,8 @@ int get_text_font_size() {
 }
 
 int get_button_font_size() {
-    return get_button_font()->GetPointSize();
+    get_button_font();
+    return button_points_chosen;
 }
 
 void set_text_font(const wxFont& font) {
@@ -267,14 +290,25 @@ void set_text_font(const wxFont& font) {
     }
     get_text_font()->copy_font(font);
     broadcast_text_font_changed();
+    follow_text_font();
 }
 
 void set_button_font(const wxFont& font) {
     if (!font.IsOk()) {
         return;
     }
-    get_button_font()->copy_font(font);
+    velk_font* button = get_button_font();
+    button_points_chosen = font.GetPointSize();
+    wxFont scaled(font);
+    scaled.SetPointSize(scaled_button_points(button_points_chosen, display_text_scale_percent()));
+    button->copy_font(scaled);
     broadcast_button_font_changed();
+}
+
+wxFont button_font_as_chosen() {
+    wxFont chosen(*get_button_font());
+    chosen.SetPointSize(get_button_font_size());
+    return chosen;
 }
 
 void set_compact(int compact) {
@@ -286,4 +320,6 @@ void velk_fonts_reset() {
     delete button_font;
     delete text_font;
     button_font = text_font = nullptr;
+    button_points_chosen = default_text_font_points;
+    set_display_text_scale_percent(100);
 }

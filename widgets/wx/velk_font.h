@@ -32,14 +32,19 @@ class velk_font : public wxFont, public velk_glyph_set {
 velk_font* get_button_font();
 velk_font* get_text_font();
 
-// No-op when unchanged; otherwise resize, rebuild and broadcast the matching font change.
+// No-op when unchanged; otherwise resize, rebuild and broadcast the matching font change. The
+// button font is drawn at the player's size grown by the display text scale, which follows the
+// main font (widgets/core/display_text_scale.h): a change of the main font may change it too.
 void set_text_font_size(int points);
 void set_button_font_size(int points);
 int get_text_font_size();
+// The button font's size as the player chose it (before the display text scale).
 int get_button_font_size();
 // Copy the font, rebuild and broadcast.
 void set_text_font(const wxFont& font);
 void set_button_font(const wxFont& font);
+// The button font at the size the player chose: what the configuration keeps and the chooser shows.
+wxFont button_font_as_chosen();
 // Stores the line-spacing adjustment on the text font and broadcasts text-font-changed.
 void set_compact(int compact);
 

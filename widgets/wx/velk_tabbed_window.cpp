@@ -68,8 +68,9 @@ void velk_tabbed_window_paging_button::rebuild_images() {
     up.draw_outline(white);
     up.draw_line(3, 3, w - 4, h - 4, white);
     down.Clear(theme.colors[theme_toggle_pressed_fill]);
-    down.draw_outline(light_grey);
-    down.draw_line(3, h - 4, w - 4, 3, light_grey);
+    const velk_color down_ink = theme.strong_borders ? theme.colors[theme_toggle_pressed_label] : light_grey;
+    down.draw_outline(down_ink);
+    down.draw_line(3, h - 4, w - 4, 3, down_ink);
     set_image_normal(up);
     set_image_hover(up);
     set_image_pressed(down);
@@ -110,9 +111,13 @@ void velk_tabbed_window_tab_button::rebuild_images() {
     const velk_button_theme& theme = get_button_theme();
     velk_bitmap up =
         tab_image(w, h, theme.colors[theme_normal_fill], theme.colors[theme_normal_label], white, label_);
-    velk_bitmap marked =
-        tab_image(w, h, theme.colors[theme_toggle_pressed_fill], velk_color(255, 0, 0), grey, label_);
-    velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], light_grey, grey, label_);
+    // The tabs behind are drawn like pressed buttons; the high-contrast theme's pressed fill is
+    // light, so their labels take its pressed label (and a darker red) to stay legible.
+    const bool contrast = theme.strong_borders;
+    const velk_color marked_label = contrast ? velk_color(192, 0, 0) : velk_color(255, 0, 0);
+    const velk_color other_label = contrast ? theme.colors[theme_toggle_pressed_label] : light_grey;
+    velk_bitmap marked = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], marked_label, grey, label_);
+    velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], other_label, grey, label_);
     set_image_normal(up);
     set_image_hover(up);
     set_image_pressed(marked);
