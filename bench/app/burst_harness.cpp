@@ -264,10 +264,14 @@ int client(int argc, char** argv) {
         if (next_tick < now) next_tick = now;
         return true;
     };
+    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick
     auto pace = [&] {
         if (mw()->read_pass_wanted()) return;
         uint64_t now = monotonic_ns();
-        if (now < next_tick) usleep(useconds_t((next_tick - now) / 1000));
+        if (now < next_tick) {
+            usleep(useconds_t((next_tick - now) / 1000));
+            paced_ns += monotonic_ns() - now;
+        }
     };
     while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() && mw()->status_text() == "connected")) {
         if (monotonic_ns() > deadline) {
@@ -280,6 +284,7 @@ int client(int argc, char** argv) {
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
+    paced_ns = 0;
     bool done = false;
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
         pump_once(&times, timers_due());
@@ -299,6 +304,10 @@ int client(int argc, char** argv) {
                 static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
     const velk_text_store& store = display->model().store();
+    uint64_t in_iterations = 0;
+    for (uint64_t each : times.whole_ns) in_iterations += each;
+    std::printf("time in iterations %.1f ms, asleep waiting for a tick %.1f ms\n", double(in_iterations) / 1e6,
+                double(paced_ns) / 1e6);
     std::printf("client cpu during burst %.3f s\n", cpu);
     std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
                 static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());
