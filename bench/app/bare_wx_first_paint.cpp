@@ -13,12 +13,14 @@ namespace {
 unsigned long long realtime_ns() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<unsigned long long>(now.tv_sec) * 1000000000ull + static_cast<unsigned long long>(now.tv_nsec);
+    return static_cast<unsigned long long>(now.tv_sec) * 1000000000ull +
+           static_cast<unsigned long long>(now.tv_nsec);
 }
 
 class first_paint_frame : public wxFrame {
-public:
-    first_paint_frame() : wxFrame(nullptr, wxID_ANY, "bare_wx_first_paint", wxDefaultPosition, wxSize(800, 600)) {
+  public:
+    first_paint_frame()
+        : wxFrame(nullptr, wxID_ANY, "bare_wx_first_paint", wxDefaultPosition, wxSize(800, 600)) {
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
             dc.Clear();
@@ -31,12 +33,12 @@ public:
         });
     }
 
-private:
+  private:
     bool painted_ = false;
 };
 
 class first_paint_app : public wxApp {
-public:
+  public:
     bool OnInit() override {
         (new first_paint_frame)->Show();
         return true;

@@ -72,8 +72,9 @@ int serve(int argc, char** argv) {
                 std::string text;
                 while (sent + text.size() < due) {
                     text += "\x1b[1m\x1b[3" + std::to_string(line % 7 + 1) + "m" + "Sector " +
-                            std::to_string(line % 977) + ": \x1b[0mthe freighter Starwind reports cargo line " +
-                            std::to_string(line) + " of the manifest\n";
+                            std::to_string(line % 977) +
+                            ": \x1b[0mthe freighter Starwind reports cargo line " + std::to_string(line) +
+                            " of the manifest\n";
                     ++line;
                 }
                 velk_client_rpc::text_block block;
@@ -90,8 +91,12 @@ int serve(int argc, char** argv) {
 
 // --- client --------------------------------------------------------------------------------------
 
-velk_wx* app() { return static_cast<velk_wx*>(wxTheApp); }
-velk_mw* mw() { return app() != nullptr ? app()->main_window() : nullptr; }
+velk_wx* app() {
+    return static_cast<velk_wx*>(wxTheApp);
+}
+velk_mw* mw() {
+    return app() != nullptr ? app()->main_window() : nullptr;
+}
 
 // Set by the entry's text event, then by the end of its first paint after that.
 bool text_changed = false;
@@ -173,7 +178,8 @@ int client(int argc, char** argv) {
     }
     loop_driver loop;
     const uint64_t deadline = monotonic_ns() + 60ull * 1000000000ull;
-    while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() && mw()->status_text() == "connected")) {
+    while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() &&
+             mw()->status_text() == "connected")) {
         if (monotonic_ns() > deadline) {
             std::fprintf(stderr, "client: not connected\n");
             return 1;
@@ -187,7 +193,8 @@ int client(int argc, char** argv) {
         text_changed = true;
         event.Skip();
     });
-    g_signal_connect_after(static_cast<GtkWidget*>(entry->GetHandle()), "draw", G_CALLBACK(after_entry_draw), nullptr);
+    g_signal_connect_after(static_cast<GtkWidget*>(entry->GetHandle()), "draw", G_CALLBACK(after_entry_draw),
+                           nullptr);
     // The X focus follows the pointer without a window manager: the pointer rests on the entry.
     wxUIActionSimulator keyboard;
     mw()->Raise();
@@ -229,9 +236,11 @@ int client(int argc, char** argv) {
     std::printf("key press to echo painted: median %.3f ms  p99 %.3f ms  max %.3f ms\n",
                 double(percentile(latencies, 0.5)) / 1e6, double(percentile(latencies, 0.99)) / 1e6,
                 double(percentile(latencies, 1.0)) / 1e6);
-    std::printf("  of which: press to the entry's text change median %.3f ms  p99 %.3f ms; the press call itself median %.3f ms\n",
-                double(percentile(to_text, 0.5)) / 1e6, double(percentile(to_text, 0.99)) / 1e6,
-                double(percentile(press_calls, 0.5)) / 1e6);
+    std::printf(
+        "  of which: press to the entry's text change median %.3f ms  p99 %.3f ms; the press call itself "
+        "median %.3f ms\n",
+        double(percentile(to_text, 0.5)) / 1e6, double(percentile(to_text, 0.99)) / 1e6,
+        double(percentile(press_calls, 0.5)) / 1e6);
     std::printf("client cpu while typing %.3f s\n", cpu);
     std::fflush(stdout);
     _exit(latencies.empty() ? 1 : 0);
