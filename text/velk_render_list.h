@@ -71,7 +71,8 @@ class velk_render_list {
 #pragma pack(pop)
     static uint32_t pack(const velk_render_state& s, bool gap) {
         // 2 blink, 4 bright, 8 dim, 16 reverse; anything else packs as none.
-        const uint32_t flag_index = s.flags == 2 ? 1 : s.flags == 4 ? 2 : s.flags == 8 ? 3 : s.flags == 16 ? 4 : 0;
+        static constexpr unsigned char index_of[17] = {0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4};
+        const uint32_t flag_index = unsigned(s.flags) <= 16 ? index_of[s.flags] : 0;
         const uint32_t code_index = s.code >= '1' && s.code <= '7' ? uint32_t(s.code - '0') : 0;
         return (s.rgb & 0xffffff) | (flag_index << 24) | (code_index << 27) | (gap ? 1u << 30 : 0);
     }

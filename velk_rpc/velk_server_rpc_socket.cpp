@@ -9,9 +9,9 @@ namespace {
 constexpr int socket_module = MODULE_SERVER_RPC_SOCKET;
 
 uint64_t steady_ns() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 }  // namespace
 

@@ -105,7 +105,8 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
     std::function<void(velk_server_rpc_socket*)> accepted_callback_;
     std::function<void(velk_server_rpc_socket*, const char*)> closed_callback_;
     std::unique_ptr<char[]> read_buffer_;
-    read_pass_budget read_budget_{pass_time_target_ns, least_read_per_pass, read_budget_per_pass, read_buffer_size};
+    read_pass_budget read_budget_{pass_time_target_ns, least_read_per_pass, read_budget_per_pass,
+                                  read_buffer_size};
     uint64_t pass_started_ns_ = 0;
     uint64_t pass_bytes_ = 0;
     uint64_t created_seconds_;

@@ -110,7 +110,7 @@ TEST(received_text_scanner, a_control_byte_is_found_wherever_it_lies) {
         char byte;
         const char* event;
         bool kept;
-    } controls[] = {{'\x07', "B", false}, {'\0', "", false}, {'\x06', "", true},
+    } controls[] = {{'\x07', "B", false}, {'\0', "", false},  {'\x06', "", true},
                     {'\x08', "", true},   {'\xfe', "", true}, {'\x01', "", true}};
     for (const auto& control : controls) {
         for (size_t length = 1; length <= 20; ++length) {
@@ -123,7 +123,8 @@ TEST(received_text_scanner, a_control_byte_is_found_wherever_it_lies) {
                 std::string expected_text = bytes;
                 if (!control.kept)
                     expected_text.erase(at, 1);
-                EXPECT_EQ(sink.all_text(), expected_text) << int(control.byte) << " at " << at << " of " << length;
+                EXPECT_EQ(sink.all_text(), expected_text)
+                    << int(control.byte) << " at " << at << " of " << length;
                 EXPECT_EQ(sink.events.find('B') != std::string::npos, *control.event == 'B')
                     << int(control.byte) << " at " << at << " of " << length;
             }
