@@ -103,6 +103,25 @@ bool text_changed = false;
 uint64_t text_changed_ns = 0;
 uint64_t echo_painted_ns = 0;
 
+// The main display's draws between the text change and the echo's paint: their time is part of the
+// wait when they come in the same frame.
+uint64_t display_draw_started_ns = 0;
+uint64_t display_draw_in_wait_ns = 0;
+
+uint64_t display_draws_seen = 0;
+
+gboolean before_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    ++display_draws_seen;
+    display_draw_started_ns = monotonic_ns();
+    return FALSE;
+}
+
+gboolean after_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    if (text_changed && echo_painted_ns == 0)
+        display_draw_in_wait_ns += monotonic_ns() - display_draw_started_ns;
+    return FALSE;
+}
+
 gboolean after_entry_draw(GtkWidget*, cairo_t*, gpointer) {
     if (text_changed && echo_painted_ns == 0)
         echo_painted_ns = monotonic_ns();
@@ -195,6 +214,9 @@ int client(int argc, char** argv) {
     });
     g_signal_connect_after(static_cast<GtkWidget*>(entry->GetHandle()), "draw", G_CALLBACK(after_entry_draw),
                            nullptr);
+    auto* display = static_cast<GtkWidget*>(mw()->text().main_display_window()->GetHandle());
+    g_signal_connect(display, "draw", G_CALLBACK(before_display_draw), nullptr);
+    g_signal_connect_after(display, "draw", G_CALLBACK(after_display_draw), nullptr);
     // The X focus follows the pointer without a window manager: the pointer rests on the entry.
     wxUIActionSimulator keyboard;
     mw()->Raise();
@@ -207,7 +229,7 @@ int client(int argc, char** argv) {
 
     Display* x_display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     std::mt19937 rng(7);
-    std::vector<uint64_t> latencies, to_text, press_calls;
+    std::vector<uint64_t> latencies, to_text, press_calls, display_draws;
     int lost = 0;
     double cpu_start = harness::cpu_seconds();
     for (int k = 0; k < keys; ++k) {
@@ -219,6 +241,7 @@ int client(int argc, char** argv) {
         }
         text_changed = false;
         echo_painted_ns = 0;
+        display_draw_in_wait_ns = 0;
         const uint64_t pressed = monotonic_ns();
         press_letter(x_display, char('a' + k % 26));
         press_calls.push_back(monotonic_ns() - pressed);
@@ -230,6 +253,7 @@ int client(int argc, char** argv) {
         }
         latencies.push_back(echo_painted_ns - pressed);
         to_text.push_back(text_changed_ns - pressed);
+        display_draws.push_back(display_draw_in_wait_ns);
     }
     const double cpu = harness::cpu_seconds() - cpu_start;
     std::printf("keys %d  echoed %zu  not echoed within 2 s %d\n", keys, latencies.size(), lost);
@@ -241,6 +265,10 @@ int client(int argc, char** argv) {
         "median %.3f ms\n",
         double(percentile(to_text, 0.5)) / 1e6, double(percentile(to_text, 0.99)) / 1e6,
         double(percentile(press_calls, 0.5)) / 1e6);
+    std::printf(
+        "  the main display's drawing between the text change and the echo: median %.3f ms  p99 %.3f ms\n",
+        double(percentile(display_draws, 0.5)) / 1e6, double(percentile(display_draws, 0.99)) / 1e6);
+    std::printf("main display draws %llu\n", static_cast<unsigned long long>(display_draws_seen));
     std::printf("client cpu while typing %.3f s\n", cpu);
     std::fflush(stdout);
     _exit(latencies.empty() ? 1 : 0);
