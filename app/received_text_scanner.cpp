@@ -1,8 +1,13 @@
 #include "app/received_text_scanner.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "text/velk_byte_scan.h"
+
 namespace {
 constexpr unsigned char IAC = 255;
-constexpr unsigned char BELL = 7;
 constexpr unsigned char OPTION_ECHO = 1;
 constexpr unsigned char CMD_WILL = 251;
 constexpr unsigned char CMD_DONT = 254;
@@ -16,8 +21,33 @@ void received_text_scanner::flush(received_text_sink& sink) {
     }
 }
 
+// The first byte in [p, end) that is not plain text: 0 (dropped), BELL or IAC. Eight bytes at a time:
+// game text is almost all plain, and a burst carries megabytes of it.
+const unsigned char* received_text_scanner::plain_run_end(const unsigned char* p, const unsigned char* end) {
+    return velk_byte_scan::find_flagged(p, p, end, [](uint64_t x) {
+        using velk_byte_scan::highs;
+        using velk_byte_scan::ones;
+        auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+        return zero_byte(x) | zero_byte(x ^ (ones * BELL)) | zero_byte(~x);
+    });
+}
+
 void received_text_scanner::process(const unsigned char* bytes, size_t length, received_text_sink& sink) {
     for (size_t i = 0; i < length; ++i) {
+        if (state_ == STATE_TEXT) {
+            // Plain bytes up to the next control byte go into the buffer in pieces.
+            const size_t run_end = size_t(plain_run_end(bytes + i, bytes + length) - bytes);
+            while (i < run_end) {
+                const size_t take = std::min(run_end - i, BUFFER_SIZE - used_);
+                std::memcpy(buffer_ + used_, bytes + i, take);
+                used_ += take;
+                i += take;
+                if (used_ == BUFFER_SIZE)
+                    flush(sink);
+            }
+            if (i == length)
+                break;
+        }
         unsigned char byte = bytes[i];
         switch (state_) {
             case STATE_COMMAND:

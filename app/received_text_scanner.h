@@ -26,6 +26,8 @@ class received_text_scanner {
     int state() const { return state_; }
 
   private:
+    static constexpr unsigned char BELL = 7;
+    static const unsigned char* plain_run_end(const unsigned char* p, const unsigned char* end);
     void flush(received_text_sink& sink);
 
     int state_ = STATE_TEXT;

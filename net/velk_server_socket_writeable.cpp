@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/log.h"
@@ -323,6 +324,8 @@ void velk_server_socket_writeable::write_ready() {
             requeued = buffer->next;
             buffer->next = nullptr;
         } else {
+            if (write_in_place())
+                return;
             buffer = get_next_outgoing_buffer();
         }
         if (buffer == nullptr) {
@@ -339,12 +342,58 @@ void velk_server_socket_writeable::write_ready() {
             requeue_outgoing_frame(buffer);
             return;
         }
-        ++write_count;
-        write_bytes += buffer->length;
-        ++buffers_written_total;
-        bytes_written_total += buffer->length;
+        count_written(buffer->length);
         velk_socket_buffer::release(buffer);
     }
+}
+
+void velk_server_socket_writeable::count_written(size_t bytes) {
+    ++write_count;
+    write_bytes += bytes;
+    ++buffers_written_total;
+    bytes_written_total += bytes;
+}
+
+bool velk_server_socket_writeable::write_in_place() {
+    size_t waiting = 0;
+    const char* data = peek_outgoing(&waiting);
+    if (data == nullptr || waiting == 0)
+        return false;
+    // Up to this much per write: a fast peer still lets the pass end.
+    constexpr size_t most_per_write = 256 * 1024;
+    for (int round = 0; round < 8 && data != nullptr && waiting > 0; ++round) {
+        const size_t length = in_place_retry_length != 0 ? std::min(in_place_retry_length, waiting)
+                                                         : std::min(waiting, most_per_write);
+        int result = 0;
+        if (ssl != nullptr) {
+            ERR_clear_error();
+            result = SSL_write(ssl, data, static_cast<int>(length));
+            if (result <= 0) {
+                // Would block, or broken: the read side and the channel notice a broken stream.
+                in_place_retry_length = length;
+                return true;
+            }
+        } else {
+            result = net.send(data, static_cast<int>(length));
+            if (result == NET_ERR_INTERRUPTED)
+                continue;
+            if (result == NET_ERR_WOULD_BLOCK)
+                return true;
+            if (result < 0) {
+                transport_failed("write failed");
+                return true;
+            }
+        }
+        in_place_retry_length = 0;
+        consume_outgoing(static_cast<size_t>(result));
+        count_written(static_cast<size_t>(result));
+        if (static_cast<size_t>(result) < length)
+            return true;  // the socket is full
+        data = peek_outgoing(&waiting);
+    }
+    if (data == nullptr || waiting == 0)
+        mark_outqueue_empty();
+    return true;
 }
 
 void velk_server_socket_writeable::requeue_outgoing_frame(velk_socket_buffer* buffer) {

@@ -9,6 +9,7 @@
 // Reason texts handed to the slots (close and failure reasons) live only for the call; a subclass
 // that keeps one copies it. A close never frees the socket: the registry destroys it later.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "net/velk_server_socket.h"
@@ -50,6 +51,14 @@ class velk_server_socket_writeable : public velk_server_socket {
     virtual const char* get_failure_reason() = 0;
     // The next buffer to write, or null when the output is empty. The socket releases it.
     virtual velk_socket_buffer* get_next_outgoing_buffer() = 0;
+    // Output that lies in one piece (the RPC stream's send queue once in data mode) is written from
+    // where it lies, without a copy into socket buffers: peek_outgoing gives it (null: none, or not
+    // in one piece; the buffers above are used then) and consume_outgoing drops what went out.
+    virtual const char* peek_outgoing(size_t* size) {
+        *size = 0;
+        return nullptr;
+    }
+    virtual void consume_outgoing(size_t n) {}
     // Readable while connected: the subclass reads with read_fd_raw.
     virtual void read_connected() = 0;
     virtual void write_ready();
@@ -93,6 +102,8 @@ class velk_server_socket_writeable : public velk_server_socket {
     bool tls_required = false;
     int32_t in_close = 0;
     velk_socket_buffer* requeued = nullptr;
+    // A TLS write from peek_outgoing that would block is repeated with the same length.
+    size_t in_place_retry_length = 0;
 
   protected:
     // Connect steps shared by check_connection and a readable/writable event in state 1.
@@ -102,6 +113,9 @@ class velk_server_socket_writeable : public velk_server_socket {
     void ssl_try_connect();
     void ssl_try_accept();
     void mark_outqueue_empty();
+    // Writes peek_outgoing's bytes; false when there were none to write.
+    bool write_in_place();
+    void count_written(size_t bytes);
     void requeue_outgoing_frame(velk_socket_buffer* buffer);
     // One read attempt; -1 means stop reading (nothing more now, or failed).
     int read_once(char* buffer, int size);

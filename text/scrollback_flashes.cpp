@@ -15,11 +15,6 @@ scrollback_flashes::~scrollback_flashes() {
     for (tick_timer* t : blink_timers_) t->destroy();
 }
 
-void scrollback_flashes::set_default_background(velk_color background) {
-    background_ = background;
-    default_background_ = background;
-}
-
 void scrollback_flashes::parse_colorflash(const char* text) {
     int64_t total = effects_.parse(text);
     if (total <= 0)

@@ -23,7 +23,10 @@ class scrollback_flashes {
     scrollback_flashes& operator=(const scrollback_flashes&) = delete;
 
     // The background without a flash; the current one becomes it too.
-    void set_default_background(velk_color background);
+    void set_default_background(velk_color background) {
+        background_ = background;
+        default_background_ = background;
+    }
     velk_color default_background() const { return default_background_; }
     // The background the text sits on now.
     velk_color background() const { return background_; }

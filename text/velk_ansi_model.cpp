@@ -162,12 +162,13 @@ void velk_ansi_model::set_color_display_mode(int mode) {
 }
 
 void velk_ansi_model::process_color_state_change() {
+    // The last state is always a good one, so a bad colour never returns here unreported.
+    if (flags_ == last_flags_ && code_ == last_code_)
+        return;
     if (code_ > 55 || (code_ != 0 && code_ < 49)) {
         log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code_);
         return;
     }
-    if (flags_ == last_flags_ && code_ == last_code_)
-        return;
     const uint32_t* palette = velk_current_palette();
     int base = code_ == 0 ? pal_ddefault : code_ == '7' ? pal_dwhite : 0;
     if (code_ != 0 && code_ != '7') {

@@ -9,22 +9,11 @@
 #include "text/velk_text_store.h"
 
 namespace {
-int flag_index(int flags) {
-    // 2 blink, 4 bright, 8 dim, 16 reverse; anything else packs as none.
-    static constexpr unsigned char index_of[17] = {0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4};
-    return unsigned(flags) <= 16 ? index_of[flags] : 0;
-}
 const int flag_values[8] = {0, 2, 4, 8, 16, 0, 0, 0};
 }  // namespace
 
 velk_render_list::velk_render_list(const velk_text_store& store) : store_(store) {
     clear();
-}
-
-uint32_t velk_render_list::pack(const velk_render_state& s, bool gap) {
-    uint32_t code_index = s.code >= '1' && s.code <= '7' ? uint32_t(s.code - '0') : 0;
-    return (s.rgb & 0xffffff) | (uint32_t(flag_index(s.flags)) << 24) | (code_index << 27) |
-           (gap ? 1u << 30 : 0);
 }
 
 velk_render_state velk_render_list::unpack(uint32_t attrs) {
@@ -60,24 +49,6 @@ void velk_render_list::note_foreign_text() {
     pending_begin_ = covered_end_ = store_.text_end();
     pending_text_ = false;
     adds_seen_ = store_.add_count();
-}
-
-bool velk_render_list::flush(const velk_render_state& state) {
-    sync_generation();
-    if (!pending_text_)
-        return false;
-    entries_.push_back(entry{covered_end_, pack(state, false)});
-    pending_begin_ = covered_end_;
-    pending_text_ = false;
-    return true;
-}
-
-bool velk_render_list::pending_empty() const {
-    return !pending_text_;
-}
-
-void velk_render_list::set_pending_state(const velk_render_state& state) {
-    pending_attrs_ = pack(state, false);
 }
 
 namespace {

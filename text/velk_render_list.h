@@ -36,11 +36,21 @@ class velk_render_list {
         covered_end_ = store_.text_end();
     }
     // The state the pending run will be closed with if foreign text interrupts it.
-    void set_pending_state(const velk_render_state& state);
+    void set_pending_state(const velk_render_state& state) { pending_attrs_ = pack(state, false); }
 
-    // Closes the pending run with `state`. False when there was nothing pending.
-    bool flush(const velk_render_state& state);
-    bool pending_empty() const;
+    // Closes the pending run with `state`. False when there was nothing pending. Inline: game text
+    // changes colour every few words.
+    bool flush(const velk_render_state& state) {
+        if (store_.generation() != generation_)
+            clear();
+        if (!pending_text_)
+            return false;
+        entries_.push_back(entry{covered_end_, pack(state, false)});
+        pending_begin_ = covered_end_;
+        pending_text_ = false;
+        return true;
+    }
+    bool pending_empty() const { return !pending_text_; }
 
     void clear();
     size_t size() const { return entries_.size(); }
@@ -59,7 +69,13 @@ class velk_render_list {
         uint32_t attrs;  // rgb | flag index << 24 | code index << 27 | gap << 30
     };
 #pragma pack(pop)
-    static uint32_t pack(const velk_render_state& s, bool gap);
+    static uint32_t pack(const velk_render_state& s, bool gap) {
+        // 2 blink, 4 bright, 8 dim, 16 reverse; anything else packs as none.
+        static constexpr unsigned char index_of[17] = {0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 4};
+        const uint32_t flag_index = unsigned(s.flags) <= 16 ? index_of[s.flags] : 0;
+        const uint32_t code_index = s.code >= '1' && s.code <= '7' ? uint32_t(s.code - '0') : 0;
+        return (s.rgb & 0xffffff) | (flag_index << 24) | (code_index << 27) | (gap ? 1u << 30 : 0);
+    }
     static velk_render_state unpack(uint32_t attrs);
     void sync_generation();
     void note_foreign_text();

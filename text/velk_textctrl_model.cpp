@@ -91,13 +91,6 @@ void velk_textctrl_model::set_colors(velk_color text_color, velk_color backgroun
     set_colors_locked(text_color, background);
 }
 
-void velk_textctrl_model::set_colors_locked(velk_color text_color, velk_color background) {
-    text_color_ = text_color;
-    store_.set_color(text_color.to_rgb());
-    flashes_.set_default_background(background);
-    full_redraw_ = true;
-}
-
 void velk_textctrl_model::clear_text() {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);

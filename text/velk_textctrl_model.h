@@ -69,7 +69,13 @@ class velk_textctrl_model {
             store_.append_plain_text(text, length);
     }
     void finish_text_locked();
-    void set_colors_locked(velk_color text_color, velk_color background);
+    // Rows keep the colours they were written in, and the renderer paints everything anew when the
+    // background changes: a colour change (every few words of game text) forces no full redraw.
+    void set_colors_locked(velk_color text_color, velk_color background) {
+        text_color_ = text_color;
+        store_.set_color(text_color.to_rgb());
+        flashes_.set_default_background(background);
+    }
 
     // Geometry. Font metrics: 256 advance widths and the line height; the client size is the
     // window's. Both relayout when the wrap width changes.

@@ -51,6 +51,13 @@ class velk_rpc_channel_authenticated {
     // Data frames, only in data mode; 1 queued, 0 dropped.
     int tx_send_block(const velk_frame_header& header, const void* payload, uint32_t size);
     uint32_t tx_get_bytes(void* buffer, uint32_t size) { return base_.tx_get_bytes(buffer, size); }
+    // In data mode the framed output lies in one piece: the socket writes it from where it lies and
+    // then consumes what went out. Null before data mode or when nothing waits.
+    const uint8_t* tx_peek(uint32_t* size) {
+        *size = state_ == state_data ? base_.framer().line_framer().tx_pending() : 0;
+        return *size > 0 ? base_.framer().line_framer().tx_peek() : nullptr;
+    }
+    void tx_consume(uint32_t n) { base_.framer().line_framer().tx_consume(n); }
     // Framed output waiting to be sent (once the negotiation has finished).
     bool tx_has_pending() { return base_.framer().line_framer().tx_pending() > 0; }
     uint64_t tx_pending_bytes() { return base_.framer().line_framer().tx_pending(); }

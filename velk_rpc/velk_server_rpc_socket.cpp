@@ -1,10 +1,18 @@
 #include "velk_rpc/velk_server_rpc_socket.h"
 
+#include <chrono>
+
 #include "net/velk_socket_buffer.h"
 #include "velk_rpc/rpc_notify.h"
 
 namespace {
 constexpr int socket_module = MODULE_SERVER_RPC_SOCKET;
+
+uint64_t steady_ns() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 }  // namespace
 
 velk_server_rpc_socket::velk_server_rpc_socket(int port, const vrk* own_key, int role,
@@ -38,10 +46,12 @@ const char* velk_server_rpc_socket::get_peer_name() {
 void velk_server_rpc_socket::read_connected() {
     // One read fills at most the read buffer, and a pass every 20 ms would then cap a connection at
     // about 12 MB/s; so keep reading while bytes wait, up to a budget that keeps the following process
-    // pass well inside the tick.
+    // pass within its time (the window runs the next pass at once while bytes are left).
     if (!read_buffer_)
         read_buffer_.reset(new char[read_buffer_size]);
-    int budget = read_budget_per_pass;
+    pass_started_ns_ = steady_ns();
+    pass_bytes_ = 0;
+    int budget = read_budget_.bytes();
     while (budget > 0) {
         const int space = channel_->rx_space();
         int wanted = space < 0 || space > read_buffer_size ? read_buffer_size : space;
@@ -57,6 +67,7 @@ void velk_server_rpc_socket::read_connected() {
         const int got = read_fd_raw(direct ? reinterpret_cast<char*>(direct) : read_buffer_.get(), wanted);
         if (got <= 0)
             return;
+        pass_bytes_ += static_cast<uint64_t>(got);
         if (direct)
             channel_->rx_commit(static_cast<uint32_t>(got));
         else
@@ -82,6 +93,17 @@ velk_socket_buffer* velk_server_rpc_socket::get_next_outgoing_buffer() {
     return buffer;
 }
 
+const char* velk_server_rpc_socket::peek_outgoing(size_t* size) {
+    uint32_t waiting = 0;
+    const uint8_t* data = channel_->tx_peek(&waiting);
+    *size = waiting;
+    return reinterpret_cast<const char*>(data);
+}
+
+void velk_server_rpc_socket::consume_outgoing(size_t n) {
+    channel_->tx_consume(static_cast<uint32_t>(n));
+}
+
 void velk_server_rpc_socket::process() {
     if (!channel_->in_data_mode())
         return;
@@ -92,6 +114,10 @@ void velk_server_rpc_socket::process() {
         interface_->rx_store_block(*header, payload, size);
     }
     move_outgoing_to_channel();
+    if (pass_bytes_ > 0) {
+        read_budget_.pass_done(pass_bytes_, static_cast<int64_t>(steady_ns() - pass_started_ns_));
+        pass_bytes_ = 0;
+    }
 }
 
 bool velk_server_rpc_socket::connect_overdue() const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "net/read_pass_budget.h"
 #include "net/velk_server_socket_writeable.h"
 #include "velk_rpc/velk_rpc_channel_authenticated.h"
 #include "velk_rpc/velk_rpc_channel_interface.h"
@@ -16,7 +17,11 @@
 class velk_server_rpc_socket : public velk_server_socket_writeable {
   public:
     static constexpr int read_buffer_size = 262144;
+    // A pass reads, decrypts and handles what it can in about pass_time_target_ns (read_pass_budget),
+    // between these bounds; the first pass of a connection reads one buffer.
     static constexpr int read_budget_per_pass = 4 * read_buffer_size;
+    static constexpr int least_read_per_pass = 32 * 1024;
+    static constexpr int64_t pass_time_target_ns = 4000000;
     // A client's whole connect (TCP, TLS, negotiation, authentication) must end within this many
     // seconds of the socket's creation; a peer that stalls any step is then reported as a failed
     // connect (start_connection_failed with "connect timed out") and the socket closes.
@@ -45,6 +50,8 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
                      int32_t* peer_average) override;
     const char* get_failure_reason() override;
     velk_socket_buffer* get_next_outgoing_buffer() override;
+    const char* peek_outgoing(size_t* size) override;
+    void consume_outgoing(size_t n) override;
     void read_connected() override;
     // After every keepalive ping; the default closes the transport when a ping failed.
     virtual void keepalive_result(bool failed, int observed, int observed_average, int peer,
@@ -98,5 +105,9 @@ class velk_server_rpc_socket : public velk_server_socket_writeable {
     std::function<void(velk_server_rpc_socket*)> accepted_callback_;
     std::function<void(velk_server_rpc_socket*, const char*)> closed_callback_;
     std::unique_ptr<char[]> read_buffer_;
+    read_pass_budget read_budget_{pass_time_target_ns, least_read_per_pass, read_budget_per_pass,
+                                  read_buffer_size};
+    uint64_t pass_started_ns_ = 0;
+    uint64_t pass_bytes_ = 0;
     uint64_t created_seconds_;
 };

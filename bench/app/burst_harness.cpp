@@ -168,6 +168,8 @@ struct pass_times {
     std::vector<uint64_t> tick_ns;   // run_window_tick: main-loop pass and chores
     std::vector<uint64_t> whole_ns;  // and the application tick, pending events, paint (Yield), idle
     uint64_t early_passes = 0;       // iterations run at once because input was left (no timer tick)
+    // The phases of every iteration, for finding where a long one went.
+    std::vector<uint64_t> app_tick_ns, events_ns, paint_ns, idle_pass_ns;
 };
 
 // One turn of the event loop as the toolkit runs it: the timers when due (application tick and
@@ -183,15 +185,22 @@ void pump_once(pass_times* times, bool timers_due) {
         tick_end = monotonic_ns();
     }
     wxTheApp->ProcessPendingEvents();
+    const uint64_t events_end = monotonic_ns();
     wxTheApp->Yield(true);
+    const uint64_t paint_end = monotonic_ns();
     // The idle event's work, as the main window runs it with its timers on.
     if (mw() != nullptr) mw()->run_idle_read_pass();
+    const uint64_t end = monotonic_ns();
     if (times != nullptr) {
         if (timers_due)
             times->tick_ns.push_back(tick_end - tick_start);
         else
             ++times->early_passes;
-        times->whole_ns.push_back(monotonic_ns() - start);
+        times->whole_ns.push_back(end - start);
+        times->app_tick_ns.push_back(tick_start - start);
+        times->events_ns.push_back(events_end - tick_end);
+        times->paint_ns.push_back(paint_end - events_end);
+        times->idle_pass_ns.push_back(end - paint_end);
     }
 }
 
@@ -255,10 +264,14 @@ int client(int argc, char** argv) {
         if (next_tick < now) next_tick = now;
         return true;
     };
+    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick
     auto pace = [&] {
         if (mw()->read_pass_wanted()) return;
         uint64_t now = monotonic_ns();
-        if (now < next_tick) usleep(useconds_t((next_tick - now) / 1000));
+        if (now < next_tick) {
+            usleep(useconds_t((next_tick - now) / 1000));
+            paced_ns += monotonic_ns() - now;
+        }
     };
     while (!(mw()->connection() != nullptr && mw()->connection()->is_connected() && mw()->status_text() == "connected")) {
         if (monotonic_ns() > deadline) {
@@ -271,6 +284,7 @@ int client(int argc, char** argv) {
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
+    paced_ns = 0;
     bool done = false;
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
         pump_once(&times, timers_due());
@@ -282,10 +296,18 @@ int client(int argc, char** argv) {
                 static_cast<unsigned long long>(done_ns));
     print_times("window tick (main-loop pass + chores)", times.tick_ns);
     print_times("whole iteration (ticks when due + events + paint + idle read pass)", times.whole_ns);
+    print_times("  phase: application tick", times.app_tick_ns);
+    print_times("  phase: pending events", times.events_ns);
+    print_times("  phase: Yield (paint)", times.paint_ns);
+    print_times("  phase: idle read pass", times.idle_pass_ns);
     std::printf("iterations without a timer tick (read pass from idle only) %llu\n",
                 static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
     const velk_text_store& store = display->model().store();
+    uint64_t in_iterations = 0;
+    for (uint64_t each : times.whole_ns) in_iterations += each;
+    std::printf("time in iterations %.1f ms, asleep waiting for a tick %.1f ms\n", double(in_iterations) / 1e6,
+                double(paced_ns) / 1e6);
     std::printf("client cpu during burst %.3f s\n", cpu);
     std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
                 static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());

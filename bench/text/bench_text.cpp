@@ -144,6 +144,29 @@ void BM_ingest_mostly_ascii_into_store_800px(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// The parser alone, handing its text runs and codes to an executor that only counts them: the
+// parser's share of the ingest.
+struct counting_executor : velk_ansi_executor {
+    size_t bytes = 0, codes = 0, lines = 0;
+    void display_text(const char*, size_t length) override { bytes += length; }
+    void reapply_colors() override { ++lines; }
+    void process_ansi_m_code(int) override { ++codes; }
+    void reset_terminal() override {}
+    void tilde_code(char) override {}
+};
+
+void BM_parse_ansi_only(benchmark::State& state) {
+    const std::string& text = game_text();
+    for (auto _ : state) {
+        counting_executor counts;
+        velk_ansi_parser parser(counts);
+        for (size_t pos = 0; pos < text.size(); pos += 4096)
+            parser.parse_ansi(text.data() + pos, std::min<size_t>(4096, text.size() - pos));
+        benchmark::DoNotOptimize(counts.bytes + counts.codes + counts.lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 void BM_baseline_memchr_newlines(benchmark::State& state) {
     const std::string& text = game_text();
     for (auto _ : state) {
@@ -354,6 +377,7 @@ void BM_baseline_clear_1920x1080(benchmark::State& state) {
 
 BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ingest_mostly_ascii_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_parse_ansi_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline_plain_ansi_to_runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_relayout_1M_lines_after_width_change)->Unit(benchmark::kMillisecond)->Iterations(4);

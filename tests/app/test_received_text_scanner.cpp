@@ -102,3 +102,38 @@ TEST(received_text_scanner, every_byte_value_is_safe) {
         EXPECT_LE(p.size(), 10000u);
     }
 }
+
+// Plain text is searched eight bytes at a time: a control byte is found at every place in and
+// around a word, and bytes next to it in value (6, 8, 254, 1) stay text.
+TEST(received_text_scanner, a_control_byte_is_found_wherever_it_lies) {
+    const struct {
+        char byte;
+        const char* event;
+        bool kept;
+    } controls[] = {{'\x07', "B", false}, {'\0', "", false},  {'\x06', "", true},
+                    {'\x08', "", true},   {'\xfe', "", true}, {'\x01', "", true}};
+    for (const auto& control : controls) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string bytes(length, 'x');
+                bytes[at] = control.byte;
+                received_text_scanner scanner;
+                recording_sink sink;
+                feed(scanner, sink, bytes);
+                std::string expected_text = bytes;
+                if (!control.kept)
+                    expected_text.erase(at, 1);
+                EXPECT_EQ(sink.all_text(), expected_text)
+                    << int(control.byte) << " at " << at << " of " << length;
+                EXPECT_EQ(sink.events.find('B') != std::string::npos, *control.event == 'B')
+                    << int(control.byte) << " at " << at << " of " << length;
+            }
+        }
+    }
+    // The command byte 255 in the middle of a word starts a command: the byte after it goes with it.
+    received_text_scanner scanner;
+    recording_sink sink;
+    feed(scanner, sink, "abcdefghij\xff\xfe\x01klmnopqrstu");
+    EXPECT_EQ(sink.events, "T-T");
+    EXPECT_EQ(sink.all_text(), "abcdefghijklmnopqrstu");
+}

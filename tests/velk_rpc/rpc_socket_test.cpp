@@ -354,6 +354,27 @@ TEST_F(RpcSocket, DelayedCloseDrainsItsOutputFirst) {
     EXPECT_TRUE(server_.closed);
 }
 
+// The stream goes to TLS from the send queue where it lies, in writes of up to 256 KB: more than the
+// loopback socket holds makes writes block half way, and each must be taken up again unchanged.
+TEST_F(RpcSocket, AStreamLargerThanTheSocketHoldsArrivesWholeAndInOrder) {
+    authenticate();
+    constexpr int packets = 192;
+    auto text_of = [](int i) {
+        std::string text = std::to_string(i) + ":";
+        text.resize(64 * 1024, char('a' + i % 26));
+        return text;
+    };
+    text_block message;
+    for (int i = 0; i < packets; i++) {
+        message.set_text(text_of(i));
+        ASSERT_EQ(server_.socket->send_packet("text_block", message), 1);
+    }
+    ASSERT_TRUE(run_until([&] { return client_.texts.size() == size_t(packets); }, 20000));
+    for (int i = 0; i < packets; i++) ASSERT_EQ(client_.texts[size_t(i)], text_of(i)) << "packet " << i;
+    EXPECT_EQ(server_.socket->unsent_bytes(), 0u);
+    EXPECT_EQ(client_.failure, "");
+}
+
 TEST_F(RpcSocket, ClosedSocketFailsPendingTransactionsAndSends) {
     authenticate();
     int code = -1;
