@@ -37,6 +37,7 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->sound = options.sound;
     trigger->lua_ref = options.lua_ref;
     trigger->from_script = options.from_script;
+    trigger->enabled = !options.off;
     if (!options.highlight.empty() && !parse_colour(options.highlight, &trigger->highlight_rgb)) {
         if (error)
             *error = "unknown colour '" + options.highlight + "' (a name such as red, or #rrggbb)";

@@ -35,6 +35,7 @@ struct trigger_def {
 struct trigger_options {
     std::string send, group, highlight, sound;
     bool once = false, gag = false, speak = false;
+    bool off = false;  // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;
 };
