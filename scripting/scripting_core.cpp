@@ -196,9 +196,12 @@ script_line_result scripting_core::process_line(const received_line& line) {
     };
     std::vector<hit> hits;
     script_match match;
+    triggers.scanner().scan(text, &literals_found_);
     for (auto& trigger : triggers.all()) {
         if (!trigger->enabled || (!trigger->group.empty() && !triggers.group_enabled(trigger->group)))
             continue;
+        if (trigger->needle >= 0 && !literals_found_[trigger->needle])
+            continue;  // a byte run every match needs is not in the line
         const script_match_result r = trigger->regex->match(text, &match);
         if (r == script_match_result::matched)
             hits.push_back({trigger->id, match.groups});

@@ -51,25 +51,30 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->regex = std::make_unique<script_regex>(pattern, error);
     if (!trigger->regex->valid())
         return 0;
+    trigger->required = required_literal(pattern);
     remove(pattern);
+    scanner_stale_ = true;
     trigger->id = next_id_++;
     triggers_.push_back(std::move(trigger));
     return triggers_.back()->id;
 }
 
 bool trigger_set::remove(const std::string& pattern) {
+    scanner_stale_ = true;
     const size_t before = triggers_.size();
     std::erase_if(triggers_, [&](auto& t) { return t->pattern == pattern; });
     return triggers_.size() != before;
 }
 
 bool trigger_set::remove_id(int id) {
+    scanner_stale_ = true;
     const size_t before = triggers_.size();
     std::erase_if(triggers_, [&](auto& t) { return t->id == id; });
     return triggers_.size() != before;
 }
 
 void trigger_set::remove_script_owned(std::vector<int>* released) {
+    scanner_stale_ = true;
     std::erase_if(triggers_, [&](auto& t) {
         if (t->from_script && t->lua_ref && released)
             released->push_back(t->lua_ref);
@@ -89,4 +94,18 @@ void trigger_set::set_group_enabled(const std::string& group, bool on) {
         disabled_groups_.erase(group);
     else
         disabled_groups_.insert(group);
+}
+
+const literal_scanner& trigger_set::scanner() {
+    if (scanner_stale_) {
+        std::vector<std::string> needles;
+        for (auto& trigger : triggers_) {
+            trigger->needle = trigger->required.empty() ? -1 : static_cast<int>(needles.size());
+            if (!trigger->required.empty())
+                needles.push_back(trigger->required);
+        }
+        scanner_.build(needles);
+        scanner_stale_ = false;
+    }
+    return scanner_;
 }
