@@ -17,8 +17,14 @@ void tab_completion::add_words(const std::string& text) {
         while (i < text.size() && !word_char(text[i])) i++;
         size_t j = i;
         while (j < text.size() && word_char(text[j])) j++;
-        if (j - i >= min_word_length && j - i <= 64)
-            last_seen_[text.substr(i, j - i)] = ++seen_count_;
+        if (j - i >= min_word_length && j - i <= 64) {
+            const std::string_view word(text.data() + i, j - i);
+            // Looked up without a copy: under a burst most words are already known.
+            if (auto it = last_seen_.find(word); it != last_seen_.end())
+                it->second = ++seen_count_;
+            else
+                last_seen_.emplace(std::string(word), ++seen_count_);
+        }
         i = j;
     }
     if (last_seen_.size() > 2 * max_words) {

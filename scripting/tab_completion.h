@@ -4,7 +4,9 @@
 // and each further Tab cycles to the next older one, back to what was typed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +28,11 @@ class tab_completion {
 
     // Each word with when it was last seen (a running count): constant time per received word, which
     // matters under a burst of game text; the oldest half goes when the map is twice max_words.
-    std::unordered_map<std::string, uint64_t> last_seen_;
+    struct word_hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    std::unordered_map<std::string, uint64_t, word_hash, std::equal_to<>> last_seen_;
     uint64_t seen_count_ = 0;
     bool cycling_ = false;
     std::string last_result_, stem_, prefix_;  // prefix_: the line before the word being completed

@@ -54,6 +54,7 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->required = required_literal(pattern);
     remove(pattern);
     scanner_stale_ = true;
+    changes_++;
     trigger->id = next_id_++;
     triggers_.push_back(std::move(trigger));
     return triggers_.back()->id;
@@ -61,6 +62,7 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
 
 bool trigger_set::remove(const std::string& pattern) {
     scanner_stale_ = true;
+    changes_++;
     const size_t before = triggers_.size();
     std::erase_if(triggers_, [&](auto& t) { return t->pattern == pattern; });
     return triggers_.size() != before;
@@ -68,6 +70,7 @@ bool trigger_set::remove(const std::string& pattern) {
 
 bool trigger_set::remove_id(int id) {
     scanner_stale_ = true;
+    changes_++;
     const size_t before = triggers_.size();
     std::erase_if(triggers_, [&](auto& t) { return t->id == id; });
     return triggers_.size() != before;
@@ -75,6 +78,7 @@ bool trigger_set::remove_id(int id) {
 
 void trigger_set::remove_script_owned(std::vector<int>* released) {
     scanner_stale_ = true;
+    changes_++;
     std::erase_if(triggers_, [&](auto& t) {
         if (t->from_script && t->lua_ref && released)
             released->push_back(t->lua_ref);

@@ -65,14 +65,18 @@ class trigger_set {
     void clear() {
         triggers_.clear();
         scanner_stale_ = true;
+        changes_++;
     }
     // One pass over a line tells which triggers can match (rebuilt after the triggers changed).
     const literal_scanner& scanner();
+    // Counts additions and removals: a pointer to a trigger holds while it is unchanged.
+    uint64_t changes() const { return changes_; }
 
   private:
     std::vector<std::unique_ptr<trigger_def>> triggers_;
     literal_scanner scanner_;
     bool scanner_stale_ = true;
+    uint64_t changes_ = 0;
     std::set<std::string> disabled_groups_;
     int next_id_ = 1;
 };

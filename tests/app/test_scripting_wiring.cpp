@@ -190,7 +190,8 @@ TEST(scripting_wiring, a_speaking_trigger_speaks_once_speech_is_on) {
     quiet.speak_game_text = false;
     core.speech().policy().set_settings(quiet);
     text("\x1b[31mHull breach\x1b[0m on deck 4\r\nAll quiet\r\n");
-    core.commands().process_input_line("//lua qv.speak('shields up')", false);
+    // Run directly: a typed line would silence what is being spoken (Enter interrupts speech).
+    core.scripting().core().run_lua("qv.speak('shields up')");
     ASSERT_TRUE(eventually([&] { return said("shields up"); }));
     EXPECT_TRUE(said("Hull breach on deck 4"));
     EXPECT_FALSE(said("Hull breach on deck 3")) << "speech was off";
