@@ -113,7 +113,8 @@ std::string scripting_wiring::end_line(const std::string& ending) {
                 continue;
             }
             char code[16];
-            std::snprintf(code, sizeof code, "\x1b[1;3%dm", nearest_ansi_colour(mark.rgb));
+            // Two sequences: the display reads one parameter per sequence.
+            std::snprintf(code, sizeof code, "\x1b[1m\x1b[3%dm", nearest_ansi_colour(mark.rgb));
             coloured.append(line, at, mark.raw_begin - at);
             coloured += code;
             coloured.append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);

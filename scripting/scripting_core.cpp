@@ -1,5 +1,7 @@
 #include "scripting/scripting_core.h"
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <lua.hpp>
 
@@ -322,7 +324,14 @@ bool scripting_core::export_to(const std::string& path) {
 }
 
 bool scripting_core::save() {
-    return automation_path_.empty() ? false : export_to(automation_path_);
+    if (automation_path_.empty())
+        return false;
+    // A new character has no configuration folder yet.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(automation_path_).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    return export_to(automation_path_);
 }
 
 std::string scripting_core::import_from(const std::string& path) {

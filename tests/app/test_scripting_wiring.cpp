@@ -63,7 +63,7 @@ TEST(scripting_wiring, triggers_send_gag_and_colour_received_lines) {
     EXPECT_EQ(shell.display.game_text.find("secret"), std::string::npos) << shell.display.game_text;
     EXPECT_NE(shell.display.game_text.find("visible\r\n"), std::string::npos) << shell.display.game_text;
     receive(shell, "Vega ahead\r\n");
-    EXPECT_NE(shell.display.game_text.find("\x1b[1;31mVega\x1b[0m ahead\r\n"), std::string::npos)
+    EXPECT_NE(shell.display.game_text.find("\x1b[1m\x1b[31mVega\x1b[0m ahead\r\n"), std::string::npos)
         << shell.display.game_text;
 }
 
