@@ -210,15 +210,25 @@ void literal_scanner::build(const std::vector<std::string>& needles) {
             }
         }
     }
+    // The scan's table: each entry the next state's row (state * columns_) shifted left once, with the
+    // low bit set when a needle ends there or on its failure chain, so the loop is one load per byte.
+    for (int32_t& to : next_) {
+        const bool output = output_[to] >= 0 || output_link_[to] >= 0;
+        to = (to * columns_) << 1 | (output ? 1 : 0);
+    }
 }
 
 void literal_scanner::scan(std::string_view text, std::vector<char>* found) const {
     found->assign(needle_count_, 0);
     if (next_.empty())
         return;
-    int state = 0;
+    int32_t row = 0;
     for (unsigned char b : text) {
-        state = next_[state * columns_ + byte_class_[b]];
+        const int32_t entry = next_[row + byte_class_[b]];
+        row = entry >> 1;
+        if (!(entry & 1))
+            continue;
+        const int state = row / columns_;
         for (int s = output_[state] >= 0 ? state : output_link_[state]; s >= 0; s = output_link_[s]) {
             const int needle = output_[s];
             if ((*found)[needle])

@@ -25,7 +25,7 @@ class literal_scanner {
   private:
     std::vector<uint8_t> byte_class_;    // byte -> column; 0 for bytes in no needle
     int columns_ = 1;
-    std::vector<int32_t> next_;          // state * columns_ + column -> state (a full automaton)
+    std::vector<int32_t> next_;          // row + column -> the next row << 1 | has output (a full automaton)
     std::vector<int32_t> output_;        // the needle ending at the state, or -1
     std::vector<int32_t> output_link_;   // the next state on the failure chain with an output, or -1
     std::vector<std::vector<int>> same_; // needle -> the later needles equal to it

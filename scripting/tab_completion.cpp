@@ -6,8 +6,17 @@
 #include <cctype>
 
 namespace {
+// A table rather than isalnum: every received word passes here during a burst.
+struct word_bytes {
+    bool is[256] = {};
+    word_bytes() {
+        for (int c = 0; c < 256; c++) is[c] = (c < 128 && isalnum(c)) || c == '_' || c == '-' || c == '\'';
+    }
+};
+
 bool word_char(char c) {
-    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '\'';
+    static const word_bytes table;
+    return table.is[static_cast<unsigned char>(c)];
 }
 }  // namespace
 

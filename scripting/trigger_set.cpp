@@ -102,11 +102,18 @@ void trigger_set::set_group_enabled(const std::string& group, bool on) {
 
 const literal_scanner& trigger_set::scanner() {
     if (scanner_stale_) {
+        // The automaton is a table of (needle bytes) x (distinct bytes); past this many needle bytes
+        // the further triggers are simply always matched, so thousands of triggers cannot make it huge.
+        constexpr size_t max_needle_bytes = 4096;
         std::vector<std::string> needles;
+        size_t needle_bytes = 0;
         for (auto& trigger : triggers_) {
-            trigger->needle = trigger->required.empty() ? -1 : static_cast<int>(needles.size());
-            if (!trigger->required.empty())
-                needles.push_back(trigger->required);
+            trigger->needle = -1;
+            if (trigger->required.empty() || needle_bytes + trigger->required.size() > max_needle_bytes)
+                continue;
+            trigger->needle = static_cast<int>(needles.size());
+            needles.push_back(trigger->required);
+            needle_bytes += trigger->required.size();
         }
         scanner_.build(needles);
         scanner_stale_ = false;
