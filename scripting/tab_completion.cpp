@@ -6,17 +6,19 @@
 #include <cctype>
 
 namespace {
-// A table rather than isalnum: every received word passes here during a burst.
+// A table made at compile time rather than isalnum: every received byte passes here during a burst.
 struct word_bytes {
     bool is[256] = {};
-    word_bytes() {
-        for (int c = 0; c < 256; c++) is[c] = (c < 128 && isalnum(c)) || c == '_' || c == '-' || c == '\'';
+    constexpr word_bytes() {
+        for (int c = 0; c < 128; c++)
+            is[c] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                    c == '-' || c == '\'';
     }
 };
+constexpr word_bytes word_table;
 
-bool word_char(char c) {
-    static const word_bytes table;
-    return table.is[static_cast<unsigned char>(c)];
+inline bool word_char(char c) {
+    return word_table.is[static_cast<unsigned char>(c)];
 }
 }  // namespace
 
