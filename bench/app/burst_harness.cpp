@@ -241,7 +241,7 @@ void load_triggers() {
     core.run_lua(
         "qv_counted = 0\n"
         "for i = 1, 20 do\n"
-        "  local pattern = i <= 15 and ('^Captain (%w+) of ' .. i .. ' says') or ('cargo line (\\\\d+)' .. i - 16)\n"
+        "  local pattern = i <= 15 and ('^Captain (\\\\w+) of ' .. i .. ' says') or ('cargo line (\\\\d+)' .. i - 16)\n"
         "  qv.trigger(pattern, function(m) qv_counted = qv_counted + #m[1] end)\n"
         "end\n");
     std::printf("triggers loaded: %d regular expressions, %zu in all\n", loaded, core.triggers.all().size());
