@@ -26,7 +26,8 @@ std::string utf8(const wxString& value) {
 // A labelled control in a two-column grid; the label comes first so that the tab order and screen
 // readers pair them.
 template <typename Control>
-Control* labelled(wxWindow* parent, wxFlexGridSizer* grid, const char* label, const char* name, Control* control) {
+Control* labelled(wxWindow* parent, wxFlexGridSizer* grid, const char* label, const char* name,
+                  Control* control) {
     auto* caption = new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                                      std::string(name) + "_label");
     control->MoveAfterInTabOrder(caption);
@@ -53,18 +54,22 @@ class item_dialog : public wxDialog {
         const char* pattern_label = kind == automation_kind::timer ? "&Seconds:"
                                     : kind == automation_kind::key ? "&Key (F5, Ctrl+K, Alt+1, KP_5):"
                                                                    : "&Pattern:";
-        pattern_ = labelled(this, grid, pattern_label, "pattern", new wxTextCtrl(this, wxID_ANY, text(item.pattern)));
+        pattern_ = labelled(this, grid, pattern_label, "pattern",
+                            new wxTextCtrl(this, wxID_ANY, text(item.pattern)));
         pattern_->SetMinSize(wxSize(360, -1));
-        send_ = labelled(this, grid, trigger ? "Commands to &send (may be empty):" : "Commands to &send:", "commands",
+        send_ = labelled(this, grid,
+                         trigger ? "Commands to &send (may be empty):" : "Commands to &send:", "commands",
                          new wxTextCtrl(this, wxID_ANY, text(item.send)));
         if (trigger) {
-            group_ = labelled(this, grid, "&Group:", "group", new wxTextCtrl(this, wxID_ANY, text(item.group)));
+            group_ =
+                labelled(this, grid, "&Group:", "group", new wxTextCtrl(this, wxID_ANY, text(item.group)));
             wxArrayString colours;
             for (const char* name : colour_names) colours.Add(name);
             colour_ = labelled(this, grid, "Highlight &colour (name or #rrggbb):", "highlight",
                                new wxComboBox(this, wxID_ANY, text(item.highlight), wxDefaultPosition,
                                               wxDefaultSize, colours, wxCB_DROPDOWN));
-            sound_ = labelled(this, grid, "So&und name:", "sound", new wxTextCtrl(this, wxID_ANY, text(item.sound)));
+            sound_ = labelled(this, grid, "So&und name:", "sound",
+                              new wxTextCtrl(this, wxID_ANY, text(item.sound)));
         }
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(grid, 0, wxEXPAND | wxALL, 8);
@@ -139,11 +144,13 @@ automation_dialog::automation_dialog(wxWindow* parent, scripting_core& core)
       editor_(core) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* kind_row = new wxBoxSizer(wxHORIZONTAL);
-    kind_row->Add(new wxStaticText(this, wxID_ANY, "&Show:", wxDefaultPosition, wxDefaultSize, 0, "kind_label"), 0,
-                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    kind_row->Add(
+        new wxStaticText(this, wxID_ANY, "&Show:", wxDefaultPosition, wxDefaultSize, 0, "kind_label"), 0,
+        wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     wxArrayString kinds;
     for (const char* name : kind_names) kinds.Add(name);
-    kind_choice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kinds, 0, wxDefaultValidator, "kind");
+    kind_choice_ =
+        new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kinds, 0, wxDefaultValidator, "kind");
     kind_choice_->SetSelection(0);
     kind_row->Add(kind_choice_, 1);
     column->Add(kind_row, 0, wxEXPAND | wxALL, 8);
@@ -250,7 +257,8 @@ void automation_dialog::remove() {
     if (index < 0)
         return;
     const wxString row = list_->GetString(index);
-    if (wxMessageBox("Delete " + row + "?", "Delete", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+    if (wxMessageBox("Delete " + row + "?", "Delete", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) !=
+        wxYES)
         return;
     std::string error;
     if (!editor_.remove(kind(), index, &error))

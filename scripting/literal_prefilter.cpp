@@ -78,65 +78,65 @@ std::string required_literal(const std::string& p, size_t max_length) {
             continue;
         }
         switch (c) {
-        case '\\': {
-            if (i + 1 >= p.size())
-                return "";
-            const char e = p[++i];
-            if (!isalnum(static_cast<unsigned char>(e))) {
-                run.push_back(e);
-                last_literal = true;
-            } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
-                flush();
-            } else {
-                return "";  // \Q, \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
+            case '\\': {
+                if (i + 1 >= p.size())
+                    return "";
+                const char e = p[++i];
+                if (!isalnum(static_cast<unsigned char>(e))) {
+                    run.push_back(e);
+                    last_literal = true;
+                } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
+                    flush();
+                } else {
+                    return "";  // \Q, \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
+                }
+                break;
             }
-            break;
-        }
-        case '[':
-            flush();
-            i = class_end(p, i);
-            if (i == std::string::npos)
+            case '[':
+                flush();
+                i = class_end(p, i);
+                if (i == std::string::npos)
+                    return "";
+                break;
+            case '(':
+                if (i + 1 < p.size() && p[i + 1] == '?' && !(i + 2 < p.size() && p[i + 2] == ':'))
+                    return "";  // options, lookaround, named groups: not read
+                if (i + 1 < p.size() && p[i + 1] == '*')
+                    return "";  // (*VERB)
+                flush();
+                depth++;
+                break;
+            case ')':
+            case '|':
                 return "";
-            break;
-        case '(':
-            if (i + 1 < p.size() && p[i + 1] == '?' && !(i + 2 < p.size() && p[i + 2] == ':'))
-                return "";  // options, lookaround, named groups: not read
-            if (i + 1 < p.size() && p[i + 1] == '*')
-                return "";  // (*VERB)
-            flush();
-            depth++;
-            break;
-        case ')':
-        case '|':
-            return "";
-        case '*':
-        case '?':
-            if (last_literal)
-                pop_character(run);
-            flush();
-            break;
-        case '{': {
-            size_t end = 0;
-            if (is_quantifier_brace(p, i, &end)) {
+            case '*':
+            case '?':
                 if (last_literal)
                     pop_character(run);
-                i = end;
+                flush();
+                break;
+            case '{': {
+                size_t end = 0;
+                if (is_quantifier_brace(p, i, &end)) {
+                    if (last_literal)
+                        pop_character(run);
+                    i = end;
+                }
+                flush();
+                break;
             }
-            flush();
-            break;
-        }
-        case '+':
-            flush();  // the character before is still required, once
-            break;
-        case '.':
-        case '^':
-        case '$':
-            flush();
-            break;
-        default:
-            run.push_back(c);
-            last_literal = true;
-            break;
+            case '+':
+                flush();  // the character before is still required, once
+                break;
+            case '.':
+            case '^':
+            case '$':
+                flush();
+                break;
+            default:
+                run.push_back(c);
+                last_literal = true;
+                break;
         }
     }
     flush();

@@ -23,11 +23,11 @@ class literal_scanner {
     void scan(std::string_view text, std::vector<char>* found) const;
 
   private:
-    std::vector<uint8_t> byte_class_;    // byte -> column; 0 for bytes in no needle
+    std::vector<uint8_t> byte_class_;  // byte -> column; 0 for bytes in no needle
     int columns_ = 1;
-    std::vector<int32_t> next_;          // row + column -> the next row << 1 | has output (a full automaton)
-    std::vector<int32_t> output_;        // the needle ending at the state, or -1
-    std::vector<int32_t> output_link_;   // the next state on the failure chain with an output, or -1
-    std::vector<std::vector<int>> same_; // needle -> the later needles equal to it
+    std::vector<int32_t> next_;           // row + column -> the next row << 1 | has output (a full automaton)
+    std::vector<int32_t> output_;         // the needle ending at the state, or -1
+    std::vector<int32_t> output_link_;    // the next state on the failure chain with an output, or -1
+    std::vector<std::vector<int>> same_;  // needle -> the later needles equal to it
     size_t needle_count_ = 0;
 };

@@ -55,39 +55,60 @@ int capture_to_close(state_t& ms) {
 // The end of the single-character class at p; null with an error when malformed.
 const char* class_end(state_t& ms, const char* p) {
     switch (*p++) {
-    case escape:
-        if (p == ms.p_end)
-            return fail(ms, "malformed pattern (ends with '%%')");
-        return p + 1;
-    case '[':
-        if (*p == '^')
-            p++;
-        do {  // look for the closing ']'
+        case escape:
             if (p == ms.p_end)
-                return fail(ms, "malformed pattern (missing ']')");
-            if (*(p++) == escape && p < ms.p_end)
-                p++;  // an escaped character, such as "%]"
-        } while (*p != ']');
-        return p + 1;
-    default:
-        return p;
+                return fail(ms, "malformed pattern (ends with '%%')");
+            return p + 1;
+        case '[':
+            if (*p == '^')
+                p++;
+            do {  // look for the closing ']'
+                if (p == ms.p_end)
+                    return fail(ms, "malformed pattern (missing ']')");
+                if (*(p++) == escape && p < ms.p_end)
+                    p++;  // an escaped character, such as "%]"
+            } while (*p != ']');
+            return p + 1;
+        default:
+            return p;
     }
 }
 
 bool match_class(int c, int cl) {
     int res;
     switch (tolower(cl)) {
-    case 'a': res = isalpha(c); break;
-    case 'c': res = iscntrl(c); break;
-    case 'd': res = isdigit(c); break;
-    case 'g': res = isgraph(c); break;
-    case 'l': res = islower(c); break;
-    case 'p': res = ispunct(c); break;
-    case 's': res = isspace(c); break;
-    case 'u': res = isupper(c); break;
-    case 'w': res = isalnum(c); break;
-    case 'x': res = isxdigit(c); break;
-    default: return cl == c;
+        case 'a':
+            res = isalpha(c);
+            break;
+        case 'c':
+            res = iscntrl(c);
+            break;
+        case 'd':
+            res = isdigit(c);
+            break;
+        case 'g':
+            res = isgraph(c);
+            break;
+        case 'l':
+            res = islower(c);
+            break;
+        case 'p':
+            res = ispunct(c);
+            break;
+        case 's':
+            res = isspace(c);
+            break;
+        case 'u':
+            res = isupper(c);
+            break;
+        case 'w':
+            res = isalnum(c);
+            break;
+        case 'x':
+            res = isxdigit(c);
+            break;
+        default:
+            return cl == c;
     }
     if (isupper(cl))
         res = !res;
@@ -122,10 +143,14 @@ bool single_match(state_t& ms, const char* s, const char* p, const char* ep) {
         return false;
     const int c = uchar(*s);
     switch (*p) {
-    case '.': return true;
-    case escape: return match_class(c, uchar(*(p + 1)));
-    case '[': return match_bracket_class(c, p, ep - 1);
-    default: return uchar(*p) == c;
+        case '.':
+            return true;
+        case escape:
+            return match_class(c, uchar(*(p + 1)));
+        case '[':
+            return match_bracket_class(c, p, ep - 1);
+        default:
+            return uchar(*p) == c;
     }
 }
 
@@ -227,50 +252,61 @@ const char* match_here(state_t& ms, const char* s, const char* p) {
         if (!step(ms))
             return nullptr;
         switch (*p) {
-        case '(':
-            if (*(p + 1) == ')')
-                return start_capture(ms, s, p + 2, lua_pattern_capture::position);
-            return start_capture(ms, s, p + 1, lua_pattern_capture::unfinished);
-        case ')': return end_capture(ms, s, p + 1);
-        case '$':
-            if (p + 1 == ms.p_end)
-                return s == ms.src_end ? s : nullptr;
-            break;  // an ordinary '$'
-        case escape:
-            switch (*(p + 1)) {
-            case 'b':
-                s = match_balance(ms, s, p + 2);
-                if (!s)
-                    return nullptr;
-                p += 4;
-                continue;
-            case 'f': {
-                p += 2;
-                if (*p != '[')
-                    return fail(ms, "missing '[' after '%%f' in pattern");
-                const char* ep = class_end(ms, p);
-                if (!ep)
-                    return nullptr;
-                const char previous = s == ms.src_init ? '\0' : *(s - 1);
-                const char current = s < ms.src_end ? *s : '\0';
-                if (!match_bracket_class(uchar(previous), p, ep - 1) &&
-                    match_bracket_class(uchar(current), p, ep - 1)) {
-                    p = ep;
-                    continue;
+            case '(':
+                if (*(p + 1) == ')')
+                    return start_capture(ms, s, p + 2, lua_pattern_capture::position);
+                return start_capture(ms, s, p + 1, lua_pattern_capture::unfinished);
+            case ')':
+                return end_capture(ms, s, p + 1);
+            case '$':
+                if (p + 1 == ms.p_end)
+                    return s == ms.src_end ? s : nullptr;
+                break;  // an ordinary '$'
+            case escape:
+                switch (*(p + 1)) {
+                    case 'b':
+                        s = match_balance(ms, s, p + 2);
+                        if (!s)
+                            return nullptr;
+                        p += 4;
+                        continue;
+                    case 'f': {
+                        p += 2;
+                        if (*p != '[')
+                            return fail(ms, "missing '[' after '%%f' in pattern");
+                        const char* ep = class_end(ms, p);
+                        if (!ep)
+                            return nullptr;
+                        const char previous = s == ms.src_init ? '\0' : *(s - 1);
+                        const char current = s < ms.src_end ? *s : '\0';
+                        if (!match_bracket_class(uchar(previous), p, ep - 1) &&
+                            match_bracket_class(uchar(current), p, ep - 1)) {
+                            p = ep;
+                            continue;
+                        }
+                        return nullptr;
+                    }
+                    case '0':
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9':
+                        s = match_capture(ms, s, uchar(*(p + 1)));
+                        if (!s)
+                            return nullptr;
+                        p += 2;
+                        continue;
+                    default:
+                        break;  // an ordinary class such as %a
                 }
-                return nullptr;
-            }
-            case '0': case '1': case '2': case '3': case '4':
-            case '5': case '6': case '7': case '8': case '9':
-                s = match_capture(ms, s, uchar(*(p + 1)));
-                if (!s)
-                    return nullptr;
-                p += 2;
-                continue;
-            default: break;  // an ordinary class such as %a
-            }
-            break;
-        default: break;
+                break;
+            default:
+                break;
         }
         // A single-character class, maybe with a quantifier.
         const char* ep = class_end(ms, p);
@@ -284,27 +320,31 @@ const char* match_here(state_t& ms, const char* s, const char* p) {
             return nullptr;
         }
         switch (*ep) {
-        case '?':
-            if (const char* res = match(ms, s + 1, ep + 1))
-                return res;
-            if (stopped(ms))
-                return nullptr;
-            p = ep + 1;
-            continue;
-        case '+': return max_expand(ms, s + 1, p, ep);
-        case '*': return max_expand(ms, s, p, ep);
-        case '-': return min_expand(ms, s, p, ep);
-        default:
-            s++;
-            p = ep;
-            continue;
+            case '?':
+                if (const char* res = match(ms, s + 1, ep + 1))
+                    return res;
+                if (stopped(ms))
+                    return nullptr;
+                p = ep + 1;
+                continue;
+            case '+':
+                return max_expand(ms, s + 1, p, ep);
+            case '*':
+                return max_expand(ms, s, p, ep);
+            case '-':
+                return min_expand(ms, s, p, ep);
+            default:
+                s++;
+                p = ep;
+                continue;
         }
     }
 }
 
 }  // namespace
 
-void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t length, const char* pattern_end) {
+void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t length,
+                         const char* pattern_end) {
     state.src_init = subject;
     state.src_end = subject + length;
     state.p_end = pattern_end;

@@ -35,7 +35,8 @@ struct lua_pattern_state {
 };
 
 // Prepares `state` for the subject [subject, subject + length) and a pattern ending at `pattern_end`.
-void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t length, const char* pattern_end);
+void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t length,
+                         const char* pattern_end);
 // One match attempt at `s` with the pattern from `p` (after any "^" the caller took off), with at most
 // `steps` steps. The end of the match, or null: no match, or `out_of_steps`, or `error` set.
 const char* lua_pattern_match(lua_pattern_state& state, const char* s, const char* p, long steps);

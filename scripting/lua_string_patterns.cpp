@@ -1,7 +1,7 @@
 #include "scripting/lua_string_patterns.h"
 
-#include <lua.hpp>
 #include <string.h>
+#include <lua.hpp>
 
 #include "scripting/lua_pattern.h"
 #include "scripting/lua_sandbox.h"
@@ -16,7 +16,8 @@ lua_sandbox* sandbox_of(lua_State* L) {
 }
 
 // One match attempt charged to the budget; raises the error of a malformed pattern or a spent budget.
-const char* counted_match(lua_State* L, lua_pattern_state& ms, const char* s, const char* p, const char* name) {
+const char* counted_match(lua_State* L, lua_pattern_state& ms, const char* s, const char* p,
+                          const char* name) {
     lua_sandbox* sandbox = sandbox_of(L);
     const long allowed = sandbox->budget_left();
     const char* end = lua_pattern_match(ms, s, p, allowed);
@@ -151,7 +152,8 @@ int guarded_gmatch(lua_State* L) {
     return 1;
 }
 
-void add_replacement_string(lua_State* L, luaL_Buffer* b, const lua_pattern_state& ms, const char* s, const char* e) {
+void add_replacement_string(lua_State* L, luaL_Buffer* b, const lua_pattern_state& ms, const char* s,
+                            const char* e) {
     size_t l;
     const char* news = lua_tolstring(L, 3, &l);
     const char* p;
@@ -178,19 +180,19 @@ void add_replacement_string(lua_State* L, luaL_Buffer* b, const lua_pattern_stat
 bool add_replacement(lua_State* L, luaL_Buffer* b, const lua_pattern_state& ms, const char* s, const char* e,
                      int kind) {
     switch (kind) {
-    case LUA_TFUNCTION: {
-        lua_pushvalue(L, 3);
-        const int n = push_captures(L, ms, s, e);
-        lua_call(L, n, 1);
-        break;
-    }
-    case LUA_TTABLE:
-        push_one_capture(L, ms, 0, s, e);
-        lua_gettable(L, 3);
-        break;
-    default:
-        add_replacement_string(L, b, ms, s, e);
-        return true;
+        case LUA_TFUNCTION: {
+            lua_pushvalue(L, 3);
+            const int n = push_captures(L, ms, s, e);
+            lua_call(L, n, 1);
+            break;
+        }
+        case LUA_TTABLE:
+            push_one_capture(L, ms, 0, s, e);
+            lua_gettable(L, 3);
+            break;
+        default:
+            add_replacement_string(L, b, ms, s, e);
+            return true;
     }
     if (!lua_toboolean(L, -1)) {
         lua_pop(L, 1);
@@ -210,8 +212,9 @@ int guarded_gsub(lua_State* L) {
     const char* last_match = nullptr;
     const int kind = lua_type(L, 3);
     const lua_Integer max_s = luaL_optinteger(L, 4, static_cast<lua_Integer>(srcl) + 1);
-    luaL_argexpected(L, kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
-                     3, "string/function/table");
+    luaL_argexpected(
+        L, kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE, 3,
+        "string/function/table");
     const bool anchor = *p == '^';
     if (anchor) {
         p++;

@@ -47,12 +47,26 @@ TEST_F(automation_editor_test, each_kind_is_added_changed_switched_and_deleted_a
     automation_item timer_first{"30", "score", true};
     timer_first.repeat = true;
     const kind_case cases[] = {
-        {automation_kind::alias, {"k", "kill %1;;loot"}, {"kk", "kill %1"}, {"k  ->  kill %1;;loot"}, {"kk  ->  kill %1"}},
-        {automation_kind::trigger, trigger_first, trigger_changed,
+        {automation_kind::alias,
+         {"k", "kill %1;;loot"},
+         {"kk", "kill %1"},
+         {"k  ->  kill %1;;loot"},
+         {"kk  ->  kill %1"}},
+        {automation_kind::trigger,
+         trigger_first,
+         trigger_changed,
          {"^(\\w+) attacks you  ->  flee  (once group=combat highlight=red sound=alarm)"},
          {"^(\\w+) hails you  (gag highlight=#00ff00)"}},
-        {automation_kind::timer, timer_first, {"2.5", "look"}, {"every 30 s  ->  score"}, {"once after 2.5 s  ->  look"}},
-        {automation_kind::key, {"ctrl+k", "kill"}, {"Alt+2", "flee"}, {"Ctrl+K  ->  kill"}, {"Alt+2  ->  flee"}},
+        {automation_kind::timer,
+         timer_first,
+         {"2.5", "look"},
+         {"every 30 s  ->  score"},
+         {"once after 2.5 s  ->  look"}},
+        {automation_kind::key,
+         {"ctrl+k", "kill"},
+         {"Alt+2", "flee"},
+         {"Ctrl+K  ->  kill"},
+         {"Alt+2  ->  flee"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows_first[0]);
@@ -80,7 +94,8 @@ TEST_F(automation_editor_test, switched_off_items_do_nothing_until_switched_on) 
     automation_item timer{"0.1", "ping"};
     timer.repeat = true;
     ASSERT_TRUE(editor.store(automation_kind::timer, -1, timer, &error));
-    for (auto kind : {automation_kind::alias, automation_kind::trigger, automation_kind::key, automation_kind::timer})
+    for (auto kind :
+         {automation_kind::alias, automation_kind::trigger, automation_kind::key, automation_kind::timer})
         ASSERT_TRUE(editor.set_enabled(kind, 0, false, &error));
     core.tick(1000);
     EXPECT_EQ(core.process_input("dk").commands, strings{"dk"});
@@ -88,7 +103,8 @@ TEST_F(automation_editor_test, switched_off_items_do_nothing_until_switched_on) 
     EXPECT_FALSE(core.key_bound("Ctrl+D"));
     core.tick(5000);
     EXPECT_TRUE(port.sent.empty()) << ::testing::PrintToString(port.sent);
-    for (auto kind : {automation_kind::alias, automation_kind::trigger, automation_kind::key, automation_kind::timer})
+    for (auto kind :
+         {automation_kind::alias, automation_kind::trigger, automation_kind::key, automation_kind::timer})
         ASSERT_TRUE(editor.set_enabled(kind, 0, true, &error));
     EXPECT_EQ(core.process_input("dk").commands, strings{"dock"});
     core.process_line(received_line::from_raw("Docked at Vega"));

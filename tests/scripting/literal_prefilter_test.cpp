@@ -20,21 +20,21 @@ TEST(literal_prefilter, reads_the_longest_required_run_or_nothing_when_unsure) {
         {"^(\\w+) attacks you with (?:a|an) weapon", " attacks you wit"},  // 16 bytes at most
         {"\\bdistress beacon (\\d+) from", "distress beacon "},
         {"Starwind", "Starwind"},
-        {"colou?r of the sky", "r of the sky"},         // the optional 'u' and what came before split
-        {"abcd*efgh", "efgh"},                           // 'd' may be absent
-        {"abcde+fg", "abcde"},                           // 'e' at least once
+        {"colou?r of the sky", "r of the sky"},  // the optional 'u' and what came before split
+        {"abcd*efgh", "efgh"},                   // 'd' may be absent
+        {"abcde+fg", "abcde"},                   // 'e' at least once
         {"ab{2,3}cdef", "cdef"},
-        {"xyz{abc}", "abc}"},                             // not a quantifier: literal text
+        {"xyz{abc}", "abc}"},  // not a quantifier: literal text
         {"a\\.b\\.c\\.d", "a.b.c.d"},
         {"cargo [0-9]+ tonnes", " tonnes"},
         {"[]abc] tons", " tons"},
-        {"this|that thing", ""},                         // top-level alternation
-        {"(?i)starwind", ""},                            // options
+        {"this|that thing", ""},  // top-level alternation
+        {"(?i)starwind", ""},     // options
         {"\\Qa.b\\E", ""},
         {"\\x{41}BCD", ""},
-        {"ab", ""},                                      // too short to help
-        {"caf\xc3\xa9? au lait", " au lait"},            // a whole UTF-8 letter is optional
-        {"0123456789abcdefghij", "0123456789abcdef"},    // a prefix of a long run
+        {"ab", ""},                                    // too short to help
+        {"caf\xc3\xa9? au lait", " au lait"},          // a whole UTF-8 letter is optional
+        {"0123456789abcdefghij", "0123456789abcdef"},  // a prefix of a long run
         {"a*?bcd", "bcd"},
         {"(unclosed", ""},
     };
@@ -42,18 +42,19 @@ TEST(literal_prefilter, reads_the_longest_required_run_or_nothing_when_unsure) {
 }
 
 TEST(literal_prefilter, never_skips_a_pattern_that_matches) {
-    const char* patterns[] = {"colou?r of", "ab{2,3}cd", "abcde+fg", "x*yz+w", "[]x]yz", "a\\+b+c",
-                              "caf\xc3\xa9?s", "ab{0}cde", "hello\\bworld", "q{1,}rst"};
-    const char* subjects[] = {"color of", "colour of", "abbcd", "abbbcd", "abcdefg", "abcdeeefg", "yzzw",
-                              "xyzzzw", "]yz", "xyz", "a+bbc", "cafs", "caf\xc3\xa9s", "acde", "hello world",
-                              "qqrst", "rst"};
+    const char* patterns[] = {"colou?r of", "ab{2,3}cd",     "abcde+fg", "x*yz+w",        "[]x]yz",
+                              "a\\+b+c",    "caf\xc3\xa9?s", "ab{0}cde", "hello\\bworld", "q{1,}rst"};
+    const char* subjects[] = {"color of",     "colour of", "abbcd",       "abbbcd", "abcdefg", "abcdeeefg",
+                              "yzzw",         "xyzzzw",    "]yz",         "xyz",    "a+bbc",   "cafs",
+                              "caf\xc3\xa9s", "acde",      "hello world", "qqrst",  "rst"};
     for (const char* pattern : patterns) {
         script_regex regex(pattern);
         ASSERT_TRUE(regex.valid()) << pattern;
         const std::string literal = required_literal(pattern);
         for (const char* subject : subjects)
             if (regex.match(subject, nullptr) == script_match_result::matched)
-                EXPECT_NE(std::string(subject).find(literal), std::string::npos) << pattern << " on " << subject;
+                EXPECT_NE(std::string(subject).find(literal), std::string::npos)
+                    << pattern << " on " << subject;
     }
 }
 
@@ -65,11 +66,8 @@ TEST(literal_prefilter, the_scanner_finds_every_needle_a_line_holds) {
         const char* text;
         std::vector<char> found;
     } cases[] = {
-        {"ushers", {1, 1, 0, 1, 1, 1, 0}},
-        {"this", {0, 0, 1, 0, 0, 0, 0}},
-        {"", {0, 0, 0, 0, 0, 0, 0}},
-        {"xyzhe", {1, 0, 0, 0, 0, 0, 1}},
-        {"HE SHE", {0, 0, 0, 0, 0, 0, 0}},
+        {"ushers", {1, 1, 0, 1, 1, 1, 0}}, {"this", {0, 0, 1, 0, 0, 0, 0}},   {"", {0, 0, 0, 0, 0, 0, 0}},
+        {"xyzhe", {1, 0, 0, 0, 0, 0, 1}},  {"HE SHE", {0, 0, 0, 0, 0, 0, 0}},
     };
     std::vector<char> found;
     for (const auto& c : cases) {
