@@ -63,6 +63,8 @@ wxMenu* preferences_menu() {
     menu->AppendCheckItem(MENU_SPLIT_VIEW, "Split &View When Scrolled Back");
     menu->AppendCheckItem(MENU_SPEAK_INCOMING_TEXT, "Speak &Incoming Text\tCtrl+Shift+S");
     menu->AppendSeparator();
+    menu->Append(MENU_AUTOMATION, "Aliases, Triggers, Timers and Ke&ys...");
+    menu->AppendSeparator();
     menu->Append(MENU_DEFAULT_PREFERENCES, "Use De&fault Preferences...");
     return menu;
 }

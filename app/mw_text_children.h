@@ -22,6 +22,8 @@ struct mw_input_callbacks {
     std::function<bool()> logged_in;
     // A key bound by the character's scripts ("F5", "Ctrl+Shift+F1"): true when its binding ran.
     std::function<bool(const std::string& key)> script_key;
+    // Tab in the input line: the line with its last word completed (Tab again: the next candidate).
+    std::function<std::string(const std::string& line)> complete_line;
     std::function<void()> relayout;
     // A URL clicked in the main display.
     std::function<void(const std::string& url)> open_url;

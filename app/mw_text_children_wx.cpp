@@ -107,6 +107,7 @@ class wx_text_children : public mw_text_children {
         links.keypad_walk = callbacks.keypad_walk;
         links.logged_in = callbacks.logged_in;
         links.script_key = callbacks.script_key;
+        links.complete_line = callbacks.complete_line;
         links.relayout = callbacks.relayout;
         links.open_find = callbacks.open_find;
         links.scanner_size = callbacks.scanner_size;

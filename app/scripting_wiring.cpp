@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/speech_wiring.h"
 #include "foundation/log.h"
 #include "scripting/character_files.h"
 #include "scripting/received_line.h"
@@ -47,6 +48,9 @@ bool scripting_wiring::run_command(const std::string& line) {
 }
 
 void scripting_wiring::send_typed(const std::string& line) {
+    if (!ports_.input->masked()) {
+        completion_.add_history(line);
+    }
     script_input_result result = core_->process_input(line);
     for (const std::string& command : result.commands) {
         send(command);
@@ -92,7 +96,11 @@ std::string scripting_wiring::end_line(const std::string& ending) {
         line.pop_back();
         carriage_return = 1;
     }
-    script_line_result result = core_->process_line(received_line::from_raw(line));
+    const received_line received = received_line::from_raw(line);
+    completion_.add_received_text(received.plain);
+    line_in_triggers_ = &received.plain;
+    script_line_result result = core_->process_line(received);
+    line_in_triggers_ = nullptr;
     if (result.gag) {
         return "";
     }
@@ -105,7 +113,8 @@ std::string scripting_wiring::end_line(const std::string& ending) {
                 continue;
             }
             char code[16];
-            std::snprintf(code, sizeof code, "\x1b[1;3%dm", nearest_ansi_colour(mark.rgb));
+            // Two sequences: the display reads one parameter per sequence.
+            std::snprintf(code, sizeof code, "\x1b[1m\x1b[3%dm", nearest_ansi_colour(mark.rgb));
             coloured.append(line, at, mark.raw_begin - at);
             coloured += code;
             coloured.append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);
@@ -120,6 +129,13 @@ std::string scripting_wiring::end_line(const std::string& ending) {
 
 bool scripting_wiring::key_pressed(const std::string& key) {
     return core_->key_bound(key) && core_->run_key(key);
+}
+
+std::string scripting_wiring::complete_line(const std::string& line) {
+    if (ports_.input->masked()) {
+        return line;
+    }
+    return completion_.complete(line);
 }
 
 void scripting_wiring::connected() {
@@ -178,8 +194,15 @@ void scripting_wiring::play_sound(const std::string& name) {
 }
 
 void scripting_wiring::speak(const std::string& text) {
-    // No speech output is wired into the shell yet.
-    if (log_level > 1) {
-        log_printf("scripting_wiring: speak '%.80s' (no speech output).\n", text.c_str());
+    if (speech_ == nullptr || !speech_->enabled()) {
+        return;
+    }
+    // A trigger that speaks its line while all game text is spoken anyway would say it twice.
+    if (line_in_triggers_ != nullptr && *line_in_triggers_ == text && speech_->policy().settings().speak_game_text) {
+        return;
+    }
+    const std::string spoken = speakable_text(text, speech_policy::line_limit);
+    if (!spoken.empty()) {
+        speech_->output().say(spoken, speech_priority::normal);
     }
 }

@@ -1,7 +1,8 @@
 // The scripting core of the player's character, plugged into the shell: it sends through the
 // session's game link, echoes into the main display, plays sounds through the sound player, reads the
 // game model, and is handed typed lines, received lines, the window tick, key presses and the
-// connection's events. Speaking has no voice yet: speak() only logs the text.
+// connection's events. Speaking goes to the speech output once the player has turned speech on. It
+// also keeps the words for Tab completion.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,9 @@
 #include "scripting/script_commands.h"
 #include "scripting/script_port.h"
 #include "scripting/scripting_core.h"
+#include "scripting/tab_completion.h"
+
+class speech_wiring;
 
 class scripting_wiring : private script_port {
   public:
@@ -24,6 +28,8 @@ class scripting_wiring : private script_port {
     scripting_wiring& operator=(const scripting_wiring&) = delete;
 
     scripting_core& core() { return *core_; }
+    // Where speak() goes (null: nowhere).
+    void set_speech(speech_wiring* speech) { speech_ = speech; }
 
     // A typed "//" line that is one of the scripting words: runs it and shows the answer. False when
     // the word is not ours.
@@ -42,6 +48,9 @@ class scripting_wiring : private script_port {
     void tick(uint64_t now_ms) { core_->tick(now_ms); }
     // True when the key ("F5", "Ctrl+K", "KP_5") is bound; its binding has run.
     bool key_pressed(const std::string& key);
+    // Tab in the input line: the line with its last word completed from recent game text and the
+    // typed history; Tab again cycles. A masked line (a password) is left alone.
+    std::string complete_line(const std::string& line);
 
     void connected();
     void disconnected();
@@ -66,6 +75,10 @@ class scripting_wiring : private script_port {
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
     std::string end_line(const std::string& ending);
+
+    speech_wiring* speech_ = nullptr;
+    tab_completion completion_;
+    const std::string* line_in_triggers_ = nullptr;  // the plain text of the line the triggers see
 
     std::string partial_line_;  // received bytes after the last line feed
     std::string held_;          // the part of it not shown yet

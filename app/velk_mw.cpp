@@ -114,6 +114,7 @@ void velk_mw::build_children() {
     };
     callbacks.logged_in = [this] { return core_->session().playing(); };
     callbacks.script_key = [this](const std::string& key) { return core_->scripting().key_pressed(key); };
+    callbacks.complete_line = [this](const std::string& line) { return core_->scripting().complete_line(line); };
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     callbacks.open_find = [this] { find_->open(); };

@@ -23,6 +23,7 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     router_.set_speech(&speech_.policy());
     commands_.set_speech(&speech_.policy());
     commands_.set_scripting(&scripting_);
+    scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);
 }
 

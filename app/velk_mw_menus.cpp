@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/audio_switch.h"
+#include "app/automation_dialog.h"
 #include "app/client_settings.h"
 #include "app/logfile_choice.h"
 #include "app/main_menu.h"
@@ -98,6 +99,11 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_NON_ASCII_AS_DOTS:
             settings_.character().set_non_ascii_as_dots(flip(settings_.current().non_ascii_as_dots));
             return;
+        case MENU_AUTOMATION: {
+            automation_dialog dialog(this, core_->scripting().core());
+            dialog.ShowModal();
+            return;
+        }
         case MENU_SPEAK_INCOMING_TEXT:
             settings_.character().set_speak_incoming_text(flip(settings_.current().speak_incoming_text));
             return;

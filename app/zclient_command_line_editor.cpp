@@ -5,6 +5,7 @@
 
 #include <wx/clipbrd.h>
 
+#include "app/scripting_wiring_keys.h"
 #include "config/zconfig.h"
 #include "text/wx/velk_ansi_display.h"
 #include "text/wx/velk_channel_window.h"
@@ -70,6 +71,10 @@ int zclient_command_line_editor::command_entered(const std::string& text) {
 
 int zclient_command_line_editor::keypad_walk(int direction, bool repeating) {
     return links_.keypad_walk && links_.keypad_walk(direction, repeating) ? 1 : 0;
+}
+
+std::string zclient_command_line_editor::complete_line(const std::string& line) {
+    return links_.complete_line ? links_.complete_line(line) : line;
 }
 
 void zclient_command_line_editor::escape_key() {
@@ -257,6 +262,10 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
         }
     }
     if (scroll_key(key_code, ctrl, shift) || function_key(key_code, ctrl, alt, shift)) {
+        return 1;
+    }
+    if (const std::string name = player_key_name(key_code, ctrl, alt, shift);
+        !name.empty() && links_.script_key && links_.script_key(name)) {
         return 1;
     }
     if (main_frozen() && ZConfig::instance().current().locking_scrollback_enable == 0) {

@@ -15,6 +15,7 @@ struct command_line_editor_links {
     std::function<bool(int code, bool repeating)> keypad_walk;
     std::function<bool()> logged_in;
     std::function<bool(const std::string& key)> script_key;  // true: the scripts' binding ran
+    std::function<std::string(const std::string& line)> complete_line;  // Tab
     std::function<void()> relayout;
     std::function<void()> open_find;
     std::function<void(int step)> scanner_size;  // Ctrl+] +1, Ctrl+[ -1
@@ -31,6 +32,7 @@ class zclient_command_line_editor : public velk_command_line_input {
     int command_entered(const std::string& text) override;
     int keypad_walk(int direction, bool repeating) override;
     int special_key(int key_code, bool ctrl, bool alt, bool shift) override;
+    std::string complete_line(const std::string& line) override;
 
   private:
     void newest();

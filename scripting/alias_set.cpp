@@ -44,11 +44,19 @@ void alias_set::remove_script_owned(std::vector<int>* released) {
     });
 }
 
+void alias_set::set_enabled(const std::string& pattern, bool on) {
+    for (auto& alias : aliases_)
+        if (alias->pattern == pattern)
+            alias->enabled = on;
+}
+
 alias_hit alias_set::find(const std::string& command) const {
     alias_hit hit;
     const size_t word_end = command.find(' ');
     const std::string word = command.substr(0, word_end);
     for (const auto& alias : aliases_) {
+        if (!alias->enabled)
+            continue;
         if (alias->regex) {
             script_match match;
             if (alias->regex->match(command, &match) != script_match_result::matched)

@@ -17,6 +17,7 @@ struct alias_def {
     std::string expansion;                // commands joined by the command separator
     int lua_ref = 0;                      // a Lua function instead of the expansion (0: none)
     bool from_script = false;             // made by a script: not saved, dropped on reload
+    bool enabled = true;                  // switched off by the player: kept, not expanded
     std::unique_ptr<script_regex> regex;  // for "^" patterns
 };
 
@@ -31,6 +32,7 @@ class alias_set {
     bool add(const std::string& pattern, const std::string& expansion, int lua_ref, bool from_script,
              std::string* error);
     bool remove(const std::string& pattern);
+    void set_enabled(const std::string& pattern, bool on);
     // Drops the aliases made by scripts; their Lua references go to `released`.
     void remove_script_owned(std::vector<int>* released);
     alias_hit find(const std::string& command) const;

@@ -81,6 +81,8 @@ bool parse_trigger_options(const std::string& text, trigger_options* options, st
             options->gag = true;
         else if (word == "speak")
             options->speak = true;
+        else if (word == "off")
+            options->off = true;
         else if (word.rfind("group=", 0) == 0)
             options->group = word.substr(6);
         else if (word.rfind("highlight=", 0) == 0)
@@ -120,21 +122,25 @@ std::string write_automation(const automation_sets& sets) {
     std::string out = "# quorvane automation 1\n";
     for (const auto& a : sets.aliases.all())
         if (!a->from_script)
-            out += "alias\t" + escape(a->pattern) + "\t" + escape(a->expansion) + "\n";
-    for (const auto& t : sets.triggers.all())
-        if (!t->from_script)
-            out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" +
-                   trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound) + "\n";
+            out += "alias\t" + escape(a->pattern) + "\t" + escape(a->expansion) + (a->enabled ? "" : "\toff") + "\n";
+    for (const auto& t : sets.triggers.all()) {
+        if (t->from_script)
+            continue;
+        std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+        if (!t->enabled)
+            options += options.empty() ? "off" : " off";
+        out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" + options + "\n";
+    }
     for (const auto& t : sets.timers.all())
         if (!t.from_script) {
             char seconds[64];
             snprintf(seconds, sizeof seconds, "%g", t.seconds);
             out += std::string("timer\t") + seconds + "\t" + (t.repeat ? "repeat" : "once") + "\t" +
-                   escape(t.send) + "\n";
+                   escape(t.send) + (t.enabled ? "" : "\toff") + "\n";
         }
     for (const auto& [name, key] : sets.keys.all())
         if (!key.from_script)
-            out += "key\t" + escape(name) + "\t" + escape(key.send) + "\n";
+            out += "key\t" + escape(name) + "\t" + escape(key.send) + (key.enabled ? "" : "\toff") + "\n";
     for (const auto& group : sets.triggers.disabled_groups()) out += "group_off\t" + escape(group) + "\n";
     return out;
 }
@@ -158,19 +164,28 @@ automation_load_report read_automation(const std::string& text, const automation
             continue;
         }
         std::string error;
+        // An optional last field "off": the item is kept but switched off.
         const std::string& kind = f[0];
+        const size_t base = kind == "alias" || kind == "key" ? 3 : kind == "timer" ? 4 : 0;
+        const bool off = base && f.size() == base + 1 && f[base] == "off";
+        if (off)
+            f.pop_back();
         if (kind == "alias" && f.size() == 3) {
-            if (sets.aliases.add(f[1], f[2], 0, false, &error))
+            if (sets.aliases.add(f[1], f[2], 0, false, &error)) {
                 report.loaded++;
+                sets.aliases.set_enabled(f[1], !off);
+            }
             else
                 skip("alias '" + f[1] + "': " + error);
         } else if (kind == "trigger" && f.size() == 4) {
             trigger_options options;
             options.send = f[2];
-            if (!parse_trigger_options(f[3], &options, &error) || !sets.triggers.add(f[1], options, &error))
+            const int id = parse_trigger_options(f[3], &options, &error) ? sets.triggers.add(f[1], options, &error) : 0;
+            if (!id) {
                 skip("trigger '" + f[1] + "': " + error);
-            else
+            } else {
                 report.loaded++;
+            }
         } else if (kind == "timer" && f.size() == 4) {
             char* end = nullptr;
             const double seconds = strtod(f[1].c_str(), &end);
@@ -179,11 +194,14 @@ automation_load_report read_automation(const std::string& text, const automation
                 skip("timer: bad seconds or kind");
                 continue;
             }
-            sets.timers.add(seconds, f[2] == "repeat", f[3], 0, false);
+            const int id = sets.timers.add(seconds, f[2] == "repeat", f[3], 0, false);
+            sets.timers.find_id(id)->enabled = !off;
             report.loaded++;
         } else if (kind == "key" && f.size() == 3) {
-            if (sets.keys.bind(f[1], f[2], 0, false))
+            if (sets.keys.bind(f[1], f[2], 0, false)) {
                 report.loaded++;
+                sets.keys.find_any(f[1])->enabled = !off;
+            }
             else
                 skip("'" + f[1] + "' is not a key name");
         } else if (kind == "group_off" && f.size() == 2) {

@@ -4,13 +4,14 @@
 // backslash, "\t" a tab and "\n" a line feed. Lines starting with "#" and empty lines are comments.
 //
 //   # quorvane automation 1
-//   alias<TAB>pattern<TAB>expansion
+//   alias<TAB>pattern<TAB>expansion[<TAB>off]
 //   trigger<TAB>pattern<TAB>send<TAB>options
-//   timer<TAB>seconds<TAB>once|repeat<TAB>send
-//   key<TAB>key name<TAB>send
+//   timer<TAB>seconds<TAB>once|repeat<TAB>send[<TAB>off]
+//   key<TAB>key name<TAB>send[<TAB>off]
 //   group_off<TAB>group name
 //
-// Trigger options are blank-separated words: "once", "gag", "speak", "group=NAME",
+// "off" keeps an item that the player switched off. Trigger options are blank-separated words:
+// "once", "gag", "speak", "off", "group=NAME",
 // "highlight=COLOUR" (a name or #rrggbb), "sound=NAME". A line that does not parse is skipped and
 // named in the report; the rest still loads.
 

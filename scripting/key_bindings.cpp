@@ -87,5 +87,10 @@ void key_bindings::remove_script_owned(std::vector<int>* released) {
 
 const key_binding* key_bindings::find(const std::string& key) const {
     auto it = bindings_.find(normalise_key_name(key));
+    return it == bindings_.end() || !it->second.enabled ? nullptr : &it->second;
+}
+
+key_binding* key_bindings::find_any(const std::string& key) {
+    auto it = bindings_.find(normalise_key_name(key));
     return it == bindings_.end() ? nullptr : &it->second;
 }

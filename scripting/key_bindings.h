@@ -12,6 +12,7 @@ struct key_binding {
     std::string send;
     int lua_ref = 0;
     bool from_script = false;
+    bool enabled = true;  // switched off by the player: kept, the key does its usual work
 };
 
 // The normalised name, or "" when it names no key.
@@ -23,7 +24,9 @@ class key_bindings {
     bool bind(const std::string& key, const std::string& send, int lua_ref, bool from_script);
     bool unbind(const std::string& key);
     void remove_script_owned(std::vector<int>* released);
+    // The enabled binding of the key, or null.
     const key_binding* find(const std::string& key) const;
+    key_binding* find_any(const std::string& key);
     const std::map<std::string, key_binding>& all() const { return bindings_; }
     void clear() { bindings_.clear(); }
 

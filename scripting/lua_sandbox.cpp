@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scripting/lua_string_patterns.h"
+
 namespace {
 
 constexpr int hook_interval = 1000;  // instructions between budget checks
@@ -260,6 +262,7 @@ void lua_sandbox::install_library() {
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
     lua_pop(L, 1);  // the global table
+    install_step_counted_patterns(L);
 
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, loaded_modules_key);

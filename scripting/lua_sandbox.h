@@ -51,6 +51,15 @@ class lua_sandbox {
     bool aborting() const { return budget_exceeded_ || memory_exhausted_; }
     void note_memory_error() { memory_exhausted_ = true; }
     void count_instructions(lua_State* L, struct lua_Debug* ar);
+    // For work done in C on the script's behalf (pattern matching): what is left of the running
+    // call's budget, and charging to it (false once it is spent).
+    long budget_left() const { return budget_exceeded_ ? 0 : instruction_budget_ - instructions_used_; }
+    bool charge(long instructions) {
+        instructions_used_ += instructions;
+        return instructions_used_ <= instruction_budget_;
+    }
+    void mark_budget_exceeded() { budget_exceeded_ = true; }
+    long instruction_budget() const { return instruction_budget_; }
 
   private:
     bool protected_call(int nargs, int nresults);

@@ -1,5 +1,7 @@
 #include "scripting/scripting_core.h"
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <lua.hpp>
 
@@ -191,17 +193,22 @@ script_line_result scripting_core::process_line(const received_line& line) {
     const std::string_view text =
         std::string_view(line.plain).substr(0, std::min(line.plain.size(), max_trigger_line));
     struct hit {
+        trigger_def* trigger;
         int id;
         std::vector<std::pair<size_t, size_t>> groups;
     };
     std::vector<hit> hits;
+    const uint64_t changes_before = triggers.changes();
     script_match match;
+    triggers.scanner().scan(text, &literals_found_);
     for (auto& trigger : triggers.all()) {
         if (!trigger->enabled || (!trigger->group.empty() && !triggers.group_enabled(trigger->group)))
             continue;
+        if (trigger->needle >= 0 && !literals_found_[trigger->needle])
+            continue;  // a byte run every match needs is not in the line
         const script_match_result r = trigger->regex->match(text, &match);
         if (r == script_match_result::matched)
-            hits.push_back({trigger->id, match.groups});
+            hits.push_back({trigger.get(), trigger->id, match.groups});
         else if (r == script_match_result::limit_hit && !trigger->limit_warned) {
             trigger->limit_warned = true;
             report("Trigger '" + trigger->pattern +
@@ -210,7 +217,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
     }
     const uint64_t now = hits.empty() ? 0 : get_time_ms();
     for (const hit& h : hits) {
-        trigger_def* trigger = triggers.find_id(h.id);  // an earlier action may have removed it
+        // An earlier action may have removed it; the pointer holds while the triggers are unchanged.
+        trigger_def* trigger = triggers.changes() == changes_before ? h.trigger : triggers.find_id(h.id);
         if (!trigger || !trigger->enabled)
             continue;
         // Only a trigger that sends or runs a script can feed itself; one that highlights or gags
@@ -227,12 +235,6 @@ script_line_result scripting_core::process_line(const received_line& line) {
                    " times in one second (does it match its own output?); it is switched off.");
             continue;
         }
-        std::vector<std::string> captures;
-        for (size_t i = 0; i < h.groups.size(); i++) {
-            script_match m;
-            m.groups = h.groups;
-            captures.emplace_back(m.group(text, i));
-        }
         if (!trigger->highlight.empty()) {
             const auto [begin, end] = line.raw_range(h.groups[0].first, h.groups[0].second);
             result.highlights.push_back({begin, end, trigger->highlight_rgb});
@@ -243,6 +245,15 @@ script_line_result scripting_core::process_line(const received_line& line) {
             port_.play_sound(trigger->sound);
         if (trigger->speak)
             port_.speak(line.plain);
+        if (trigger->send.empty() && !trigger->lua_ref) {
+            if (trigger->once)
+                triggers.remove_id(trigger->id);
+            continue;  // highlights and gags need no captures
+        }
+        std::vector<std::string> captures;
+        script_match groups;
+        groups.groups = h.groups;
+        for (size_t i = 0; i < h.groups.size(); i++) captures.emplace_back(groups.group(text, i));
         const std::string send = substitute_captures(trigger->send, captures);
         const int ref = trigger->lua_ref;
         const bool once = trigger->once;
@@ -313,7 +324,14 @@ bool scripting_core::export_to(const std::string& path) {
 }
 
 bool scripting_core::save() {
-    return automation_path_.empty() ? false : export_to(automation_path_);
+    if (automation_path_.empty())
+        return false;
+    // A new character has no configuration folder yet.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(automation_path_).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    return export_to(automation_path_);
 }
 
 std::string scripting_core::import_from(const std::string& path) {

@@ -120,4 +120,5 @@ class scripting_core {
     int sent_in_window_ = 0;
     bool send_cut_reported_ = false;
     int line_depth_ = 0;
+    std::vector<char> literals_found_;  // per line: which triggers' required bytes it holds
 };

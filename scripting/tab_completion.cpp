@@ -6,8 +6,19 @@
 #include <cctype>
 
 namespace {
-bool word_char(char c) {
-    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '\'';
+// A table made at compile time rather than isalnum: every received byte passes here during a burst.
+struct word_bytes {
+    bool is[256] = {};
+    constexpr word_bytes() {
+        for (int c = 0; c < 128; c++)
+            is[c] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                    c == '-' || c == '\'';
+    }
+};
+constexpr word_bytes word_table;
+
+inline bool word_char(char c) {
+    return word_table.is[static_cast<unsigned char>(c)];
 }
 }  // namespace
 
@@ -18,15 +29,22 @@ void tab_completion::add_words(const std::string& text) {
         size_t j = i;
         while (j < text.size() && word_char(text[j])) j++;
         if (j - i >= min_word_length && j - i <= 64) {
-            std::string word = text.substr(i, j - i);
-            auto it = std::find(words_.begin(), words_.end(), word);
-            if (it != words_.end())
-                words_.erase(it);
-            words_.push_front(std::move(word));
-            if (words_.size() > max_words)
-                words_.pop_back();
+            const std::string_view word(text.data() + i, j - i);
+            // Looked up without a copy: under a burst most words are already known.
+            if (auto it = last_seen_.find(word); it != last_seen_.end())
+                it->second = ++seen_count_;
+            else
+                last_seen_.emplace(std::string(word), ++seen_count_);
         }
         i = j;
+    }
+    if (last_seen_.size() > 2 * max_words) {
+        std::vector<uint64_t> ages;
+        ages.reserve(last_seen_.size());
+        for (const auto& [word, seen] : last_seen_) ages.push_back(seen);
+        std::nth_element(ages.begin(), ages.end() - max_words, ages.end());
+        const uint64_t oldest_kept = *(ages.end() - max_words);
+        std::erase_if(last_seen_, [&](const auto& entry) { return entry.second < oldest_kept; });
     }
 }
 
@@ -47,9 +65,12 @@ std::string tab_completion::complete(const std::string& line) {
         next_ = 0;
         if (stem_.empty())
             return line;
-        for (const auto& word : words_)
+        std::vector<std::pair<uint64_t, const std::string*>> found;
+        for (const auto& [word, seen] : last_seen_)
             if (word.size() > stem_.size() && strncasecmp(word.c_str(), stem_.c_str(), stem_.size()) == 0)
-                candidates_.push_back(word);
+                found.emplace_back(seen, &word);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [seen, word] : found) candidates_.push_back(*word);
         if (candidates_.empty())
             return line;
         cycling_ = true;

@@ -3,8 +3,11 @@
 // the word before the cursor (at the end of the line) with the most recent word that starts with it,
 // and each further Tab cycles to the next older one, back to what was typed.
 
-#include <deque>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class tab_completion {
@@ -23,7 +26,14 @@ class tab_completion {
   private:
     void add_words(const std::string& text);
 
-    std::deque<std::string> words_;  // most recent first, no duplicates
+    // Each word with when it was last seen (a running count): constant time per received word, which
+    // matters under a burst of game text; the oldest half goes when the map is twice max_words.
+    struct word_hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    std::unordered_map<std::string, uint64_t, word_hash, std::equal_to<>> last_seen_;
+    uint64_t seen_count_ = 0;
     bool cycling_ = false;
     std::string last_result_, stem_, prefix_;  // prefix_: the line before the word being completed
     std::vector<std::string> candidates_;

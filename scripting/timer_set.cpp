@@ -24,6 +24,11 @@ int timer_set::add(double seconds, bool repeat, const std::string& send, int lua
     return timer.id;
 }
 
+timer_def* timer_set::find_id(int id) {
+    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const timer_def& t) { return t.id == id; });
+    return it == timers_.end() ? nullptr : &*it;
+}
+
 bool timer_set::remove(int id) {
     const size_t before = timers_.size();
     std::erase_if(timers_, [&](const timer_def& t) { return t.id == id; });
@@ -48,7 +53,8 @@ std::vector<timer_def> timer_set::tick(uint64_t now_ms) {
     for (auto& t : timers_) {
         if (t.due_ms > now_ms)
             continue;
-        due.push_back(t);
+        if (t.enabled)
+            due.push_back(t);
         // A repeating timer that fell far behind (a stalled loop) fires once, not once per missed period.
         t.due_ms = std::max(t.due_ms + period_ms(t.seconds), now_ms + 1);
     }

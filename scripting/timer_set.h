@@ -14,6 +14,7 @@ struct timer_def {
     std::string send;
     int lua_ref = 0;
     bool from_script = false;
+    bool enabled = true;  // switched off by the player: it keeps its period but does not fire
     uint64_t due_ms = 0;
 };
 
@@ -28,6 +29,7 @@ class timer_set {
     // The timers due at `now_ms` (copies; one-shots are removed, repeating ones rescheduled).
     std::vector<timer_def> tick(uint64_t now_ms);
     const std::vector<timer_def>& all() const { return timers_; }
+    timer_def* find_id(int id);
     void clear() { timers_.clear(); }
 
   private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scripting/literal_prefilter.h"
 #include "scripting/script_regex.h"
 
 struct trigger_def {
@@ -27,6 +28,8 @@ struct trigger_def {
     int lua_ref = 0;
     bool from_script = false;
     std::unique_ptr<script_regex> regex;
+    std::string required;  // bytes every match contains (literal_prefilter.h), or empty
+    int needle = -1;       // its number in the set's scanner
     // Loop guard: how often it fired in the current second.
     uint64_t window_start_ms = 0;
     int fires_in_window = 0;
@@ -35,6 +38,7 @@ struct trigger_def {
 struct trigger_options {
     std::string send, group, highlight, sound;
     bool once = false, gag = false, speak = false;
+    bool off = false;  // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;
 };
@@ -58,10 +62,21 @@ class trigger_set {
 
     std::vector<std::unique_ptr<trigger_def>>& all() { return triggers_; }
     const std::vector<std::unique_ptr<trigger_def>>& all() const { return triggers_; }
-    void clear() { triggers_.clear(); }
+    void clear() {
+        triggers_.clear();
+        scanner_stale_ = true;
+        changes_++;
+    }
+    // One pass over a line tells which triggers can match (rebuilt after the triggers changed).
+    const literal_scanner& scanner();
+    // Counts additions and removals: a pointer to a trigger holds while it is unchanged.
+    uint64_t changes() const { return changes_; }
 
   private:
     std::vector<std::unique_ptr<trigger_def>> triggers_;
+    literal_scanner scanner_;
+    bool scanner_stale_ = true;
+    uint64_t changes_ = 0;
     std::set<std::string> disabled_groups_;
     int next_id_ = 1;
 };

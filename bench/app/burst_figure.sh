@@ -7,6 +7,7 @@
 #   - qvtalk (the terminal client, real binary) has printed the end marker.
 # Repeated RUNS times each; medians printed.
 #   bench/app/burst_figure.sh [BYTES=10485760] [RUNS=3] [client|qvtalk|both]
+# QV_BURST_TRIGGERS=1 loads 100 regular-expression and 20 Lua triggers into the client first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bytes=${1:-10485760}
@@ -41,7 +42,7 @@ client_ms=(); talk_ms=(); worst_tick=(); worst_whole=()
 for i in $(seq 1 "$runs"); do
   if [ "$which" != qvtalk ]; then
     start_sender "$run/serve$i.out"
-    DISPLAY=":$display_number" "$harness" client --port "$port" >"$run/client$i.out" 2>"$run/client$i.err" || true
+    DISPLAY=":$display_number" "$harness" client --port "$port" ${QV_BURST_TRIGGERS:+--triggers 1} >"$run/client$i.out" 2>"$run/client$i.err" || true
     kill $sender_pid 2>/dev/null || true; wait $sender_pid 2>/dev/null || true
     first=$(field first_byte_ns "$run/serve$i.out"); done_ns=$(field done_ns "$run/client$i.out")
     ms=$(( (done_ns - first) / 1000000 ))

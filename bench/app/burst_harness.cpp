@@ -43,6 +43,7 @@
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
 #include "app/zclient_ansi_window.h"
+#include "scripting/scripting_core.h"
 #include "client_rpc/game_connection.h"
 #endif
 
@@ -217,6 +218,44 @@ bool marker_in_scrollback() {
     return false;
 }
 
+// The automation of a busy player: 100 regular-expression triggers and 20 Lua triggers. Most never
+// match the burst (anchored and unanchored patterns, as players write them); a few match every line or
+// every tenth line and highlight, count or gag.
+void load_triggers() {
+    scripting_core& core = mw()->core().scripting().core();
+    std::string error;
+    int loaded = 0;
+    auto add = [&](const std::string& pattern, const trigger_options& options) {
+        if (core.triggers.add(pattern, options, &error))
+            ++loaded;
+        else
+            std::fprintf(stderr, "client: trigger '%s' refused: %s\n", pattern.c_str(), error.c_str());
+    };
+    for (int i = 0; i < 100; ++i) {
+        trigger_options options;
+        if (i < 50) {
+            options.send = "flee";
+            add("^(\\w+) attacks you with (?:a|an|the) weapon " + std::to_string(i), options);
+        } else if (i < 90) {
+            options.highlight = "yellow";
+            add("\\bdistress beacon (\\d+) from " + std::to_string(i) + "\\b", options);
+        } else if (i < 95) {
+            options.highlight = i % 2 ? "red" : "#00ffff";
+            add(i == 90 ? "Starwind" : "cargo line \\d+" + std::to_string(i - 91) + " of", options);
+        } else {
+            options.gag = i == 95;
+            add(i == 95 ? "^Sector 13: .* line \\d+7 of" : "manifest" + std::string(i - 96, 'x') + "$", options);
+        }
+    }
+    core.run_lua(
+        "qv_counted = 0\n"
+        "for i = 1, 20 do\n"
+        "  local pattern = i <= 15 and ('^Captain (\\\\w+) of ' .. i .. ' says') or ('cargo line (\\\\d+)' .. i - 16)\n"
+        "  qv.trigger(pattern, function(m) qv_counted = qv_counted + #m[1] end)\n"
+        "end\n");
+    std::printf("triggers loaded: %d regular expressions, %zu in all\n", loaded, core.triggers.all().size());
+}
+
 uint64_t percentile(std::vector<uint64_t> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -233,9 +272,10 @@ void print_times(const char* name, const std::vector<uint64_t>& values) {
 int client(int argc, char** argv) {
     int port = std::atoi(option(argc, argv, "--port", "0"));
     double timeout_s = std::atof(option(argc, argv, "--timeout", "300"));
+    const bool with_triggers = std::atoi(option(argc, argv, "--triggers", "0")) != 0;
     char root_template[] = "/tmp/qv_burst_XXXXXX";
     if (port <= 0 || mkdtemp(root_template) == nullptr) {
-        std::fprintf(stderr, "usage: bench_app_burst client --port P [--timeout S]\n");
+        std::fprintf(stderr, "usage: bench_app_burst client --port P [--timeout S] [--triggers 1]\n");
         return 2;
     }
     std::string root = root_template;
@@ -281,6 +321,7 @@ int client(int argc, char** argv) {
         pump_once(nullptr, timers_due());
         pace();
     }
+    if (with_triggers) load_triggers();
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;

@@ -150,6 +150,26 @@ TEST(client_gui, an_alias_a_trigger_and_a_gag_work_against_the_server) {
     EXPECT_TRUE(wait_for("Starwind", keyed)) << display_since(keyed);
     type("//key -d F5");
 
+    // A Ctrl letter the client leaves free runs the player's binding; Tab completes a word of the
+    // game text just received, and again goes back to what was typed.
+    type("//key Ctrl+J score");
+    keyed = display().size();
+    wxKeyEvent ctrl_j(wxEVT_KEY_DOWN);
+    ctrl_j.m_keyCode = 'J';
+    ctrl_j.m_controlDown = true;
+    editor->handle_key_down(ctrl_j);
+    EXPECT_TRUE(wait_for("Starwind", keyed)) << display_since(keyed);
+    type("//key -d Ctrl+J");
+    editor->ChangeValue("hail Starw");
+    editor->SetInsertionPointEnd();
+    wxKeyEvent tab(wxEVT_KEY_DOWN);
+    tab.m_keyCode = WXK_TAB;
+    editor->handle_key_down(tab);
+    EXPECT_EQ(editor->line_text(), "hail Starwind");
+    editor->handle_key_down(tab);
+    EXPECT_EQ(editor->line_text(), "hail Starw");
+    editor->clear_line();
+
     size_t docking = display().size();
     type("dock");
     ASSERT_TRUE(wait_for("docks. The fuel depot", docking)) << display_since(docking);

@@ -1,6 +1,10 @@
 // The app GUI end to end: preferences, bad input, and closing last.
 #include "tests/app/app_gui_fixture.h"
 
+#include <wx/listbox.h>
+
+#include "app/automation_dialog.h"
+
 TEST(client_gui, the_preferences_menu_has_one_item_per_mnemonic) {
     wxMenuBar* bar = mw()->GetMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -78,6 +82,39 @@ TEST(client_gui, bad_input_leaves_the_window_working) {
     EXPECT_TRUE(wait_for("still alive", mark > 200 ? mark - 200 : 0));
     type("//clear");
     pump(3);
+}
+
+TEST(client_gui, the_automation_dialog_lists_the_characters_items_with_named_labelled_controls) {
+    type("//trigger {^Pirates ahead} {flee} gag highlight=red");
+    type("//alias hop undock;;dock");
+    auto* dialog = new automation_dialog(mw(), mw()->core().scripting().core());
+    dialog->Show();
+    pump(2);
+    EXPECT_EQ(dialog->list()->GetStrings(), wxArrayString(1, "hop  ->  undock;;dock"));
+    dialog->show_kind(1);
+    EXPECT_EQ(dialog->list()->GetStrings(), wxArrayString(1, "^Pirates ahead  ->  flee  (gag highlight=red)"));
+    for (const char* name : {"kind", "items", "add", "edit", "switch", "delete", "close"}) {
+        wxWindow* control = wxWindow::FindWindowByName(name, dialog);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->IsFocusable()) << name;
+    }
+    EXPECT_NE(wxWindow::FindWindowByName("kind_label", dialog), nullptr);
+    EXPECT_NE(wxWindow::FindWindowByName("items_label", dialog), nullptr);
+    EXPECT_EQ(dialog->GetEscapeId(), wxID_CLOSE);
+    // The tab order follows the layout: the kind, the list, then the buttons.
+    wxWindow* order[] = {wxWindow::FindWindowByName("kind", dialog), wxWindow::FindWindowByName("items", dialog),
+                         wxWindow::FindWindowByName("add", dialog), wxWindow::FindWindowByName("edit", dialog)};
+    const wxWindowList& children = dialog->GetChildren();
+    int last = -1;
+    for (wxWindow* control : order) {
+        const int at = children.IndexOf(control);
+        EXPECT_GT(at, last) << control->GetName();
+        last = at;
+    }
+    dialog->Destroy();
+    pump(2);
+    type("//trigger -d {^Pirates ahead}");
+    type("//alias -d hop");
 }
 
 TEST(client_gui, closing_while_disconnected_exits_without_asking) {

@@ -1,6 +1,6 @@
 // The character's scripting in the shell: the "//" words, aliases on typed lines, triggers on received
-// lines (sends, gags, highlights), key bindings before the shell's own keys, and the login loading the
-// character's files.
+// lines (sends, gags, highlights, speech), key bindings before the shell's own keys and on free Ctrl
+// and Alt keys, Tab completion, and the login loading the character's files.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,8 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
+#include <memory>
+
+#include "app/scripting_wiring_keys.h"
 #include "fake_ports.h"
 #include "foundation/clock.h"
+#include "foundation/event_queue.h"
+#include "tests/speech/fake_speech.h"
 
 namespace {
 
@@ -57,7 +63,7 @@ TEST(scripting_wiring, triggers_send_gag_and_colour_received_lines) {
     EXPECT_EQ(shell.display.game_text.find("secret"), std::string::npos) << shell.display.game_text;
     EXPECT_NE(shell.display.game_text.find("visible\r\n"), std::string::npos) << shell.display.game_text;
     receive(shell, "Vega ahead\r\n");
-    EXPECT_NE(shell.display.game_text.find("\x1b[1;31mVega\x1b[0m ahead\r\n"), std::string::npos)
+    EXPECT_NE(shell.display.game_text.find("\x1b[1m\x1b[31mVega\x1b[0m ahead\r\n"), std::string::npos)
         << shell.display.game_text;
 }
 
@@ -107,4 +113,97 @@ TEST(scripting_wiring, timers_run_on_the_window_tick_and_scripts_hear_the_connec
         usleep(1000);
     }
     EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"hello", "score"}));
+}
+
+TEST(scripting_wiring, tab_completes_from_game_text_and_history_but_not_a_password) {
+    shell_fixture shell;
+    shell.go_online();
+    receive(shell, "\x1b[1;32mThe Andromeda Queen\x1b[0m hails you.\r\n");
+    shell.core.commands().process_input_line("scan Andorra", true);
+    scripting_wiring& scripting = shell.core.scripting();
+    EXPECT_EQ(scripting.complete_line("hail And"), "hail Andorra") << "the newest word first";
+    EXPECT_EQ(scripting.complete_line("hail Andorra"), "hail Andromeda");
+    EXPECT_EQ(scripting.complete_line("hail Andromeda"), "hail And") << "then back to what was typed";
+    EXPECT_EQ(scripting.complete_line("hail xyz"), "hail xyz");
+    shell.input.masked_flag = true;
+    EXPECT_EQ(scripting.complete_line("And"), "And");
+    shell.core.commands().process_input_line("Secretpass", false);
+    shell.input.masked_flag = false;
+    EXPECT_EQ(scripting.complete_line("Secr"), "Secr") << "a password typed is not offered";
+}
+
+TEST(scripting_wiring, ctrl_and_alt_letters_and_digits_are_the_players_except_the_clients_own) {
+    struct key_case {
+        int code;
+        bool ctrl, alt, shift;
+        const char* name;
+    } cases[] = {
+        {'K', true, false, false, "Ctrl+K"},
+        {'1', false, true, false, "Alt+1"},
+        {'X', true, true, true, "Ctrl+Alt+Shift+X"},
+        {'S', true, false, true, ""},  // speech on and off
+        {'A', true, false, true, ""},  // speak the action buttons
+        {'L', true, false, true, ""},  // speak the location
+        {'S', true, false, false, "Ctrl+S"},
+        {'K', false, false, true, ""},  // typing
+        {'K', false, false, false, ""},
+        {';', true, false, false, ""},
+        {317, false, true, false, ""},  // an arrow key's code: the review keys'
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(player_key_name(c.code, c.ctrl, c.alt, c.shift), c.name) << c.code;
+
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//key ctrl+alt+shift+x {status}", false);
+    EXPECT_TRUE(shell.core.scripting().key_pressed(player_key_name('X', true, true, true)));
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"status"}));
+}
+
+TEST(scripting_wiring, a_speaking_trigger_speaks_once_speech_is_on) {
+    auto script = std::make_shared<scripted_engine::script>();
+    fake_display display;
+    fake_channels channels;
+    fake_input input;
+    fake_window window;
+    fake_settings settings;
+    threaded_speech_output::timing limits;
+    limits.answer_timeout = std::chrono::milliseconds(2000);
+    velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr},
+                      std::make_unique<scripted_engine>(script), limits);
+    auto spoken = [&] {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return script->spoken;
+    };
+    auto said = [&](const std::string& line) {
+        auto lines = spoken();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    auto text = [&](const std::string& bytes) {
+        core.router().text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    core.commands().process_input_line("//trigger {^Hull breach} {} speak", false);
+    core.commands().process_input_line("//lua qv.speak('shields down')", false);
+    text("Hull breach on deck 3\r\n");
+    core.speech().set_enabled(true);
+    speech_settings quiet = core.speech().policy().settings();
+    quiet.speak_game_text = false;
+    core.speech().policy().set_settings(quiet);
+    text("\x1b[31mHull breach\x1b[0m on deck 4\r\nAll quiet\r\n");
+    // Run directly: a typed line would silence what is being spoken (Enter interrupts speech).
+    core.scripting().core().run_lua("qv.speak('shields up')");
+    ASSERT_TRUE(eventually([&] { return said("shields up"); }));
+    EXPECT_TRUE(said("Hull breach on deck 4"));
+    EXPECT_FALSE(said("Hull breach on deck 3")) << "speech was off";
+    EXPECT_FALSE(said("shields down"));
+    EXPECT_FALSE(said("All quiet")) << "game text is not spoken in this setting";
+
+    quiet.speak_game_text = true;
+    core.speech().policy().set_settings(quiet);
+    text("Hull breach on deck 5\r\n");
+    text("MARK\r\n");
+    ASSERT_TRUE(eventually([&] { return said("MARK"); }));
+    auto lines = spoken();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hull breach on deck 5"), 1) << "spoken once, not twice";
+    velk_event_queue::reset_for_tests();
 }

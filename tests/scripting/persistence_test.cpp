@@ -105,10 +105,19 @@ TEST_F(persistence_test, a_failed_save_keeps_the_old_file) {
     ASSERT_TRUE(core.save());
     const std::string before = read_file("automation.txt");
     scripting_core broken{port, nullptr};
-    broken.set_character(dir + "/no_such_folder/automation.txt", "");
+    broken.set_character(dir + "/automation.txt/inside_a_file.automation", "");  // no folder can be made
     EXPECT_FALSE(broken.save());
     EXPECT_TRUE(port.echoed_containing("Could not write"));
     EXPECT_EQ(read_file("automation.txt"), before);
+}
+
+TEST_F(persistence_test, a_new_characters_folder_is_made_at_the_first_save) {
+    scripting_core fresh{port, nullptr};
+    fresh.set_character(dir + "/char_configs/vela.automation", "");
+    std::string error;
+    ASSERT_TRUE(fresh.aliases.add("sc", "score", 0, false, &error));
+    EXPECT_TRUE(fresh.save());
+    EXPECT_NE(read_file("char_configs/vela.automation").find("alias\tsc\tscore"), std::string::npos);
 }
 
 }  // namespace

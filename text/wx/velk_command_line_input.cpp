@@ -215,6 +215,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     if (key == WXK_TAB || key == WXK_NUMPAD_TAB) {
         if (ctrl)
             special_key(WXK_TAB, ctrl, alt, shift);  // the owner's (the channel tabs)
+        else if (!alt && !shift && !masked_ && position >= last && selection_is_empty())
+            complete_at_end();
         return;
     }
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && ctrl) {
@@ -235,6 +237,16 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     if (special_key(key, ctrl, alt, shift))
         return;
     event.Skip();
+}
+
+void velk_command_line_input::complete_at_end() {
+    const std::string line = line_text();
+    const std::string completed = complete_line(line);
+    if (completed != line) {
+        ChangeValue(wxString::FromUTF8(completed));
+        apply_colors();
+        SetInsertionPointEnd();
+    }
 }
 
 void velk_command_line_input::submit() {

@@ -1,6 +1,7 @@
 // The command input line: a native multi-line rich text entry with the client's key handling,
 // named history lists (text/velk_command_history.h), clipboard paste and a masked password mode.
-// The owner's reactions (submitting, walking, special keys, wheel) are the four virtuals.
+// The owner's reactions (submitting, walking, special keys, wheel, Tab completion) are the five
+// virtuals.
 #pragma once
 
 #include <functional>
@@ -46,6 +47,8 @@ class velk_command_line_input : public wxTextCtrl {
     virtual int command_entered(const std::string& text) { return 0; }
     virtual int keypad_walk(int direction, bool repeating) { return 0; }
     virtual int special_key(int key_code, bool ctrl, bool alt, bool shift) { return 0; }
+    // Tab at the end of the line: the owner's completion of the line (unchanged: nothing to complete).
+    virtual std::string complete_line(const std::string& line) { return line; }
 
   private:
     class edit_target;
@@ -55,6 +58,7 @@ class velk_command_line_input : public wxTextCtrl {
     void on_paste(wxClipboardTextEvent& event);
     void apply_colors();
     void submit();
+    void complete_at_end();
     bool whole_text_selected() const;
     static int keypad_direction(int key_code);
 

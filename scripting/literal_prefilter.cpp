@@ -1,0 +1,240 @@
+#include "scripting/literal_prefilter.h"
+
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace {
+
+bool is_quantifier_brace(const std::string& p, size_t at, size_t* end) {
+    // "{n}", "{n,}", "{n,m}", "{,m}" (PCRE2 10.43 also reads "{,m}"; either way it is not required).
+    size_t i = at + 1;
+    bool digits = false;
+    while (i < p.size() && isdigit(static_cast<unsigned char>(p[i]))) i++, digits = true;
+    if (i < p.size() && p[i] == ',') {
+        i++;
+        while (i < p.size() && isdigit(static_cast<unsigned char>(p[i]))) i++, digits = true;
+    }
+    if (!digits || i >= p.size() || p[i] != '}')
+        return false;
+    *end = i;
+    return true;
+}
+
+// The index of the ']' closing the class that opens at `at`, or npos.
+size_t class_end(const std::string& p, size_t at) {
+    size_t i = at + 1;
+    if (i < p.size() && p[i] == '^')
+        i++;
+    if (i < p.size() && p[i] == ']')
+        i++;  // a leading ']' is a member
+    for (; i < p.size(); i++) {
+        if (p[i] == '\\')
+            i++;
+        else if (p[i] == '[' && i + 1 < p.size() && p[i + 1] == ':') {
+            const size_t close = p.find(":]", i + 2);
+            if (close == std::string::npos)
+                return std::string::npos;
+            i = close + 1;
+        } else if (p[i] == ']')
+            return i;
+    }
+    return std::string::npos;
+}
+
+// Removes the last character (a whole UTF-8 sequence) from the run.
+void pop_character(std::string& run) {
+    while (!run.empty() && (static_cast<unsigned char>(run.back()) & 0xc0) == 0x80) run.pop_back();
+    if (!run.empty())
+        run.pop_back();
+}
+
+}  // namespace
+
+std::string required_literal(const std::string& p, size_t max_length) {
+    std::string best, run;
+    bool last_literal = false;  // the previous atom was a literal character, now at the end of run
+    auto flush = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+        last_literal = false;
+    };
+    int depth = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        const char c = p[i];
+        if (depth > 0) {  // inside a group: nothing there is counted on
+            if (c == '\\')
+                i++;
+            else if (c == '[') {
+                i = class_end(p, i);
+                if (i == std::string::npos)
+                    return "";
+            } else if (c == '(')
+                depth++;
+            else if (c == ')')
+                depth--;
+            continue;
+        }
+        switch (c) {
+            case '\\': {
+                if (i + 1 >= p.size())
+                    return "";
+                const char e = p[++i];
+                if (!isalnum(static_cast<unsigned char>(e))) {
+                    run.push_back(e);
+                    last_literal = true;
+                } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
+                    flush();
+                } else {
+                    return "";  // \Q, \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
+                }
+                break;
+            }
+            case '[':
+                flush();
+                i = class_end(p, i);
+                if (i == std::string::npos)
+                    return "";
+                break;
+            case '(':
+                if (i + 1 < p.size() && p[i + 1] == '?' && !(i + 2 < p.size() && p[i + 2] == ':'))
+                    return "";  // options, lookaround, named groups: not read
+                if (i + 1 < p.size() && p[i + 1] == '*')
+                    return "";  // (*VERB)
+                flush();
+                depth++;
+                break;
+            case ')':
+            case '|':
+                return "";
+            case '*':
+            case '?':
+                if (last_literal)
+                    pop_character(run);
+                flush();
+                break;
+            case '{': {
+                size_t end = 0;
+                if (is_quantifier_brace(p, i, &end)) {
+                    if (last_literal)
+                        pop_character(run);
+                    i = end;
+                }
+                flush();
+                break;
+            }
+            case '+':
+                flush();  // the character before is still required, once
+                break;
+            case '.':
+            case '^':
+            case '$':
+                flush();
+                break;
+            default:
+                run.push_back(c);
+                last_literal = true;
+                break;
+        }
+    }
+    flush();
+    // A prefix of a longer run is still required; keep it to whole UTF-8 characters.
+    if (best.size() > max_length) {
+        best.resize(max_length);
+        size_t keep = best.size();
+        while (keep > 0 && (static_cast<unsigned char>(best[keep - 1]) & 0xc0) == 0x80) keep--;
+        if (keep > 0 && static_cast<unsigned char>(best[keep - 1]) >= 0xc0)
+            best.resize(keep - 1);
+    }
+    return best.size() >= 3 ? best : "";
+}
+
+void literal_scanner::build(const std::vector<std::string>& needles) {
+    needle_count_ = needles.size();
+    byte_class_.assign(256, 0);
+    columns_ = 1;
+    for (const std::string& needle : needles)
+        for (unsigned char b : needle)
+            if (!byte_class_[b])
+                byte_class_[b] = static_cast<uint8_t>(columns_++);
+    // A trie of the distinct needles; equal needles share the first one's output.
+    same_.assign(needles.size(), {});
+    std::map<std::string, int> first_of;
+    std::vector<std::vector<int32_t>> goto_table(1, std::vector<int32_t>(columns_, -1));
+    output_.assign(1, -1);
+    for (size_t n = 0; n < needles.size(); n++) {
+        auto [it, fresh] = first_of.emplace(needles[n], static_cast<int>(n));
+        if (!fresh) {
+            same_[it->second].push_back(static_cast<int>(n));
+            continue;
+        }
+        int state = 0;
+        for (unsigned char b : needles[n]) {
+            int& to = goto_table[state][byte_class_[b]];
+            if (to < 0) {
+                to = static_cast<int32_t>(goto_table.size());
+                goto_table.emplace_back(columns_, -1);
+                output_.push_back(-1);
+            }
+            state = to;
+        }
+        output_[state] = static_cast<int32_t>(n);
+    }
+    // Failure links breadth first, turning the trie into a full automaton.
+    const size_t states = goto_table.size();
+    std::vector<int32_t> fail(states, 0);
+    output_link_.assign(states, -1);
+    next_.assign(states * columns_, 0);
+    std::deque<int> queue;
+    for (int col = 0; col < columns_; col++) {
+        const int to = goto_table[0][col];
+        next_[col] = to < 0 ? 0 : to;
+        if (to > 0)
+            queue.push_back(to);
+    }
+    while (!queue.empty()) {
+        const int state = queue.front();
+        queue.pop_front();
+        const int f = fail[state];
+        output_link_[state] = output_[f] >= 0 ? f : output_link_[f];
+        for (int col = 0; col < columns_; col++) {
+            const int to = goto_table[state][col];
+            if (to < 0) {
+                next_[state * columns_ + col] = next_[f * columns_ + col];
+            } else {
+                next_[state * columns_ + col] = to;
+                fail[to] = next_[f * columns_ + col];
+                queue.push_back(to);
+            }
+        }
+    }
+    // The scan's table: each entry the next state's row (state * columns_) shifted left once, with the
+    // low bit set when a needle ends there or on its failure chain, so the loop is one load per byte.
+    for (int32_t& to : next_) {
+        const bool output = output_[to] >= 0 || output_link_[to] >= 0;
+        to = (to * columns_) << 1 | (output ? 1 : 0);
+    }
+}
+
+void literal_scanner::scan(std::string_view text, std::vector<char>* found) const {
+    found->assign(needle_count_, 0);
+    if (next_.empty())
+        return;
+    int32_t row = 0;
+    for (unsigned char b : text) {
+        const int32_t entry = next_[row + byte_class_[b]];
+        row = entry >> 1;
+        if (!(entry & 1))
+            continue;
+        const int state = row / columns_;
+        for (int s = output_[state] >= 0 ? state : output_link_[state]; s >= 0; s = output_link_[s]) {
+            const int needle = output_[s];
+            if ((*found)[needle])
+                break;  // this one and the shorter ones on its chain were already marked
+            (*found)[needle] = 1;
+            for (int same : same_[needle]) (*found)[same] = 1;
+        }
+    }
+}
