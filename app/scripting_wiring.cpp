@@ -96,6 +96,11 @@ std::string scripting_wiring::end_line(const std::string& ending) {
         line.pop_back();
         carriage_return = 1;
     }
+    if (!core_->has_triggers()) {
+        // The common case under a burst: no offsets to keep, nothing to match.
+        completion_.add_received_text(received_line::plain_text(line));
+        return held + ending;
+    }
     const received_line received = received_line::from_raw(line);
     completion_.add_received_text(received.plain);
     line_in_triggers_ = &received.plain;

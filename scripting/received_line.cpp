@@ -8,10 +8,11 @@ received_line received_line::from_plain(std::string_view text) {
     return line;
 }
 
-received_line received_line::from_raw(std::string_view raw, bool tilde_codes) {
-    received_line line;
-    line.plain.reserve(raw.size());
-    line.raw_offset.reserve(raw.size() + 1);
+namespace {
+
+// Walks the raw bytes, handing each plain byte and its raw offset to keep(offset, byte).
+template <typename Keep>
+void strip_codes(std::string_view raw, bool tilde_codes, Keep&& keep) {
     size_t i = 0;
     while (i < raw.size()) {
         const char c = raw[i];
@@ -26,19 +27,35 @@ received_line received_line::from_raw(std::string_view raw, bool tilde_codes) {
             continue;
         }
         if (tilde_codes && c == '~' && i + 1 < raw.size()) {
-            if (raw[i + 1] == '~') {
-                line.plain.push_back('~');
-                line.raw_offset.push_back(static_cast<uint32_t>(i + 1));
-            }
+            if (raw[i + 1] == '~')
+                keep(i + 1, '~');
             i += 2;
             continue;
         }
-        line.plain.push_back(c);
-        line.raw_offset.push_back(static_cast<uint32_t>(i));
+        keep(i, c);
         i++;
     }
+}
+
+}  // namespace
+
+received_line received_line::from_raw(std::string_view raw, bool tilde_codes) {
+    received_line line;
+    line.plain.reserve(raw.size());
+    line.raw_offset.reserve(raw.size() + 1);
+    strip_codes(raw, tilde_codes, [&line](size_t offset, char c) {
+        line.plain.push_back(c);
+        line.raw_offset.push_back(static_cast<uint32_t>(offset));
+    });
     line.raw_offset.push_back(static_cast<uint32_t>(raw.size()));
     return line;
+}
+
+std::string received_line::plain_text(std::string_view raw, bool tilde_codes) {
+    std::string plain;
+    plain.reserve(raw.size());
+    strip_codes(raw, tilde_codes, [&plain](size_t, char c) { plain.push_back(c); });
+    return plain;
 }
 
 std::pair<uint32_t, uint32_t> received_line::raw_range(size_t plain_begin, size_t plain_end) const {

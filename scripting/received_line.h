@@ -18,6 +18,8 @@ struct received_line {
     // Removes ANSI escape sequences (ESC '[' parameters final-byte, and lone ESC x pairs) and
     // tilde colour codes ("~" followed by one character; "~~" is a literal tilde).
     static received_line from_raw(std::string_view raw, bool tilde_codes = false);
+    // The same plain text without the offsets, for readers that place nothing back in the raw line.
+    static std::string plain_text(std::string_view raw, bool tilde_codes = false);
 
     // The raw range [begin, end) covering the plain range [plain_begin, plain_end).
     std::pair<uint32_t, uint32_t> raw_range(size_t plain_begin, size_t plain_end) const;

@@ -69,6 +69,8 @@ class scripting_core {
     script_input_result process_input(const std::string& typed);
     // A received line: triggers matched against its plain text; their actions run.
     script_line_result process_line(const received_line& line);
+    // False while no trigger exists: received lines then need no matching at all.
+    bool has_triggers() const { return !triggers.all().empty(); }
     // The main loop's clock, in milliseconds: due timers run.
     void tick(uint64_t now_ms);
     bool key_bound(const std::string& key) const { return keys.find(key) != nullptr; }

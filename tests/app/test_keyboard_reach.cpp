@@ -261,6 +261,11 @@ TEST(keyboard_speech, review_moves_are_spoken_when_speech_is_on_and_cut_into_wha
     reach.key(key(reach_key::end, true));  // speech off: nothing
     core.speech().set_enabled(true);
     reach.key(key(reach_key::up, true));
+    // Spoken once the worker has reached the engine: only then is there anything to cut into.
+    ASSERT_TRUE(eventually([&] {
+        auto lines = spoken();
+        return std::find(lines.begin(), lines.end(), "Welcome aboard") != lines.end();
+    }));
     reach.key(key(reach_key::right, true));
     ASSERT_TRUE(eventually([&] {
         auto lines = spoken();

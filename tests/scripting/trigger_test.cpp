@@ -33,6 +33,10 @@ TEST(received_line_test, maps_plain_offsets_to_raw_offsets_across_colour_codes) 
     const received_line tilde = received_line::from_raw("~Rhot~~cold", true);
     EXPECT_EQ(tilde.plain, "hot~cold");
     EXPECT_EQ(received_line::from_raw("cut \x1b[3").plain, "cut ");
+
+    for (const auto& [text, tildes] : {std::pair<std::string, bool>{raw, false}, {"~Rhot~~cold", true},
+                                       {"cut \x1b[3", false}, {"\x1b", false}, {"~", true}})
+        EXPECT_EQ(received_line::plain_text(text, tildes), received_line::from_raw(text, tildes).plain) << text;
 }
 
 TEST_F(trigger_test, actions_by_table) {
