@@ -50,7 +50,8 @@ enum main_menu_id : int {
     MENU_NON_ASCII_AS_DOTS = 85,
     MENU_SPLIT_VIEW = 86,
     MENU_SPEAK_INCOMING_TEXT = 90,
-    MENU_LAST = 90,
+    MENU_SPEECH_SETTINGS = 91,
+    MENU_LAST = 91,
 };
 
 // The nine colour theme codes in menu order (Red ... Grey).

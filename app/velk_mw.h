@@ -40,6 +40,7 @@ class velk_wx;
 class find_field;
 class layout_divider;
 class session_log_keeper;
+class speech_preferences_dialog;
 class newest_text_pane;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
@@ -96,6 +97,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     // to the channel tab in view and back.
     void open_find();
     find_field* finder() const { return find_field_; }
+    // Preferences / Speech Settings: the dialog, made the first time it opens.
+    void open_speech_settings();
+    speech_preferences_dialog* speech_settings_dialog() const { return speech_dialog_; }
     layout_divider* divider() const { return divider_; }
     layout_divider* channel_divider() const { return channel_divider_; }
     layout_divider* split_divider() const { return split_->divider(); }
@@ -154,6 +158,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void find_closed();
 
     bool read_pass_wanted_ = false;
+    speech_preferences_dialog* speech_dialog_ = nullptr;
     velk_wx* app_;
     mw_settings_view* settings_view_;
     client_settings& settings_;

@@ -77,3 +77,19 @@ void speech_policy::command_echo(std::string_view command) {
         return;
     speak(command, speech_priority::normal);
 }
+
+void speech_policy::game_change(std::string_view text) {
+    if (!settings_.enabled || !settings_.speak_game_text)
+        return;
+    speak(text, speech_priority::normal);
+}
+
+void speech_policy::on_request(std::string_view text) {
+    if (!settings_.enabled)
+        return;
+    std::string spoken = speakable_text(text, line_limit);
+    if (spoken.empty())
+        return;
+    output_.cancel();
+    output_.say(spoken, speech_priority::important);
+}
