@@ -28,6 +28,9 @@ class speech_request_queue {
     void clear();
 
     size_t waiting() const { return requests_.size() + (skipped_ ? 1 : 0); }
+    // Lines were dropped and the line saying so has not been taken out yet.
+    bool skip_pending() const { return skipped_ > 0; }
+    bool important_waiting() const { return important_ > 0; }
     uint64_t skipped_total() const { return skipped_total_; }
 
     static std::string skip_line(size_t skipped);

@@ -224,6 +224,8 @@ void print_times(const char* name, const std::vector<uint64_t>& values) {
 int client(int argc, char** argv) {
     int port = std::atoi(option(argc, argv, "--port", "0"));
     double timeout_s = std::atof(option(argc, argv, "--timeout", "300"));
+    // "on": speech through the speech-dispatcher that SPEECHD_ADDRESS names, turned on once connected.
+    bool speech = std::string(option(argc, argv, "--speech", "off")) == "on";
     char root_template[] = "/tmp/qv_burst_XXXXXX";
     if (port <= 0 || mkdtemp(root_template) == nullptr) {
         std::fprintf(stderr, "usage: bench_app_burst client --port P [--timeout S]\n");
@@ -268,6 +270,17 @@ int client(int argc, char** argv) {
         pump_once(nullptr, timers_due());
         pace();
     }
+    if (speech) {
+        mw()->core().speech().set_enabled(true);
+        // Connected (or failed) before the burst starts, so the connection is not in the figures.
+        uint64_t until = monotonic_ns() + 10000000000ull;
+        mw()->core().output().show_notice("Speech check.");
+        while (mw()->core().speech().output().handed_over() == 0 && !mw()->core().speech().failed() &&
+               monotonic_ns() < until) {
+            pump_once(nullptr, timers_due());
+            pace();
+        }
+    }
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
@@ -287,6 +300,15 @@ int client(int argc, char** argv) {
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
     const velk_text_store& store = display->model().store();
     std::printf("client cpu during burst %.3f s\n", cpu);
+    if (speech) {
+        threaded_speech_output& output = mw()->core().speech().output();
+        std::printf("speech %s  lines handed to the speech server %llu  skipped %llu\n",
+                    mw()->core().speech().failed() ? "FAILED" : "on",
+                    static_cast<unsigned long long>(output.handed_over()),
+                    static_cast<unsigned long long>(output.skipped_total()));
+    } else {
+        std::printf("speech off\n");
+    }
     std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
                 static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());
     std::printf("VmRSS connected %ld kB  VmRSS after burst %ld kB  VmHWM %ld kB\n", rss_connected, harness::status_kb("VmRSS"),
@@ -307,7 +329,7 @@ int main(int argc, char** argv) {
 #endif
     std::fprintf(stderr,
                  "usage: bench_app_burst serve [--bytes N | --lines N] [--packet B] [--step B]\n"
-                 "       bench_app_burst client --port P [--timeout S]\n"
+                 "       bench_app_burst client --port P [--timeout S] [--speech on|off]\n"
                  "       bench_app_burst watch [--marker TEXT]\n");
     return 2;
 }
