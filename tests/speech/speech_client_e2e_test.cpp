@@ -5,6 +5,11 @@
 #include "tests/app/app_gui_fixture.h"
 #include "tests/speech/speech_dispatcher_server.h"
 
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/slider.h>
+
+#include "app/speech_preferences_dialog.h"
 #include "app/zclient_command_line_editor.h"
 
 namespace {
@@ -172,6 +177,65 @@ TEST(speech_client, a_burst_of_ten_thousand_lines_ends_in_one_skip_line) {
     std::string shown = display_since(mark);
     EXPECT_NE(shown.find("Burst line 0 of the flood."), std::string::npos) << "the scrollback keeps it all";
     EXPECT_NE(shown.find("Burst line 9999 of the flood."), std::string::npos);
+}
+
+template <class Control>
+void change(Control* control, wxEventType type, int value) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+    pump(2);
+}
+
+// Preferences / Speech Settings: every change reaches the speech server at once and is kept in the
+// character's record; the voices come only when asked for.
+TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    mw()->run_menu_command(MENU_SPEECH_SETTINGS);
+    speech_preferences_dialog* dialog = mw()->speech_settings_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShown(); }));
+    EXPECT_EQ(dialog->rate()->GetValue(), 0);
+    EXPECT_EQ(dialog->voice_list()->GetCount(), 1u) << "only the server's default before fetching";
+
+    dialog->rate()->SetValue(40);
+    change(dialog->rate(), wxEVT_SLIDER, 40);
+    EXPECT_EQ(ZConfig::instance().current().speech_rate, 40);
+    EXPECT_TRUE(wait_spoken("SET SELF RATE 40")) << last_received();
+
+    size_t before = times_received(speech_log(), "Quiet channel line");
+    dialog->kind_switch(1)->SetValue(false);  // channel lines
+    change(dialog->kind_switch(1), wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(ZConfig::instance().current().speak_channels, 0);
+    mw()->core().router().channel_send("chat", "~RQuiet channel line");
+    mw()->core().output().show_notice("Notice after the quiet line.");
+    ASSERT_TRUE(wait_spoken("Notice after the quiet line."));
+    EXPECT_EQ(times_received(speech_log(), "Quiet channel line"), before);
+
+    dialog->fetch_voices();
+    ASSERT_TRUE(pump_until([&] { return dialog->voice_list()->GetCount() > 100; }, std::chrono::seconds(180)))
+        << "espeak-ng offers thousands of voices";
+    int pick = -1;
+    for (unsigned i = 1; i < dialog->voice_list()->GetCount() && pick < 0; ++i) {
+        if (dialog->voice_list()->GetString(i).Lower().Contains("english")) {
+            pick = int(i);
+        }
+    }
+    ASSERT_GT(pick, 0);
+    std::string voice = dialog->voice_list()->GetString(unsigned(pick)).ToStdString();
+    dialog->voice_list()->SetSelection(pick);
+    change(dialog->voice_list(), wxEVT_LISTBOX, pick);
+    EXPECT_EQ(ZConfig::instance().current().speech_voice, voice);
+    EXPECT_TRUE(wait_spoken("SET SELF SYNTHESIS_VOICE " + voice)) << last_received();
+    if (const char* shot = getenv("QV_SPEECH_SETTINGS_SCREENSHOT")) {
+        pump(10);
+        EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
+    }
+    dialog->Hide();
+    // Back to the defaults, so the tests after this one hear the usual kinds.
+    dialog->kind_switch(1)->SetValue(true);
+    change(dialog->kind_switch(1), wxEVT_CHECKBOX, 1);
 }
 
 // Speech fails: the game goes on, and one press of the switch (its tick still on) brings speech back.
