@@ -29,6 +29,7 @@ class speech_preferences_dialog : public wxDialog {
     // For tests: what the controls hold.
     wxSlider* rate() const { return rate_; }
     wxListBox* voice_list() const { return voice_list_; }
+    wxTextCtrl* voice_filter() const { return voice_filter_; }
     wxCheckBox* kind_switch(int index) const { return kinds_[index]; }
     // Asks the server for its voices, as the Fetch Voices button does.
     void fetch_voices();

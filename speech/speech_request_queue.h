@@ -21,6 +21,8 @@ class speech_request_queue {
 
     void set_limit(size_t limit);
     void push(std::string text, speech_priority priority);
+    // Counts `count` normal lines as dropped without their text.
+    void add_skipped(size_t count);
     // The next request: important ones first, then the skip line if lines were dropped, then the
     // oldest normal one. False when nothing waits.
     bool pop(speech_request* out);

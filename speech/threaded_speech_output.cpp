@@ -289,6 +289,14 @@ void threaded_speech_output::say(std::string_view text, speech_priority priority
         state_->wake.notify_all();
 }
 
+void threaded_speech_output::drop_lines(size_t count) {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    if (!state_->wanted || state_->failed || count == 0)
+        return;
+    state_->queue.add_skipped(count);
+    state_->last_drop = steady::now();
+}
+
 void threaded_speech_output::cancel() {
     std::lock_guard<std::mutex> guard(state_->mutex);
     state_->queue.clear();

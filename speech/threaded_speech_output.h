@@ -48,6 +48,7 @@ class threaded_speech_output : public speech_output {
     void start() override;
     void stop() override;
     void say(std::string_view text, speech_priority priority) override;
+    void drop_lines(size_t count) override;
     void cancel() override;
     void configure(const speech_settings& settings) override;
     void request_voices() override;

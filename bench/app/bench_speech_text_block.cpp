@@ -144,4 +144,48 @@ BENCHMARK(BM_text_block_to_speech_request)
     ->Repetitions(3)
     ->UseRealTime();
 
+// Play at an ordinary pace: a "text_block" of one line at a time, each once the one before has left,
+// so no backlog forms and nothing waits for a flood to calm.
+void BM_one_line_text_block_to_speech_request(benchmark::State& state) {
+    log_level = 0;
+    const size_t count = 500;
+    std::vector<double> latencies_ms;
+    for (auto _ : state) {
+        std::vector<steady::time_point> left(count);
+        auto engine = std::make_unique<timing_engine>(&left);
+        fake_display display;
+        fake_channels channels;
+        fake_input input;
+        fake_window window;
+        fake_settings settings;
+        velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr},
+                          std::move(engine));
+        speech_settings speech = core.speech().policy().settings();
+        speech.enabled = true;
+        core.speech().apply(speech);
+        latencies_ms.clear();
+        for (size_t i = 0; i < count; ++i) {
+            std::string line = "Line " + std::to_string(i) +
+                               ": \x1b[1m\x1b[33mSector 7:\x1b[0m the freighter Starwind reports cargo\r\n";
+            auto arrived = steady::now();
+            core.router().text_block(reinterpret_cast<const unsigned char*>(line.data()), line.size());
+            auto give_up = steady::now() + std::chrono::seconds(5);
+            while (left[i] == steady::time_point{} && steady::now() < give_up) std::this_thread::yield();
+            if (left[i] != steady::time_point{})
+                latencies_ms.push_back(std::chrono::duration<double, std::milli>(left[i] - arrived).count());
+        }
+        velk_event_queue::reset_for_tests();
+    }
+    state.counters["lines"] = double(count);
+    state.counters["spoken"] = double(latencies_ms.size());
+    state.counters["median_ms"] = percentile(latencies_ms, 0.5);
+    state.counters["p99_ms"] = percentile(latencies_ms, 0.99);
+    state.counters["worst_ms"] = percentile(latencies_ms, 1.0);
+}
+BENCHMARK(BM_one_line_text_block_to_speech_request)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+
 }  // namespace

@@ -12,6 +12,13 @@
 #include "app/speech_preferences_dialog.h"
 #include "app/zclient_command_line_editor.h"
 
+// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
+// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
+// second's listing into many minutes. The check is off in this program only.
+extern "C" const char* __asan_default_options() {
+    return "intercept_strstr=0";
+}
+
 namespace {
 
 using speech_test::speech_dispatcher_server;
@@ -216,13 +223,14 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     dialog->fetch_voices();
     ASSERT_TRUE(pump_until([&] { return dialog->voice_list()->GetCount() > 100; }, std::chrono::seconds(180)))
         << "espeak-ng offers thousands of voices";
-    int pick = -1;
-    for (unsigned i = 1; i < dialog->voice_list()->GetCount() && pick < 0; ++i) {
-        if (dialog->voice_list()->GetString(i).Lower().Contains("english")) {
-            pick = int(i);
-        }
+    dialog->voice_filter()->SetValue("english");  // the list narrows as the player types
+    pump(2);
+    ASSERT_GT(dialog->voice_list()->GetCount(), 1u);
+    int pick = 1;
+    for (unsigned i = 1; i < dialog->voice_list()->GetCount(); ++i) {
+        EXPECT_TRUE(dialog->voice_list()->GetString(i).Lower().Contains("english"))
+            << dialog->voice_list()->GetString(i);
     }
-    ASSERT_GT(pick, 0);
     std::string voice = dialog->voice_list()->GetString(unsigned(pick)).ToStdString();
     dialog->voice_list()->SetSelection(pick);
     change(dialog->voice_list(), wxEVT_LISTBOX, pick);

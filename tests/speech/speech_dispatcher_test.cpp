@@ -28,6 +28,13 @@
 
 extern char** environ;
 
+// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
+// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
+// second's listing into many minutes. The check is off in this program only.
+extern "C" const char* __asan_default_options() {
+    return "intercept_strstr=0";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,6 +78,10 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
                log.find("second line 5309") != std::string::npos;
     })) << "the server's log does not show the lines";
     EXPECT_TRUE(told.copy().empty());
+
+    output.request_voices();
+    ASSERT_TRUE(eventually([&] { return output.voices().size() > 100; }, std::chrono::seconds(120)))
+        << "espeak-ng offers thousands of voices";
 
     server.stop();
     for (int i = 0; i < 20; ++i)
