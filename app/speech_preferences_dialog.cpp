@@ -68,9 +68,10 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
     auto* voice_row = new wxBoxSizer(wxHORIZONTAL);
     fetch_ = new wxButton(this, wxID_ANY, "&Fetch Voices");
     voice_row->Add(fetch_, 0, wxRIGHT, 8);
-    voice_status_ = new wxStaticText(this, wxID_ANY, "");
-    voice_row->Add(voice_status_, 1, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(voice_row, 0, wxEXPAND | wxALL, 8);
+    sizer->Add(voice_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    // Its own line: "Voices come once speech is on (Ctrl+Shift+S)." is wider than a button's row.
+    voice_status_ = new wxStaticText(this, wxID_ANY, "Voices come once speech is on (Ctrl+Shift+S).");
+    sizer->Add(voice_status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
 
     for (int i = 0; i < kind_count; ++i) {
         kinds_[i] = new wxCheckBox(this, wxID_ANY, kind_fields[i].label);
@@ -81,6 +82,7 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
     sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
     SetSizerAndFit(sizer);
+    voice_status_->SetLabel("");
 
     for (wxSlider* slider : {rate_, pitch_, volume_}) slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { store(); });
     voice_filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { fill_voice_list(); });

@@ -224,7 +224,7 @@ void print_times(const char* name, const std::vector<uint64_t>& values) {
 int client(int argc, char** argv) {
     int port = std::atoi(option(argc, argv, "--port", "0"));
     double timeout_s = std::atof(option(argc, argv, "--timeout", "300"));
-    // "on": speech through the speech-dispatcher that SPEECHD_ADDRESS names, turned on once connected.
+    // "on": speech through the speech-dispatcher that SPEECHD_ADDRESS names, on from the start.
     bool speech = std::string(option(argc, argv, "--speech", "off")) == "on";
     char root_template[] = "/tmp/qv_burst_XXXXXX";
     if (port <= 0 || mkdtemp(root_template) == nullptr) {
@@ -244,6 +244,11 @@ int client(int argc, char** argv) {
     if (!wxEntryStart(wx_argc, wx_argv) || !wxTheApp->CallOnInit() || mw() == nullptr) {
         std::fprintf(stderr, "client: the application did not start (is DISPLAY set?)\n");
         return 1;
+    }
+    if (speech) {
+        // On before the connection: the sender starts the burst as soon as the client has logged in.
+        mw()->core().speech().set_enabled(true);
+        mw()->core().output().show_notice("Speech check.");
     }
     const uint64_t tick_ns = 20000000;
     uint64_t deadline = monotonic_ns() + uint64_t(timeout_s * 1e9);
@@ -269,17 +274,6 @@ int client(int argc, char** argv) {
         }
         pump_once(nullptr, timers_due());
         pace();
-    }
-    if (speech) {
-        mw()->core().speech().set_enabled(true);
-        // Connected (or failed) before the burst starts, so the connection is not in the figures.
-        uint64_t until = monotonic_ns() + 10000000000ull;
-        mw()->core().output().show_notice("Speech check.");
-        while (mw()->core().speech().output().handed_over() == 0 && !mw()->core().speech().failed() &&
-               monotonic_ns() < until) {
-            pump_once(nullptr, timers_due());
-            pace();
-        }
     }
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
