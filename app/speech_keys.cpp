@@ -2,10 +2,15 @@
 
 #include "app/game_speech.h"
 
-bool run_speech_key(game_speech& speech, int key_code, bool ctrl, bool alt, bool shift) {
+bool run_speech_key(game_speech& speech, const std::function<void()>& switch_speech, int key_code, bool ctrl,
+                    bool alt, bool shift) {
     if (!ctrl || !shift || alt)
         return false;
     switch (key_code) {
+        case 'S':
+            if (switch_speech)
+                switch_speech();
+            return true;
         case 'A':
             speech.speak_action_buttons();
             return true;

@@ -192,16 +192,16 @@ TEST(speech_wiring, the_game_half_speaks_who_is_controlled_and_where_once_per_ch
     shell.core.speech().apply(quiet);
     send_ship(shell.core, 4, 12.7);
     int cancels = shell.cancels();
-    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), 'L', true, false, true));
+    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, false, true));
     ASSERT_TRUE(eventually([&] { return shell.was_spoken("Ship: Wren. System 12, -5. Docked."); }))
         << (shell.spoken().empty() ? "" : shell.spoken().back());
     EXPECT_GT(shell.cancels(), cancels) << "a key's answer silences what was being spoken";
     EXPECT_EQ(times_spoken(shell, "Docked, System 12, -5"), 1u);
-    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), 'A', true, false, true));
+    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, true));
     ASSERT_TRUE(eventually([&] {
         auto lines = shell.spoken();
         return !lines.empty() && lines.back().rfind("Actions: ", 0) == 0;
     })) << (shell.spoken().empty() ? "" : shell.spoken().back());
-    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), 'A', true, false, false)) << "Ctrl+A alone";
-    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), 'L', true, true, true)) << "with Alt";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, false)) << "Ctrl+A alone";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, true, true)) << "with Alt";
 }

@@ -131,7 +131,7 @@ TEST(speech_client, a_server_line_and_the_game_half_are_spoken) {
     ASSERT_TRUE(pump_until([] { return mw()->status_text() == "connected"; })) << display();
     ASSERT_TRUE(wait_for("By what name"));
     log_in_as_new_character("Corvin");
-    mw()->run_menu_command(MENU_SPEAK_INCOMING_TEXT);
+    press_key('S', true, true);  // Ctrl+Shift+S in the input line: the menu's switch, not Ctrl+S
     EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
 
     size_t mark = display().size();
