@@ -57,7 +57,8 @@ std::string spoken_status_lines(const game_model& model) {
     status_bar_text status = compute_status_bar_text(model);
     if (!status.has_ship)
         return "No ship or crew member under your control.";
-    return joined({status.ship, status.location, status.state, status.detail, status.crew, status.room}, ". ") +
+    return joined({status.ship, status.location, status.state, status.detail, status.crew, status.room},
+                  ". ") +
            ".";
 }
 

@@ -84,7 +84,8 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
     SetSizerAndFit(sizer);
     voice_status_->SetLabel("");
 
-    for (wxSlider* slider : {rate_, pitch_, volume_}) slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { store(); });
+    for (wxSlider* slider : {rate_, pitch_, volume_})
+        slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { store(); });
     voice_filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { fill_voice_list(); });
     voice_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { on_voice_chosen(); });
     fetch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { fetch_voices(); });
@@ -146,7 +147,8 @@ void speech_preferences_dialog::fill_voice_list() {
     std::string filter = voice_filter_->GetValue().ToStdString(wxConvUTF8);
     shown_voices_ = voices_matching(voices_, filter, shown_voice_limit);
     // The chosen voice stays in the list even before the voices are fetched.
-    if (!chosen.empty() && std::find(shown_voices_.begin(), shown_voices_.end(), chosen) == shown_voices_.end())
+    if (!chosen.empty() &&
+        std::find(shown_voices_.begin(), shown_voices_.end(), chosen) == shown_voices_.end())
         shown_voices_.insert(shown_voices_.begin(), chosen);
     wxArrayString entries;
     entries.Add("Server default");
@@ -160,8 +162,8 @@ void speech_preferences_dialog::fill_voice_list() {
     voice_list_->SetSelection(selected);
     if (!voices_.empty()) {
         size_t matching = voices_matching(voices_, filter, voices_.size()).size();
-        voice_status_->SetLabel(wxString::Format("%zu voices; %zu shown", voices_.size(),
-                                                 std::min(matching, shown_voice_limit)));
+        voice_status_->SetLabel(
+            wxString::Format("%zu voices; %zu shown", voices_.size(), std::min(matching, shown_voice_limit)));
     }
     loading_ = was_loading;
 }

@@ -124,8 +124,8 @@ void velk_mw::build_children() {
     };
     callbacks.speech_key = [this](int code, bool ctrl, bool alt, bool shift) {
         return run_speech_key(
-            core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl, alt,
-            shift);
+            core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl,
+            alt, shift);
     };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();

@@ -112,7 +112,8 @@ void BM_text_block_to_speech_request(benchmark::State& state) {
             for (size_t p = 0; p < data.packets.size(); ++p) {
                 auto now = steady::now();
                 size_t end = p + 1 < data.first_line.size() ? data.first_line[p + 1] : data.lines;
-                for (size_t line = data.first_line[p]; line < end && line < data.lines; ++line) arrived[line] = now;
+                for (size_t line = data.first_line[p]; line < end && line < data.lines; ++line)
+                    arrived[line] = now;
                 core.router().text_block(reinterpret_cast<const unsigned char*>(data.packets[p].data()),
                                          data.packets[p].size());
             }
@@ -125,7 +126,8 @@ void BM_text_block_to_speech_request(benchmark::State& state) {
         latencies_ms.clear();
         for (size_t i = 0; i < data.lines; ++i) {
             if (left[i] != steady::time_point{})
-                latencies_ms.push_back(std::chrono::duration<double, std::milli>(left[i] - arrived[i]).count());
+                latencies_ms.push_back(
+                    std::chrono::duration<double, std::milli>(left[i] - arrived[i]).count());
         }
         spoken_lines = double(latencies_ms.size());
     }

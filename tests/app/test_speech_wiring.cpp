@@ -202,6 +202,12 @@ TEST(speech_wiring, the_game_half_speaks_who_is_controlled_and_where_once_per_ch
         auto lines = shell.spoken();
         return !lines.empty() && lines.back().rfind("Actions: ", 0) == 0;
     })) << (shell.spoken().empty() ? "" : shell.spoken().back());
-    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, false)) << "Ctrl+A alone";
-    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, true, true)) << "with Alt";
+    int switched = 0;
+    EXPECT_TRUE(run_speech_key(
+        shell.core.game_speech_output(), [&] { ++switched; }, 'S', true, false, true));
+    EXPECT_EQ(switched, 1) << "Ctrl+Shift+S is the speech switch, not Ctrl+S";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, false))
+        << "Ctrl+A alone";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, true, true))
+        << "with Alt";
 }

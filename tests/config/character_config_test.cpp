@@ -358,10 +358,11 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
 
 TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defaults) {
     character_config record("", text_font, button_font);
-    std::string bytes = "<single_config><name>Eve</name><speech_rate>500</speech_rate>"
-                        "<speech_pitch>-101</speech_pitch><speak_notices>7</speak_notices>"
-                        "<speech_voice>" +
-                        std::string(300, 'v') + "</speech_voice></single_config>";
+    std::string bytes =
+        "<single_config><name>Eve</name><speech_rate>500</speech_rate>"
+        "<speech_pitch>-101</speech_pitch><speak_notices>7</speak_notices>"
+        "<speech_voice>" +
+        std::string(300, 'v') + "</speech_voice></single_config>";
     ASSERT_TRUE(load_bytes("Eve", bytes.c_str(), &record));
     EXPECT_EQ(record.speech_rate, 0);
     EXPECT_EQ(record.speech_pitch, 0);

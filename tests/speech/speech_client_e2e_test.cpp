@@ -58,12 +58,14 @@ std::string last_received(size_t count = 12) {
     for (size_t at = log.find("DATA:|"); at != std::string::npos; at = log.find("DATA:|", at + 1))
         lines.push_back(log.substr(at + 6, log.find('\n', at) - at - 6));
     std::string out = "\nthe speech server received last:";
-    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += "\n  " + lines[i];
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        out += "\n  " + lines[i];
     return out;
 }
 
 void press_key(int code, bool ctrl, bool shift) {
-    static_cast<zclient_command_line_editor*>(mw()->text().input_line())->special_key(code, ctrl, false, shift);
+    static_cast<zclient_command_line_editor*>(mw()->text().input_line())
+        ->special_key(code, ctrl, false, shift);
     pump(2);
 }
 
@@ -120,8 +122,8 @@ class speech_environment : public ::testing::Environment {
 
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new speech_environment);
 
-#define SKIP_WITHOUT_SPEECH_SERVER()                                                         \
-    if (!speech().skip_reason.empty())                                                       \
+#define SKIP_WITHOUT_SPEECH_SERVER()   \
+    if (!speech().skip_reason.empty()) \
     GTEST_SKIP() << "speech-dispatcher cannot run here: " << speech().skip_reason
 
 }  // namespace
@@ -137,7 +139,8 @@ TEST(speech_client, a_server_line_and_the_game_half_are_spoken) {
     size_t mark = display().size();
     type("look");
     ASSERT_TRUE(wait_for("Starwind is", mark)) << display_since(mark);
-    EXPECT_TRUE(wait_spoken("Starwind is docked")) << "the server's line, without its colours" << last_received();
+    EXPECT_TRUE(wait_spoken("Starwind is docked"))
+        << "the server's line, without its colours" << last_received();
 
     press_key('L', true, true);
     EXPECT_TRUE(wait_spoken("Ship: Starwind. ")) << "Ctrl+Shift+L: the status lines" << last_received();
@@ -145,7 +148,8 @@ TEST(speech_client, a_server_line_and_the_game_half_are_spoken) {
     EXPECT_TRUE(wait_spoken("Actions: ")) << "Ctrl+Shift+A: the action buttons" << last_received();
 
     type("undock");
-    EXPECT_TRUE(wait_spoken("Close Orbit, System ")) << "the new place, once the model has it" << last_received();
+    EXPECT_TRUE(wait_spoken("Close Orbit, System "))
+        << "the new place, once the model has it" << last_received();
     type("dock");
     EXPECT_TRUE(wait_spoken("Docked, System ")) << last_received();
 }
@@ -180,7 +184,8 @@ TEST(speech_client, a_burst_of_ten_thousand_lines_ends_in_one_skip_line) {
     std::string skip_line = log.substr(skip_at + 6, end - skip_at - 6);
     EXPECT_NE(skip_line.find(" lines."), std::string::npos) << skip_line;
     EXPECT_LE(times_received(log, "Burst line "), 40u) << "a backlog of 20, not the whole burst";
-    pump_until([&] { return display_since(mark).find("Burst line 9999 of the flood.") != std::string::npos; });
+    pump_until(
+        [&] { return display_since(mark).find("Burst line 9999 of the flood.") != std::string::npos; });
     std::string shown = display_since(mark);
     EXPECT_NE(shown.find("Burst line 0 of the flood."), std::string::npos) << "the scrollback keeps it all";
     EXPECT_NE(shown.find("Burst line 9999 of the flood."), std::string::npos);

@@ -7,9 +7,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "speech/speechd_engine.h"
-#include "tests/speech/speech_dispatcher_server.h"
 #include "speech/threaded_speech_output.h"
 #include "tests/speech/fake_speech.h"
+#include "tests/speech/speech_dispatcher_server.h"
 
 extern char** environ;
 
@@ -185,7 +185,8 @@ TEST(speech_dispatcher, a_server_that_misbehaves_is_reported_once_and_never_bloc
         {
             threaded_speech_output output(std::make_unique<speechd_engine>(path), told.function(), limits);
             output.start();
-            for (int i = 0; i < 1000; ++i) output.say("into the void " + std::to_string(i), speech_priority::normal);
+            for (int i = 0; i < 1000; ++i)
+                output.say("into the void " + std::to_string(i), speech_priority::normal);
             ASSERT_TRUE(eventually([&] { return told.copy().size() == 1; }));
             EXPECT_NE(told.copy()[0].find(c.report), std::string::npos) << told.copy()[0];
             output.say("and more", speech_priority::normal);

@@ -131,7 +131,8 @@ TEST_F(policy_fixture, a_flood_in_one_piece_hands_over_only_the_lines_that_may_w
     settings.backlog_limit = 3;
     turn_on(settings);
     std::string flood;
-    for (int i = 0; i < 100000; ++i) flood += "\x1b[1mline " + std::to_string(i) + "\x1b[0m\r\n" + (i == 5 ? "\r\n" : "");
+    for (int i = 0; i < 100000; ++i)
+        flood += "\x1b[1mline " + std::to_string(i) + "\x1b[0m\r\n" + (i == 5 ? "\r\n" : "");
     game(flood);
     lines expected = {"start", "drop 99997", "say line 99997", "say line 99998", "say line 99999"};
     EXPECT_EQ(output.calls, expected);
