@@ -211,3 +211,40 @@ TEST(speech_wiring, the_game_half_speaks_who_is_controlled_and_where_once_per_ch
     EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, true, true))
         << "with Alt";
 }
+
+// Bad input on the speech path: the scrollback keeps every byte, speech gets a safe line or none,
+// and nothing waits on the speech server.
+TEST(speech_wiring, bad_input_reaches_the_scrollback_whole_and_speech_safely) {
+    std::string megabyte_line = "Vast";
+    while (megabyte_line.size() < (1u << 20)) megabyte_line += " cargo manifest entry";
+    std::string hundred_thousand;
+    for (int i = 0; i < 100000; ++i) hundred_thousand += "flood " + std::to_string(i) + "\r\n";
+    struct bad_case {
+        const char* name;
+        std::string bytes;
+        std::string shown;   // a piece the display must hold
+        std::string spoken;  // a line spoken last ("" none)
+    };
+    const bad_case cases[] = {
+        {"a 1 MB line", megabyte_line + "\r\n", megabyte_line.substr(megabyte_line.size() - 100), "Vast cargo"},
+        {"escape sequences only", "\x1b[1m\x1b[31m\x1b[0m\r\nafter escapes\r\n", "after escapes", "after escapes"},
+        {"invalid UTF-8", "bad \xc3\x28 and \xff\xfe bytes\r\n", "bad", "bad \xc3\x83( and"},
+        {"100,000 lines at once", hundred_thousand, "flood 99999", "flood 99999"},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speaking_shell shell;
+        shell.core.speech().set_enabled(true);
+        shell.receive(c.bytes);
+        shell.receive("Marker.\r\n");
+        EXPECT_NE(shell.display.game_text.find(c.shown), std::string::npos);
+        EXPECT_NE(shell.display.game_text.find("Marker."), std::string::npos);
+        ASSERT_TRUE(eventually([&] { return shell.was_spoken("Marker."); }));
+        bool found = false;
+        for (const std::string& line : shell.spoken()) {
+            EXPECT_LE(line.size(), speech_policy::line_limit);
+            found = found || line.rfind(c.spoken, 0) == 0;
+        }
+        EXPECT_TRUE(found) << c.spoken;
+    }
+}
