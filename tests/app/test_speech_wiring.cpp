@@ -226,8 +226,10 @@ TEST(speech_wiring, bad_input_reaches_the_scrollback_whole_and_speech_safely) {
         std::string spoken;  // a line spoken last ("" none)
     };
     const bad_case cases[] = {
-        {"a 1 MB line", megabyte_line + "\r\n", megabyte_line.substr(megabyte_line.size() - 100), "Vast cargo"},
-        {"escape sequences only", "\x1b[1m\x1b[31m\x1b[0m\r\nafter escapes\r\n", "after escapes", "after escapes"},
+        {"a 1 MB line", megabyte_line + "\r\n", megabyte_line.substr(megabyte_line.size() - 100),
+         "Vast cargo"},
+        {"escape sequences only", "\x1b[1m\x1b[31m\x1b[0m\r\nafter escapes\r\n", "after escapes",
+         "after escapes"},
         {"invalid UTF-8", "bad \xc3\x28 and \xff\xfe bytes\r\n", "bad", "bad \xc3\x83( and"},
         {"100,000 lines at once", hundred_thousand, "flood 99999", "flood 99999"},
     };
