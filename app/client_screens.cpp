@@ -63,6 +63,8 @@ void client_screens::show_keyboard_help() {
         "\nControl-Shift 1-9 - quick enable/disable of various features",
         "\nControl F         - find in the main text (again: in the channel tab)",
         "\nControl-Shift S   - speech on/off (Preferences / Speak Incoming Text)",
+        "\nControl-Shift A   - speak the action buttons",
+        "\nControl-Shift L   - speak where you are and what you control",
         "\nControl Tab       - next channel tab (with Shift: the one before)",
         "\nControl End       - back to the newest text (closes the split view)",
         "\nControl C         - copy the selected text (with nothing selected: break)",

@@ -31,6 +31,8 @@ class game_state : public game_server_port, private game_model_listener {
     // The windows that refresh after each change, told by the updates after the log line (null: the
     // changes are only logged).
     void set_display_listener(game_model_listener* displays);
+    // One more listener to the model's changes, told after the log and the displays.
+    void add_listener(game_model_listener* listener) { updates_.add_listener(listener); }
 
     // game_server_port: playing is login state 2; packets go out only while connected.
     bool is_playing() const override;

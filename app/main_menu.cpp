@@ -62,6 +62,7 @@ wxMenu* preferences_menu() {
     menu->AppendCheckItem(MENU_AUTO_RECONNECT, "&Reconnect Automatically");
     menu->AppendCheckItem(MENU_SPLIT_VIEW, "Split &View When Scrolled Back");
     menu->AppendCheckItem(MENU_SPEAK_INCOMING_TEXT, "Speak &Incoming Text\tCtrl+Shift+S");
+    menu->Append(MENU_SPEECH_SETTINGS, "S&peech Settings...");
     menu->AppendSeparator();
     menu->Append(MENU_AUTOMATION, "Aliases, Triggers, Timers and Ke&ys...");
     menu->AppendSeparator();

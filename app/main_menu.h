@@ -50,6 +50,7 @@ enum main_menu_id : int {
     MENU_NON_ASCII_AS_DOTS = 85,
     MENU_SPLIT_VIEW = 86,
     MENU_SPEAK_INCOMING_TEXT = 90,
+    MENU_SPEECH_SETTINGS = 91,
     MENU_AUTOMATION = 95,  // 95 to 99: aliases, triggers, timers and keys
     // Low vision.
     MENU_HIGH_CONTRAST_THEME = 100,

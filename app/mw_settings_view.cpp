@@ -2,6 +2,7 @@
 
 #include "app/audio_switch.h"
 #include "app/velk_mw.h"
+#include "config/zconfig.h"
 #include "displays/wx/main_scanner_window.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/core/velk_widget_registry.h"
@@ -80,7 +81,9 @@ void mw_settings_view::set_url_hotlinking(bool enabled) {
 }
 void mw_settings_view::set_speech_enabled(bool on) {
     if (window_ != nullptr) {
-        window_->core().speech().set_enabled(on);
+        speech_settings settings = speech_settings_of(ZConfig::instance().current());
+        settings.enabled = on;
+        window_->core().speech().apply(settings);
     }
 }
 void mw_settings_view::set_main_scrollbar(bool shown) {

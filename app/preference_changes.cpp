@@ -33,6 +33,15 @@ const described_setting settings[] = {
     {"Channel window share (%)", &character_config::channel_window_height, shown_as::number},
     {"Input line height", &character_config::input_height, shown_as::number},
     {"Star map scale", &character_config::main_scanner_window_pixels_per_ly, shown_as::number},
+    {"Speak Incoming Text", &character_config::speak_incoming_text, shown_as::on_off},
+    {"Speech rate", &character_config::speech_rate, shown_as::number},
+    {"Speech pitch", &character_config::speech_pitch, shown_as::number},
+    {"Speech volume", &character_config::speech_volume, shown_as::number},
+    {"Speak game text", &character_config::speak_game_text, shown_as::on_off},
+    {"Speak channel lines", &character_config::speak_channels, shown_as::on_off},
+    {"Speak the client's notices", &character_config::speak_notices, shown_as::on_off},
+    {"Speak the echo of your commands", &character_config::speak_own_commands, shown_as::on_off},
+    {"Enter silences speech", &character_config::speech_interrupt_on_enter, shown_as::on_off},
 };
 
 std::string value_text(int value, shown_as kind) {
@@ -55,6 +64,12 @@ std::vector<std::string> preference_changes(const character_config& before, cons
             lines.push_back(std::string(setting.label) + ": " + value_text(old_value, setting.kind) + " -> " +
                             value_text(new_value, setting.kind));
         }
+    }
+    if (before.speech_voice != after.speech_voice) {
+        auto shown = [](const std::string& voice) {
+            return voice.empty() ? std::string("server default") : voice;
+        };
+        lines.push_back("Speech voice: " + shown(before.speech_voice) + " -> " + shown(after.speech_voice));
     }
     if (before.font_size != after.font_size || before.font != after.font) {
         lines.push_back("Font: " + before.font + " " + std::to_string(before.font_size) + " -> " +

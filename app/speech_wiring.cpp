@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/shell_output.h"
+#include "config/character_config.h"
 #include "foundation/event_queue.h"
 #include "speech/speechd_engine.h"
 
@@ -39,8 +40,33 @@ speech_wiring::~speech_wiring() {
     notice_target_.reset();
 }
 
+speech_settings speech_settings_of(const character_config& config) {
+    speech_settings settings;
+    settings.enabled = config.speak_incoming_text != 0;
+    settings.speak_game_text = config.speak_game_text != 0;
+    settings.speak_channels = config.speak_channels != 0;
+    settings.speak_notices = config.speak_notices != 0;
+    settings.speak_own_commands = config.speak_own_commands != 0;
+    settings.interrupt_on_enter = config.speech_interrupt_on_enter != 0;
+    settings.rate = config.speech_rate;
+    settings.pitch = config.speech_pitch;
+    settings.volume = config.speech_volume;
+    settings.voice = config.speech_voice;
+    return settings;
+}
+
 void speech_wiring::set_enabled(bool on) {
     speech_settings settings = policy_.settings();
     settings.enabled = on;
+    apply(settings);
+}
+
+void speech_wiring::apply(const speech_settings& settings) {
+    bool silenced = failed();
     policy_.set_settings(settings);
+    // The policy only starts the output when the switch goes from off to on; after a failure the
+    // switch stayed on, and turning it on again is the player's way to reconnect.
+    if (silenced && settings.enabled) {
+        output_.start();
+    }
 }

@@ -10,7 +10,11 @@
 #include "speech/speech_policy.h"
 #include "speech/threaded_speech_output.h"
 
+class character_config;
 class shell_output;
+
+// The speech settings a character's record holds (the switch and the details).
+speech_settings speech_settings_of(const character_config& config);
 
 class speech_wiring {
   public:
@@ -26,6 +30,13 @@ class speech_wiring {
     bool enabled() const { return policy_.settings().enabled; }
     // Turning speech on (again) connects anew, also after a failure; off silences it.
     void set_enabled(bool on);
+    // Every setting at once (voice, kinds, the switch), as set_enabled for the switch.
+    void apply(const speech_settings& settings);
+    // Speech is on but a failure silenced it (the server is missing, went away or stopped answering).
+    bool failed() const { return enabled() && output_.failed(); }
+    // The switch's state after the player presses it: off when speaking, on when off, and on (again,
+    // reconnecting) when a failure silenced it, so one press brings speech back.
+    bool state_after_switch_press() const { return !enabled() || failed(); }
 
   private:
     // The target of the failure notices posted to the user-interface thread; gone with the wiring, so a

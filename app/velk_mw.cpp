@@ -15,6 +15,7 @@
 #include "app/main_menu.h"
 #include "app/mw_settings_view.h"
 #include "app/session_log_keeper.h"
+#include "app/speech_keys.h"
 #include "app/velk_wx.h"
 #include "client_rpc/game_connection.h"
 #include "config/config_directory.h"
@@ -57,7 +58,7 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
         settings_view_->attach(this);
     }
     // The settings were applied before the view reached this window.
-    core_->speech().set_enabled(settings_.current().speak_incoming_text != 0);
+    core_->speech().apply(speech_settings_of(settings_.current()));
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
     Bind(wxEVT_IDLE, &velk_mw::on_idle, this);
@@ -120,6 +121,11 @@ void velk_mw::build_children() {
     callbacks.open_find = [this] { find_->open(); };
     callbacks.scanner_size = [this](int step) {
         run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
+    };
+    callbacks.speech_key = [this](int code, bool ctrl, bool alt, bool shift) {
+        return run_speech_key(
+            core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl,
+            alt, shift);
     };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();

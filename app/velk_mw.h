@@ -41,6 +41,7 @@ class main_tabbed_display;
 class velk_wx;
 class layout_divider;
 class session_log_keeper;
+class speech_preferences_dialog;
 class newest_text_pane;
 class main_window_keys;
 
@@ -96,6 +97,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void apply_text_settings();
     // Ctrl+F and the menu item open the find field through it.
     find_field_glue& find() { return *find_; }
+    // Preferences / Speech Settings: the dialog, made the first time it opens.
+    void open_speech_settings();
+    speech_preferences_dialog* speech_settings_dialog() const { return speech_dialog_; }
     layout_divider* divider() const { return divider_; }
     layout_divider* channel_divider() const { return channel_handle_->handle(); }
     layout_divider* split_divider() const { return split_->divider(); }
@@ -152,6 +156,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     int min_channel_height() const;
 
     bool read_pass_wanted_ = false;
+    speech_preferences_dialog* speech_dialog_ = nullptr;
     velk_wx* app_;
     mw_settings_view* settings_view_;
     client_settings& settings_;

@@ -14,6 +14,7 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
       commands_(session_, output_, ports, exits_, router_),
       soundpack_status_(output_),
       game_(session_, [this] { return connection_.get(); }),
+      game_speech_(game_.model(), speech_.policy()),
       scripting_(session_, ports, game_.model()) {
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
@@ -22,6 +23,7 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     output_.set_speech(&speech_.policy());
     router_.set_speech(&speech_.policy());
     commands_.set_speech(&speech_.policy());
+    game_.add_listener(&game_speech_);
     commands_.set_scripting(&scripting_);
     scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);

@@ -12,6 +12,7 @@
 #include "app/client_session.h"
 #include "app/command_processor.h"
 #include "app/exit_flow.h"
+#include "app/game_speech.h"
 #include "app/game_state.h"
 #include "app/reconnect_schedule.h"
 #include "app/scripting_wiring.h"
@@ -45,6 +46,8 @@ class velk_mw_core {
     speech_wiring& speech() { return speech_; }
     // The game model with its packet entry points; lives as long as the core, across connections.
     game_state& game() { return game_; }
+    // The game half's changes spoken, and its status lines and action buttons on request.
+    game_speech& game_speech_output() { return game_speech_; }
     // The character's aliases, triggers, timers, keys and scripts.
     scripting_wiring& scripting() { return scripting_; }
 
@@ -72,6 +75,7 @@ class velk_mw_core {
     command_processor commands_;
     soundpack_status_line soundpack_status_;
     game_state game_;
+    game_speech game_speech_;
     scripting_wiring scripting_;
     std::unique_ptr<game_connection> connection_;
 };

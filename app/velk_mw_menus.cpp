@@ -105,7 +105,10 @@ void velk_mw::run_menu_command(int menu_id) {
             return;
         }
         case MENU_SPEAK_INCOMING_TEXT:
-            settings_.character().set_speak_incoming_text(flip(settings_.current().speak_incoming_text));
+            settings_.character().set_speak_incoming_text(core_->speech().state_after_switch_press() ? 1 : 0);
+            return;
+        case MENU_SPEECH_SETTINGS:
+            open_speech_settings();
             return;
         case MENU_CHANNEL_TIMESTAMPS:
             settings_.character().set_channel_timestamps(flip(settings_.current().channel_timestamps));

@@ -208,6 +208,9 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
         escape_key();
         return 1;
     }
+    if (links_.speech_key && links_.speech_key(key_code, ctrl, alt, shift)) {
+        return 1;
+    }
     if (ctrl) {
         switch (key_code) {
             case 'C':

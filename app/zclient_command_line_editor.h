@@ -18,7 +18,8 @@ struct command_line_editor_links {
     std::function<std::string(const std::string& line)> complete_line;  // Tab
     std::function<void()> relayout;
     std::function<void()> open_find;
-    std::function<void(int step)> scanner_size;  // Ctrl+] +1, Ctrl+[ -1
+    std::function<void(int step)> scanner_size;                                 // Ctrl+] +1, Ctrl+[ -1
+    std::function<bool(int code, bool ctrl, bool alt, bool shift)> speech_key;  // true: it was spoken
 };
 
 class zclient_command_line_editor : public velk_command_line_input {

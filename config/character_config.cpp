@@ -52,6 +52,25 @@ const int_key comfort_keys[] = {
     {"speak_incoming_text", &character_config::speak_incoming_text},
 };
 
+// The speech details: leaves after the comforts, each written only when it differs from its default.
+const struct speech_key {
+    const char* key;
+    int character_config::*field;
+    int fallback;
+    int low;
+    int high;
+} speech_keys[] = {
+    {"speech_rate", &character_config::speech_rate, 0, -100, 100},
+    {"speech_pitch", &character_config::speech_pitch, 0, -100, 100},
+    {"speech_volume", &character_config::speech_volume, 100, -100, 100},
+    {"speak_game_text", &character_config::speak_game_text, 1, 0, 1},
+    {"speak_channels", &character_config::speak_channels, 1, 0, 1},
+    {"speak_notices", &character_config::speak_notices, 1, 0, 1},
+    {"speak_own_commands", &character_config::speak_own_commands, 0, 0, 1},
+    {"speech_interrupt_on_enter", &character_config::speech_interrupt_on_enter, 1, 0, 1},
+};
+constexpr size_t longest_voice_name = 200;
+
 // Older files chose the palette with one switch per palette.
 const struct {
     const char* key;
@@ -102,6 +121,10 @@ void character_config::load_defaults() {
     channel_timestamps = 0;
     non_ascii_as_dots = 0;
     speak_incoming_text = 0;
+    for (const speech_key& entry : speech_keys) {
+        this->*entry.field = entry.fallback;
+    }
+    speech_voice.clear();
 }
 
 void character_config::copyfrom(const character_config& other) {
@@ -146,6 +169,12 @@ void character_config::sanity_check() {
     main_scanner_window_pixels_per_ly = within_or(main_scanner_window_pixels_per_ly, 1, 400, 41);
     input_height = within_or(input_height, 24, 800, 48);
     channel_window_height = within_or(channel_window_height, 10, 80, 25);
+    for (const speech_key& entry : speech_keys) {
+        this->*entry.field = within_or(this->*entry.field, entry.low, entry.high, entry.fallback);
+    }
+    if (speech_voice.size() > longest_voice_name) {
+        speech_voice.clear();
+    }
 }
 
 bool character_config::read_int_leaf(velk_xml_reader& reader, const char* tag) {
@@ -156,6 +185,12 @@ bool character_config::read_int_leaf(velk_xml_reader& reader, const char* tag) {
         }
     }
     for (const int_key& entry : switch_and_number_keys) {
+        if (strcmp(tag, entry.key) == 0) {
+            reader.read_data(&(this->*entry.field));
+            return true;
+        }
+    }
+    for (const speech_key& entry : speech_keys) {
         if (strcmp(tag, entry.key) == 0) {
             reader.read_data(&(this->*entry.field));
             return true;
@@ -187,10 +222,11 @@ void character_config::load_config_xml(velk_xml_reader& reader) {
         if (log_level > 2) {
             log_printf("character_config::load_config_xml got %s\n", tag);
         }
-        std::string* text = strcmp(tag, "name") == 0          ? &name
-                            : strcmp(tag, "font") == 0        ? &font
-                            : strcmp(tag, "button_font") == 0 ? &button_font
-                                                              : nullptr;
+        std::string* text = strcmp(tag, "name") == 0           ? &name
+                            : strcmp(tag, "font") == 0         ? &font
+                            : strcmp(tag, "button_font") == 0  ? &button_font
+                            : strcmp(tag, "speech_voice") == 0 ? &speech_voice
+                                                               : nullptr;
         if (text != nullptr) {
             if (reader.read_data(value, sizeof value)) {
                 *text = value;
@@ -220,6 +256,14 @@ void character_config::write_xml(velk_xml_writer& writer) const {
         if (this->*entry.field != 0) {
             writer.write_leaf(entry.key, this->*entry.field);
         }
+    }
+    for (const speech_key& entry : speech_keys) {
+        if (this->*entry.field != entry.fallback) {
+            writer.write_leaf(entry.key, this->*entry.field);
+        }
+    }
+    if (!speech_voice.empty()) {
+        writer.write_leaf("speech_voice", speech_voice.c_str());
     }
     writer.end_tag("single_config", true);
     writer.write_final_line_end();

@@ -3,7 +3,9 @@
 // The file has no XML header line: one element "single_config" with one leaf per key; the
 // comfort switches ("session_log", "session_log_html", "channel_timestamps", "non_ascii_as_dots",
 // "speak_incoming_text")
-// follow, each only when on.
+// follow, each only when on; then the speech details ("speech_rate", "speech_pitch", "speech_volume",
+// "speech_voice", "speak_game_text", "speak_channels", "speak_notices", "speak_own_commands",
+// "speech_interrupt_on_enter"), each only when it differs from its default.
 
 #include <cstdio>
 #include <string>
@@ -75,6 +77,16 @@ class character_config {
     int channel_timestamps = 0;
     int non_ascii_as_dots = 0;    // every byte of 128 and above shows as "." (no UTF-8)
     int speak_incoming_text = 0;  // speech output through the speech server
+    // How speech sounds (speech-dispatcher's ranges, -100 to 100) and what it speaks.
+    int speech_rate = 0;
+    int speech_pitch = 0;
+    int speech_volume = 100;
+    std::string speech_voice;  // a synthesis voice's name; empty: the speech server's default
+    int speak_game_text = 1;
+    int speak_channels = 1;
+    int speak_notices = 1;
+    int speak_own_commands = 0;
+    int speech_interrupt_on_enter = 1;
 
   private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);

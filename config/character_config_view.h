@@ -34,7 +34,8 @@ class character_config_view {
     virtual void set_last_command_selection(bool enabled) = 0;
     virtual void set_url_hotlinking(bool enabled) = 0;
     virtual void set_non_ascii_as_dots(bool on) {}
-    // Speech output on or off; turning it on (again) connects to the speech server anew.
+    // Speech output on or off, with the current record's speech details; turning it on (again)
+    // connects to the speech server anew.
     virtual void set_speech_enabled(bool on) {}
     virtual void set_main_scrollbar(bool shown) = 0;
     virtual void set_channel_window(bool shown) = 0;

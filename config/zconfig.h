@@ -73,6 +73,9 @@ class ZConfig {
     void set_channel_timestamps(int value);
     void set_non_ascii_as_dots(int value);
     void set_speak_incoming_text(int value);
+    // Rate, pitch, volume, voice and the kinds spoken, copied from `speech` (its other fields are not
+    // read), then applied as a change of speech.
+    void set_speech_details(const character_config& speech);
     // The fonts as the font menus and size keys change them.
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);

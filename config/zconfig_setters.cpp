@@ -188,6 +188,22 @@ void ZConfig::set_channel_timestamps(int value) {
     set_check(menu_id_channel_timestamps, value);
 }
 
+void ZConfig::set_speech_details(const character_config& speech) {
+    current_->speech_rate = speech.speech_rate;
+    current_->speech_pitch = speech.speech_pitch;
+    current_->speech_volume = speech.speech_volume;
+    current_->speech_voice = speech.speech_voice;
+    current_->speak_game_text = speech.speak_game_text;
+    current_->speak_channels = speech.speak_channels;
+    current_->speak_notices = speech.speak_notices;
+    current_->speak_own_commands = speech.speak_own_commands;
+    current_->speech_interrupt_on_enter = speech.speech_interrupt_on_enter;
+    current_->sanity_check();
+    if (view() != nullptr) {
+        view()->set_speech_enabled(current_->speak_incoming_text != 0);
+    }
+}
+
 void ZConfig::set_speak_incoming_text(int value) {
     current_->speak_incoming_text = value;
     set_check(menu_id_speak_incoming_text, value);

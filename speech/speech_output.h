@@ -2,6 +2,7 @@
 // Where text to speak goes. The user-interface thread calls these; an implementation must never make
 // it wait on a speech server (threaded_speech_output does the talking on a thread of its own).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ class speech_output {
     // Speech turned off: silence, forget what waits, let go of the server.
     virtual void stop() = 0;
     virtual void say(std::string_view text, speech_priority priority) = 0;
+    // `count` normal lines dropped before they were said, as the backlog limit would drop them: a
+    // flood's older lines, which the caller does not make speakable one by one. Counted in the next
+    // skip line.
+    virtual void drop_lines(size_t count) {}
     // Silences what is being spoken and forgets what waits.
     virtual void cancel() = 0;
     // Rate, pitch, volume, voice and the backlog limit of `settings`.

@@ -32,7 +32,17 @@ void speech_policy::speak(std::string_view raw, speech_priority priority) {
 }
 
 void speech_policy::speak_lines(std::vector<std::string>& lines) {
-    for (const std::string& line : lines) speak(line, speech_priority::normal);
+    // More lines at once than may wait: the older ones would only be dropped from the backlog, so
+    // they are counted as dropped here without the work of making each speakable.
+    size_t limit = size_t(settings_.backlog_limit);
+    size_t first_spoken = lines.size() > limit ? lines.size() - limit : 0;
+    size_t dropped = 0;
+    for (size_t i = 0; i < first_spoken; ++i) {
+        if (lines[i].find_first_not_of(" \t") != std::string::npos)
+            ++dropped;
+    }
+    output_.drop_lines(dropped);
+    for (size_t i = first_spoken; i < lines.size(); ++i) speak(lines[i], speech_priority::normal);
     lines.clear();
 }
 
@@ -76,4 +86,20 @@ void speech_policy::command_echo(std::string_view command) {
     if (!settings_.enabled || !settings_.speak_own_commands || input_masked_)
         return;
     speak(command, speech_priority::normal);
+}
+
+void speech_policy::game_change(std::string_view text) {
+    if (!settings_.enabled || !settings_.speak_game_text)
+        return;
+    speak(text, speech_priority::normal);
+}
+
+void speech_policy::on_request(std::string_view text) {
+    if (!settings_.enabled)
+        return;
+    std::string spoken = speakable_text(text, line_limit);
+    if (spoken.empty())
+        return;
+    output_.cancel();
+    output_.say(spoken, speech_priority::important);
 }

@@ -40,6 +40,12 @@ class speech_policy {
     // The echo of the player's command in the main display. Never spoken while the input line is
     // masked: what is typed then is a password.
     void command_echo(std::string_view command);
+    // A change in the game half (where the ship is, what the player controls), spoken with the game
+    // text and under its switch.
+    void game_change(std::string_view text);
+    // What the player asked to hear with a key: spoken whatever the kinds' switches say, at once,
+    // silencing what was being spoken.
+    void on_request(std::string_view text);
     // The server turned the echo off (password entry) or on again.
     void set_input_masked(bool masked) { input_masked_ = masked; }
 

@@ -23,6 +23,11 @@ void speech_request_queue::push(std::string text, speech_priority priority) {
     drop_over_limit();
 }
 
+void speech_request_queue::add_skipped(size_t count) {
+    skipped_ += count;
+    skipped_total_ += count;
+}
+
 bool speech_request_queue::pop(speech_request* out) {
     if (important_ > 0) {
         *out = std::move(requests_.front());

@@ -21,6 +21,8 @@ class speech_request_queue {
 
     void set_limit(size_t limit);
     void push(std::string text, speech_priority priority);
+    // Counts `count` normal lines as dropped without their text.
+    void add_skipped(size_t count);
     // The next request: important ones first, then the skip line if lines were dropped, then the
     // oldest normal one. False when nothing waits.
     bool pop(speech_request* out);
@@ -28,6 +30,9 @@ class speech_request_queue {
     void clear();
 
     size_t waiting() const { return requests_.size() + (skipped_ ? 1 : 0); }
+    // Lines were dropped and the line saying so has not been taken out yet.
+    bool skip_pending() const { return skipped_ > 0; }
+    bool important_waiting() const { return important_ > 0; }
     uint64_t skipped_total() const { return skipped_total_; }
 
     static std::string skip_line(size_t skipped);

@@ -10,3 +10,25 @@ speech_settings clamped(const speech_settings& settings) {
     out.backlog_limit = std::clamp(out.backlog_limit, 1, 1000);
     return out;
 }
+
+namespace {
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+bool contains_folded(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+}  // namespace
+
+std::vector<std::string> voices_matching(const std::vector<std::string>& voices, std::string_view filter,
+                                         size_t limit) {
+    std::vector<std::string> found;
+    for (const std::string& voice : voices) {
+        if (found.size() >= limit)
+            break;
+        if (contains_folded(voice, filter))
+            found.push_back(voice);
+    }
+    return found;
+}

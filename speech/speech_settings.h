@@ -3,6 +3,8 @@
 // copy to speech_policy::set_settings whenever it changes.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct speech_settings {
     bool enabled = false;
@@ -23,3 +25,7 @@ struct speech_settings {
 
 // The same settings with every number inside its range (values read from a file may be anything).
 speech_settings clamped(const speech_settings& settings);
+
+// The voices whose names contain `filter` (letter case ignored), at most `limit` of them, in order.
+std::vector<std::string> voices_matching(const std::vector<std::string>& voices, std::string_view filter,
+                                         size_t limit);

@@ -59,6 +59,17 @@ bool speechd_engine::connect(std::string* why) {
     }
     std::free(error);
     connection_ = connection;
+    // A server that closed the connection during the greeting leaves libspeechd a connection whose
+    // replies are missing, and spd_get_client_id reads a missing reply as a string (a crash): a
+    // command whose missing reply is an error goes first.
+    connection->callback_end = notification_entry;
+    connection->callback_cancel = notification_entry;
+    if (spd_set_notification_on(connection, SPD_END) != 0 ||
+        spd_set_notification_on(connection, SPD_CANCEL) != 0) {
+        *why = "speech-dispatcher refused end notices or closed the connection";
+        disconnect();
+        return false;
+    }
     client_id_ = spd_get_client_id(connection);
     if (client_id_ < 0) {
         *why = "speech-dispatcher gave no client id";
@@ -68,14 +79,6 @@ bool speechd_engine::connect(std::string* why) {
     {
         std::lock_guard<std::mutex> guard(registry_mutex);
         registry()[size_t(client_id_)] = this;
-    }
-    connection->callback_end = notification_entry;
-    connection->callback_cancel = notification_entry;
-    if (spd_set_notification_on(connection, SPD_END) != 0 ||
-        spd_set_notification_on(connection, SPD_CANCEL) != 0) {
-        *why = "speech-dispatcher refused end notices";
-        disconnect();
-        return false;
     }
     return true;
 }

@@ -40,6 +40,7 @@ struct threaded_speech_output::shared_state {
     bool voices_wanted = false;
     bool worker_idle = false;  // waiting for a line to speak: only then does a new line need to wake it
     steady::time_point line_deadline;
+    steady::time_point last_drop;
     uint64_t handed_over = 0;
 };
 
@@ -165,6 +166,13 @@ void worker_loop(std::shared_ptr<state_t> shared) {
                 s.wake.wait_until(lock, s.line_deadline);
             continue;
         }
+        if (s.queue.skip_pending() && !s.queue.important_waiting()) {
+            auto calm = s.last_drop + s.limits.flood_calm;
+            if (steady::now() < calm) {
+                s.wake.wait_until(lock, calm);
+                continue;
+            }
+        }
         speech_request request;
         if (!s.queue.pop(&request)) {
             s.worker_idle = true;
@@ -273,9 +281,20 @@ void threaded_speech_output::say(std::string_view text, speech_priority priority
     std::lock_guard<std::mutex> guard(state_->mutex);
     if (!state_->wanted || state_->failed)
         return;
+    uint64_t skipped = state_->queue.skipped_total();
     state_->queue.push(std::string(text), priority);
+    if (state_->queue.skipped_total() != skipped)
+        state_->last_drop = steady::now();
     if (state_->worker_idle)
         state_->wake.notify_all();
+}
+
+void threaded_speech_output::drop_lines(size_t count) {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    if (!state_->wanted || state_->failed || count == 0)
+        return;
+    state_->queue.add_skipped(count);
+    state_->last_drop = steady::now();
 }
 
 void threaded_speech_output::cancel() {

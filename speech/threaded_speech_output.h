@@ -34,6 +34,9 @@ class threaded_speech_output : public speech_output {
         std::chrono::milliseconds voice_list_timeout{180000};
         // Longest wait for the end of one line before the next is handed over anyway.
         std::chrono::milliseconds longest_line{60000};
+        // While lines are being dropped the normal lines wait until none has been dropped for this
+        // long: a flood arriving in many packets ends in one skip line, not one per packet.
+        std::chrono::milliseconds flood_calm{300};
     };
 
     threaded_speech_output(std::unique_ptr<speech_engine> engine, report_function report);
@@ -45,6 +48,7 @@ class threaded_speech_output : public speech_output {
     void start() override;
     void stop() override;
     void say(std::string_view text, speech_priority priority) override;
+    void drop_lines(size_t count) override;
     void cancel() override;
     void configure(const speech_settings& settings) override;
     void request_voices() override;

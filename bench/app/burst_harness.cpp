@@ -273,6 +273,8 @@ int client(int argc, char** argv) {
     int port = std::atoi(option(argc, argv, "--port", "0"));
     double timeout_s = std::atof(option(argc, argv, "--timeout", "300"));
     const bool with_triggers = std::atoi(option(argc, argv, "--triggers", "0")) != 0;
+    // "on": speech through the speech-dispatcher that SPEECHD_ADDRESS names, on from the start.
+    bool speech = std::string(option(argc, argv, "--speech", "off")) == "on";
     char root_template[] = "/tmp/qv_burst_XXXXXX";
     if (port <= 0 || mkdtemp(root_template) == nullptr) {
         std::fprintf(stderr, "usage: bench_app_burst client --port P [--timeout S] [--triggers 1]\n");
@@ -291,6 +293,11 @@ int client(int argc, char** argv) {
     if (!wxEntryStart(wx_argc, wx_argv) || !wxTheApp->CallOnInit() || mw() == nullptr) {
         std::fprintf(stderr, "client: the application did not start (is DISPLAY set?)\n");
         return 1;
+    }
+    if (speech) {
+        // On before the connection: the sender starts the burst as soon as the client has logged in.
+        mw()->core().speech().set_enabled(true);
+        mw()->core().output().show_notice("Speech check.");
     }
     const uint64_t tick_ns = 20000000;
     uint64_t deadline = monotonic_ns() + uint64_t(timeout_s * 1e9);
@@ -350,6 +357,15 @@ int client(int argc, char** argv) {
     std::printf("time in iterations %.1f ms, asleep waiting for a tick %.1f ms\n", double(in_iterations) / 1e6,
                 double(paced_ns) / 1e6);
     std::printf("client cpu during burst %.3f s\n", cpu);
+    if (speech) {
+        threaded_speech_output& output = mw()->core().speech().output();
+        std::printf("speech %s  lines handed to the speech server %llu  skipped %llu\n",
+                    mw()->core().speech().failed() ? "FAILED" : "on",
+                    static_cast<unsigned long long>(output.handed_over()),
+                    static_cast<unsigned long long>(output.skipped_total()));
+    } else {
+        std::printf("speech off\n");
+    }
     std::printf("scrollback rows %zu  text bytes %llu  store bytes held %zu\n", store.row_count(),
                 static_cast<unsigned long long>(store.text_bytes()), store.bytes_held());
     std::printf("VmRSS connected %ld kB  VmRSS after burst %ld kB  VmHWM %ld kB\n", rss_connected, harness::status_kb("VmRSS"),
@@ -370,7 +386,7 @@ int main(int argc, char** argv) {
 #endif
     std::fprintf(stderr,
                  "usage: bench_app_burst serve [--bytes N | --lines N] [--packet B] [--step B]\n"
-                 "       bench_app_burst client --port P [--timeout S]\n"
+                 "       bench_app_burst client --port P [--timeout S] [--speech on|off]\n"
                  "       bench_app_burst watch [--marker TEXT]\n");
     return 2;
 }

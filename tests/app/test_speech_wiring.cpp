@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/speech_keys.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "fake_ports.h"
 #include "foundation/event_queue.h"
 #include "tests/speech/fake_speech.h"
@@ -125,4 +127,126 @@ TEST(speech_wiring, no_speech_server_leaves_one_notice_and_the_game_going_on) {
     EXPECT_EQ(occurrences(shown, notice), 1u) << shown;
     EXPECT_NE(shown.find("Second line."), std::string::npos) << "the game text still shows";
     EXPECT_TRUE(shell.spoken().empty());
+}
+
+// After a failure the switch stays on; the player's next press turns it on again and reconnects,
+// rather than off (which made turning speech back on take two presses).
+TEST(speech_wiring, after_a_failure_one_press_of_the_switch_reconnects) {
+    speaking_shell shell;
+    shell.script->connect_ok = false;
+    shell.core.speech().set_enabled(true);
+    ASSERT_TRUE(eventually([&] { return shell.core.speech().failed(); }));
+    EXPECT_TRUE(shell.core.speech().state_after_switch_press()) << "the press turns speech on again";
+    {
+        std::lock_guard<std::mutex> guard(shell.script->mutex);
+        shell.script->connect_ok = true;
+    }
+    shell.core.speech().set_enabled(shell.core.speech().state_after_switch_press());
+    shell.receive("Back on the air.\r\n");
+    EXPECT_TRUE(eventually([&] { return shell.was_spoken("Back on the air."); }));
+    EXPECT_FALSE(shell.core.speech().failed());
+    EXPECT_FALSE(shell.core.speech().state_after_switch_press()) << "speaking: the press turns it off";
+}
+
+namespace {
+
+void send_ship(velk_mw_core& core, int location_type, double x) {
+    qvclient_rpc::ship_data_list list;
+    auto* ship = list.add_ships();
+    ship->set_ship_id(7);
+    ship->set_ship_insult("Wren");
+    ship->set_location_type(location_type);
+    ship->set_interstellar_x(x);
+    ship->set_interstellar_y(-4.2);
+    ship->set_system_center_locator("u1 12 -5");
+    core.game().sink().ship_list(list);
+}
+
+size_t times_spoken(speaking_shell& shell, const std::string& line) {
+    auto lines = shell.spoken();
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+TEST(speech_wiring, the_game_half_speaks_who_is_controlled_and_where_once_per_change) {
+    speaking_shell shell;
+    shell.core.speech().set_enabled(true);
+    send_ship(shell.core, 4, 12.7);
+    qvclient_rpc::control_context_data control;
+    control.set_ship_index(7);
+    shell.core.game().sink().control_change(control);
+    ASSERT_TRUE(eventually([&] { return shell.was_spoken("Docked, System 12, -5"); }));
+    EXPECT_TRUE(shell.was_spoken("Ship: Wren"));
+    // Interstellar space: the coordinates change on every move and are not spoken.
+    for (double x : {12.7, 12.9, 13.4}) send_ship(shell.core, 1, x);
+    shell.receive("Marker.\r\n");
+    ASSERT_TRUE(eventually([&] { return shell.was_spoken("Marker."); }));
+    EXPECT_EQ(times_spoken(shell, "Interstellar Space"), 1u);
+    EXPECT_EQ(times_spoken(shell, "Ship: Wren"), 1u);
+    EXPECT_EQ(times_spoken(shell, "Docked, System 12, -5"), 1u);
+
+    // Speech off for game text: the changes are not spoken, the keys still are.
+    speech_settings quiet = shell.core.speech().policy().settings();
+    quiet.speak_game_text = false;
+    shell.core.speech().apply(quiet);
+    send_ship(shell.core, 4, 12.7);
+    int cancels = shell.cancels();
+    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, false, true));
+    ASSERT_TRUE(eventually([&] { return shell.was_spoken("Ship: Wren. System 12, -5. Docked."); }))
+        << (shell.spoken().empty() ? "" : shell.spoken().back());
+    EXPECT_GT(shell.cancels(), cancels) << "a key's answer silences what was being spoken";
+    EXPECT_EQ(times_spoken(shell, "Docked, System 12, -5"), 1u);
+    EXPECT_TRUE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, true));
+    ASSERT_TRUE(eventually([&] {
+        auto lines = shell.spoken();
+        return !lines.empty() && lines.back().rfind("Actions: ", 0) == 0;
+    })) << (shell.spoken().empty() ? "" : shell.spoken().back());
+    int switched = 0;
+    EXPECT_TRUE(run_speech_key(
+        shell.core.game_speech_output(), [&] { ++switched; }, 'S', true, false, true));
+    EXPECT_EQ(switched, 1) << "Ctrl+Shift+S is the speech switch, not Ctrl+S";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'A', true, false, false))
+        << "Ctrl+A alone";
+    EXPECT_FALSE(run_speech_key(shell.core.game_speech_output(), nullptr, 'L', true, true, true))
+        << "with Alt";
+}
+
+// Bad input on the speech path: the scrollback keeps every byte, speech gets a safe line or none,
+// and nothing waits on the speech server.
+TEST(speech_wiring, bad_input_reaches_the_scrollback_whole_and_speech_safely) {
+    std::string megabyte_line = "Vast";
+    while (megabyte_line.size() < (1u << 20)) megabyte_line += " cargo manifest entry";
+    std::string hundred_thousand;
+    for (int i = 0; i < 100000; ++i) hundred_thousand += "flood " + std::to_string(i) + "\r\n";
+    struct bad_case {
+        const char* name;
+        std::string bytes;
+        std::string shown;   // a piece the display must hold
+        std::string spoken;  // a line spoken last ("" none)
+    };
+    const bad_case cases[] = {
+        {"a 1 MB line", megabyte_line + "\r\n", megabyte_line.substr(megabyte_line.size() - 100),
+         "Vast cargo"},
+        {"escape sequences only", "\x1b[1m\x1b[31m\x1b[0m\r\nafter escapes\r\n", "after escapes",
+         "after escapes"},
+        {"invalid UTF-8", "bad \xc3\x28 and \xff\xfe bytes\r\n", "bad", "bad \xc3\x83( and"},
+        {"100,000 lines at once", hundred_thousand, "flood 99999", "flood 99999"},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speaking_shell shell;
+        shell.core.speech().set_enabled(true);
+        shell.receive(c.bytes);
+        shell.receive("Marker.\r\n");
+        EXPECT_NE(shell.display.game_text.find(c.shown), std::string::npos);
+        EXPECT_NE(shell.display.game_text.find("Marker."), std::string::npos);
+        ASSERT_TRUE(eventually([&] { return shell.was_spoken("Marker."); }));
+        bool found = false;
+        for (const std::string& line : shell.spoken()) {
+            EXPECT_LE(line.size(), speech_policy::line_limit);
+            found = found || line.rfind(c.spoken, 0) == 0;
+        }
+        EXPECT_TRUE(found) << c.spoken;
+    }
 }

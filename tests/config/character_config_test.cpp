@@ -318,3 +318,56 @@ TEST_F(character_config_test, comfort_switches_follow_the_usual_keys_only_when_o
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_from_the_defaults) {
+    character_config record("Ann", text_font, button_font);
+    velk_xml_string_writer plain;
+    record.write_xml(plain);
+    EXPECT_EQ(plain.text().find("speech"), std::string::npos) << plain.text();
+    EXPECT_EQ(plain.text().find("speak_"), std::string::npos) << plain.text();
+
+    record.speech_rate = 40;
+    record.speech_volume = 70;
+    record.speech_voice = "English (Great Britain) <en>";
+    record.speak_channels = 0;
+    record.speak_own_commands = 1;
+    velk_xml_string_writer writer;
+    record.write_xml(writer);
+    EXPECT_NE(writer.text().find("  <speech_rate>40</speech_rate>\n"
+                                 "  <speech_volume>70</speech_volume>\n"
+                                 "  <speak_channels>0</speak_channels>\n"
+                                 "  <speak_own_commands>1</speak_own_commands>\n"
+                                 "  <speech_voice>English (Great Britain) &lt;en&gt;</speech_voice>\n"
+                                 "</single_config>\n"),
+              std::string::npos)
+        << writer.text();
+    ASSERT_TRUE(record.save());
+    character_config loaded("", {"", 9}, {"", 9});
+    ASSERT_TRUE(loaded.load("Ann"));
+    EXPECT_EQ(loaded.speech_rate, 40);
+    EXPECT_EQ(loaded.speech_pitch, 0);
+    EXPECT_EQ(loaded.speech_volume, 70);
+    EXPECT_EQ(loaded.speech_voice, "English (Great Britain) <en>");
+    EXPECT_EQ(loaded.speak_game_text, 1);
+    EXPECT_EQ(loaded.speak_channels, 0);
+    EXPECT_EQ(loaded.speak_own_commands, 1);
+    EXPECT_EQ(loaded.speech_interrupt_on_enter, 1);
+}
+
+TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defaults) {
+    character_config record("", text_font, button_font);
+    std::string bytes =
+        "<single_config><name>Eve</name><speech_rate>500</speech_rate>"
+        "<speech_pitch>-101</speech_pitch><speak_notices>7</speak_notices>"
+        "<speech_voice>" +
+        std::string(300, 'v') + "</speech_voice></single_config>";
+    ASSERT_TRUE(load_bytes("Eve", bytes.c_str(), &record));
+    EXPECT_EQ(record.speech_rate, 0);
+    EXPECT_EQ(record.speech_pitch, 0);
+    EXPECT_EQ(record.speak_notices, 1);
+    EXPECT_EQ(record.speech_voice, "");
+}
+
+}  // namespace

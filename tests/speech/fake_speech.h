@@ -23,6 +23,10 @@ class recording_output : public speech_output {
         calls.push_back((priority == speech_priority::important ? "say! " : "say ") + std::string(text));
     }
     void cancel() override { calls.push_back("cancel"); }
+    void drop_lines(size_t count) override {
+        if (count > 0)
+            calls.push_back("drop " + std::to_string(count));
+    }
     void configure(const speech_settings& settings) override { configured = settings; }
     void request_voices() override { calls.push_back("request_voices"); }
     std::vector<std::string> voices() const override { return {}; }

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,127 +18,27 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "speech/speechd_engine.h"
 #include "speech/threaded_speech_output.h"
 #include "tests/speech/fake_speech.h"
+#include "tests/speech/speech_dispatcher_server.h"
 
 extern char** environ;
+
+// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
+// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
+// second's listing into many minutes. The check is off in this program only.
+extern "C" const char* __asan_default_options() {
+    return "intercept_strstr=0";
+}
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class speech_dispatcher_server {
-  public:
-    ~speech_dispatcher_server() {
-        stop();
-        if (!root_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(root_, ignored);
-        }
-    }
-
-    // Empty on success, else why the server could not start here.
-    std::string start() {
-        char pattern[] = "/tmp/qv_speechd_XXXXXX";
-        if (!mkdtemp(pattern))
-            return "no temporary folder";
-        root_ = pattern;
-        fs::create_directories(root_ / "run");
-        fs::create_directories(root_ / "conf" / "modules");
-        fs::create_directories(root_ / "log");
-        fs::create_directories(root_ / "home");
-        write_file(root_ / "conf" / "speechd.conf",
-                   "LogLevel 5\n"
-                   "LogDir \"" +
-                       (root_ / "log").string() +
-                       "\"\n"
-                       "AudioOutputMethod \"libao\"\n"
-                       "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-                       "DefaultModule espeak-ng\n");
-        write_file(root_ / "conf" / "modules" / "espeak-ng.conf", "Debug 0\nEspeakIndexing 1\n");
-        // libao reads its driver from the home folder: the null driver plays nothing anywhere.
-        write_file(root_ / "home" / ".libao", "default_driver=null\n");
-
-        std::string socket = socket_path();
-        std::vector<std::string> args = {"speech-dispatcher",
-                                         "-s",
-                                         "-t",
-                                         "0",
-                                         "-l",
-                                         "5",
-                                         "-C",
-                                         (root_ / "conf").string(),
-                                         "-L",
-                                         (root_ / "log").string(),
-                                         "-c",
-                                         "unix_socket",
-                                         "-S",
-                                         socket};
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (root_ / "run").string(),
-                                        "HOME=" + (root_ / "home").string(), "LANG=C.UTF-8"};
-        if (const char* path = getenv("PATH"))
-            env.push_back(std::string("PATH=") + path);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string output = (root_ / "server_output.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        int rc = posix_spawnp(&pid_, "speech-dispatcher", &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            pid_ = -1;
-            return "speech-dispatcher is not installed (scripts/setup installs it)";
-        }
-        bool up = eventually([&] {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            return fs::exists(socket);
-        });
-        if (pid_ < 0)
-            return "speech-dispatcher exited at once: " + read_file(output);
-        if (!up)
-            return "speech-dispatcher did not open its socket";
-        return {};
-    }
-
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-    std::string socket_path() const { return (root_ / "run" / "speechd.sock").string(); }
-    std::string log() const { return read_file(root_ / "log" / "speech-dispatcher.log"); }
-    const fs::path& root() const { return root_; }
-
-  private:
-    fs::path root_;
-    pid_t pid_ = -1;
-};
+using speech_test::speech_dispatcher_server;
 
 struct reports {
     std::mutex mutex;
@@ -177,6 +79,10 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
     })) << "the server's log does not show the lines";
     EXPECT_TRUE(told.copy().empty());
 
+    output.request_voices();
+    ASSERT_TRUE(eventually([&] { return output.voices().size() > 100; }, std::chrono::seconds(120)))
+        << "espeak-ng offers thousands of voices";
+
     server.stop();
     for (int i = 0; i < 20; ++i)
         output.say("after the server went " + std::to_string(i), speech_priority::normal);
@@ -208,6 +114,89 @@ TEST(speech_dispatcher, no_server_at_all_is_reported_once_and_never_blocks) {
         EXPECT_FALSE(fs::exists(missing));  // nothing was started in our place
     }
     fs::remove_all(pattern);
+}
+
+// A speech server that misbehaves on its Unix socket: it accepts and then never answers, or reads
+// the start of the first message and closes.
+class misbehaving_server {
+  public:
+    enum class manner { never_answers, closes_mid_message };
+
+    misbehaving_server(const std::string& path, manner how) : how_(how) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(listener_, 4) == 0;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~misbehaving_server() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+        for (int peer : peers_) close(peer);  // a client still waiting on us reads the end now
+    }
+    bool bound() const { return bound_; }
+
+  private:
+    void serve() {
+        for (;;) {
+            int peer = accept(listener_, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            if (how_ == manner::closes_mid_message) {
+                char some[8];
+                (void)!read(peer, some, sizeof some);
+                close(peer);
+            } else {
+                peers_.push_back(peer);
+            }
+        }
+    }
+
+    manner how_;
+    int listener_ = -1;
+    bool bound_ = false;
+    std::vector<int> peers_;
+    std::thread thread_;
+};
+
+TEST(speech_dispatcher, a_server_that_misbehaves_is_reported_once_and_never_blocks) {
+    struct misbehaviour {
+        const char* name;
+        misbehaving_server::manner how;
+        const char* report;
+    };
+    const misbehaviour cases[] = {
+        {"accepts and never answers", misbehaving_server::manner::never_answers, "stopped answering"},
+        {"closes mid-message", misbehaving_server::manner::closes_mid_message, "no speech server answered"},
+    };
+    for (const misbehaviour& c : cases) {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/qv_badspeechd_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string path = std::string(pattern) + "/speechd.sock";
+        misbehaving_server server(path, c.how);
+        ASSERT_TRUE(server.bound());
+        reports told;
+        threaded_speech_output::timing limits;
+        limits.answer_timeout = std::chrono::milliseconds(1500);
+        {
+            threaded_speech_output output(std::make_unique<speechd_engine>(path), told.function(), limits);
+            output.start();
+            for (int i = 0; i < 1000; ++i)
+                output.say("into the void " + std::to_string(i), speech_priority::normal);
+            ASSERT_TRUE(eventually([&] { return told.copy().size() == 1; }));
+            EXPECT_NE(told.copy()[0].find(c.report), std::string::npos) << told.copy()[0];
+            output.say("and more", speech_priority::normal);
+            output.cancel();
+            EXPECT_EQ(output.waiting(), 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(told.copy().size(), 1u);
+        }  // destroyed with the worker perhaps still stuck in the server: it does not wait for it
+        fs::remove_all(pattern);
+    }
 }
 
 }  // namespace

@@ -124,6 +124,20 @@ TEST_F(policy_fixture, blank_lines_and_lines_of_escapes_only_are_not_spoken) {
     EXPECT_TRUE(output.said().empty());
 }
 
+// 100,000 lines in one piece: only the newest that may wait are made speakable; the rest are
+// counted as dropped (blank ones are not lines to skip).
+TEST_F(policy_fixture, a_flood_in_one_piece_hands_over_only_the_lines_that_may_wait) {
+    speech_settings settings;
+    settings.backlog_limit = 3;
+    turn_on(settings);
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += "\x1b[1mline " + std::to_string(i) + "\x1b[0m\r\n" + (i == 5 ? "\r\n" : "");
+    game(flood);
+    lines expected = {"start", "drop 99997", "say line 99997", "say line 99998", "say line 99999"};
+    EXPECT_EQ(output.calls, expected);
+}
+
 TEST_F(policy_fixture, unsafe_text_is_made_safe_and_a_megabyte_line_is_cut) {
     turn_on();
     std::string huge = "caf\xe9 ";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,27 @@ TEST_F(output_fixture, speaks_lines_in_order_one_after_the_other) {
     ASSERT_TRUE(eventually([&] { return spoken().size() == 2; }));
     EXPECT_EQ(spoken(), (lines{"one", "two"}));
     EXPECT_EQ(report_count(), 0u);
+}
+
+// A flood arriving in packets, with an engine quick enough to take lines between them: one skip
+// line once the flood is over, then the newest lines.
+TEST_F(output_fixture, a_flood_in_many_packets_ends_in_one_skip_line) {
+    make();
+    output->start();
+    output->say("before", speech_priority::normal);
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
+    int line = 0;
+    for (int packet = 0; packet < 50; ++packet) {
+        for (int i = 0; i < 200; ++i) output->say("flood " + std::to_string(line++), speech_priority::normal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(eventually([&] { return !spoken().empty() && spoken().back() == "flood 9999"; }));
+    lines said = spoken();
+    size_t skips = size_t(std::count_if(said.begin(), said.end(),
+                                        [](const std::string& s) { return s.rfind("Skipped ", 0) == 0; }));
+    EXPECT_EQ(skips, 1u);
+    EXPECT_LE(said.size(), 2u + 1u + 20u) << "before, maybe one flood line, the skip line, the newest 20";
+    EXPECT_EQ(output->skipped_total() + (said.size() - 2), 10000u);
 }
 
 TEST_F(output_fixture, says_nothing_and_connects_to_nothing_before_start) {

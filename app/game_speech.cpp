@@ -1,0 +1,97 @@
+#include "app/game_speech.h"
+
+#include <vector>
+
+#include "displays/action_button_set.h"
+#include "displays/status_bar_text.h"
+#include "game/game_model.h"
+#include "speech/speech_policy.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty())
+            continue;
+        if (!text.empty())
+            text += separator;
+        text += part;
+    }
+    return text;
+}
+
+int shown_location_type(const game_model& model) {
+    if (const DisplayShip* ship = model.ships.controlled_ship())
+        return ship->location_type;
+    const personnel_entry_base* crew = model.crew.controlled_crew();
+    const DisplayShip* home = crew ? model.ships.find(crew->home_ship_id) : nullptr;
+    return home ? home->location_type : -1;
+}
+
+}  // namespace
+
+std::string spoken_place(const game_model& model) {
+    status_bar_text status = compute_status_bar_text(model);
+    if (!status.has_ship)
+        return {};
+    if (status.has_crew_line)
+        return joined({status.state, status.detail, status.room}, ", ");
+    int type = shown_location_type(model);
+    bool at_starport = type == SHIP_CLOSE_ORBIT || type == SHIP_DOCKED;
+    return joined({status.state, type == SHIP_INTERSTELLAR ? std::string() : status.location,
+                   at_starport ? status.detail : std::string()},
+                  ", ");
+}
+
+std::string spoken_control(const game_model& model) {
+    const personnel_entry_base* crew = model.crew.controlled_crew();
+    if (crew && crew->aboard_ship_id == 0)
+        return "Crew Member: " + crew->display_name;
+    if (const DisplayShip* ship = model.ships.controlled_ship())
+        return std::string("Ship: ") + ship->display_name();
+    return {};
+}
+
+std::string spoken_status_lines(const game_model& model) {
+    status_bar_text status = compute_status_bar_text(model);
+    if (!status.has_ship)
+        return "No ship or crew member under your control.";
+    return joined({status.ship, status.location, status.state, status.detail, status.crew, status.room},
+                  ". ") +
+           ".";
+}
+
+std::string spoken_action_buttons(const game_model& model, bool use_scanners) {
+    action_button_plan plan = plan_action_buttons(model, use_scanners);
+    std::vector<std::string> labels;
+    for (const planned_action_button& button : plan.buttons) labels.push_back(button.label);
+    std::string list = joined(labels, ", ");
+    return list.empty() ? "No action buttons." : "Actions: " + list + ".";
+}
+
+game_speech::game_speech(const game_model& model, speech_policy& speech) : model_(model), speech_(speech) {}
+
+void game_speech::speak_status_lines() {
+    speech_.on_request(spoken_status_lines(model_));
+}
+
+void game_speech::speak_action_buttons() {
+    speech_.on_request(spoken_action_buttons(model_, use_scanners_ && use_scanners_()));
+}
+
+void game_speech::notice_changes() {
+    std::string control = spoken_control(model_);
+    if (!control.empty() && control != spoken_control_)
+        speech_.game_change(control);
+    spoken_control_ = control;
+    std::string place = spoken_place(model_);
+    if (!place.empty() && place != spoken_place_)
+        speech_.game_change(place);
+    spoken_place_ = place;
+}
+
+void game_speech::model_cleared() {
+    spoken_control_.clear();
+    spoken_place_.clear();
+}

@@ -1,0 +1,197 @@
+#include "app/speech_preferences_dialog.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/client_settings.h"
+#include "app/velk_mw.h"
+#include "config/zconfig.h"
+#include "foundation/log.h"
+#include "speech/speech_output.h"
+#include "speech/speech_settings.h"
+
+namespace {
+
+// Entries shown at once; the filter narrows the rest.
+constexpr size_t shown_voice_limit = 1000;
+constexpr int voices_timer_id = 1;
+
+struct kind_field {
+    const char* label;
+    int character_config::*field;
+};
+const kind_field kind_fields[speech_preferences_dialog::kind_count] = {
+    {"Speak &game text", &character_config::speak_game_text},
+    {"Speak &channel lines", &character_config::speak_channels},
+    {"Speak the client's &notices", &character_config::speak_notices},
+    {"Speak the &echo of your commands", &character_config::speak_own_commands},
+    {"&Enter silences speech", &character_config::speech_interrupt_on_enter},
+};
+
+wxSlider* labelled_slider(wxWindow* parent, wxSizer* sizer, const char* label, const char* name) {
+    sizer->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    auto* slider = new wxSlider(parent, wxID_ANY, 0, -100, 100, wxDefaultPosition, wxSize(260, -1),
+                                wxSL_HORIZONTAL | wxSL_LABELS);
+    slider->SetName(name);
+    sizer->Add(slider, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    return slider;
+}
+
+}  // namespace
+
+speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_output& output)
+    : wxDialog(parent, wxID_ANY, "Speech Settings", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      config_(config),
+      output_(output),
+      voices_timer_(this, voices_timer_id) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    rate_ = labelled_slider(this, sizer, "&Rate:", "Rate");
+    pitch_ = labelled_slider(this, sizer, "&Pitch:", "Pitch");
+    volume_ = labelled_slider(this, sizer, "V&olume:", "Volume");
+
+    sizer->Add(new wxStaticText(this, wxID_ANY, "&Voice (type to narrow the list):"), 0,
+               wxLEFT | wxRIGHT | wxTOP, 8);
+    voice_filter_ = new wxTextCtrl(this, wxID_ANY);
+    voice_filter_->SetName("Voice filter");
+    sizer->Add(voice_filter_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    voice_list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(260, 140));
+    voice_list_->SetName("Voices");
+    sizer->Add(voice_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    auto* voice_row = new wxBoxSizer(wxHORIZONTAL);
+    fetch_ = new wxButton(this, wxID_ANY, "&Fetch Voices");
+    voice_row->Add(fetch_, 0, wxRIGHT, 8);
+    sizer->Add(voice_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    // Its own line: "Voices come once speech is on (Ctrl+Shift+S)." is wider than a button's row.
+    voice_status_ = new wxStaticText(this, wxID_ANY, "Voices come once speech is on (Ctrl+Shift+S).");
+    sizer->Add(voice_status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+
+    for (int i = 0; i < kind_count; ++i) {
+        kinds_[i] = new wxCheckBox(this, wxID_ANY, kind_fields[i].label);
+        sizer->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        kinds_[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
+    }
+    auto* close = new wxButton(this, wxID_CANCEL, "&Close");
+    sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
+    SetEscapeId(wxID_CANCEL);
+    SetSizerAndFit(sizer);
+    voice_status_->SetLabel("");
+
+    for (wxSlider* slider : {rate_, pitch_, volume_})
+        slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { store(); });
+    voice_filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { fill_voice_list(); });
+    voice_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { on_voice_chosen(); });
+    fetch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { fetch_voices(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+    Bind(wxEVT_TIMER, &speech_preferences_dialog::on_voices_timer, this, voices_timer_id);
+}
+
+void speech_preferences_dialog::show_over(wxWindow* main_window) {
+    load_from_record();
+    if (main_window != nullptr) {
+        CentreOnParent();
+    }
+    Show();
+    Raise();
+    rate_->SetFocus();
+}
+
+void speech_preferences_dialog::load_from_record() {
+    loading_ = true;
+    const character_config& record = config_.current();
+    rate_->SetValue(record.speech_rate);
+    pitch_->SetValue(record.speech_pitch);
+    volume_->SetValue(record.speech_volume);
+    for (int i = 0; i < kind_count; ++i) kinds_[i]->SetValue(record.*kind_fields[i].field != 0);
+    fill_voice_list();
+    loading_ = false;
+}
+
+void speech_preferences_dialog::store() {
+    if (loading_) {
+        return;
+    }
+    character_config record = config_.current();
+    record.speech_rate = rate_->GetValue();
+    record.speech_pitch = pitch_->GetValue();
+    record.speech_volume = volume_->GetValue();
+    for (int i = 0; i < kind_count; ++i) record.*kind_fields[i].field = kinds_[i]->GetValue() ? 1 : 0;
+    config_.set_speech_details(record);
+}
+
+void speech_preferences_dialog::on_voice_chosen() {
+    if (loading_) {
+        return;
+    }
+    int index = voice_list_->GetSelection();
+    if (index == wxNOT_FOUND) {
+        return;
+    }
+    character_config record = config_.current();
+    record.speech_voice = index == 0 ? std::string() : shown_voices_[size_t(index - 1)];
+    config_.set_speech_details(record);
+}
+
+void speech_preferences_dialog::fill_voice_list() {
+    bool was_loading = loading_;
+    loading_ = true;
+    const std::string& chosen = config_.current().speech_voice;
+    std::string filter = voice_filter_->GetValue().ToStdString(wxConvUTF8);
+    shown_voices_ = voices_matching(voices_, filter, shown_voice_limit);
+    // The chosen voice stays in the list even before the voices are fetched.
+    if (!chosen.empty() &&
+        std::find(shown_voices_.begin(), shown_voices_.end(), chosen) == shown_voices_.end())
+        shown_voices_.insert(shown_voices_.begin(), chosen);
+    wxArrayString entries;
+    entries.Add("Server default");
+    int selected = 0;
+    for (size_t i = 0; i < shown_voices_.size(); ++i) {
+        entries.Add(wxString::FromUTF8(shown_voices_[i]));
+        if (shown_voices_[i] == chosen)
+            selected = int(i + 1);
+    }
+    voice_list_->Set(entries);
+    voice_list_->SetSelection(selected);
+    if (!voices_.empty()) {
+        size_t matching = voices_matching(voices_, filter, voices_.size()).size();
+        voice_status_->SetLabel(
+            wxString::Format("%zu voices; %zu shown", voices_.size(), std::min(matching, shown_voice_limit)));
+    }
+    loading_ = was_loading;
+}
+
+void speech_preferences_dialog::fetch_voices() {
+    output_.request_voices();
+    voice_status_->SetLabel(config_.current().speak_incoming_text != 0
+                                ? "Fetching voices..."
+                                : "Voices come once speech is on (Ctrl+Shift+S).");
+    fetch_->Disable();
+    voices_timer_.Start(250);
+}
+
+void speech_preferences_dialog::on_voices_timer(wxTimerEvent&) {
+    std::vector<std::string> voices = output_.voices();
+    if (voices.empty()) {
+        return;
+    }
+    voices_timer_.Stop();
+    fetch_->Enable();
+    voices_ = std::move(voices);
+    log_printf("speech_preferences_dialog: the speech server offers %zu voices.\n", voices_.size());
+    fill_voice_list();
+}
+
+void velk_mw::open_speech_settings() {
+    if (speech_dialog_ == nullptr) {
+        speech_dialog_ = new speech_preferences_dialog(this, settings_.character(), core_->speech().output());
+    }
+    speech_dialog_->show_over(this);
+}

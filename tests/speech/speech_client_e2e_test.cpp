@@ -1,0 +1,276 @@
+// The client's speech end to end: the application and its main window against a qvserver child
+// process, speaking through a private speech-dispatcher (tests/speech/speech_dispatcher_server.h)
+// found through SPEECHD_ADDRESS, as a player's own server would be. What was spoken is read back
+// from the speech server's log. Runs under Xvfb.
+#include "tests/app/app_gui_fixture.h"
+#include "tests/speech/speech_dispatcher_server.h"
+
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/slider.h>
+
+#include "app/speech_preferences_dialog.h"
+#include "app/zclient_command_line_editor.h"
+
+// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
+// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
+// second's listing into many minutes. The check is off in this program only.
+extern "C" const char* __asan_default_options() {
+    return "intercept_strstr=0";
+}
+
+namespace {
+
+using speech_test::speech_dispatcher_server;
+using speech_test::times_received;
+
+struct speech_state {
+    std::optional<speech_dispatcher_server> speech;
+    std::string skip_reason;
+};
+
+speech_state& speech() {
+    static speech_state instance;
+    return instance;
+}
+
+// libspeechd finds the server here. When the socket is missing it runs SPEECHD_CMD to start one:
+// /bin/true starts nothing (and, unlike a command that fails, leaves libspeechd no error report to
+// leak).
+void point_speech_at(const std::string& socket) {
+    setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
+    setenv("SPEECHD_CMD", "/bin/true", 1);
+}
+
+std::string speech_log() {
+    return speech().speech ? speech().speech->log() : std::string();
+}
+
+// Waits (pumping the window) until the speech server's log holds `text` as sent by a client.
+bool wait_spoken(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    return pump_until([&] { return times_received(speech_log(), text) > 0; }, limit);
+}
+
+// The last lines the speech server received from clients, for failure messages.
+std::string last_received(size_t count = 12) {
+    std::string log = speech_log();
+    std::vector<std::string> lines;
+    for (size_t at = log.find("DATA:|"); at != std::string::npos; at = log.find("DATA:|", at + 1))
+        lines.push_back(log.substr(at + 6, log.find('\n', at) - at - 6));
+    std::string out = "\nthe speech server received last:";
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        out += "\n  " + lines[i];
+    return out;
+}
+
+void press_key(int code, bool ctrl, bool shift) {
+    static_cast<zclient_command_line_editor*>(mw()->text().input_line())
+        ->special_key(code, ctrl, false, shift);
+    pump(2);
+}
+
+class speech_environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        speech().speech.emplace();
+        speech().skip_reason = speech().speech->start();
+        if (!speech().skip_reason.empty()) {
+            speech().speech.reset();
+            return;
+        }
+        point_speech_at(speech().speech->socket_path());
+        gui_state& s = state();
+        char root_template[] = "/tmp/qv_speech_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(root_template), nullptr);
+        s.root = root_template;
+        mkdir((s.root + "/server").c_str(), 0700);
+        s.appdata.emplace();
+        ASSERT_TRUE(s.server.start(QV_SERVER_EXE, s.root + "/server", 0)) << s.server.output();
+        s.port = s.server.port();
+        write_system_config(s.appdata->config_directory(), {{"uuid", "DFLTspeechtest0000000000"},
+                                                            {"uuid_create_time", "0"},
+                                                            {"system_audio_enable", "0"},
+                                                            {"server_host", "127.0.0.1"},
+                                                            {"server_port", std::to_string(s.port)},
+                                                            {"web_host", "127.0.0.1:1"},
+                                                            {"website_host", "127.0.0.1"}});
+        velk_mw::set_timers_enabled(false);
+        velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
+        wxApp::SetInstance(new velk_wx);
+        static int argc = 1;
+        static char name[] = "test_speech_client";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        ASSERT_NE(mw(), nullptr);
+    }
+
+    void TearDown() override {
+        if (wxTheApp != nullptr) {
+            if (mw() != nullptr) {
+                mw()->Destroy();
+                pump(5);
+            }
+            wxTheApp->OnExit();
+            wxEntryCleanup();
+        }
+        state().server.stop();
+        state().appdata.reset();
+        speech().speech.reset();
+    }
+};
+
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new speech_environment);
+
+#define SKIP_WITHOUT_SPEECH_SERVER()   \
+    if (!speech().skip_reason.empty()) \
+    GTEST_SKIP() << "speech-dispatcher cannot run here: " << speech().skip_reason
+
+}  // namespace
+
+TEST(speech_client, a_server_line_and_the_game_half_are_spoken) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    ASSERT_TRUE(pump_until([] { return mw()->status_text() == "connected"; })) << display();
+    ASSERT_TRUE(wait_for("By what name"));
+    log_in_as_new_character("Corvin");
+    press_key('S', true, true);  // Ctrl+Shift+S in the input line: the menu's switch, not Ctrl+S
+    EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+
+    size_t mark = display().size();
+    type("look");
+    ASSERT_TRUE(wait_for("Starwind is", mark)) << display_since(mark);
+    EXPECT_TRUE(wait_spoken("Starwind is docked"))
+        << "the server's line, without its colours" << last_received();
+
+    press_key('L', true, true);
+    EXPECT_TRUE(wait_spoken("Ship: Starwind. ")) << "Ctrl+Shift+L: the status lines" << last_received();
+    press_key('A', true, true);
+    EXPECT_TRUE(wait_spoken("Actions: ")) << "Ctrl+Shift+A: the action buttons" << last_received();
+
+    type("undock");
+    EXPECT_TRUE(wait_spoken("Close Orbit, System "))
+        << "the new place, once the model has it" << last_received();
+    type("dock");
+    EXPECT_TRUE(wait_spoken("Docked, System ")) << last_received();
+}
+
+TEST(speech_client, enter_silences_what_is_being_spoken) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    size_t cancels = times_received(speech_log(), "CANCEL SELF");
+    std::string long_line = "The chronicle of the station begins";
+    for (int i = 0; i < 40; ++i) long_line += " and goes on";
+    mw()->core().router().text_block(reinterpret_cast<const unsigned char*>((long_line + "\r\n").data()),
+                                     long_line.size() + 2);
+    ASSERT_TRUE(wait_spoken("The chronicle of the station begins"));
+    type("score");
+    EXPECT_TRUE(pump_until([&] { return times_received(speech_log(), "CANCEL SELF") > cancels; }))
+        << "Enter sends a cancel to the speech server";
+}
+
+TEST(speech_client, a_burst_of_ten_thousand_lines_ends_in_one_skip_line) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    size_t skips = times_received(speech_log(), "Skipped ");
+    std::string burst;
+    for (int i = 0; i < 10000; ++i) burst += "Burst line " + std::to_string(i) + " of the flood.\r\n";
+    size_t mark = display().size();
+    mw()->core().router().text_block(reinterpret_cast<const unsigned char*>(burst.data()), burst.size());
+    ASSERT_TRUE(wait_spoken("Burst line 9999 of the flood.", std::chrono::seconds(120)))
+        << "the newest lines are spoken after the skip";
+    std::string log = speech_log();
+    EXPECT_EQ(times_received(log, "Skipped "), skips + 1) << last_received(30);
+    size_t skip_at = log.rfind("DATA:|Skipped ");
+    ASSERT_NE(skip_at, std::string::npos);
+    size_t end = log.find('\n', skip_at);
+    std::string skip_line = log.substr(skip_at + 6, end - skip_at - 6);
+    EXPECT_NE(skip_line.find(" lines."), std::string::npos) << skip_line;
+    EXPECT_LE(times_received(log, "Burst line "), 40u) << "a backlog of 20, not the whole burst";
+    pump_until(
+        [&] { return display_since(mark).find("Burst line 9999 of the flood.") != std::string::npos; });
+    std::string shown = display_since(mark);
+    EXPECT_NE(shown.find("Burst line 0 of the flood."), std::string::npos) << "the scrollback keeps it all";
+    EXPECT_NE(shown.find("Burst line 9999 of the flood."), std::string::npos);
+}
+
+template <class Control>
+void change(Control* control, wxEventType type, int value) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+    pump(2);
+}
+
+// Preferences / Speech Settings: every change reaches the speech server at once and is kept in the
+// character's record; the voices come only when asked for.
+TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    mw()->run_menu_command(MENU_SPEECH_SETTINGS);
+    speech_preferences_dialog* dialog = mw()->speech_settings_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShown(); }));
+    EXPECT_EQ(dialog->rate()->GetValue(), 0);
+    EXPECT_EQ(dialog->voice_list()->GetCount(), 1u) << "only the server's default before fetching";
+
+    dialog->rate()->SetValue(40);
+    change(dialog->rate(), wxEVT_SLIDER, 40);
+    EXPECT_EQ(ZConfig::instance().current().speech_rate, 40);
+    EXPECT_TRUE(wait_spoken("SET SELF RATE 40")) << last_received();
+
+    size_t before = times_received(speech_log(), "Quiet channel line");
+    dialog->kind_switch(1)->SetValue(false);  // channel lines
+    change(dialog->kind_switch(1), wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(ZConfig::instance().current().speak_channels, 0);
+    mw()->core().router().channel_send("chat", "~RQuiet channel line");
+    mw()->core().output().show_notice("Notice after the quiet line.");
+    ASSERT_TRUE(wait_spoken("Notice after the quiet line."));
+    EXPECT_EQ(times_received(speech_log(), "Quiet channel line"), before);
+
+    dialog->fetch_voices();
+    ASSERT_TRUE(pump_until([&] { return dialog->voice_list()->GetCount() > 100; }, std::chrono::seconds(180)))
+        << "espeak-ng offers thousands of voices";
+    dialog->voice_filter()->SetValue("english");  // the list narrows as the player types
+    pump(2);
+    ASSERT_GT(dialog->voice_list()->GetCount(), 1u);
+    int pick = 1;
+    for (unsigned i = 1; i < dialog->voice_list()->GetCount(); ++i) {
+        EXPECT_TRUE(dialog->voice_list()->GetString(i).Lower().Contains("english"))
+            << dialog->voice_list()->GetString(i);
+    }
+    std::string voice = dialog->voice_list()->GetString(unsigned(pick)).ToStdString();
+    dialog->voice_list()->SetSelection(pick);
+    change(dialog->voice_list(), wxEVT_LISTBOX, pick);
+    EXPECT_EQ(ZConfig::instance().current().speech_voice, voice);
+    EXPECT_TRUE(wait_spoken("SET SELF SYNTHESIS_VOICE " + voice)) << last_received();
+    if (const char* shot = getenv("QV_SPEECH_SETTINGS_SCREENSHOT")) {
+        pump(10);
+        EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
+    }
+    dialog->Hide();
+    // Back to the defaults, so the tests after this one hear the usual kinds.
+    dialog->kind_switch(1)->SetValue(true);
+    change(dialog->kind_switch(1), wxEVT_CHECKBOX, 1);
+}
+
+// Speech fails: the game goes on, and one press of the switch (its tick still on) brings speech back.
+TEST(speech_client, with_no_speech_server_the_client_plays_on_and_one_press_reconnects) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    speech().speech->stop();
+    mw()->run_menu_command(MENU_SPEAK_INCOMING_TEXT);  // off
+    ASSERT_FALSE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+    size_t mark = display().size();
+    mw()->run_menu_command(MENU_SPEAK_INCOMING_TEXT);  // on: nobody answers
+    ASSERT_TRUE(wait_for("Speech is off: no speech server answered", mark)) << display_since(mark);
+    EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT)) << "the player's choice is kept";
+    type("look");
+    ASSERT_TRUE(wait_for("Starwind is", mark)) << "the game goes on";
+
+    speech().speech.emplace();
+    ASSERT_EQ(speech().speech->start(), "");
+    point_speech_at(speech().speech->socket_path());
+    mw()->run_menu_command(MENU_SPEAK_INCOMING_TEXT);  // one press: on again, reconnecting
+    EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+    mark = display().size();
+    type("look");
+    ASSERT_TRUE(wait_for("Starwind is", mark));
+    EXPECT_TRUE(wait_spoken("Starwind is docked")) << "speech came back with one press" << last_received();
+}
