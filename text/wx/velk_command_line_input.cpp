@@ -166,6 +166,20 @@ int velk_command_line_input::keypad_direction(int key_code) {
 
 void velk_command_line_input::on_key_down(wxKeyEvent& event) {
     handle_key_down(event);
+    paint_echo_soon();
+}
+
+// The toolkit paints a change at its next frame, and while the scrollback repaints at every packet of
+// game text that frame is up to 16 ms away. The echo of a key is painted as soon as the key's own
+// handling (and the native entry's, which runs after this handler) is done.
+void velk_command_line_input::paint_echo_soon() {
+    if (echo_paint_pending_)
+        return;
+    echo_paint_pending_ = true;
+    CallAfter([this] {
+        echo_paint_pending_ = false;
+        Update();
+    });
 }
 
 void velk_command_line_input::handle_key_down(wxKeyEvent& event) {

@@ -53,6 +53,7 @@ class velk_command_line_input : public wxTextCtrl {
   private:
     class edit_target;
     void on_key_down(wxKeyEvent& event);
+    void paint_echo_soon();
     void on_key_up(wxKeyEvent& event);
     void on_wheel(wxMouseEvent& event);
     void on_paste(wxClipboardTextEvent& event);
@@ -71,4 +72,5 @@ class velk_command_line_input : public wxTextCtrl {
     int last_key_ = 0;
     bool last_key_ctrl_ = false;
     int wheel_accumulator_ = 0;
+    bool echo_paint_pending_ = false;
 };
