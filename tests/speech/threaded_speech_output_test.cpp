@@ -124,7 +124,14 @@ TEST_F(output_fixture, a_flood_in_many_packets_ends_in_one_skip_line) {
     ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
     int line = 0;
     for (int packet = 0; packet < 50; ++packet) {
+        // A packet is handed over whole, as the user-interface thread does, before the worker
+        // reaches the engine again; on a loaded machine the worker could otherwise drain it.
+        {
+            std::lock_guard<std::mutex> guard(script->mutex);
+            script->hold = true;
+        }
         for (int i = 0; i < 200; ++i) output->say("flood " + std::to_string(line++), speech_priority::normal);
+        script->release();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(eventually([&] { return !spoken().empty() && spoken().back() == "flood 9999"; }));
