@@ -1,5 +1,6 @@
 #include "speech/speech_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -105,9 +106,19 @@ void speech_line_splitter::feed(const char* data, size_t length, std::vector<std
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = p[i];
         switch (state_) {
-            case normal:
-                normal_byte(c, completed);
+            case normal: {
+                // A run of text that is kept as it is goes in one piece.
+                size_t run_end = i;
+                while (run_end < length && kept_as_is(p[run_end])) ++run_end;
+                if (run_end == i) {
+                    normal_byte(c, completed);
+                    break;
+                }
+                if (line_.size() < keep_bytes_)
+                    line_.append(data + i, std::min(run_end - i, keep_bytes_ - line_.size()));
+                i = run_end - 1;
                 break;
+            }
             case after_escape:
                 // A line end always ends the line: a stray escape must not swallow it.
                 if (c == '\n')

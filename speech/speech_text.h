@@ -38,6 +38,10 @@ class speech_line_splitter {
         if (line_.size() < keep_bytes_)
             line_.push_back(c);
     }
+    // A byte that normal_byte would keep unchanged (the escape byte is a control byte).
+    bool kept_as_is(unsigned char c) const {
+        return c >= 32 && c != 127 && (c != '~' || notation_ != speech_notation::tilde);
+    }
     void end_line(std::vector<std::string>* completed);
     void normal_byte(unsigned char c, std::vector<std::string>* completed);
     // Whether the line [begin, end), starting with no sequence open, would keep a byte other than
