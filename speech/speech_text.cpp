@@ -210,7 +210,8 @@ size_t speech_line_splitter::feed_newest(const char* data, size_t length, size_t
     const auto* p = reinterpret_cast<const unsigned char*>(data) + first_end + 1;
     const auto* counted_end = reinterpret_cast<const unsigned char*>(data) + boundary + 1;
     while (p < counted_end) {
-        const auto* line_end = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(counted_end - p)));
+        const auto* line_end =
+            static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(counted_end - p)));
         if (line_has_text(p, line_end))
             ++counted;
         p = line_end + 1;

@@ -156,29 +156,55 @@ TEST(speech_line_splitter, a_flood_keeps_its_newest_lines_and_counts_the_rest) {
     };
     const newest_case cases[] = {
         {"many lines in one block, blank ones not counted",
-         speech_notation::ansi, 4096,
-         {"a\nb\n\n" + esc + "[0m\r\nc\nd\ne\n"}, 2, {{"d", "e"}, 3, ""}},
-        {"no more lines than may wait", speech_notation::ansi, 4096, {"a\nb\npro"}, 5, {{"a", "b"}, 0, "pro"}},
+         speech_notation::ansi,
+         4096,
+         {"a\nb\n\n" + esc + "[0m\r\nc\nd\ne\n"},
+         2,
+         {{"d", "e"}, 3, ""}},
+        {"no more lines than may wait",
+         speech_notation::ansi,
+         4096,
+         {"a\nb\npro"},
+         5,
+         {{"a", "b"}, 0, "pro"}},
         {"a line split across blocks is counted once",
-         speech_notation::ansi, 4096,
-         {"par", "tial\nx\ny\nz\nq"}, 2, {{"y", "z"}, 2, "q"}},
+         speech_notation::ansi,
+         4096,
+         {"par", "tial\nx\ny\nz\nq"},
+         2,
+         {{"y", "z"}, 2, "q"}},
         {"an escape split before the counted lines is still removed",
-         speech_notation::ansi, 4096,
-         {"one\n" + esc + "[3", "2m\nred\nblue\n"}, 2, {{"one", "red", "blue"}, 0, ""}},
+         speech_notation::ansi,
+         4096,
+         {"one\n" + esc + "[3", "2m\nred\nblue\n"},
+         2,
+         {{"one", "red", "blue"}, 0, ""}},
         {"an escape split at the boundary between counted and kept lines",
-         speech_notation::ansi, 4096,
-         {"a\nb\nc" + esc + "[3", "1mred\n" + esc + "[0m\nlast\n"}, 1, {{"b", "last"}, 2, ""}},
+         speech_notation::ansi,
+         4096,
+         {"a\nb\nc" + esc + "[3", "1mred\n" + esc + "[0m\nlast\n"},
+         1,
+         {{"b", "last"}, 2, ""}},
         {"an escape left open by the last counted line",
-         speech_notation::ansi, 4096,
-         {"a" + esc + "\nb" + esc + "[1\nc" + esc, "[0m\nlast\n"}, 1, {{"b", "last"}, 2, ""}},
+         speech_notation::ansi,
+         4096,
+         {"a" + esc + "\nb" + esc + "[1\nc" + esc, "[0m\nlast\n"},
+         1,
+         {{"b", "last"}, 2, ""}},
         {"colour before the text of counted lines",
-         speech_notation::ansi, 4096,
-         {esc + "[1;32mgreen\n" + esc + "[2J" + esc + "[H\n" + esc + "c\n" + esc + "cx\n" + esc + "[12\x07" + "\n" + "end\n"},
-         1, {{"end"}, 2, ""}},
+         speech_notation::ansi,
+         4096,
+         {esc + "[1;32mgreen\n" + esc + "[2J" + esc + "[H\n" + esc + "c\n" + esc + "cx\n" + esc + "[12\x07" +
+          "\n" + "end\n"},
+         1,
+         {{"end"}, 2, ""}},
         {"tilde codes", speech_notation::tilde, 4096, {"~R~H\n~~\n~x\n~\nlast\n"}, 1, {{"last"}, 3, ""}},
         {"a long blank start is judged by the bytes kept",
-         speech_notation::ansi, 8,
-         {"\t       x\n        ~\n       y\nlast\n"}, 1, {{"last"}, 1, ""}},
+         speech_notation::ansi,
+         8,
+         {"\t       x\n        ~\n       y\nlast\n"},
+         1,
+         {{"last"}, 1, ""}},
     };
     for (const newest_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +216,14 @@ TEST(speech_line_splitter, a_flood_keeps_its_newest_lines_and_counts_the_rest) {
 TEST(speech_line_splitter, a_flood_cut_anywhere_counts_as_if_each_line_were_cleaned) {
     std::string text;
     for (int i = 0; i < 6; ++i)
-        text += esc + "[1;3" + std::to_string(i) + "mline " + std::to_string(i) + esc + "[0m\r\n" + esc + "[0m\n";
+        text +=
+            esc + "[1;3" + std::to_string(i) + "mline " + std::to_string(i) + esc + "[0m\r\n" + esc + "[0m\n";
     text += "prompt" + esc + "[";
     for (size_t keep_newest : {0u, 1u, 3u}) {
         for (size_t first = 0; first <= text.size(); ++first) {
             for (size_t second = first; second <= text.size(); second += 7) {
-                SCOPED_TRACE(testing::Message() << "keep " << keep_newest << " cuts " << first << " " << second);
+                SCOPED_TRACE(testing::Message()
+                             << "keep " << keep_newest << " cuts " << first << " " << second);
                 std::vector<std::string> blocks = {text.substr(0, first), text.substr(first, second - first),
                                                    text.substr(second)};
                 EXPECT_EQ(fed_newest(speech_notation::ansi, 4096, blocks, keep_newest),
