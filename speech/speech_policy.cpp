@@ -31,12 +31,12 @@ void speech_policy::speak(std::string_view raw, speech_priority priority) {
         output_.say(text, priority);
 }
 
-void speech_policy::speak_lines(std::vector<std::string>& lines) {
+void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_dropped) {
     // More lines at once than may wait: the older ones would only be dropped from the backlog, so
     // they are counted as dropped here without the work of making each speakable.
     size_t limit = size_t(settings_.backlog_limit);
     size_t first_spoken = lines.size() > limit ? lines.size() - limit : 0;
-    size_t dropped = 0;
+    size_t dropped = already_dropped;
     for (size_t i = 0; i < first_spoken; ++i) {
         if (lines[i].find_first_not_of(" \t") != std::string::npos)
             ++dropped;
@@ -49,8 +49,10 @@ void speech_policy::speak_lines(std::vector<std::string>& lines) {
 void speech_policy::game_text(const char* data, size_t length) {
     if (!settings_.enabled || !settings_.speak_game_text)
         return;
-    game_lines_.feed(data, length, &completed_);
-    speak_lines(completed_);
+    // Of a burst's lines only the newest that may wait are split off and cleaned; the older ones
+    // are only counted for the skip line.
+    size_t dropped = game_lines_.feed_newest(data, length, size_t(settings_.backlog_limit), &completed_);
+    speak_lines(completed_, dropped);
 }
 
 void speech_policy::flush_partial_line() {
@@ -67,7 +69,7 @@ void speech_policy::channel_text(std::string_view text) {
     channel_lines_.feed(text.data(), text.size(), &completed_);
     if (channel_lines_.has_partial_line())
         completed_.push_back(channel_lines_.take_partial_line());
-    speak_lines(completed_);
+    speak_lines(completed_, 0);
 }
 
 void speech_policy::client_notice(std::string_view text) {

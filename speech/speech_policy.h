@@ -51,7 +51,7 @@ class speech_policy {
 
   private:
     void speak(std::string_view raw, speech_priority priority);
-    void speak_lines(std::vector<std::string>& lines);
+    void speak_lines(std::vector<std::string>& lines, size_t already_dropped);
 
     speech_output& output_;
     speech_settings settings_;

@@ -1,5 +1,8 @@
 #include "speech/speech_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr unsigned char escape_byte = 27;
@@ -103,9 +106,19 @@ void speech_line_splitter::feed(const char* data, size_t length, std::vector<std
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = p[i];
         switch (state_) {
-            case normal:
-                normal_byte(c, completed);
+            case normal: {
+                // A run of text that is kept as it is goes in one piece.
+                size_t run_end = i;
+                while (run_end < length && kept_as_is(p[run_end])) ++run_end;
+                if (run_end == i) {
+                    normal_byte(c, completed);
+                    break;
+                }
+                if (line_.size() < keep_bytes_)
+                    line_.append(data + i, std::min(run_end - i, keep_bytes_ - line_.size()));
+                i = run_end - 1;
                 break;
+            }
             case after_escape:
                 // A line end always ends the line: a stray escape must not swallow it.
                 if (c == '\n')
@@ -130,6 +143,81 @@ void speech_line_splitter::feed(const char* data, size_t length, std::vector<std
                 break;
         }
     }
+}
+
+bool speech_line_splitter::line_has_text(const unsigned char* begin, const unsigned char* end) const {
+    // The states and bytes of feed, with the bytes kept only counted: a line longer than
+    // `keep_bytes` is judged by the bytes feed would have kept of it.
+    state_t state = normal;
+    size_t kept = 0;
+    for (const unsigned char* p = begin; p < end; ++p) {
+        unsigned char c = *p;
+        switch (state) {
+            case normal:
+                break;
+            case after_escape:
+                state = c == '[' ? in_csi : normal;
+                continue;
+            case in_csi:
+                if (c >= 0x20 && c <= 0x3f)
+                    continue;
+                state = normal;
+                if (c >= 0x40 && c <= 0x7e)
+                    continue;
+                break;
+            case after_tilde:
+                state = normal;
+                if (tilde_color_letter(c))
+                    continue;
+                return ++kept <= keep_bytes_;  // the tilde is kept
+        }
+        if (c == escape_byte && notation_ == speech_notation::ansi) {
+            state = after_escape;
+        } else if (c == '~' && notation_ == speech_notation::tilde) {
+            state = after_tilde;
+        } else if (c == '\t' || c == ' ') {
+            ++kept;
+        } else if (c > 32 && c != delete_byte) {
+            return ++kept <= keep_bytes_;
+        }
+    }
+    // A tilde just before the line end is kept as text.
+    return state == after_tilde && ++kept <= keep_bytes_;
+}
+
+size_t speech_line_splitter::feed_newest(const char* data, size_t length, size_t keep_newest,
+                                         std::vector<std::string>* completed) {
+    // The line end just before the newest `keep_newest` lines, found from the end of the block.
+    std::string_view block(data, length);
+    size_t boundary = std::string_view::npos;
+    size_t searched = length;
+    for (size_t found = 0; found <= keep_newest; ++found) {
+        boundary = searched == 0 ? std::string_view::npos : block.rfind('\n', searched - 1);
+        if (boundary == std::string_view::npos) {
+            feed(data, length, completed);
+            return 0;
+        }
+        searched = boundary;
+    }
+    size_t counted = 0;
+    // The first line may finish what earlier blocks began (text, a sequence cut in two): it takes
+    // the ordinary way. Every line end leaves no sequence open, so the lines after it start clean.
+    size_t first_end = block.find('\n');
+    feed(data, first_end + 1, completed);
+    if (completed->back().find_first_not_of(' ') != std::string::npos)
+        ++counted;
+    completed->pop_back();
+    const auto* p = reinterpret_cast<const unsigned char*>(data) + first_end + 1;
+    const auto* counted_end = reinterpret_cast<const unsigned char*>(data) + boundary + 1;
+    while (p < counted_end) {
+        const auto* line_end =
+            static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(counted_end - p)));
+        if (line_has_text(p, line_end))
+            ++counted;
+        p = line_end + 1;
+    }
+    feed(data + boundary + 1, length - boundary - 1, completed);
+    return counted;
 }
 
 std::string speakable_text(std::string_view text, size_t max_bytes) {

@@ -21,6 +21,12 @@ class speech_line_splitter {
 
     // Appends each line completed by `data` (without its line end, still to be made speakable).
     void feed(const char* data, size_t length, std::vector<std::string>* completed);
+    // As feed, but of the lines `data` completes only the newest `keep_newest` are appended; the
+    // older ones are counted, and the number of them with something left once the notation is
+    // removed is returned. In a flood most lines are never spoken: they cost a search for their
+    // line end and a look at their first bytes, not a copy each.
+    size_t feed_newest(const char* data, size_t length, size_t keep_newest,
+                       std::vector<std::string>* completed);
     bool has_partial_line() const { return !line_.empty(); }
     // The text received since the last line end, handed out and forgotten (a prompt, say).
     std::string take_partial_line();
@@ -32,8 +38,15 @@ class speech_line_splitter {
         if (line_.size() < keep_bytes_)
             line_.push_back(c);
     }
+    // A byte that normal_byte would keep unchanged (the escape byte is a control byte).
+    bool kept_as_is(unsigned char c) const {
+        return c >= 32 && c != 127 && (c != '~' || notation_ != speech_notation::tilde);
+    }
     void end_line(std::vector<std::string>* completed);
     void normal_byte(unsigned char c, std::vector<std::string>* completed);
+    // Whether the line [begin, end), starting with no sequence open, would keep a byte other than
+    // a blank.
+    bool line_has_text(const unsigned char* begin, const unsigned char* end) const;
 
     speech_notation notation_;
     size_t keep_bytes_;

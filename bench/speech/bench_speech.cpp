@@ -85,6 +85,33 @@ void BM_policy_cost_per_line(benchmark::State& state) {
 }
 BENCHMARK(BM_policy_cost_per_line)->Arg(20)->Arg(1000)->UseRealTime();
 
+// A burst as the network hands it over: 16 KB packets of those lines, cut anywhere, each handed
+// to the policy whole. Only the newest lines of a packet can wait to be spoken.
+void BM_policy_cost_per_packet(benchmark::State& state) {
+    log_level = 0;
+    std::vector<steady::time_point> left;
+    threaded_speech_output output(std::make_unique<timing_engine>(&left), nullptr);
+    speech_policy policy(output);
+    speech_settings settings;
+    settings.enabled = true;
+    settings.backlog_limit = int(state.range(0));
+    policy.set_settings(settings);
+    size_t bytes;
+    std::string text;
+    for (const std::string& line : burst_lines(&bytes)) text += line;
+    constexpr size_t packet = 16384;
+    size_t offset = 0;
+    int64_t handed = 0;
+    for (auto _ : state) {
+        size_t length = std::min(packet, text.size() - offset);
+        policy.game_text(text.data() + offset, length);
+        handed += int64_t(length);
+        offset = offset + length == text.size() ? 0 : offset + length;
+    }
+    state.SetBytesProcessed(handed);
+}
+BENCHMARK(BM_policy_cost_per_packet)->Arg(20)->Arg(1000)->UseRealTime();
+
 void BM_burst_line_to_request(benchmark::State& state) {
     log_level = 0;
     size_t bytes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,140 @@ TEST(speech_line_splitter, a_huge_line_keeps_only_its_start) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(100, 'a'));
     EXPECT_EQ(lines[1], "next");
+}
+
+// What feed_newest must give: the lines of each block fed the ordinary way, the newest
+// `keep_newest` of each block kept and the older ones with something left to say counted.
+struct newest_result {
+    std::vector<std::string> lines;
+    size_t counted = 0;
+    std::string partial;
+};
+
+bool operator==(const newest_result& a, const newest_result& b) {
+    return a.lines == b.lines && a.counted == b.counted && a.partial == b.partial;
+}
+
+std::ostream& operator<<(std::ostream& out, const newest_result& r) {
+    out << "counted " << r.counted << ", lines";
+    for (const std::string& line : r.lines) out << " [" << line << "]";
+    return out << ", partial [" << r.partial << "]";
+}
+
+newest_result fed_newest(speech_notation notation, size_t keep_bytes, const std::vector<std::string>& blocks,
+                         size_t keep_newest) {
+    speech_line_splitter splitter(notation, keep_bytes);
+    newest_result result;
+    for (const std::string& block : blocks)
+        result.counted += splitter.feed_newest(block.data(), block.size(), keep_newest, &result.lines);
+    result.partial = splitter.take_partial_line();
+    return result;
+}
+
+newest_result fed_whole_then_kept(speech_notation notation, size_t keep_bytes,
+                                  const std::vector<std::string>& blocks, size_t keep_newest) {
+    speech_line_splitter splitter(notation, keep_bytes);
+    newest_result result;
+    for (const std::string& block : blocks) {
+        std::vector<std::string> lines = feed_all(splitter, block);
+        size_t first_kept = lines.size() > keep_newest ? lines.size() - keep_newest : 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i >= first_kept)
+                result.lines.push_back(lines[i]);
+            else if (lines[i].find_first_not_of(' ') != std::string::npos)
+                ++result.counted;
+        }
+    }
+    result.partial = splitter.take_partial_line();
+    return result;
+}
+
+TEST(speech_line_splitter, a_flood_keeps_its_newest_lines_and_counts_the_rest) {
+    struct newest_case {
+        const char* name;
+        speech_notation notation;
+        size_t keep_bytes;
+        std::vector<std::string> blocks;
+        size_t keep_newest;
+        newest_result expected;
+    };
+    const newest_case cases[] = {
+        {"many lines in one block, blank ones not counted",
+         speech_notation::ansi,
+         4096,
+         {"a\nb\n\n" + esc + "[0m\r\nc\nd\ne\n"},
+         2,
+         {{"d", "e"}, 3, ""}},
+        {"no more lines than may wait",
+         speech_notation::ansi,
+         4096,
+         {"a\nb\npro"},
+         5,
+         {{"a", "b"}, 0, "pro"}},
+        {"a line split across blocks is counted once",
+         speech_notation::ansi,
+         4096,
+         {"par", "tial\nx\ny\nz\nq"},
+         2,
+         {{"y", "z"}, 2, "q"}},
+        {"an escape split before the counted lines is still removed",
+         speech_notation::ansi,
+         4096,
+         {"one\n" + esc + "[3", "2m\nred\nblue\n"},
+         2,
+         {{"one", "red", "blue"}, 0, ""}},
+        {"an escape split at the boundary between counted and kept lines",
+         speech_notation::ansi,
+         4096,
+         {"a\nb\nc" + esc + "[3", "1mred\n" + esc + "[0m\nlast\n"},
+         1,
+         {{"b", "last"}, 2, ""}},
+        {"an escape left open by the last counted line",
+         speech_notation::ansi,
+         4096,
+         {"a" + esc + "\nb" + esc + "[1\nc" + esc, "[0m\nlast\n"},
+         1,
+         {{"b", "last"}, 2, ""}},
+        {"colour before the text of counted lines",
+         speech_notation::ansi,
+         4096,
+         {esc + "[1;32mgreen\n" + esc + "[2J" + esc + "[H\n" + esc + "c\n" + esc + "cx\n" + esc + "[12\x07" +
+          "\n" + "end\n"},
+         1,
+         {{"end"}, 2, ""}},
+        {"tilde codes", speech_notation::tilde, 4096, {"~R~H\n~~\n~x\n~\nlast\n"}, 1, {{"last"}, 3, ""}},
+        {"a long blank start is judged by the bytes kept",
+         speech_notation::ansi,
+         8,
+         {"\t       x\n        ~\n       y\nlast\n"},
+         1,
+         {{"last"}, 1, ""}},
+    };
+    for (const newest_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fed_newest(c.notation, c.keep_bytes, c.blocks, c.keep_newest), c.expected);
+        EXPECT_EQ(fed_whole_then_kept(c.notation, c.keep_bytes, c.blocks, c.keep_newest), c.expected);
+    }
+}
+
+TEST(speech_line_splitter, a_flood_cut_anywhere_counts_as_if_each_line_were_cleaned) {
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text +=
+            esc + "[1;3" + std::to_string(i) + "mline " + std::to_string(i) + esc + "[0m\r\n" + esc + "[0m\n";
+    text += "prompt" + esc + "[";
+    for (size_t keep_newest : {0u, 1u, 3u}) {
+        for (size_t first = 0; first <= text.size(); ++first) {
+            for (size_t second = first; second <= text.size(); second += 7) {
+                SCOPED_TRACE(testing::Message()
+                             << "keep " << keep_newest << " cuts " << first << " " << second);
+                std::vector<std::string> blocks = {text.substr(0, first), text.substr(first, second - first),
+                                                   text.substr(second)};
+                EXPECT_EQ(fed_newest(speech_notation::ansi, 4096, blocks, keep_newest),
+                          fed_whole_then_kept(speech_notation::ansi, 4096, blocks, keep_newest));
+            }
+        }
+    }
 }
 
 struct speakable_case {
