@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 // A table made at compile time rather than isalnum: every received byte passes here during a burst.
@@ -22,37 +23,21 @@ inline bool word_char(char c) {
 }
 }  // namespace
 
-void tab_completion::add_words(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !word_char(text[i])) i++;
-        size_t j = i;
-        while (j < text.size() && word_char(text[j])) j++;
-        if (j - i >= min_word_length && j - i <= 64) {
-            const std::string_view word(text.data() + i, j - i);
-            // Looked up without a copy: under a burst most words are already known.
-            if (auto it = last_seen_.find(word); it != last_seen_.end())
-                it->second = ++seen_count_;
-            else
-                last_seen_.emplace(std::string(word), ++seen_count_);
-        }
-        i = j;
-    }
-    if (last_seen_.size() > 2 * max_words) {
-        std::vector<uint64_t> ages;
-        ages.reserve(last_seen_.size());
-        for (const auto& [word, seen] : last_seen_) ages.push_back(seen);
-        std::nth_element(ages.begin(), ages.end() - max_words, ages.end());
-        const uint64_t oldest_kept = *(ages.end() - max_words);
-        std::erase_if(last_seen_, [&](const auto& entry) { return entry.second < oldest_kept; });
+void tab_completion::keep(std::string_view text) {
+    recent_.append(text);
+    recent_.push_back('\n');
+    if (recent_.size() > 2 * kept_bytes) {
+        // The older half goes, cut at a line end so that no word is left in pieces.
+        size_t cut = recent_.find('\n', recent_.size() - kept_bytes);
+        recent_.erase(0, cut == std::string::npos ? recent_.size() : cut + 1);
     }
 }
 
 void tab_completion::add_received_text(const std::string& text) {
-    add_words(text);
+    keep(text);
 }
 void tab_completion::add_history(const std::string& command) {
-    add_words(command);
+    keep(command);
 }
 
 std::string tab_completion::complete(const std::string& line) {
@@ -65,12 +50,23 @@ std::string tab_completion::complete(const std::string& line) {
         next_ = 0;
         if (stem_.empty())
             return line;
-        std::vector<std::pair<uint64_t, const std::string*>> found;
-        for (const auto& [word, seen] : last_seen_)
-            if (word.size() > stem_.size() && strncasecmp(word.c_str(), stem_.c_str(), stem_.size()) == 0)
-                found.emplace_back(seen, &word);
+        // Each matching word once, by where it was last seen: the most recent first.
+        std::unordered_map<std::string_view, size_t> last_at;
+        size_t i = 0;
+        while (i < recent_.size()) {
+            while (i < recent_.size() && !word_char(recent_[i])) i++;
+            size_t j = i;
+            while (j < recent_.size() && word_char(recent_[j])) j++;
+            const size_t length = j - i;
+            if (length >= min_word_length && length <= 64 && length > stem_.size() &&
+                strncasecmp(recent_.data() + i, stem_.data(), stem_.size()) == 0)
+                last_at[std::string_view(recent_.data() + i, length)] = i;
+            i = j;
+        }
+        std::vector<std::pair<size_t, std::string_view>> found;
+        for (const auto& [word, at] : last_at) found.emplace_back(at, word);
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [seen, word] : found) candidates_.push_back(*word);
+        for (const auto& [at, word] : found) candidates_.emplace_back(word);
         if (candidates_.empty())
             return line;
         cycling_ = true;

@@ -4,15 +4,14 @@
 // and each further Tab cycles to the next older one, back to what was typed.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class tab_completion {
   public:
-    static constexpr size_t max_words = 2000;
+    // How much recent text (received and typed) the words come from.
+    static constexpr size_t kept_bytes = 256 * 1024;
     static constexpr size_t min_word_length = 3;
 
     void add_received_text(const std::string& text);
@@ -24,16 +23,11 @@ class tab_completion {
     void reset() { cycling_ = false; }
 
   private:
-    void add_words(const std::string& text);
+    void keep(std::string_view text);
 
-    // Each word with when it was last seen (a running count): constant time per received word, which
-    // matters under a burst of game text; the oldest half goes when the map is twice max_words.
-    struct word_hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
-    };
-    std::unordered_map<std::string, uint64_t, word_hash, std::equal_to<>> last_seen_;
-    uint64_t seen_count_ = 0;
+    // The recent text itself, newest at the end: a burst of game text costs one copy per line, and
+    // the words are picked out only when the player presses Tab.
+    std::string recent_;
     bool cycling_ = false;
     std::string last_result_, stem_, prefix_;  // prefix_: the line before the word being completed
     std::vector<std::string> candidates_;

@@ -141,6 +141,16 @@ TEST(tab_completion_test, completes_from_received_text_and_history_and_cycles) {
     EXPECT_EQ(tab.complete("xyz"), "xyz");
     EXPECT_EQ(tab.complete(""), "");
     EXPECT_EQ(tab.complete("look "), "look ");
+
+    // Only recent text counts: a long burst pushes the old words out, never leaving a piece of one.
+    const std::string filler = "Quasar drifts by " + std::string(80, '.');
+    for (size_t kept = 0; kept < 3 * tab_completion::kept_bytes; kept += filler.size() + 1)
+        tab.add_received_text(filler);
+    tab.add_received_text("Stardust");
+    EXPECT_EQ(tab.complete("sta"), "Stardust");
+    EXPECT_EQ(tab.complete("Stardust"), "sta");
+    EXPECT_EQ(tab.complete("qua"), "Quasar");
+    EXPECT_EQ(tab.complete("Quasar"), "qua");
 }
 
 }  // namespace
