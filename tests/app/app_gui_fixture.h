@@ -129,6 +129,33 @@ inline void pump(int passes) {
     for (int i = 0; i < passes; ++i) pump_once();
 }
 
+// Starts the client's application as the program would (its timers left to the test), named `name`
+// in its argument list; the configuration must be written first. Call with ASSERT_NO_FATAL_FAILURE.
+inline void start_client_application(const char* name) {
+    velk_mw::set_timers_enabled(false);
+    velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
+    wxApp::SetInstance(new velk_wx);
+    static int argc = 1;
+    static std::string program;
+    program = name;
+    static char* argv[] = {program.data(), nullptr};
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    ASSERT_NE(mw(), nullptr);
+}
+
+// Closes the main window, lets it go, and ends the application (if it started).
+inline void stop_client_application() {
+    if (wxTheApp == nullptr)
+        return;
+    if (mw() != nullptr) {
+        mw()->Destroy();
+        pump(5);
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
 inline std::string display() {
     return mw()->text().main_display_plain_text();
 }

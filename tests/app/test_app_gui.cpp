@@ -26,24 +26,11 @@ class gui_environment : public ::testing::Environment {
                                                             {"server_port", std::to_string(s.port)},
                                                             {"web_host", s.web_host},
                                                             {"website_host", "127.0.0.1"}});
-        velk_mw::set_timers_enabled(false);
-        velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
-        wxApp::SetInstance(new velk_wx);
-        static int argc = 1;
-        static char name[] = "test_app_gui";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        ASSERT_NE(mw(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(start_client_application("test_app_gui"));
     }
 
     void TearDown() override {
-        if (mw() != nullptr) {
-            mw()->Destroy();
-            pump(5);
-        }
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        stop_client_application();
         state().server.stop();
         stop_soundpack_server(state());
         state().appdata.reset();

@@ -94,26 +94,11 @@ class speech_environment : public ::testing::Environment {
                                                             {"server_port", std::to_string(s.port)},
                                                             {"web_host", "127.0.0.1:1"},
                                                             {"website_host", "127.0.0.1"}});
-        velk_mw::set_timers_enabled(false);
-        velk_mw::set_forced_exit_handler([] { state().forced_exit = true; });
-        wxApp::SetInstance(new velk_wx);
-        static int argc = 1;
-        static char name[] = "test_speech_client";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        ASSERT_NE(mw(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(start_client_application("test_speech_client"));
     }
 
     void TearDown() override {
-        if (wxTheApp != nullptr) {
-            if (mw() != nullptr) {
-                mw()->Destroy();
-                pump(5);
-            }
-            wxTheApp->OnExit();
-            wxEntryCleanup();
-        }
+        stop_client_application();
         state().server.stop();
         state().appdata.reset();
         speech().speech.reset();
@@ -259,7 +244,9 @@ TEST(speech_client, with_no_speech_server_the_client_plays_on_and_one_press_reco
     ASSERT_FALSE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
     size_t mark = display().size();
     mw()->run_menu_command(MENU_SPEAK_INCOMING_TEXT);  // on: nobody answers
-    ASSERT_TRUE(wait_for("Speech is off: no speech server answered", mark)) << display_since(mark);
+    // "no speech server answered", or "the speech server went away" when the worker finds the old
+    // connection gone before it has let it go: either way one line tells the player.
+    ASSERT_TRUE(wait_for("Speech is off: ", mark)) << display_since(mark);
     EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT)) << "the player's choice is kept";
     type("look");
     ASSERT_TRUE(wait_for("Starwind is", mark)) << "the game goes on";
