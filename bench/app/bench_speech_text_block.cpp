@@ -17,38 +17,13 @@
 
 #include "foundation/event_queue.h"
 #include "foundation/log.h"
+#include "bench/speech/timing_engine.h"
 #include "speech/speech_engine.h"
 #include "tests/app/fake_ports.h"
 
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-// Notes when each numbered line ("Line <n>: ..." once stripped) reached the engine.
-class timing_engine : public speech_engine {
-  public:
-    explicit timing_engine(std::vector<steady::time_point>* left) : left_(left) {}
-    bool connect(std::string*) override { return true; }
-    void disconnect() override {}
-    bool speak(const std::string& text, speech_priority) override {
-        if (text.rfind("Line ", 0) == 0) {
-            size_t number = std::strtoul(text.c_str() + 5, nullptr, 10);
-            if (number < left_->size())
-                (*left_)[number] = steady::now();
-        }
-        spoken.fetch_add(1);
-        signal_finished();
-        return true;
-    }
-    bool cancel() override { return true; }
-    bool set_voice(const speech_voice&) override { return true; }
-    std::vector<std::string> list_voices() override { return {}; }
-
-    std::atomic<uint64_t> spoken{0};
-
-  private:
-    std::vector<steady::time_point>* left_;
-};
 
 struct burst {
     std::vector<std::string> packets;
@@ -94,7 +69,7 @@ void BM_text_block_to_speech_request(benchmark::State& state) {
     double spoken_lines = 0, shell_ms = 0;
     for (auto _ : state) {
         std::vector<steady::time_point> arrived(data.lines), left(data.lines);
-        auto engine = std::make_unique<timing_engine>(&left);
+        auto engine = std::make_unique<timing_engine>(&left, "Line ");
         timing_engine* raw = engine.get();
         {
             fake_display display;
@@ -154,7 +129,7 @@ void BM_one_line_text_block_to_speech_request(benchmark::State& state) {
     std::vector<double> latencies_ms;
     for (auto _ : state) {
         std::vector<steady::time_point> left(count);
-        auto engine = std::make_unique<timing_engine>(&left);
+        auto engine = std::make_unique<timing_engine>(&left, "Line ");
         fake_display display;
         fake_channels channels;
         fake_input input;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "bench/speech/timing_engine.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_policy.h"
 #include "speech/threaded_speech_output.h"
@@ -21,32 +22,6 @@
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-// Records when each numbered line left the queue ("#<number> ..." at the start of its text).
-class timing_engine : public speech_engine {
-  public:
-    explicit timing_engine(std::vector<steady::time_point>* left) : left_(left) {}
-    bool connect(std::string*) override { return true; }
-    void disconnect() override {}
-    bool speak(const std::string& text, speech_priority) override {
-        if (text.size() > 1 && text[0] == '#') {
-            size_t number = std::strtoul(text.c_str() + 1, nullptr, 10);
-            if (number < left_->size())
-                (*left_)[number] = steady::now();
-        }
-        spoken.fetch_add(1);
-        signal_finished();
-        return true;
-    }
-    bool cancel() override { return true; }
-    bool set_voice(const speech_voice&) override { return true; }
-    std::vector<std::string> list_voices() override { return {}; }
-
-    std::atomic<uint64_t> spoken{0};
-
-  private:
-    std::vector<steady::time_point>* left_;
-};
 
 // About 1 MB of game text in lines of ~100 bytes, each with colour sequences.
 std::vector<std::string> burst_lines(size_t* bytes) {
@@ -65,7 +40,7 @@ std::vector<std::string> burst_lines(size_t* bytes) {
 void BM_policy_cost_per_line(benchmark::State& state) {
     log_level = 0;
     std::vector<steady::time_point> left;
-    threaded_speech_output output(std::make_unique<timing_engine>(&left), nullptr);
+    threaded_speech_output output(std::make_unique<timing_engine>(&left, "#"), nullptr);
     speech_policy policy(output);
     speech_settings settings;
     settings.enabled = true;
@@ -90,7 +65,7 @@ BENCHMARK(BM_policy_cost_per_line)->Arg(20)->Arg(1000)->UseRealTime();
 void BM_policy_cost_per_packet(benchmark::State& state) {
     log_level = 0;
     std::vector<steady::time_point> left;
-    threaded_speech_output output(std::make_unique<timing_engine>(&left), nullptr);
+    threaded_speech_output output(std::make_unique<timing_engine>(&left, "#"), nullptr);
     speech_policy policy(output);
     speech_settings settings;
     settings.enabled = true;
@@ -119,7 +94,7 @@ void BM_burst_line_to_request(benchmark::State& state) {
     double mean_ms = 0, max_ms = 0, spoken_lines = 0, handed_ms = 0;
     for (auto _ : state) {
         std::vector<steady::time_point> handed(lines.size()), left(lines.size());
-        auto engine = std::make_unique<timing_engine>(&left);
+        auto engine = std::make_unique<timing_engine>(&left, "#");
         timing_engine* raw = engine.get();
         {
             threaded_speech_output output(std::move(engine), nullptr);
