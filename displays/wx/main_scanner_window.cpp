@@ -52,7 +52,9 @@ void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
 
 main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
                                          game_server_port* port, std::function<void()> focus_back)
-    : velk_embedded_window(parent, wxID_ANY, name), model_(model), focus_back_(std::move(focus_back)),
+    : velk_embedded_window(parent, wxID_ANY, name),
+      model_(model),
+      focus_back_(std::move(focus_back)),
       port_(port) {
     const wxString renderer = name + " renderer";
     displays_.push_back(new mining_spider_display(this, renderer, model));
