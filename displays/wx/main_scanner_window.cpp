@@ -52,15 +52,22 @@ void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
 
 main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
                                          game_server_port* port, std::function<void()> focus_back)
-    : velk_embedded_window(parent, wxID_ANY, name), model_(model), focus_back_(std::move(focus_back)) {
+    : velk_embedded_window(parent, wxID_ANY, name),
+      model_(model),
+      focus_back_(std::move(focus_back)),
+      port_(port) {
     const wxString renderer = name + " renderer";
     displays_.push_back(new mining_spider_display(this, renderer, model));
     displays_.push_back(new landed_surface_display(this, renderer, model));
-    displays_.push_back(make_3d_display(true, renderer, port));
-    displays_.push_back(make_3d_display(false, renderer, port));
+    // The 3D views are made when first asked for: an OpenGL context costs start-up time, and most
+    // sessions begin docked or on the star map.
+    displays_.push_back(nullptr);
+    displays_.push_back(nullptr);
     star_map_ = new interstellar_scanner_display(this, renderer, model, port, true, 41);
     displays_.push_back(star_map_);
-    for (wxWindow* display : displays_) display->Hide();
+    for (wxWindow* display : displays_)
+        if (display)
+            display->Hide();
     status_bar_ = new main_scanner_status_bar(this, name, model);
     Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
 }
@@ -78,8 +85,10 @@ wxWindow* main_scanner_window::make_3d_display(bool close_orbit, const wxString&
         }
         if (window->context_ok())
             return window;
-        close_orbit_ = nullptr;
-        starport_ = nullptr;
+        if (close_orbit)
+            close_orbit_ = nullptr;
+        else
+            starport_ = nullptr;
         window->Destroy();
     }
     // Said once per window; the empty display tells the player.
@@ -90,8 +99,33 @@ wxWindow* main_scanner_window::make_3d_display(bool close_orbit, const wxString&
 }
 
 void main_scanner_window::set_command_context(const std::string& tab_id) {
+    command_context_ = tab_id;
     if (close_orbit_)
         close_orbit_->set_command_context(tab_id);
+}
+
+wxWindow* main_scanner_window::made_display(size_t index) const {
+    wxWindow*& slot = displays_[index];
+    const bool close_orbit = index + 1 == size_t(scanner_display::close_orbit);
+    if (slot == nullptr && (close_orbit || index + 1 == size_t(scanner_display::starport))) {
+        auto* self = const_cast<main_scanner_window*>(this);
+        slot = self->make_3d_display(close_orbit, GetName() + " renderer", port_);
+        if (close_orbit && close_orbit_)
+            close_orbit_->set_command_context(command_context_);
+        slot->Hide();
+        self->place_display(slot);
+    }
+    return slot;
+}
+
+close_orbit_display* main_scanner_window::close_orbit() const {
+    made_display(size_t(scanner_display::close_orbit) - 1);
+    return close_orbit_;
+}
+
+starport_display* main_scanner_window::starport() const {
+    made_display(size_t(scanner_display::starport) - 1);
+    return starport_;
 }
 
 velk_embedded_window* main_scanner_window::display(scanner_display which) const {
@@ -100,7 +134,7 @@ velk_embedded_window* main_scanner_window::display(scanner_display which) const 
 
 wxWindow* main_scanner_window::display_window(scanner_display which) const {
     const int index = int(which) - 1;
-    return index >= 0 && index < int(displays_.size()) ? displays_[size_t(index)] : nullptr;
+    return index >= 0 && index < int(displays_.size()) ? made_display(size_t(index)) : nullptr;
 }
 
 void main_scanner_window::update() {
@@ -115,7 +149,7 @@ void main_scanner_window::update() {
         chosen->Show();
     }
     for (wxWindow* other : displays_)
-        if (other != chosen)
+        if (other && other != chosen)
             other->Hide();
 }
 
@@ -131,11 +165,11 @@ void main_scanner_window::zoom_in() {
         star_map_->zoom_in();
         return;
     }
-    if (target == scanner_display::close_orbit && close_orbit_) {
+    if (target == scanner_display::close_orbit && close_orbit()) {
         close_orbit_->zoom_in();
         return;
     }
-    if (target == scanner_display::starport && starport_) {
+    if (target == scanner_display::starport && starport()) {
         starport_->zoom_in();
         return;
     }
@@ -150,11 +184,11 @@ void main_scanner_window::zoom_out() {
         star_map_->zoom_out();
         return;
     }
-    if (target == scanner_display::close_orbit && close_orbit_) {
+    if (target == scanner_display::close_orbit && close_orbit()) {
         close_orbit_->zoom_out();
         return;
     }
-    if (target == scanner_display::starport && starport_) {
+    if (target == scanner_display::starport && starport()) {
         starport_->zoom_out();
         return;
     }
@@ -190,8 +224,16 @@ void main_scanner_window::size_changed(bool) {
     status_bar_->set_position_and_size(layout.status_x, layout.status_y, layout.status_width,
                                        layout.status_height);
     for (wxWindow* display : displays_)
-        place(display, layout.display_x, layout.display_y, layout.display_width, layout.display_height);
+        if (display)
+            place_display(display);
     refresh();
+}
+
+void main_scanner_window::place_display(wxWindow* display) {
+    const wxSize size = GetClientSize();
+    const scanner_window_layout layout =
+        compute_scanner_window_layout(size.GetWidth(), size.GetHeight(), glyph_a_height(), status_rows_);
+    place(display, layout.display_x, layout.display_y, layout.display_width, layout.display_height);
 }
 
 void main_scanner_window::draw(velk_bitmap& bitmap) {

@@ -57,8 +57,9 @@ class main_scanner_window : public velk_embedded_window {
     // Any display's window, the 3D views included.
     wxWindow* display_window(scanner_display which) const;
     // Null when this display offers no OpenGL (an empty window with a line saying so stands there).
-    close_orbit_display* close_orbit() const { return close_orbit_; }
-    starport_display* starport() const { return starport_; }
+    // The 3D views are made on first use: here, or when the window first shows or asks for them.
+    close_orbit_display* close_orbit() const;
+    starport_display* starport() const;
 
   private:
     void on_focus(wxFocusEvent& event);
@@ -70,9 +71,14 @@ class main_scanner_window : public velk_embedded_window {
     std::function<void()> focus_back_;
     main_scanner_status_bar* status_bar_ = nullptr;
     wxWindow* make_3d_display(bool close_orbit, const wxString& name, game_server_port* port);
+    // The display at this index of displays_, made first if it is a 3D view not made yet.
+    wxWindow* made_display(size_t index) const;
+    void place_display(wxWindow* display);
 
-    // In the order of scanner_display after `none`.
-    std::vector<wxWindow*> displays_;
+    game_server_port* port_ = nullptr;
+    std::string command_context_;
+    // In the order of scanner_display after `none`; the 3D views are null until made.
+    mutable std::vector<wxWindow*> displays_;
     close_orbit_display* close_orbit_ = nullptr;
     starport_display* starport_ = nullptr;
     scanner_display shown_ = scanner_display::none;

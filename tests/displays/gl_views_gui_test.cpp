@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -645,5 +646,35 @@ TEST_F(gl_views_test, without_opengl_the_scanner_window_says_so_and_goes_on) {
     EXPECT_EQ(scanner->shown_display(), scanner_display::close_orbit);
     scanner->zoom_in();  // nothing to zoom, nothing breaks
     scanner->set_command_context("tab0");
+    scanner->Destroy();
+}
+
+// The 3D views are made when first needed; one made late carries the tab id set before it existed
+// and takes the display area of the window, and the situation's view is the one shown.
+TEST_F(gl_views_test, the_scanner_window_makes_its_3d_views_when_first_needed) {
+    if (!gl_or_skip())
+        GTEST_SKIP() << "no OpenGL on this display";
+    auto* scanner = new main_scanner_window(frame, "main scanner window", model, &port, [] {});
+    scanner->set_position_and_size(0, 0, 400, 400);
+    scanner->set_command_context("tab3");
+    const wxWindowList& children = scanner->GetChildren();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](wxWindow* child) { return dynamic_cast<velk_gl_window*>(child) != nullptr; }),
+              0);
+    star_and_planet();
+    ship_at(3, "u1 3 4 1");
+    scanner->update();
+    ASSERT_EQ(scanner->shown_display(), scanner_display::close_orbit);
+    close_orbit_display* view = scanner->close_orbit();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(scanner->display_window(scanner_display::close_orbit), view);
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_EQ(view->command_context(), "tab3");
+    EXPECT_GT(view->GetSize().GetWidth(), 300);
+    EXPECT_GT(view->GetSize().GetHeight(), 200);
+    starport_display* port_view = scanner->starport();
+    ASSERT_NE(port_view, nullptr);
+    EXPECT_FALSE(port_view->IsShown());
+    EXPECT_EQ(port_view->GetSize(), view->GetSize());
     scanner->Destroy();
 }
