@@ -2,7 +2,7 @@
 
 #include <wx/textctrl.h>
 
-#include "app/keyboard_speech.h"
+#include "app/speech_wiring.h"
 #include "app/velk_mw.h"
 #include "displays/wx/control_change_window.h"
 #include "displays/wx/main_scanner_window.h"
@@ -329,5 +329,6 @@ void main_window_keys::put_in_input_line(const std::string& text) {
 }
 
 void main_window_keys::speak(const std::string& text) {
-    speak_key_answer(window_.core().speech(), text);
+    // What the player asked for cuts into what is being read, as a screen reader's answer does.
+    window_.core().speech().policy().on_request(text);
 }

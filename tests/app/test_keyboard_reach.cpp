@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_speech.h"
+#include "app/speech_wiring.h"
 #include "fake_ports.h"
 #include "foundation/event_queue.h"
 #include "tests/speech/fake_speech.h"
@@ -236,7 +236,7 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
 // The review keys through the core's speech wiring to a stand-in speech engine.
 struct speaking_port : recording_port {
     speech_wiring* speech = nullptr;
-    void speak(const std::string& text) override { speak_key_answer(*speech, text); }
+    void speak(const std::string& text) override { speech->policy().on_request(text); }
 };
 
 TEST(keyboard_speech, review_moves_are_spoken_when_speech_is_on_and_cut_into_what_is_read) {
