@@ -244,8 +244,8 @@ threaded_speech_output::threaded_speech_output(std::unique_ptr<speech_engine> en
             s->wake.notify_all();
         }
     });
-    worker_ = std::thread(worker_loop, state_);
-    watchdog_ = std::thread(watchdog_loop, state_);
+    std::thread(worker_loop, state_).detach();
+    std::thread(watchdog_loop, state_).detach();
 }
 
 threaded_speech_output::~threaded_speech_output() {
@@ -260,14 +260,6 @@ threaded_speech_output::~threaded_speech_output() {
     // The callback belongs to the caller, who is going away: no report may start or still run.
     state_->report = nullptr;
     state_->wake.wait(lock, [&] { return state_->reports_running == 0; });
-    // A thread that has finished is joined, so that none is still ending when the process exits.
-    const bool worker_done = !state_->worker_running;
-    const bool watchdog_done = !state_->watchdog_running;
-    lock.unlock();
-    if (worker_.joinable())
-        worker_done ? worker_.join() : worker_.detach();
-    if (watchdog_.joinable())
-        watchdog_done ? watchdog_.join() : watchdog_.detach();
 }
 
 void threaded_speech_output::start() {

@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "speech/speech_engine.h"
@@ -66,7 +65,4 @@ class threaded_speech_output : public speech_output {
 
   private:
     std::shared_ptr<shared_state> state_;
-    // Joined when they end in time; a thread that does not is detached.
-    std::thread worker_;
-    std::thread watchdog_;
 };
