@@ -275,13 +275,11 @@ void velk_rpc_channel_authenticated::handle_auth_packet(const velk_frame_header&
 bool velk_rpc_channel_authenticated::import_certified_peer_key(const std::string& text) {
     if (text.empty())
         return false;
+    const vrk* root = root_key_ ? root_key_ : velk_root_key();
     auto key = std::make_unique<vrk>();
-    if (!key->ipkt(text.c_str(), velk_max_peer_key_bits()))
+    if (!root || !key->ipkt_certified(text.c_str(), velk_max_peer_key_bits(), *root))
         return false;
     if (role_ == velk_rpc_channel_base::role_client && !is_acceptable_server_key(*key))
-        return false;
-    const vrk* root = root_key_ ? root_key_ : velk_root_key();
-    if (!root || !key->vpks(*root))
         return false;
     peer_key_ = std::move(key);
     return true;
@@ -322,8 +320,8 @@ struct velk_rpc_channel_authenticated::server_answer {
 
 void velk_rpc_channel_authenticated::compute_server_answer(server_answer* answer) {
     auto key = std::make_unique<vrk>();
-    if (answer->client_public_key.empty() || !key->ipkt(answer->client_public_key.c_str(), answer->max_peer_bits) ||
-        !answer->root || !key->vpks(*answer->root)) {
+    if (answer->client_public_key.empty() || !answer->root ||
+        !key->ipkt_certified(answer->client_public_key.c_str(), answer->max_peer_bits, *answer->root)) {
         answer->failure = "Bad Client Public Key";
         return;
     }

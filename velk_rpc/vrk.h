@@ -23,6 +23,10 @@ class vrk {
     // refused before the key is checked, since checking a huge key costs seconds of CPU (0: no limit).
     bool ipkt(const char* text, int max_modulus_bits = 0);
     bool ivkt(const char* text);  // import a private key text
+    // Imports a peer's public key text and keeps it only when the certifier's certificate on it
+    // verifies. A certified key was made and checked by the key tool, so the costly check of the
+    // modulus (some 10 ms of every handshake) is left out; the size limit still comes first.
+    bool ipkt_certified(const char* text, int max_modulus_bits, const vrk& certifier);
     bool epkt(std::string* out_text) const;
     bool evkt(std::string* out_text) const;
     // DER key material.
@@ -53,8 +57,11 @@ class vrk {
     void clear();
 
   private:
-    bool import_text(const char* text, bool is_private, const char* op, int severity, int max_modulus_bits);
-    bool set_key(EVP_PKEY* key, bool is_private, const char* op);
+    // vouched: the key is vouched for elsewhere (a blob's check value, a certificate verified before
+    // the key is used), so only its type and size are checked.
+    bool import_text(const char* text, bool is_private, const char* op, int severity, int max_modulus_bits,
+                     bool vouched = false);
+    bool set_key(EVP_PKEY* key, bool is_private, const char* op, bool vouched = false);
     bool canonical_text(std::string* out) const;
     bool public_der_base64(std::string* out) const;
     bool write_text(std::string* out, bool is_private) const;

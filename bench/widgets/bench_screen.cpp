@@ -22,6 +22,7 @@
 #include <string>
 
 #include "widgets/core/velk_bitmap.h"
+#include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_screen_image.h"
 
 namespace {
@@ -222,5 +223,27 @@ void BM_screen_image_unchanged(benchmark::State& state) {
     state.counters["paints_per_iteration"] = double(window()->paints - before) / double(state.iterations());
 }
 BENCHMARK(BM_screen_image_unchanged)->Unit(benchmark::kMillisecond);
+
+// Building a font's glyph strip, as every start does for the text and button fonts: the fixed-pitch
+// 9-point font the client starts with, and a proportional slanted one a player may choose.
+void BM_font_glyphs_teletype_9pt(benchmark::State& state) {
+    frame();
+    const wxFont toolkit_font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    for (auto _ : state) {
+        velk_font font(toolkit_font);
+        benchmark::DoNotOptimize(font.glyph('W'));
+    }
+}
+BENCHMARK(BM_font_glyphs_teletype_9pt)->Unit(benchmark::kMillisecond);
+
+void BM_font_glyphs_roman_italic_17pt(benchmark::State& state) {
+    frame();
+    const wxFont toolkit_font(wxFontInfo(17).Family(wxFONTFAMILY_ROMAN).Italic().Bold());
+    for (auto _ : state) {
+        velk_font font(toolkit_font);
+        benchmark::DoNotOptimize(font.glyph('W'));
+    }
+}
+BENCHMARK(BM_font_glyphs_roman_italic_17pt)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -131,6 +131,34 @@ TEST(Vrk, KeyCheckIsRememberedOnlyForKeysThatPass) {
     }
 }
 
+// A peer's key is kept only with a valid certificate by the given certifier; the size limit comes
+// before anything else, and a key without that certificate is not kept even when it parses.
+TEST(Vrk, PeerKeysAreKeptOnlyWhenCertified) {
+    std::string server_text;
+    ASSERT_TRUE(dev_keys().server->epkt(&server_text));
+    const std::string weak = oversized_public_key_text("weak", "weak-1", 2048);
+    const struct {
+        const std::string* text;
+        int limit;
+        const vrk* certifier;
+        bool kept;
+        const char* logged;  // null: nothing expected
+    } cases[] = {
+        {&server_text, 4096, dev_keys().root.get(), true, nullptr},
+        {&server_text, 4096, dev_keys().client.get(), false, nullptr},
+        {&weak, 4096, dev_keys().root.get(), false, nullptr},
+        {&server_text, 2048, dev_keys().root.get(), false, "modulus of 3072 bits is above the limit of 2048?"},
+    };
+    for (const auto& c : cases) {
+        log_capture log;
+        vrk key;
+        EXPECT_EQ(key.ipkt_certified(c.text->c_str(), c.limit, *c.certifier), c.kept) << c.text->substr(0, 24);
+        EXPECT_EQ(key.has_key(), c.kept);
+        if (c.logged)
+            EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    }
+}
+
 // The TLV elements of a DER SEQUENCE (each kept whole), and a SEQUENCE made of such elements.
 std::vector<std::string> der_elements(const std::vector<uint8_t>& der) {
     auto length_at = [&](size_t* at) {
