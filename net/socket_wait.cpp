@@ -9,7 +9,7 @@
 #include "platform/socket.h"
 #include "platform/time.h"
 
-void wait_for_socket_activity(int wait_ms) {
+void wait_for_socket_activity(int wait_ms, platform_socket also) {
     static thread_local std::vector<platform_socket> handles;
     handles.clear();
     bool skipped = false;
@@ -26,6 +26,8 @@ void wait_for_socket_activity(int wait_ms) {
             return;  // bytes are already waiting: no sleep
         handles.push_back(socket->net.handle);
     }
+    if (also != platform_socket_invalid)
+        handles.push_back(also);
     if (handles.empty()) {
         // Only paused listeners: wait out the time so the caller does not spin.
         if (skipped && wait_ms > 0)

@@ -103,6 +103,15 @@ int platform_socket_select(platform_socket_set* read_set, platform_socket_set* w
 // code.
 int platform_socket_wait_readable(const platform_socket* handles, int count, int timeout_ms);
 
+// Two connected local sockets, both non-blocking: another thread sends a byte on signal_end to wake
+// a loop that waits on wait_end beside its network sockets. Returns 0 or an error code.
+struct platform_socket_pair {
+    platform_socket wait_end = platform_socket_invalid;
+    platform_socket signal_end = platform_socket_invalid;
+};
+int platform_socket_pair_open(platform_socket_pair* out);
+void platform_socket_pair_close(platform_socket_pair* pair);
+
 // IPv4 text (the forms inet_addr takes) to an address in network order; false for anything else.
 bool platform_inet_addr(const char* text, uint32_t* address_be);
 // Asks the system resolver for the first IPv4 address of a name; false when there is none.

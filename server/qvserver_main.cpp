@@ -6,13 +6,14 @@
 #include "foundation/main_loop.h"
 #include "foundation/standard_options.h"
 #include "foundation/worker_pool.h"
+#include "net/socket_wait.h"
+#include "net/socket_wakeup.h"
 #include "net/velk_server_socket.h"
 #include "net/velk_server_socket_listener.h"
 #include "net/velk_ssl.h"
 #include "server/game_hub.h"
 #include "server/rpc_session_socket.h"
 #include "server/server_log.h"
-#include "net/socket_wait.h"
 #include "platform/time.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
@@ -188,8 +189,12 @@ int main(int argc, char** argv) {
 
     // Password hashes and the handshakes' RSA work take milliseconds each; on these threads one client's
     // log-in never holds up the others' traffic.
+    // A finished job wakes the loop, so its completion (the handshake's next message, the log-in's
+    // answer) goes out at once rather than when the loop's wait runs out.
+    socket_wakeup job_finished;
     const unsigned cores = std::thread::hardware_concurrency();
     worker_pool workers(cores == 0 ? 2 : static_cast<int>(cores < 8 ? cores : 8));
+    workers.set_finished_signal([&job_finished] { job_finished.signal(); });
     game_hub hub(options.seed, options.data);
     hub.set_workers(&workers);
     hub.set_position_report_ms(1000 / options.position_reports);
@@ -221,9 +226,10 @@ int main(int argc, char** argv) {
                                                  std::chrono::steady_clock::now().time_since_epoch())
                                                  .count()));
         rpc_session_socket::set_reading_paused(reading_paused != 0);
+        job_finished.drain();
         workers.run_completions();
         server_main_loop_pass();
-        wait_for_socket_activity(10);
+        wait_for_socket_activity(10, job_finished.handle());
         if (reading_paused)
             platform_sleep_ms(10);  // unread input keeps every handle readable
     }

@@ -156,6 +156,25 @@ int platform_socket_set_nonblocking(platform_socket handle, bool nonblocking) {
     return zero_or_error(::fcntl(handle, F_SETFL, flags));
 }
 
+int platform_socket_pair_open(platform_socket_pair* out) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        return last_error();
+    }
+    out->wait_end = ends[0];
+    out->signal_end = ends[1];
+    return 0;
+}
+
+void platform_socket_pair_close(platform_socket_pair* pair) {
+    for (platform_socket* end : {&pair->wait_end, &pair->signal_end}) {
+        if (*end != platform_socket_invalid) {
+            ::close(*end);
+            *end = platform_socket_invalid;
+        }
+    }
+}
+
 int platform_socket_set_nodelay(platform_socket handle) {
     int on = 1;
     return zero_or_error(::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)));
