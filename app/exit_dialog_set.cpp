@@ -1,5 +1,7 @@
 #include "app/exit_dialog_set.h"
 
+#include <utility>
+
 #include "app/exit_dialogs.h"
 
 namespace {
@@ -10,20 +12,27 @@ const exit_dialog_kind DIALOG_ORDER[5] = {exit_dialog_kind::newbie_quit, exit_di
 
 exit_dialog_set::exit_dialog_set(wxWindow* parent,
                                  std::function<void(exit_dialog_kind, int button)> on_button)
-    : parent_(parent) {
-    int index = 0;
-    for (exit_dialog_kind kind : DIALOG_ORDER) {
-        dialogs_[index++] = new exit_dialog(parent, kind, on_button);
-    }
-}
+    : parent_(parent), on_button_(std::move(on_button)) {}
 
-exit_dialog* exit_dialog_set::find(exit_dialog_kind kind) const {
-    for (exit_dialog* candidate : dialogs_) {
-        if (candidate != nullptr && candidate->kind() == kind) {
-            return candidate;
+exit_dialog* exit_dialog_set::find(exit_dialog_kind kind) {
+    for (int index = 0; index < 5; ++index) {
+        if (DIALOG_ORDER[index] == kind) {
+            if (dialogs_[index] == nullptr) {
+                dialogs_[index] = new exit_dialog(parent_, kind, on_button_);
+            }
+            return dialogs_[index];
         }
     }
     return nullptr;
+}
+
+bool exit_dialog_set::is_shown(exit_dialog_kind kind) const {
+    for (int index = 0; index < 5; ++index) {
+        if (DIALOG_ORDER[index] == kind) {
+            return dialogs_[index] != nullptr && dialogs_[index]->IsShown();
+        }
+    }
+    return false;
 }
 
 void exit_dialog_set::show(exit_dialog_kind kind) {

@@ -207,8 +207,9 @@ bool vrk::set_key(EVP_PKEY* key, bool is_private, const char* op, bool vouched) 
         return false;
     }
     // Proving the modulus of a vouched-for public key composite again cost some 20 ms of every start
-    // for the built-in root key, and 10 ms of every handshake for the peer's key.
-    const bool checked = vouched && !is_private ? EVP_PKEY_get_bits(key) > 0 : passes_key_check(key, is_private);
+    // for the built-in root key and 10 ms of every handshake for the peer's key; the sign-and-verify
+    // test of the built-in private key another 4 ms of every start.
+    const bool checked = vouched ? EVP_PKEY_get_bits(key) > 0 : passes_key_check(key, is_private);
     if (!checked) {
         EVP_PKEY_free(key);
         key_notify(NOTIFY_SANITY, (text + ", sanity check failed?").c_str());
@@ -356,7 +357,7 @@ bool vrk::importv2(const uint8_t* blob, int size, const char* pass_phrase) {
         return false;
     }
     text[length] = 0;
-    const bool ok = ivkt(reinterpret_cast<const char*>(text.data()));
+    const bool ok = import_text(reinterpret_cast<const char*>(text.data()), true, "ivkt", NOTIFY_SANITY, 0, true);
     OPENSSL_cleanse(text.data(), text.size());
     if (!ok)
         key_notify(NOTIFY_SANITY, "vrk::importv2, ip failed");

@@ -124,7 +124,7 @@ TEST(client_gui, closing_while_disconnected_exits_without_asking) {
     mw()->Close();
     EXPECT_TRUE(mw()->core().exits().shutdown().pending());
     for (exit_dialog_kind kind : {exit_dialog_kind::pgm_exit, exit_dialog_kind::newbie_quit}) {
-        EXPECT_FALSE(mw()->exit_dialogs().find(kind)->IsShown());
+        EXPECT_FALSE(mw()->exit_dialogs().is_shown(kind));
     }
     pump_until([] { return mw() == nullptr; });
     EXPECT_EQ(mw(), nullptr);
