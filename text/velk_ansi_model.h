@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "text/velk_ansi_palette.h"
 #include "text/velk_ansi_parser.h"
 #include "text/velk_render_list.h"
 #include "text/velk_textctrl_model.h"
@@ -18,6 +19,9 @@ class velk_ansi_model : public velk_ansi_executor {
     explicit velk_ansi_model(velk_textctrl_model& control);
     ~velk_ansi_model() override = default;
 
+    // Ordinary game text (printable runs, line ends, "ESC [ value m") goes straight from the packet
+    // into the store in one pass; anything else, and a packet that begins inside a sequence, goes
+    // through the parser. Both give the same store, colours, log and hook lines.
     void xdisplay_ansi_text(const char* data, size_t length);
     void xdisplay_ansi_text(const char* text);
     void xdisplay_tilde_text(const char* data, size_t length);
@@ -56,12 +60,103 @@ class velk_ansi_model : public velk_ansi_executor {
     int code() const { return code_; }
     const velk_render_list& render_list() const { return render_list_; }
     velk_textctrl_model& control() { return control_; }
+    // Off: every packet goes through the parser alone (the tests compare the two ways in).
+    void set_direct_ingest(bool on) { direct_ingest_ = on; }
+
 
   private:
-    void process_color_state_change();
-    void render_flush();
+    struct color_state {
+        int flags;
+        int code;
+    };
+    // The colour state after one "ESC [ value m" (a bad value is logged and changes nothing).
+    color_state after_m_code(int value) const {
+        color_state s{flags_, code_};
+        switch (value) {
+            case 0:
+                s = {0, 0};
+                break;
+            case 1:
+                s.flags = 4;
+                break;
+            case 2:
+                s.flags = 8;
+                break;
+            case 5:
+                s.flags = 2;
+                break;
+            case 7:
+                s.flags = 16;
+                break;
+            case 0x22:
+                s.flags = 0;
+                break;
+            default:
+                if (value >= 0x31 && value <= 0x37)
+                    s.code = value;
+                else
+                    log_bad_m_code(value);
+                break;
+        }
+        return s;
+    }
+    static void log_bad_m_code(int value);
+    void process_color_state_change() { apply_color_state(velk_current_palette(), {flags_, code_}); }
+    // Takes the state `s` (passed by value, not read back from the members just written: game text
+    // changes colour every few words and this is inline).
+    void apply_color_state(const uint32_t* palette, color_state s) {
+        flags_ = s.flags;
+        code_ = s.code;
+        // The last state is always a good one, so a bad colour never returns here unreported.
+        if (s.flags == last_flags_ && s.code == last_code_)
+            return;
+        if (s.code > 55 || (s.code != 0 && s.code < 49)) {
+            log_bad_color(s.code);
+            return;
+        }
+        int base = s.code == 0 ? pal_ddefault : s.code == '7' ? pal_dwhite : 0;
+        if (s.code != 0 && s.code != '7') {
+            static constexpr int by_code[8] = {0,         pal_dred,    pal_dgreen, pal_dyellow,
+                                               pal_dblue, pal_dpurple, pal_dcyan,  0};
+            base = by_code[s.code - '0'];
+        }
+        const int entry = (s.flags & 4) ? base + 2 : (s.flags & 8) ? base : base + 1;
+        new_ = velk_render_state{palette[entry], s.flags, s.code};
+        if (render_list_.pending_empty()) {
+            current_ = new_;
+            render_list_.set_pending_state(current_);
+        }
+        const velk_color background = (s.flags & 16) ? velk_color(64, 64, 64) : velk_color(0, 0, 0);
+        if (locked_depth_ > 0) {
+            control_.set_colors_locked(velk_color::from_rgb(palette[entry]), background);
+        } else {
+            control_.set_colors(velk_color::from_rgb(palette[entry]), background);
+        }
+        last_flags_ = s.flags;
+        last_code_ = s.code;
+    }
+    static void log_bad_color(int code);
+    void render_flush() {
+        if (!render_list_.flush(current_)) {
+            log_empty_flush();
+            return;
+        }
+        current_ = new_;
+        render_list_.set_pending_state(current_);
+    }
+    static void log_empty_flush();
     void add_to_control(const char* text, size_t length, bool plain);
     void track_lines(const char* text, size_t length, bool plain);
+    // The line so far is complete: to the hook, if any, and the buffer starts anew.
+    void end_line();
+
+    // The one-pass path (velk_ansi_direct_ingest.cpp). It takes text from `p` on while it is
+    // ordinary, and returns where it stopped: there the parser is at rest and takes over.
+    bool direct_ingest_ready() const;
+    const unsigned char* ingest_direct(const unsigned char* p, const unsigned char* end);
+    // A run already written into the store's window and the line buffer, booked as
+    // display_plain_text() would add it.
+    void book_written_run(velk_text_store& store, size_t length, bool ends_line);
 
     velk_textctrl_model& control_;
     velk_ansi_parser parser_;
@@ -76,4 +171,5 @@ class velk_ansi_model : public velk_ansi_executor {
     size_t line_length_ = 0;
     bool new_text_ = false;
     int locked_depth_ = 0;  // > 0 while this display holds the control's mutex for a packet
+    bool direct_ingest_ = true;
 };

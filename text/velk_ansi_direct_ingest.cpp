@@ -1,0 +1,110 @@
+// The ANSI display's one pass over ordinary game text: printable runs, line ends and
+// "ESC [ value m" go from the packet straight into the store's arena and the line buffer, each run
+// copied once while it is searched, the colour applied at once. It does what the parser and the
+// executor calls would do, in the same order, so store, log, colours and hook lines come out the
+// same; it stops where the text is anything else and the parser goes on from there.
+#include <algorithm>
+
+#include "text/velk_ansi_model.h"
+#include "text/velk_byte_scan.h"
+
+namespace {
+// The parser hands text over in runs of at most its buffer: the runs here are cut the same way.
+constexpr size_t run_limit = velk_ansi_parser::buffer_size;
+// A word copy writes up to this many bytes past the run (into room not yet booked).
+constexpr size_t overrun = 8;
+
+// Copies the bytes from p to `to` and `line` until the first that is not printable (32-126),
+// which is copied too, or `limit`; returns where it stopped.
+inline const unsigned char* copy_printable(const unsigned char* p, const unsigned char* limit,
+                                           unsigned char* to, char* line) {
+    using namespace velk_byte_scan;
+    while (limit - p >= 8) {
+        const uint64_t x = load8(p);
+        store8(to, x);
+        memcpy(line, &x, 8);
+        if (const uint64_t mask = any_below(x, 32) | any_from_127(x))
+            return p + (__builtin_ctzll(mask) >> 3);
+        p += 8;
+        to += 8;
+        line += 8;
+    }
+    for (; p < limit; ++p, ++to, ++line) {
+        const unsigned char c = *p;
+        *to = c;
+        *line = char(c);
+        if (c < 32 || c > 126)
+            break;
+    }
+    return p;
+}
+}  // namespace
+
+void velk_ansi_model::book_written_run(velk_text_store& store, size_t length, bool ends_line) {
+    // add_to_control() and display_plain_text() without the copies.
+    if (new_.flags != current_.flags || new_.rgb != current_.rgb)
+        render_flush();
+    render_list_.before_add();
+    const uint64_t before = store.text_bytes();
+    store.commit_plain_text(length, ends_line);
+    render_list_.after_add(before);
+    if (!ends_line) {
+        line_length_ += length;
+        return;
+    }
+    line_length_ += length - 1;
+    end_line();
+}
+
+const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, const unsigned char* end) {
+    velk_text_store& store = control_.store_for_text_locked();
+    const uint32_t* palette = velk_current_palette();
+    while (p < end) {
+        const unsigned char* limit = p + std::min(run_limit, size_t(end - p));
+        size_t room = 0;
+        unsigned char* to = store.append_window(&room);
+        // Near the end of a page or of the line buffer the run goes the general way.
+        const bool direct =
+            room >= run_limit + overrun && line_buffer_capacity - line_length_ >= run_limit + overrun;
+        const unsigned char* q = direct ? copy_printable(p, limit, to, line_buffer_ + line_length_)
+                                        : velk_byte_scan::find_unprintable(p, limit);
+        const bool ends_line = q < limit && *q == '\n';
+        if (q < limit && !ends_line && *q != 27)
+            return p;
+        if (ends_line)
+            ++q;
+        if (q > p) {
+            if (direct)
+                book_written_run(store, size_t(q - p), ends_line);
+            else
+                display_plain_text(reinterpret_cast<const char*>(p), size_t(q - p));
+            p = q;
+            if (ends_line) {
+                if (line_received) {
+                    // The hook may have changed anything: the caller looks again before going on.
+                    process_color_state_change();
+                    return p;
+                }
+                apply_color_state(palette, {flags_, code_});
+                continue;
+            }
+        }
+        if (p == end)
+            break;
+        if (*p != 27)
+            continue;  // a run cut at run_limit
+        // "ESC [ digits m", whole in this packet; the digits are read as the parser reads them.
+        const unsigned char* r = p + 1;
+        if (r == end || *r != '[')
+            return p;
+        int value = 0;
+        for (++r; r < end && *r >= '0' && *r <= '9'; ++r)
+            value = value >= velk_ansi_parser::value_limit / 16 ? velk_ansi_parser::value_limit
+                                                                : value * 16 + (*r - '0');
+        if (r == end || *r != 'm')
+            return p;
+        apply_color_state(palette, after_m_code(value));
+        p = r + 1;
+    }
+    return p;
+}
