@@ -4,6 +4,9 @@
 // executor calls would do, in the same order, so store, log, colours and hook lines come out the
 // same; it stops where the text is anything else and the parser goes on from there.
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "text/velk_ansi_model.h"
 #include "text/velk_byte_scan.h"
@@ -11,14 +14,30 @@
 namespace {
 // The parser hands text over in runs of at most its buffer: the runs here are cut the same way.
 constexpr size_t run_limit = velk_ansi_parser::buffer_size;
-// A word copy writes up to this many bytes past the run (into room not yet booked).
-constexpr size_t overrun = 8;
+// A block copy writes up to this many bytes past the run (into room not yet booked).
+constexpr size_t overrun = 16;
 
 // Copies the bytes from p to `to` and `line` until the first that is not printable (32-126),
 // which is copied too, or `limit`; returns where it stopped.
 inline const unsigned char* copy_printable(const unsigned char* p, const unsigned char* limit,
                                            unsigned char* to, char* line) {
     using namespace velk_byte_scan;
+#ifdef __SSE2__
+    // Sixteen bytes a step: a run between colour changes is mostly done in one or two.
+    const __m128i below = _mm_set1_epi8(32), above = _mm_set1_epi8(126);
+    while (limit - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), x);
+        // Signed: bytes of 128 and above are below 32 too.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpgt_epi8(x, above));
+        if (const int mask = _mm_movemask_epi8(outside))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+        to += 16;
+        line += 16;
+    }
+#endif
     while (limit - p >= 8) {
         const uint64_t x = load8(p);
         store8(to, x);
@@ -40,7 +59,7 @@ inline const unsigned char* copy_printable(const unsigned char* p, const unsigne
 }
 }  // namespace
 
-void velk_ansi_model::book_written_run(velk_text_store& store, size_t length, bool ends_line) {
+[[gnu::always_inline]] inline void velk_ansi_model::book_written_run(velk_text_store& store, size_t length, bool ends_line) {
     // add_to_control() and display_plain_text() without the copies.
     if (new_.flags != current_.flags || new_.rgb != current_.rgb)
         render_flush();
@@ -85,7 +104,9 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
                     process_color_state_change();
                     return p;
                 }
-                apply_color_state(palette, {flags_, code_});
+                // What reapply_colors() does after a line end; mostly nothing.
+                if (flags_ != last_flags_ || code_ != last_code_)
+                    apply_color_state(palette, {flags_, code_});
                 continue;
             }
         }
@@ -93,6 +114,19 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
             break;
         if (*p != 27)
             continue;  // a run cut at run_limit
+        // "ESC [ m", "ESC [ d m" and "ESC [ d d m", the forms game text uses, are told apart without
+        // a branch on their length; the others are read below.
+        if (end - p >= 5) {
+            const unsigned first = p[2] - unsigned('0'), second = p[3] - unsigned('0');
+            const bool one_digit = (first < 10) & (p[3] == 'm');
+            const bool two_digits = (first < 10) & (second < 10) & (p[4] == 'm');
+            if ((p[1] == '[') & ((p[2] == 'm') | one_digit | two_digits)) {
+                const int value = two_digits ? int(first * 16 + second) : one_digit ? int(first) : 0;
+                p += two_digits ? 5 : one_digit ? 4 : 3;
+                apply_color_state(palette, after_m_code(value));
+                continue;
+            }
+        }
         // "ESC [ digits m", whole in this packet; the digits are read as the parser reads them.
         const unsigned char* r = p + 1;
         if (r == end || *r != '[')

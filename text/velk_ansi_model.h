@@ -3,6 +3,8 @@
 // It executes what velk_ansi_parser reads and writes the result into a velk_textctrl_model.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -69,42 +71,37 @@ class velk_ansi_model : public velk_ansi_executor {
         int flags;
         int code;
     };
-    // The colour state after one "ESC [ value m" (a bad value is logged and changes nothing).
+    // The colour state after one "ESC [ value m" (a bad value is logged and changes nothing). By
+    // table, as is the palette entry below: game text changes colour every few words, in no order a
+    // branch predictor could learn.
     color_state after_m_code(int value) const {
-        color_state s{flags_, code_};
-        switch (value) {
-            case 0:
-                s = {0, 0};
-                break;
-            case 1:
-                s.flags = 4;
-                break;
-            case 2:
-                s.flags = 8;
-                break;
-            case 5:
-                s.flags = 2;
-                break;
-            case 7:
-                s.flags = 16;
-                break;
-            case 0x22:
-                s.flags = 0;
-                break;
-            default:
-                if (value >= 0x31 && value <= 0x37)
-                    s.code = value;
-                else
-                    log_bad_m_code(value);
-                break;
+        struct action {
+            int8_t keep_flags, set_flags, keep_code;  // keep_code: -1 keep, 0 replace by the value
+            bool known;
+        };
+        static constexpr auto actions = [] {
+            std::array<action, 0x38> a{};
+            a[0] = {0, 0, 0, true};
+            a[1] = {0, 4, -1, true};
+            a[2] = {0, 8, -1, true};
+            a[5] = {0, 2, -1, true};
+            a[7] = {0, 16, -1, true};
+            a[0x22] = {0, 0, -1, true};
+            for (int v = 0x31; v <= 0x37; ++v) a[size_t(v)] = {-1, 0, 0, true};
+            return a;
+        }();
+        if (value < 0 || value >= int(actions.size()) || !actions[size_t(value)].known) {
+            log_bad_m_code(value);
+            return {flags_, code_};
         }
-        return s;
+        const action& a = actions[size_t(value)];
+        const int code_value = value >= 0x31 ? value : 0;
+        return {(flags_ & a.keep_flags) | a.set_flags, (code_ & a.keep_code) | (code_value & ~a.keep_code)};
     }
     static void log_bad_m_code(int value);
     void process_color_state_change() { apply_color_state(velk_current_palette(), {flags_, code_}); }
-    // Takes the state `s` (passed by value, not read back from the members just written: game text
-    // changes colour every few words and this is inline).
-    void apply_color_state(const uint32_t* palette, color_state s) {
+    // Takes the state `s` (passed by value, not read back from the members just written).
+    [[gnu::always_inline]] void apply_color_state(const uint32_t* palette, color_state s) {
         flags_ = s.flags;
         code_ = s.code;
         // The last state is always a good one, so a bad colour never returns here unreported.
@@ -114,23 +111,24 @@ class velk_ansi_model : public velk_ansi_executor {
             log_bad_color(s.code);
             return;
         }
-        int base = s.code == 0 ? pal_ddefault : s.code == '7' ? pal_dwhite : 0;
-        if (s.code != 0 && s.code != '7') {
-            static constexpr int by_code[8] = {0,         pal_dred,    pal_dgreen, pal_dyellow,
-                                               pal_dblue, pal_dpurple, pal_dcyan,  0};
-            base = by_code[s.code - '0'];
-        }
-        const int entry = (s.flags & 4) ? base + 2 : (s.flags & 8) ? base : base + 1;
-        new_ = velk_render_state{palette[entry], s.flags, s.code};
+        // Code 0 or '1' to '7': its low three bits pick the colour; bright (4) takes the bright entry
+        // before dim (8) the dark one.
+        static constexpr int base_of_code[8] = {pal_ddefault, pal_dred,    pal_dgreen, pal_dyellow,
+                                                pal_dblue,    pal_dpurple, pal_dcyan,  pal_dwhite};
+        static constexpr int step_of_flags[4] = {1, 2, 0, 2};  // by the bits for 4 and 8
+        const int entry = base_of_code[s.code & 7] + step_of_flags[(s.flags >> 2) & 3];
+        const uint32_t rgb = palette[entry];
+        new_ = velk_render_state{rgb, s.flags, s.code};
         if (render_list_.pending_empty()) {
             current_ = new_;
             render_list_.set_pending_state(current_);
         }
-        const velk_color background = (s.flags & 16) ? velk_color(64, 64, 64) : velk_color(0, 0, 0);
+        const int grey = (s.flags & 16) ? 64 : 0;
+        const velk_color background(grey, grey, grey);
         if (locked_depth_ > 0) {
-            control_.set_colors_locked(velk_color::from_rgb(palette[entry]), background);
+            control_.set_colors_locked(velk_color::from_rgb(rgb), background);
         } else {
-            control_.set_colors(velk_color::from_rgb(palette[entry]), background);
+            control_.set_colors(velk_color::from_rgb(rgb), background);
         }
         last_flags_ = s.flags;
         last_code_ = s.code;
