@@ -15,7 +15,7 @@ namespace {
 // The parser hands text over in runs of at most its buffer: the runs here are cut the same way.
 constexpr size_t run_limit = velk_ansi_parser::buffer_size;
 // A block copy writes up to this many bytes past the run (into room not yet booked).
-constexpr size_t overrun = 16;
+constexpr size_t overrun = 32;
 
 // Copies the bytes from p to `to` and `line` until the first that is not printable (32-126),
 // which is copied too, or `limit`; returns where it stopped.
@@ -23,19 +23,25 @@ inline const unsigned char* copy_printable(const unsigned char* p, const unsigne
                                            unsigned char* to, char* line) {
     using namespace velk_byte_scan;
 #ifdef __SSE2__
-    // Sixteen bytes a step: a run between colour changes is mostly done in one or two.
+    // Thirty-two bytes a step: most runs between colour changes end in the first, so the loop's exit
+    // is seldom mispredicted.
     const __m128i below = _mm_set1_epi8(32), above = _mm_set1_epi8(126);
-    while (limit - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), x);
+    auto outside = [&](__m128i x) {
         // Signed: bytes of 128 and above are below 32 too.
-        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpgt_epi8(x, above));
-        if (const int mask = _mm_movemask_epi8(outside))
-            return p + __builtin_ctz(unsigned(mask));
-        p += 16;
-        to += 16;
-        line += 16;
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, below), _mm_cmpgt_epi8(x, above))));
+    };
+    while (limit - p >= 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 16), high);
+        if (const unsigned mask = outside(low) | outside(high) << 16)
+            return p + __builtin_ctz(mask);
+        p += 32;
+        to += 32;
+        line += 32;
     }
 #endif
     while (limit - p >= 8) {
@@ -59,7 +65,8 @@ inline const unsigned char* copy_printable(const unsigned char* p, const unsigne
 }
 }  // namespace
 
-[[gnu::always_inline]] inline void velk_ansi_model::book_written_run(velk_text_store& store, size_t length, bool ends_line) {
+template <bool ends_line>
+[[gnu::always_inline]] inline void velk_ansi_model::book_written_run(velk_text_store& store, size_t length) {
     // add_to_control() and display_plain_text() without the copies.
     if (new_.flags != current_.flags || new_.rgb != current_.rgb)
         render_flush();
@@ -67,12 +74,12 @@ inline const unsigned char* copy_printable(const unsigned char* p, const unsigne
     const uint64_t before = store.text_bytes();
     store.commit_plain_text(length, ends_line);
     render_list_.after_add(before);
-    if (!ends_line) {
+    if constexpr (!ends_line) {
         line_length_ += length;
-        return;
+    } else {
+        line_length_ += length - 1;
+        end_line();
     }
-    line_length_ += length - 1;
-    end_line();
 }
 
 const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, const unsigned char* end) {
@@ -93,8 +100,10 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
         if (ends_line)
             ++q;
         if (q > p) {
-            if (direct)
-                book_written_run(store, size_t(q - p), ends_line);
+            if (direct && ends_line)
+                book_written_run<true>(store, size_t(q - p));
+            else if (direct)
+                book_written_run<false>(store, size_t(q - p));
             else
                 display_plain_text(reinterpret_cast<const char*>(p), size_t(q - p));
             p = q;
@@ -121,8 +130,9 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
             const bool one_digit = (first < 10) & (p[3] == 'm');
             const bool two_digits = (first < 10) & (second < 10) & (p[4] == 'm');
             if ((p[1] == '[') & ((p[2] == 'm') | one_digit | two_digits)) {
-                const int value = two_digits ? int(first * 16 + second) : one_digit ? int(first) : 0;
-                p += two_digits ? 5 : one_digit ? 4 : 3;
+                // Arithmetic on the flags: a choice between the three would be a guess per sequence.
+                const int value = int(two_digits) * int(first * 16 + second) + int(one_digit) * int(first);
+                p += 3 + int(one_digit) + 2 * int(two_digits);
                 apply_color_state(palette, after_m_code(value));
                 continue;
             }

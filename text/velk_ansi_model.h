@@ -154,7 +154,8 @@ class velk_ansi_model : public velk_ansi_executor {
     const unsigned char* ingest_direct(const unsigned char* p, const unsigned char* end);
     // A run already written into the store's window and the line buffer, booked as
     // display_plain_text() would add it.
-    void book_written_run(velk_text_store& store, size_t length, bool ends_line);
+    template <bool ends_line>
+    void book_written_run(velk_text_store& store, size_t length);
 
     velk_textctrl_model& control_;
     velk_ansi_parser parser_;

@@ -111,7 +111,7 @@ class velk_text_store {
     // Books the first `length` bytes of the window (at most its room and staging_capacity, bytes
     // 32-126 except that the last, when `ends_line`, is a newline) exactly as append_plain_text()
     // would have added them. Not while strip_leading_newlines() holds.
-    void commit_plain_text(size_t length, bool ends_line) {
+    [[gnu::always_inline]] void commit_plain_text(size_t length, bool ends_line) {
         ++adds_;
         const uint64_t start = end_;
         end_ += length;
@@ -225,7 +225,7 @@ class velk_text_store {
     uint32_t marker_color_at(uint64_t offset) const;
     void append_raw(const char* data, size_t n);
     // What append_plain_text() does after the copy of `take` bytes from `start` (and the newline).
-    void book_plain_text(uint64_t start, size_t take, bool ends_line) {
+    [[gnu::always_inline]] void book_plain_text(uint64_t start, size_t take, bool ends_line) {
         const size_t total = take + (ends_line ? 1 : 0);
         column_ += int(take);
         if (ends_line) {
