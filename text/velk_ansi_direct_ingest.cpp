@@ -1,5 +1,5 @@
-// The ANSI display's one pass over ordinary game text: printable runs, line ends and
-// "ESC [ value m" go from the packet straight into the store's arena and the line buffer, each run
+// The ANSI display's one pass over ordinary game text: printable runs, line ends ("\n" or "\r\n")
+// and "ESC [ value m" go from the packet straight into the store's arena and the line buffer, each run
 // copied once while it is searched, the colour applied at once. It does what the parser and the
 // executor calls would do, in the same order, so store, log, colours and hook lines come out the
 // same; it stops where the text is anything else and the parser goes on from there.
@@ -85,6 +85,18 @@ template <bool ends_line>
 const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, const unsigned char* end) {
     velk_text_store& store = control_.store_for_text_locked();
     const uint32_t* palette = velk_current_palette();
+    const bool hook = static_cast<bool>(line_received);
+    // After a line end: the hook may have changed anything, so the caller looks again before going
+    // on; without one, what reapply_colors() does (mostly nothing).
+    auto line_ended = [&] {
+        if (hook) {
+            process_color_state_change();
+            return true;
+        }
+        if (flags_ != last_flags_ || code_ != last_code_)
+            apply_color_state(palette, {flags_, code_});
+        return false;
+    };
     while (p < end) {
         const unsigned char* limit = p + std::min(run_limit, size_t(end - p));
         size_t room = 0;
@@ -95,6 +107,23 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
         const unsigned char* q = direct ? copy_printable(p, limit, to, line_buffer_ + line_length_)
                                         : velk_byte_scan::find_unprintable(p, limit);
         const bool ends_line = q < limit && *q == '\n';
+        if (q < limit && *q == '\r' && q + 1 < end && q[1] == '\n') {
+            // A line end of "\r\n": the parser drops the "\r" and hands over the run and the
+            // newline together, copied (or the newline alone when the run is empty).
+            const size_t n = size_t(q - p);
+            if (n == 0) {
+                display_plain_text("\n", 1);
+            } else {
+                char line[run_limit + 1];
+                memcpy(line, p, n);
+                line[n] = '\n';
+                display_text(line, n + 1);
+            }
+            p = q + 2;
+            if (line_ended())
+                return p;
+            continue;
+        }
         if (q < limit && !ends_line && *q != 27)
             return p;
         if (ends_line)
@@ -108,14 +137,8 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
                 display_plain_text(reinterpret_cast<const char*>(p), size_t(q - p));
             p = q;
             if (ends_line) {
-                if (line_received) {
-                    // The hook may have changed anything: the caller looks again before going on.
-                    process_color_state_change();
+                if (line_ended())
                     return p;
-                }
-                // What reapply_colors() does after a line end; mostly nothing.
-                if (flags_ != last_flags_ || code_ != last_code_)
-                    apply_color_state(palette, {flags_, code_});
                 continue;
             }
         }

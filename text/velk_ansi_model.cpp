@@ -37,22 +37,24 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
     // One lock for the whole packet instead of one per colour run.
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
     ++locked_depth_;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
-    const unsigned char* end = direct_ingest_ ? p + length : p;
-    if (!direct_ingest_)
-        parser_.parse_ansi(data, length);
-    while (p < end) {
-        if (direct_ingest_ready()) {
-            p = ingest_direct(p, end);
-            if (p == end)
-                break;
+    if (direct_ingest_) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        const unsigned char* end = p + length;
+        while (p < end) {
+            if (direct_ingest_ready()) {
+                p = ingest_direct(p, end);
+                if (p == end)
+                    break;
+            }
+            // The parser takes the text to the end of the line. Where a line ends it is at rest and
+            // its buffer is empty, so cutting the packet there changes nothing it does.
+            const void* newline = memchr(p, '\n', size_t(end - p));
+            const unsigned char* stop = newline ? static_cast<const unsigned char*>(newline) + 1 : end;
+            parser_.parse_ansi(reinterpret_cast<const char*>(p), size_t(stop - p));
+            p = stop;
         }
-        // The parser takes the text to the end of the line. Where a line ends it is at rest and its
-        // buffer is empty, so cutting the packet there changes nothing it does.
-        const void* newline = memchr(p, '\n', size_t(end - p));
-        const unsigned char* stop = newline ? static_cast<const unsigned char*>(newline) + 1 : end;
-        parser_.parse_ansi(reinterpret_cast<const char*>(p), size_t(stop - p));
-        p = stop;
+    } else {
+        parser_.parse_ansi(data, length);
     }
     --locked_depth_;
     control_.finish_text_locked();

@@ -152,6 +152,8 @@ const std::vector<std::string>& tricky_texts() {
         "tail digits\x1b[3",
         // Line ends of every kind and control bytes.
         "carriage\rreturn\r\n\n\nblank lines\n\r\x01\x02\x7f\x1e~\x1c\n",
+        "\x1b[32mgreen\r\n\x1b[0m\r\n\r\nplain\r\r\n\r\x1b[1mbright\r\n" + repeat("c", 1023) + "\r\n" +
+            repeat("d", 1024) + "\r\n" + repeat("e", 1022) + "\r\n\r",
         "tab\tstops\t\tand\x1b[32m\tcolour\n",
         // Beyond ASCII, also cut by the packet end.
         "caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD \xE2\x80\x94 \xF0\x9F\x98\x80 bad \xC3 \xFF\xFE end\n",
