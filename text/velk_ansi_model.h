@@ -65,7 +65,6 @@ class velk_ansi_model : public velk_ansi_executor {
     // Off: every packet goes through the parser alone (the tests compare the two ways in).
     void set_direct_ingest(bool on) { direct_ingest_ = on; }
 
-
   private:
     struct color_state {
         int flags;

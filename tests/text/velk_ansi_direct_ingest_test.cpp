@@ -71,7 +71,8 @@ struct display {
             });
             out += "\n";
         }
-        snprintf(line, sizeof line, "anchor %lld text %06x background %06x flags %d code %d partial %d log %zu\n",
+        snprintf(line, sizeof line,
+                 "anchor %lld text %06x background %06x flags %d code %d partial %d log %zu\n",
                  (long long)control.anchor_row(), unsigned(control.text_color().to_rgb()),
                  unsigned(control.background().to_rgb()), ansi.flags(), ansi.code(),
                  int(ansi.has_partial_line()), ansi.render_list().size());
@@ -108,8 +109,8 @@ outcome run(bool direct, const std::vector<std::string>& packets, font f, int wi
     return {d.state(), capture.text()};
 }
 
-void expect_same_both_ways(const std::vector<std::string>& packets, const std::string& what, font f = font::fixed,
-                           int width = 800, hook h = hook::recording,
+void expect_same_both_ways(const std::vector<std::string>& packets, const std::string& what,
+                           font f = font::fixed, int width = 800, hook h = hook::recording,
                            const std::function<void(display&, size_t)>& between = nullptr) {
     const outcome general = run(false, packets, f, width, h, between);
     const outcome direct = run(true, packets, f, width, h, between);
@@ -140,13 +141,15 @@ class ansi_direct_ingest_test : public ::testing::Test {
 const std::vector<std::string>& tricky_texts() {
     static const std::vector<std::string> texts = {
         "plain words\nand a second line\n",
-        "\x1b[31mred\x1b[1mbright\x1b[0mdefault \x1b[32mgreen\x1b[2mdim\x1b[5mblink\x1b[7mreverse\x1b[22mnormal\n",
+        "\x1b[31mred\x1b[1mbright\x1b[0mdefault "
+        "\x1b[32mgreen\x1b[2mdim\x1b[5mblink\x1b[7mreverse\x1b[22mnormal\n",
         "\x1b[1m\x1b[33mbold yellow\x1b[0m\x1b[0m\x1b[37mwhite\x1b[36m\x1b[34m\x1b[35mpurple\n",
         // 256 colours and true colour: one value per sequence, the rest shows as text.
         "\x1b[38;5;196mX\x1b[38;2;255;0;0mY\x1b[1;31mZ\n",
         // Empty, bad and overlong values, other final bytes, bare escapes.
         "a\x1b[mb\x1b[30mc\x1b[41md\x1b[99me\x1b[123456789012mf\x1b[2Jg\x1b[Kh\n",
-        "bare\x1b escape\x1b\x1b[31mafter two\x1b" "c reset\n",
+        "bare\x1b escape\x1b\x1b[31mafter two\x1b"
+        "c reset\n",
         "tail escape\x1b",
         "tail bracket\x1b[",
         "tail digits\x1b[3",
@@ -160,7 +163,8 @@ const std::vector<std::string>& tricky_texts() {
         "\xE4\xBD",
         // Long lines: wrapped many times, beyond the parser's buffer and the line buffer.
         repeat("\x1b[36mwrapping \x1b[0mwords ", 200) + "\n",
-        repeat("x", 1023) + "\n" + repeat("y", 1024) + "\n" + repeat("z", 1025) + "\x1b[31m" + repeat("w", 2100) + "\n",
+        repeat("x", 1023) + "\n" + repeat("y", 1024) + "\n" + repeat("z", 1025) + "\x1b[31m" +
+            repeat("w", 2100) + "\n",
         repeat("unbroken", 900) + "\x1b[33m" + repeat("more", 600) + "\n",
     };
     return texts;
@@ -175,7 +179,8 @@ TEST_F(ansi_direct_ingest_test, tricky_text_in_one_packet_and_split_at_every_off
             if (whole.size() > 300)
                 continue;
             for (size_t cut = 1; cut < whole.size(); ++cut)
-                expect_same_both_ways({whole.substr(0, cut), whole.substr(cut)}, whole + " cut at " + std::to_string(cut));
+                expect_same_both_ways({whole.substr(0, cut), whole.substr(cut)},
+                                      whole + " cut at " + std::to_string(cut));
         }
     }
 }
@@ -199,8 +204,9 @@ TEST_F(ansi_direct_ingest_test, tricky_text_in_small_packets_fonts_widths_and_ho
 // display, clearing it and changing the palette between packets.
 TEST_F(ansi_direct_ingest_test, random_text_with_interruptions_between_packets) {
     std::mt19937 rng(11);
-    const char* pieces[] = {"\x1b[31m", "\x1b[0m", "\x1b[1m", "\x1b[36m", "\x1b[m", "\x1b[7m", "\x1b[22m", "\n",
-                            "\n\n",     "\t",      "\r",      "\x01",     "\xC3\xA9", "\x1b[9", "\x1b",    "\x1b[38;5;1m"};
+    const char* pieces[] = {"\x1b[31m", "\x1b[0m", "\x1b[1m", "\x1b[36m",    "\x1b[m", "\x1b[7m",
+                            "\x1b[22m", "\n",      "\n\n",    "\t",          "\r",     "\x01",
+                            "\xC3\xA9", "\x1b[9",  "\x1b",    "\x1b[38;5;1m"};
     std::string text;
     while (text.size() < 200000) {
         if (rng() % 3 == 0) {
