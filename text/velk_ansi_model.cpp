@@ -42,9 +42,12 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
         const unsigned char* end = p + length;
         while (p < end) {
             if (direct_ingest_ready()) {
-                p = ingest_direct(p, end);
-                if (p == end)
-                    break;
+                // It returns after each line the hook saw, so everything is looked at again.
+                const unsigned char* stop = ingest_direct(p, end);
+                if (stop != p) {
+                    p = stop;
+                    continue;
+                }
             }
             // The parser takes the text to the end of the line. Where a line ends it is at rest and
             // its buffer is empty, so cutting the packet there changes nothing it does.
