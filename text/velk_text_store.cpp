@@ -139,6 +139,35 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
     book_plain_text(start, take, ends_line);
 }
 
+// A run of bytes 32-126 (and its newline) in a fixed-pitch font that reaches the edge, laid out from
+// where the layout stands (its start, a row not stuck): where it reaches the edge follows from the
+// pitch, as scan_to_stop_uniform() finds it, so the row is broken there without walking the run. A
+// row that cannot be broken goes back to the walk.
+void velk_text_store::lay_out_wrapping_run(uint64_t start, size_t take, bool ends_line) {
+    layout_state& L = layout_;
+    const int64_t pitch = uniform_width_;
+    const uint64_t text_end = start + take;
+    uint64_t pos = start;
+    while (pos < text_end && L.row_sum + int64_t(text_end - pos) * pitch >= wrap_width_) {
+        const int64_t need = wrap_width_ - L.row_sum;
+        const uint64_t at = pos + (need <= pitch ? 0 : uint64_t((need + pitch - 1) / pitch) - 1);
+        L.row_sum += int64_t(at - pos + 1) * pitch;
+        break_row(at);
+        pos = L.pos = at + 1;
+        if (L.stuck) {
+            layout_pending();
+            return;
+        }
+    }
+    L.row_sum += int64_t(text_end - pos) * pitch;
+    L.pos = text_end;
+    if (ends_line) {
+        rows_.back().attrs |= hard_break_bit;
+        start_row(L.pos + 1, L.color);
+        L.pos += 1;
+    }
+}
+
 void velk_text_store::append_text(const char* text, size_t length) {
     ++adds_;
     const char* p = text;

@@ -243,8 +243,12 @@ class velk_text_store {
         if (L.pos < start)
             lay_out_to(start);
         const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
-        if (L.pos != start || L.stuck || after >= wrap_width_) {
+        if (L.pos != start || L.stuck) {
             layout_pending();
+            return;
+        }
+        if (after >= wrap_width_) {
+            lay_out_wrapping_run(start, take, ends_line);
             return;
         }
         L.row_sum = after;
@@ -255,6 +259,7 @@ class velk_text_store {
             L.pos += 1;
         }
     }
+    void lay_out_wrapping_run(uint64_t start, size_t take, bool ends_line);
     void append_byte(char c);
     void store_segment(const char* data, size_t n, bool ends_line);
     void layout_pending() { lay_out_to(end_); }

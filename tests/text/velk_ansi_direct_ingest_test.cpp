@@ -106,7 +106,13 @@ outcome run(bool direct, const std::vector<std::string>& packets, font f, int wi
             between(d, i);
     }
     d.ansi.flush_partial_line();
-    return {d.state(), capture.text()};
+    outcome result{d.state(), capture.text()};
+    // Rows laid out as the text came are those of a layout of the whole text at once.
+    const std::string rows = text_test::rows_of(d.control);
+    d.control.set_client_size(width + 8, 240);
+    d.control.set_client_size(width, 240);
+    EXPECT_EQ(text_test::rows_of(d.control), rows) << (direct ? "one pass" : "parser");
+    return result;
 }
 
 void expect_same_both_ways(const std::vector<std::string>& packets, const std::string& what,
