@@ -233,10 +233,9 @@ class velk_text_store {
             column_ = 0;
         }
         text_bytes_ += total;
-        // With a fixed-pitch font a run that fits in the row is laid out here and now, without
-        // walking it again: its width is its length times the pitch. A run that reaches the edge is
-        // walked at once, so that the layout keeps up and the runs after it can be laid out as they
-        // are written too.
+        // With a fixed-pitch font a run is laid out here and now, without walking it again: its
+        // width is its length times the pitch, and a run that reaches the edge is broken where the
+        // pitch says. So the layout keeps up and the runs after it are laid out as they are written.
         if (uniform_width_ == 0)
             return;
         layout_state& L = layout_;
