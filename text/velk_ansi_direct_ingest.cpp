@@ -82,21 +82,20 @@ template <bool ends_line>
     }
 }
 
+[[gnu::always_inline]] inline bool velk_ansi_model::line_ended(const uint32_t* palette, bool hook) {
+    if (hook) {
+        process_color_state_change();
+        return true;
+    }
+    if (flags_ != last_flags_ || code_ != last_code_)
+        apply_color_state(palette, {flags_, code_});
+    return false;
+}
+
 const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, const unsigned char* end) {
     velk_text_store& store = control_.store_for_text_locked();
     const uint32_t* palette = velk_current_palette();
     const bool hook = static_cast<bool>(line_received);
-    // After a line end: the hook may have changed anything, so the caller looks again before going
-    // on; without one, what reapply_colors() does (mostly nothing).
-    auto line_ended = [&] {
-        if (hook) {
-            process_color_state_change();
-            return true;
-        }
-        if (flags_ != last_flags_ || code_ != last_code_)
-            apply_color_state(palette, {flags_, code_});
-        return false;
-    };
     while (p < end) {
         const unsigned char* limit = p + std::min(run_limit, size_t(end - p));
         size_t room = 0;
@@ -120,7 +119,7 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
                 display_text(line, n + 1);
             }
             p = q + 2;
-            if (line_ended())
+            if (line_ended(palette, hook))
                 return p;
             continue;
         }
@@ -137,7 +136,7 @@ const unsigned char* velk_ansi_model::ingest_direct(const unsigned char* p, cons
                 display_plain_text(reinterpret_cast<const char*>(p), size_t(q - p));
             p = q;
             if (ends_line) {
-                if (line_ended())
+                if (line_ended(palette, hook))
                     return p;
                 continue;
             }

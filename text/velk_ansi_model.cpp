@@ -248,16 +248,13 @@ void velk_ansi_model::track_lines(const char* text, size_t length, bool plain) {
     }
 }
 
-void velk_ansi_model::end_line() {
-    if (line_received) {
-        line_tracking_guard guard;
-        // The hook may look at the display: the rows so far are wrapped first.
-        if (locked_depth_ > 0)
-            control_.finish_text_locked();
-        line_buffer_[line_length_] = 0;
-        line_received(line_buffer_);
-    }
-    line_length_ = 0;
+void velk_ansi_model::deliver_line() {
+    line_tracking_guard guard;
+    // The hook may look at the display: the rows so far are wrapped first.
+    if (locked_depth_ > 0)
+        control_.finish_text_locked();
+    line_buffer_[line_length_] = 0;
+    line_received(line_buffer_);
 }
 
 bool velk_ansi_model::direct_ingest_ready() const {

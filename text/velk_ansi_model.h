@@ -145,7 +145,12 @@ class velk_ansi_model : public velk_ansi_executor {
     void add_to_control(const char* text, size_t length, bool plain);
     void track_lines(const char* text, size_t length, bool plain);
     // The line so far is complete: to the hook, if any, and the buffer starts anew.
-    void end_line();
+    void end_line() {
+        if (line_received)
+            deliver_line();
+        line_length_ = 0;
+    }
+    void deliver_line();
 
     // The one-pass path (velk_ansi_direct_ingest.cpp). It takes text from `p` on while it is
     // ordinary, and returns where it stopped: there the parser is at rest and takes over.
@@ -155,6 +160,9 @@ class velk_ansi_model : public velk_ansi_executor {
     // display_plain_text() would add it.
     template <bool ends_line>
     void book_written_run(velk_text_store& store, size_t length);
+    // After a line end: true when the hook saw the line (it may have changed anything, so the
+    // caller looks again before going on); else what reapply_colors() does (mostly nothing).
+    bool line_ended(const uint32_t* palette, bool hook);
 
     velk_textctrl_model& control_;
     velk_ansi_parser parser_;
