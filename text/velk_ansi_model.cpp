@@ -37,7 +37,28 @@ void velk_ansi_model::xdisplay_ansi_text(const char* data, size_t length) {
     // One lock for the whole packet instead of one per colour run.
     std::lock_guard<std::recursive_mutex> lock(control_.mutex());
     ++locked_depth_;
-    parser_.parse_ansi(data, length);
+    if (direct_ingest_) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        const unsigned char* end = p + length;
+        while (p < end) {
+            if (direct_ingest_ready()) {
+                // It returns after each line the hook saw, so everything is looked at again.
+                const unsigned char* stop = ingest_direct(p, end);
+                if (stop != p) {
+                    p = stop;
+                    continue;
+                }
+            }
+            // The parser takes the text to the end of the line. Where a line ends it is at rest and
+            // its buffer is empty, so cutting the packet there changes nothing it does.
+            const void* newline = memchr(p, '\n', size_t(end - p));
+            const unsigned char* stop = newline ? static_cast<const unsigned char*>(newline) + 1 : end;
+            parser_.parse_ansi(reinterpret_cast<const char*>(p), size_t(stop - p));
+            p = stop;
+        }
+    } else {
+        parser_.parse_ansi(data, length);
+    }
     --locked_depth_;
     control_.finish_text_locked();
 }
@@ -64,35 +85,20 @@ void velk_ansi_model::xdisplay_tilde_text(const char* text) {
 }
 
 void velk_ansi_model::process_ansi_m_code(int value) {
-    switch (value) {
-        case 0:
-            flags_ = 0;
-            code_ = 0;
-            break;
-        case 1:
-            flags_ = 4;
-            break;
-        case 2:
-            flags_ = 8;
-            break;
-        case 5:
-            flags_ = 2;
-            break;
-        case 7:
-            flags_ = 16;
-            break;
-        case 0x22:
-            flags_ = 0;
-            break;
-        default:
-            if (value >= 0x31 && value <= 0x37) {
-                code_ = value;
-            } else {
-                log_printf("error in velk_ansi_display::process_ansi_m_code() - bad value '%d'.\n", value);
-            }
-            break;
-    }
-    process_color_state_change();
+    apply_color_state(velk_current_palette(), after_m_code(value));
+}
+
+void velk_ansi_model::log_bad_m_code(int value) {
+    log_printf("error in velk_ansi_display::process_ansi_m_code() - bad value '%d'.\n", value);
+}
+
+void velk_ansi_model::log_bad_color(int code) {
+    log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code);
+}
+
+void velk_ansi_model::log_empty_flush() {
+    if (log_level >= 2)
+        log_printf("velk_ansi_display - render_flush() - temp space was empty, WTF?\n");
 }
 
 void velk_ansi_model::tilde_code(char letter) {
@@ -159,47 +165,6 @@ void velk_ansi_model::reset_colors() {
 
 void velk_ansi_model::set_color_display_mode(int mode) {
     velk_set_palette_mode(mode);
-}
-
-void velk_ansi_model::process_color_state_change() {
-    // The last state is always a good one, so a bad colour never returns here unreported.
-    if (flags_ == last_flags_ && code_ == last_code_)
-        return;
-    if (code_ > 55 || (code_ != 0 && code_ < 49)) {
-        log_printf("error in velk_ansi_display::process_color_state_change() - bad color '%d'?\n", code_);
-        return;
-    }
-    const uint32_t* palette = velk_current_palette();
-    int base = code_ == 0 ? pal_ddefault : code_ == '7' ? pal_dwhite : 0;
-    if (code_ != 0 && code_ != '7') {
-        static const int by_code[8] = {0,         pal_dred,    pal_dgreen, pal_dyellow,
-                                       pal_dblue, pal_dpurple, pal_dcyan,  0};
-        base = by_code[code_ - '0'];
-    }
-    int entry = (flags_ & 4) ? base + 2 : (flags_ & 8) ? base : base + 1;
-    new_ = velk_render_state{palette[entry], flags_, code_};
-    if (render_list_.pending_empty()) {
-        current_ = new_;
-        render_list_.set_pending_state(current_);
-    }
-    velk_color background = (flags_ & 16) ? velk_color(64, 64, 64) : velk_color(0, 0, 0);
-    if (locked_depth_ > 0) {
-        control_.set_colors_locked(velk_color::from_rgb(palette[entry]), background);
-    } else {
-        control_.set_colors(velk_color::from_rgb(palette[entry]), background);
-    }
-    last_flags_ = flags_;
-    last_code_ = code_;
-}
-
-void velk_ansi_model::render_flush() {
-    if (!render_list_.flush(current_)) {
-        if (log_level >= 2)
-            log_printf("velk_ansi_display - render_flush() - temp space was empty, WTF?\n");
-        return;
-    }
-    current_ = new_;
-    render_list_.set_pending_state(current_);
 }
 
 void velk_ansi_model::display_text(const char* text) {
@@ -278,16 +243,24 @@ void velk_ansi_model::track_lines(const char* text, size_t length, bool plain) {
         line_length_ += take;
         if (!nl)
             break;
-        if (line_received) {
-            // The hook may look at the display: the rows so far are wrapped first.
-            if (locked_depth_ > 0)
-                control_.finish_text_locked();
-            line_buffer_[line_length_] = 0;
-            line_received(line_buffer_);
-        }
-        line_length_ = 0;
+        end_line();
         p = nl + 1;
     }
+}
+
+void velk_ansi_model::deliver_line() {
+    line_tracking_guard guard;
+    // The hook may look at the display: the rows so far are wrapped first.
+    if (locked_depth_ > 0)
+        control_.finish_text_locked();
+    line_buffer_[line_length_] = 0;
+    line_received(line_buffer_);
+}
+
+bool velk_ansi_model::direct_ingest_ready() const {
+    // Inside the line hook the general path leaves the line buffer alone; the direct one does not.
+    return direct_ingest_ && !in_line_tracking && locked_depth_ > 0 && parser_.at_rest() &&
+           !control_.store().strip_leading_newlines();
 }
 
 void velk_ansi_model::flush_partial_line() {

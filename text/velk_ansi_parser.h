@@ -33,6 +33,8 @@ class velk_ansi_parser {
 
     void parse_ansi(const char* data, size_t length);
     void parse_tilde(const char* data, size_t length);
+    // Between sequences, with no text held back: what follows may be read by someone else.
+    bool at_rest() const { return state_ == normal && utf8_have_ == 0 && used_ == 0; }
     void reset() {
         state_ = normal;
         value_ = 0;

@@ -41,33 +41,6 @@ void velk_text_store::set_char_widths(const int* widths) {
             uniform_width_ = 0;
 }
 
-void velk_text_store::set_color(uint32_t rgb) {
-    rgb &= 0xffffff;
-    if (rgb == tail_color_)
-        return;
-    const uint8_t marker[marker_bytes] = {0, uint8_t(0x80 | ((rgb >> 18) & 63)),
-                                          uint8_t(0x80 | ((rgb >> 12) & 63)),
-                                          uint8_t(0x80 | ((rgb >> 6) & 63)), uint8_t(0x80 | (rgb & 63))};
-    tail_color_ = rgb;
-    const uint64_t at = end_;
-    size_t in_page = size_t(end_ & (page_size - 1));
-    if (in_page != 0 && in_page + marker_bytes <= page_size) {
-        // A colour change comes every few words: five stores, not a copy call.
-        uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
-        for (int i = 0; i < marker_bytes; ++i) to[i] = marker[i];
-        end_ += marker_bytes;
-    } else {
-        append_raw(reinterpret_cast<const char*>(marker), marker_bytes);
-    }
-    if (layout_.pos == at && !layout_.stuck) {
-        // Laid out as it is written, as the walk over the arena would do it.
-        layout_.row_sum += widths_[0];
-        layout_.color = rgb;
-        layout_.markers.push_back(row_marker{at, rgb});
-        layout_.pos = end_;
-    }
-}
-
 int velk_text_store::char_width(const uint8_t* p, size_t n, int* length) const {
     const uint8_t c = p[0];
     if (c < 0x80) {
@@ -163,27 +136,31 @@ void velk_text_store::append_plain_text(const char* text, size_t length) {
         if (ends_line)
             append_byte('\n');
     }
-    column_ += int(take);
-    if (ends_line) {
-        ++logical_index_;
-        column_ = 0;
-    }
-    text_bytes_ += total;
-    // With a fixed-pitch font a run that fits in the row is laid out here and now, without walking it
-    // again: its width is its length times the pitch. A run that reaches the edge is walked at once,
-    // so that the layout keeps up and the runs after it can be laid out as they are written too.
-    if (uniform_width_ == 0)
-        return;
+    book_plain_text(start, take, ends_line);
+}
+
+// A run of bytes 32-126 (and its newline) in a fixed-pitch font that reaches the edge, laid out from
+// where the layout stands (its start, a row not stuck): where it reaches the edge follows from the
+// pitch, as scan_to_stop_uniform() finds it, so the row is broken there without walking the run. A
+// row that cannot be broken goes back to the walk.
+void velk_text_store::lay_out_wrapping_run(uint64_t start, size_t take, bool ends_line) {
     layout_state& L = layout_;
-    if (L.pos < start)
-        lay_out_to(start);
-    const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
-    if (L.pos != start || L.stuck || after >= wrap_width_) {
-        layout_pending();
-        return;
+    const int64_t pitch = uniform_width_;
+    const uint64_t text_end = start + take;
+    uint64_t pos = start;
+    while (pos < text_end && L.row_sum + int64_t(text_end - pos) * pitch >= wrap_width_) {
+        const int64_t need = wrap_width_ - L.row_sum;
+        const uint64_t at = pos + (need <= pitch ? 0 : uint64_t((need + pitch - 1) / pitch) - 1);
+        L.row_sum += int64_t(at - pos + 1) * pitch;
+        break_row(at);
+        pos = L.pos = at + 1;
+        if (L.stuck) {
+            layout_pending();
+            return;
+        }
     }
-    L.row_sum = after;
-    L.pos = start + take;
+    L.row_sum += int64_t(text_end - pos) * pitch;
+    L.pos = text_end;
     if (ends_line) {
         rows_.back().attrs |= hard_break_bit;
         start_row(L.pos + 1, L.color);

@@ -15,6 +15,7 @@
 // Not thread-safe by itself: velk_textctrl_model takes its mutex around every call.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,8 +54,39 @@ class velk_text_store {
     void set_wrap_width(int width) { wrap_width_ = width; }
     int wrap_width() const { return wrap_width_; }
 
-    // Colour (0xRRGGBB) for text added next.
-    void set_color(uint32_t rgb);
+    // Colour (0xRRGGBB) for text added next. Inline: game text changes colour every few words.
+    void set_color(uint32_t rgb) {
+        rgb &= 0xffffff;
+        if (rgb == tail_color_)
+            return;
+        tail_color_ = rgb;
+        const uint64_t at = end_;
+        const size_t in_page = size_t(end_ & (page_size - 1));
+        // The colour's four bytes as one word in memory order (built in a register: bytes stored one
+        // by one and read back as a word would stall the read).
+        const uint32_t first = 0x80 | ((rgb >> 18) & 63), second = 0x80 | ((rgb >> 12) & 63),
+                       third = 0x80 | ((rgb >> 6) & 63), fourth = 0x80 | (rgb & 63);
+        const uint32_t colour = std::endian::native == std::endian::little
+                                    ? first | second << 8 | third << 16 | fourth << 24
+                                    : first << 24 | second << 16 | third << 8 | fourth;
+        if (in_page != 0 && in_page + marker_bytes <= page_size) {
+            uint8_t* to = pages_[end_ >> page_bits].get() + in_page;
+            to[0] = 0;
+            memcpy(to + 1, &colour, 4);
+            end_ += marker_bytes;
+        } else {
+            uint8_t marker[marker_bytes] = {0};
+            memcpy(marker + 1, &colour, 4);
+            append_raw(reinterpret_cast<const char*>(marker), marker_bytes);
+        }
+        if (layout_.pos == at && !layout_.stuck) {
+            // Laid out as it is written, as the walk over the arena would do it.
+            layout_.row_sum += widths_[0];
+            layout_.color = rgb;
+            layout_.markers.push_back(row_marker{at, rgb});
+            layout_.pos = end_;
+        }
+    }
     uint32_t color() const { return tail_color_; }
 
     // Appends bytes as the scrollback receives them (leading-newline strip, tab stops, segments of at
@@ -67,6 +99,24 @@ class velk_text_store {
     // in it needs looking at.
     void append_plain_text(const char* text, size_t length);
     void lay_out_pending() { layout_pending(); }
+    // For a writer that puts plain text straight into the arena (the ANSI display's path for
+    // ordinary game text): the free bytes of the current page after the text, none at a page
+    // boundary (the next page is made by the appends above). Bytes written there are text only
+    // once commit_plain_text() books them.
+    uint8_t* append_window(size_t* room) {
+        const size_t in_page = size_t(end_ & (page_size - 1));
+        *room = in_page == 0 ? 0 : size_t(page_size) - in_page;
+        return in_page == 0 ? nullptr : pages_[end_ >> page_bits].get() + in_page;
+    }
+    // Books the first `length` bytes of the window (at most its room and staging_capacity, bytes
+    // 32-126 except that the last, when `ends_line`, is a newline) exactly as append_plain_text()
+    // would have added them. Not while strip_leading_newlines() holds.
+    [[gnu::always_inline]] void commit_plain_text(size_t length, bool ends_line) {
+        ++adds_;
+        const uint64_t start = end_;
+        end_ += length;
+        book_plain_text(start, length - (ends_line ? 1 : 0), ends_line);
+    }
     bool layout_behind() const { return layout_.pos < end_; }
 
     // Empties everything; row 0 exists again. The text colour is kept.
@@ -174,6 +224,41 @@ class velk_text_store {
     uint8_t byte_at(uint64_t offset) const { return pages_[offset >> page_bits][offset & (page_size - 1)]; }
     uint32_t marker_color_at(uint64_t offset) const;
     void append_raw(const char* data, size_t n);
+    // What append_plain_text() does after the copy of `take` bytes from `start` (and the newline).
+    [[gnu::always_inline]] void book_plain_text(uint64_t start, size_t take, bool ends_line) {
+        const size_t total = take + (ends_line ? 1 : 0);
+        column_ += int(take);
+        if (ends_line) {
+            ++logical_index_;
+            column_ = 0;
+        }
+        text_bytes_ += total;
+        // With a fixed-pitch font a run is laid out here and now, without walking it again: its
+        // width is its length times the pitch, and a run that reaches the edge is broken where the
+        // pitch says. So the layout keeps up and the runs after it are laid out as they are written.
+        if (uniform_width_ == 0)
+            return;
+        layout_state& L = layout_;
+        if (L.pos < start)
+            lay_out_to(start);
+        const int64_t after = L.row_sum + int64_t(take) * uniform_width_;
+        if (L.pos != start || L.stuck) {
+            layout_pending();
+            return;
+        }
+        if (after >= wrap_width_) {
+            lay_out_wrapping_run(start, take, ends_line);
+            return;
+        }
+        L.row_sum = after;
+        L.pos = start + take;
+        if (ends_line) {
+            rows_.back().attrs |= hard_break_bit;
+            start_row(L.pos + 1, L.color);
+            L.pos += 1;
+        }
+    }
+    void lay_out_wrapping_run(uint64_t start, size_t take, bool ends_line);
     void append_byte(char c);
     void store_segment(const char* data, size_t n, bool ends_line);
     void layout_pending() { lay_out_to(end_); }

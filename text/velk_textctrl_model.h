@@ -69,6 +69,9 @@ class velk_textctrl_model {
             store_.append_plain_text(text, length);
     }
     void finish_text_locked();
+    // The store itself, for a display that writes a packet's plain runs and colours straight into
+    // it (what the two calls above would add); finish_text_locked() after, as for them.
+    velk_text_store& store_for_text_locked() { return store_; }
     // Rows keep the colours they were written in, and the renderer paints everything anew when the
     // background changes: a colour change (every few words of game text) forces no full redraw.
     void set_colors_locked(velk_color text_color, velk_color background) {

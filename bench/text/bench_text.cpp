@@ -1,5 +1,5 @@
-// Speed and memory of the scrollback: ingest through the ANSI parser with wrapping (plain game text,
-// and the same with a word beyond ASCII now and then), relayout of a
+// Speed and memory of the scrollback: ingest through the ANSI display with wrapping (plain game text,
+// the same with a line hook, and with a word beyond ASCII now and then), relayout of a
 // long scrollback (lazy, beside the eager one), full repaint and one-row scroll of a large window,
 // memory per scrollback line.
 // Each figure sits beside a baseline that does the least possible work on the same data.
@@ -86,6 +86,25 @@ void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto d = std::make_unique<display>(800, 600);
+        state.ResumeTiming();
+        feed(*d, text);
+        benchmark::DoNotOptimize(d->control.last_row());
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// The same with a line hook set, as the window's display always has one (it sees every line; this one
+// does nothing).
+void BM_ingest_ansi_with_line_hook_800px(benchmark::State& state) {
+    log_level = 0;
+    const std::string& text = game_text();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<display>(800, 600);
+        d->ansi.line_received = [](const char*) {};
         state.ResumeTiming();
         feed(*d, text);
         benchmark::DoNotOptimize(d->control.last_row());
@@ -376,6 +395,7 @@ void BM_baseline_clear_1920x1080(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ingest_ansi_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ingest_ansi_with_line_hook_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ingest_mostly_ascii_into_store_800px)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_parse_ansi_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_baseline_memchr_newlines)->Unit(benchmark::kMillisecond);
