@@ -172,9 +172,13 @@ void velk_mw::delayed_initialization() {
     if (app_ != nullptr) {
         app_->set_tick_interval(20);
     }
-    start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
+    // The connection opens before the audio output starts and the window is first shown, and a pass
+    // sends the TLS hello at once: the server works on its answer on the other core while this thread
+    // starts the audio and paints.
     core_->open_game_connection(endpoints_.server_host, endpoints_.server_port);
     core_->commands().menu_connect();
+    run_handshake_pass();
+    start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
     start_soundpack_updater();
 }
 
@@ -192,6 +196,7 @@ void velk_mw::start_soundpack_updater() {
 void velk_mw::after_shown() {
     notify_of_resize();
     text_->give_input_focus();
+    run_handshake_pass();
 }
 
 // ---- the window timer
@@ -259,15 +264,19 @@ void velk_mw::run_idle_read_pass() {
 // the 20 ms ticks: start-up waits on the TLS and key-exchange round trips one after another. The idle
 // event sleeps between looks, and input and painting still come first.
 bool velk_mw::run_idle_handshake_pass() {
-    game_connection* link = connection();
-    if (!constructed_ || link == nullptr || !link->handshaking())
-        return false;
-    server_main_loop_pass();
-    note_input_left();
-    if (!link->handshaking())
+    if (!run_handshake_pass())
         return false;
     wxMilliSleep(1);
     return true;
+}
+
+bool velk_mw::run_handshake_pass() {
+    game_connection* link = connection();
+    if (!timers_enabled || !constructed_ || link == nullptr || !link->handshaking())
+        return false;
+    server_main_loop_pass();
+    note_input_left();
+    return link->handshaking();
 }
 
 void velk_mw::on_idle(wxIdleEvent& event) {

@@ -132,6 +132,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void on_window_timer(wxTimerEvent& event);
     void on_idle(wxIdleEvent& event);
     bool run_idle_handshake_pass();
+    // One main-loop pass while the connection handshakes (not when tests drive the passes); true
+    // while it still does.
+    bool run_handshake_pass();
     void note_input_left();
     void on_save_timer(wxTimerEvent& event);
     void on_close(wxCloseEvent& event);
