@@ -172,13 +172,14 @@ void velk_mw::delayed_initialization() {
     if (app_ != nullptr) {
         app_->set_tick_interval(20);
     }
-    // The connection opens before the audio output starts and the window is first shown, and a pass
-    // sends the TLS hello at once: the server works on its answer on the other core while this thread
-    // starts the audio and paints.
+    // The connection opens before the audio output starts and the window is first shown, with a pass
+    // after each step: the server works on each answer on the other core while this thread starts
+    // the audio, lays out and paints, instead of the handshake beginning at the first idle event.
     core_->open_game_connection(endpoints_.server_host, endpoints_.server_port);
     core_->commands().menu_connect();
     run_handshake_pass();
     start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
+    run_handshake_pass();
     start_soundpack_updater();
 }
 
