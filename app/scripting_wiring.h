@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/client_session.h"
@@ -75,6 +76,9 @@ class scripting_wiring : private script_port {
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
     std::string end_line(const std::string& ending);
+    std::string received_without_triggers(const char* bytes, size_t length);
+    void keep_for_completion(std::string_view start, std::string_view lines);
+    void pass_lines_to_completion();
 
     speech_wiring* speech_ = nullptr;
     tab_completion completion_;
@@ -82,4 +86,6 @@ class scripting_wiring : private script_port {
 
     std::string partial_line_;  // received bytes after the last line feed
     std::string held_;          // the part of it not shown yet
+    // Received lines (raw, each ending in a line feed) not yet given to Tab completion.
+    std::string unread_lines_;
 };
