@@ -5,7 +5,8 @@
 //   client — the client's application and main window (as the GUI tests create them) connected to a
 //            sender, driven like the toolkit's loop: the timers on a 20 ms cadence, then events,
 //            painting and the idle events (where the window runs its next read pass at once while input
-//            is left). Times every window tick (the main-loop pass and its chores) and every whole
+//            is left, or when its socket watch saw bytes arrive); between them it sleeps in the
+//            toolkit's loop until the next tick or a watched source. Times every window tick (the main-loop pass and its chores) and every whole
 //            iteration, and prints when the end marker is in the scrollback.
 //   watch  — reads standard input (qvtalk's output) and prints "marker_ns T" when the marker appears.
 // The sender runs in its own process so that its work does not count in the client's passes.
@@ -25,6 +26,9 @@
 #include <vector>
 
 #include "bench/app/harness_support.h"
+#ifdef QV_BURST_WITH_CLIENT
+#include "bench/app/toolkit_wait.h"
+#endif
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -311,12 +315,12 @@ int client(int argc, char** argv) {
         if (next_tick < now) next_tick = now;
         return true;
     };
-    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick
+    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick or input
     auto pace = [&] {
         if (mw()->read_pass_wanted()) return;
         uint64_t now = monotonic_ns();
         if (now < next_tick) {
-            usleep(useconds_t((next_tick - now) / 1000));
+            harness::wait_in_toolkit_loop(next_tick - now);
             paced_ns += monotonic_ns() - now;
         }
     };
@@ -334,14 +338,24 @@ int client(int argc, char** argv) {
     pass_times times;
     paced_ns = 0;
     bool done = false;
+    // --timeline 1: every iteration's end (ms since the start of the burst loop), its length and the
+    // text bytes in the main display's store then, to stderr.
+    const bool timeline = std::atoi(option(argc, argv, "--timeline", "0")) != 0;
+    auto* shown = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
+    const uint64_t loop_start = monotonic_ns();
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
         pump_once(&times, timers_due());
+        if (timeline)
+            std::fprintf(stderr, "iteration end %.2f ms  length %.2f ms  paint %.2f ms  text bytes %llu\n",
+                         double(monotonic_ns() - loop_start) / 1e6, double(times.whole_ns.back()) / 1e6,
+                         double(times.paint_ns.back()) / 1e6,
+                         static_cast<unsigned long long>(shown->model().store().text_bytes()));
         pace();
     }
     uint64_t done_ns = monotonic_ns();
     double cpu = harness::cpu_seconds() - cpu_start;
-    std::printf("marker_in_scrollback %s\ndone_ns %llu\n", done ? "yes" : "NO (timed out)",
-                static_cast<unsigned long long>(done_ns));
+    std::printf("marker_in_scrollback %s\ndone_ns %llu\nloop_start_ns %llu\n", done ? "yes" : "NO (timed out)",
+                static_cast<unsigned long long>(done_ns), static_cast<unsigned long long>(loop_start));
     print_times("window tick (main-loop pass + chores)", times.tick_ns);
     print_times("whole iteration (ticks when due + events + paint + idle read pass)", times.whole_ns);
     print_times("  phase: application tick", times.app_tick_ns);
