@@ -27,6 +27,8 @@
 
 #include "bench/app/harness_support.h"
 #ifdef QV_BURST_WITH_CLIENT
+#include <gtk/gtk.h>
+
 #include "bench/app/toolkit_wait.h"
 #endif
 #include "client_rpc/proto/vci_rpc_base.pb.h"
@@ -209,6 +211,24 @@ void pump_once(pass_times* times, bool timers_due) {
     }
 }
 
+// The main display's draws (GTK's "draw" signal round the window's own handler): how many and how
+// long, to tell its share of the paint phase from the rest of the toolkit's frame.
+struct display_draws {
+    uint64_t started_ns = 0;
+    std::vector<uint64_t> each_ns;
+};
+display_draws main_display_draws;
+
+gboolean before_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    main_display_draws.started_ns = monotonic_ns();
+    return FALSE;
+}
+
+gboolean after_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    main_display_draws.each_ns.push_back(monotonic_ns() - main_display_draws.started_ns);
+    return FALSE;
+}
+
 // The end marker in one of the last rows of the main display's store.
 bool marker_in_scrollback() {
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
@@ -333,6 +353,9 @@ int client(int argc, char** argv) {
         pace();
     }
     if (with_triggers) load_triggers();
+    auto* display_widget = static_cast<GtkWidget*>(mw()->text().main_display_window()->GetHandle());
+    g_signal_connect(display_widget, "draw", G_CALLBACK(before_display_draw), nullptr);
+    g_signal_connect_after(display_widget, "draw", G_CALLBACK(after_display_draw), nullptr);
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
@@ -362,6 +385,7 @@ int client(int argc, char** argv) {
     print_times("  phase: pending events", times.events_ns);
     print_times("  phase: Yield (paint)", times.paint_ns);
     print_times("  phase: idle read pass", times.idle_pass_ns);
+    print_times("  main display draws (within the paint phase)", main_display_draws.each_ns);
     std::printf("iterations without a timer tick (read pass from idle only) %llu\n",
                 static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
