@@ -25,7 +25,7 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
         }
     }
     if (display_received_) {
-        ports_.display->refresh();
+        ports_.display->refresh_for_new_text();
     }
     ports_.channels->refresh_all();
 }
