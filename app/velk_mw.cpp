@@ -62,6 +62,10 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
     core_->speech().apply(speech_settings_of(settings_.current()));
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
+    // The window is the only one that handles idle events, and with a burst every turn of the loop
+    // is an idle turn: sending them to each of its hundreds of children cost more than the handler.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &velk_mw::on_idle, this);
     Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
     Bind(wxEVT_SIZE, &velk_mw::on_size, this);
