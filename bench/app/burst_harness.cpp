@@ -111,6 +111,7 @@ int serve(int argc, char** argv) {
     uint64_t packets = 0;
     bool started = false;
     uint64_t idle_until = 0;
+    bool drained = false;
     for (;;) {
         server_main_loop_pass();
         if (peer != nullptr && peer->is_authenticated() && !text.done()) {
@@ -131,6 +132,16 @@ int serve(int argc, char** argv) {
                             static_cast<unsigned long long>(text.lines()));
                 std::fflush(stdout);
                 idle_until = monotonic_ns() + 600ull * 1000000000ull;
+            }
+        }
+        if (text.done() && !drained) {
+            // The send queue empty: the last byte has gone to the socket (the peer has yet to read it).
+            size_t waiting = 0;
+            peer->peek_outgoing(&waiting);
+            if (waiting == 0) {
+                drained = true;
+                std::printf("drained_ns %llu\n", static_cast<unsigned long long>(monotonic_ns()));
+                std::fflush(stdout);
             }
         }
         if (text.done() && monotonic_ns() > idle_until) break;
