@@ -59,9 +59,10 @@ void scripting_wiring::send_typed(const std::string& line) {
     }
 }
 
-std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
+void scripting_wiring::received_bytes(const char* bytes, size_t length, const show_function& show) {
     if (!core_->has_triggers()) {
-        return received_without_triggers(bytes, length);
+        received_without_triggers(bytes, length, show);
+        return;
     }
     std::string shown;
     size_t start = 0;
@@ -80,21 +81,21 @@ std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
     if (partial_line_.size() >= max_partial_line) {
         shown += end_line("");
     }
-    return shown;
+    show(shown);
 }
 
 // With no trigger a line needs nothing but its place in the recent text for Tab completion: the
 // complete lines pass through in one piece, and the words are only picked out of them (their colour
 // codes stripped) when Tab or a typed line needs them, from the newest text only.
-std::string scripting_wiring::received_without_triggers(const char* bytes, size_t length) {
-    std::string shown;
+void scripting_wiring::received_without_triggers(const char* bytes, size_t length, const show_function& show) {
     const size_t last_end = std::string_view(bytes, length).rfind('\n');
     if (last_end != std::string_view::npos) {
         const size_t whole = last_end + 1;
-        shown.reserve(held_.size() + whole);
-        shown.append(held_);
-        held_.clear();
-        shown.append(bytes, whole);
+        if (!held_.empty()) {
+            show(held_);
+            held_.clear();
+        }
+        show(std::string_view(bytes, whole));
         keep_for_completion(partial_line_, std::string_view(bytes, whole));
         partial_line_.clear();
         bytes += whole;
@@ -103,9 +104,8 @@ std::string scripting_wiring::received_without_triggers(const char* bytes, size_
     partial_line_.append(bytes, length);
     held_.append(bytes, length);
     if (partial_line_.size() >= max_partial_line) {
-        shown += end_line("");
+        show(end_line(""));
     }
-    return shown;
 }
 
 void scripting_wiring::keep_for_completion(std::string_view start, std::string_view lines) {

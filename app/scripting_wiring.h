@@ -5,6 +5,7 @@
 // also keeps the words for Tab completion.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,10 +40,12 @@ class scripting_wiring : private script_port {
     // A typed line for the game: aliases expanded, each resulting command sent.
     void send_typed(const std::string& line);
 
-    // Received game text, in the pieces it arrives in: each complete line runs the triggers. The
-    // return is what the display shows now: complete lines that were not gagged, with their
-    // highlights; the start of an unfinished line waits for its end or for release_held().
-    std::string received_bytes(const char* bytes, size_t length);
+    // Received game text, in the pieces it arrives in: each complete line runs the triggers. `show`
+    // gets what the display shows now, in order and in one or more pieces: complete lines that were
+    // not gagged, with their highlights; the start of an unfinished line waits for its end or for
+    // release_held(). Without triggers the lines are handed on where they lie, uncopied.
+    using show_function = std::function<void(std::string_view)>;
+    void received_bytes(const char* bytes, size_t length, const show_function& show);
     // The unfinished line's bytes held so far (a prompt must show at the end of a block); the
     // triggers still see the whole line once it ends, but can no longer gag or colour this part.
     std::string release_held();
@@ -76,7 +79,7 @@ class scripting_wiring : private script_port {
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
     std::string end_line(const std::string& ending);
-    std::string received_without_triggers(const char* bytes, size_t length);
+    void received_without_triggers(const char* bytes, size_t length, const show_function& show);
     void keep_for_completion(std::string_view start, std::string_view lines);
     void pass_lines_to_completion();
 
