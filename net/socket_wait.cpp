@@ -11,7 +11,9 @@ bool sockets_to_wait_on(std::vector<platform_socket>* handles, bool* skipped_pau
     if (skipped_paused_listener != nullptr)
         *skipped_paused_listener = false;
     for (velk_server_socket* socket = velk_server_socket::registry_head(); socket; socket = socket->next) {
-        if (!socket->net.is_open())
+        // A socket closing is no longer read (read_sockets passes it by): its input would wake the
+        // waiter again and again.
+        if (!socket->net.is_open() || socket->close_time != 0)
             continue;
         if ((socket->type_flags & VELK_SOCKET_LISTENER) &&
             static_cast<velk_server_socket_listener*>(socket)->accepting_paused()) {

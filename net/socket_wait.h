@@ -10,6 +10,7 @@
 void wait_for_socket_activity(int wait_ms);
 
 // The registry sockets to wait on for input, for a loop that waits in a toolkit of its own. A listener
-// pausing for want of descriptors stays readable and is left out (waiting on it would spin). False when
-// TLS already holds decrypted bytes: the next read pass has input without waiting.
+// pausing for want of descriptors and a socket that is closing stay readable without being read, and
+// are left out (waiting on them would spin). False when TLS already holds decrypted bytes: the next
+// read pass has input without waiting.
 bool sockets_to_wait_on(std::vector<platform_socket>* handles, bool* skipped_paused_listener = nullptr);
