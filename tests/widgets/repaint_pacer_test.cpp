@@ -6,7 +6,7 @@
 
 namespace {
 struct step {
-    enum { change, timer } kind;
+    enum { change, timer, tick } kind;
     int64_t at_ms;
     int64_t expect;  // change: what changed() returns; timer: 1 when due() says paint
 };
@@ -28,6 +28,9 @@ TEST(repaint_pacer, spaces_a_flood_and_paints_its_end) {
          {{step::change, 1000, 0}, {step::change, 1001, 32}, {step::timer, 1100, 1}, {step::timer, 1101, 0},
           {step::change, 1110, 23}, {step::timer, 1133, 1}}},
         {"a clock that went back paints at once", {{step::change, 1000, 0}, {step::change, 900, 0}}},
+        {"a caller on a tick paints once the spacing is up",
+         {{step::change, 1000, 0}, {step::change, 1010, 23}, {step::tick, 1020, 0}, {step::tick, 1040, 1},
+          {step::tick, 1060, 0}}},
     };
     for (const scenario& s : scenarios) {
         repaint_pacer pacer(33);
@@ -35,8 +38,10 @@ TEST(repaint_pacer, spaces_a_flood_and_paints_its_end) {
             const step& st = s.steps[i];
             if (st.kind == step::change)
                 EXPECT_EQ(pacer.changed(st.at_ms), st.expect) << s.name << ", step " << i;
-            else
+            else if (st.kind == step::timer)
                 EXPECT_EQ(pacer.due(st.at_ms) ? 1 : 0, st.expect) << s.name << ", step " << i;
+            else
+                EXPECT_EQ(pacer.due_by(st.at_ms) ? 1 : 0, st.expect) << s.name << ", step " << i;
         }
         EXPECT_FALSE(pacer.waiting()) << s.name << ": a change was left unpainted";
     }

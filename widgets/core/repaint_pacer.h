@@ -17,6 +17,9 @@ class repaint_pacer {
     int64_t changed(int64_t now_ms);
     // The waiting repaint's time has come: true when the window should repaint now.
     bool due(int64_t now_ms);
+    // For a caller that looks on a steady tick instead of setting a timer: true when a repaint waits
+    // and its time has come (it then waits no longer).
+    bool due_by(int64_t now_ms) { return waiting_ && now_ms >= last_paint_ms_ + spacing_ms_ && due(now_ms); }
     bool waiting() const { return waiting_; }
 
   private:
