@@ -38,9 +38,10 @@ bool socket_input_watch::available() {
 
 void socket_input_watch::arm(const std::vector<platform_socket>& descriptors) {
 #if wxUSE_EVENTLOOP_SOURCE
-    const bool same = watched_.size() == descriptors.size() &&
-                      std::equal(watched_.begin(), watched_.end(), descriptors.begin(),
-                                 [](const watched_descriptor& w, platform_socket d) { return w.descriptor == d; });
+    const bool same =
+        watched_.size() == descriptors.size() &&
+        std::equal(watched_.begin(), watched_.end(), descriptors.begin(),
+                   [](const watched_descriptor& w, platform_socket d) { return w.descriptor == d; });
     if (same)
         return;
     disarm();
