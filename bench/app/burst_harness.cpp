@@ -229,6 +229,17 @@ struct display_draws {
     std::vector<uint64_t> each_ns;
 };
 display_draws main_display_draws;
+display_draws window_draws;  // the whole main window's frame (every child drawn in it)
+
+gboolean before_window_draw(GtkWidget*, cairo_t*, gpointer) {
+    window_draws.started_ns = monotonic_ns();
+    return FALSE;
+}
+
+gboolean after_window_draw(GtkWidget*, cairo_t*, gpointer) {
+    window_draws.each_ns.push_back(monotonic_ns() - window_draws.started_ns);
+    return FALSE;
+}
 
 gboolean before_display_draw(GtkWidget*, cairo_t*, gpointer) {
     main_display_draws.started_ns = monotonic_ns();
@@ -367,6 +378,9 @@ int client(int argc, char** argv) {
     auto* display_widget = static_cast<GtkWidget*>(mw()->text().main_display_window()->GetHandle());
     g_signal_connect(display_widget, "draw", G_CALLBACK(before_display_draw), nullptr);
     g_signal_connect_after(display_widget, "draw", G_CALLBACK(after_display_draw), nullptr);
+    auto* window_widget = static_cast<GtkWidget*>(mw()->GetHandle());
+    g_signal_connect(window_widget, "draw", G_CALLBACK(before_window_draw), nullptr);
+    g_signal_connect_after(window_widget, "draw", G_CALLBACK(after_window_draw), nullptr);
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
@@ -397,6 +411,7 @@ int client(int argc, char** argv) {
     print_times("  phase: Yield (paint)", times.paint_ns);
     print_times("  phase: idle read pass", times.idle_pass_ns);
     print_times("  main display draws (within the paint phase)", main_display_draws.each_ns);
+    print_times("  main window draws, all its children (within the paint phase)", window_draws.each_ns);
     std::printf("iterations without a timer tick (read pass from idle only) %llu\n",
                 static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
