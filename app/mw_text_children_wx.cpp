@@ -26,6 +26,7 @@ class display_port : public mw_display_port {
         display_->xdisplay_tilde_text(bytes, length);
     }
     void refresh() override { display_->refresh(); }
+    void refresh_for_new_text() override { display_->refresh_for_new_text(); }
     void clear() override { display_->clear_display(); }
     void fill_test_pattern() override { display_->debug_fill(); }
     void parse_colorflash(const char* arguments) override { display_->parse_colorflash(arguments); }

@@ -32,7 +32,21 @@ const unsigned char* received_text_scanner::plain_run_end(const unsigned char* p
     });
 }
 
+bool received_text_scanner::all_plain(const unsigned char* bytes, size_t length) {
+    return std::memchr(bytes, 0, length) == nullptr && std::memchr(bytes, BELL, length) == nullptr &&
+           std::memchr(bytes, IAC, length) == nullptr;
+}
+
 void received_text_scanner::process(const unsigned char* bytes, size_t length, received_text_sink& sink) {
+    // A burst's packets are plain text from end to end: they go on from where they lie, in the pieces
+    // the buffer would have given, without being copied into it. (Each call ends with the buffer
+    // flushed, so nothing collected earlier comes first.)
+    if (state_ == STATE_TEXT && used_ == 0 && all_plain(bytes, length)) {
+        for (size_t at = 0; at < length; at += BUFFER_SIZE) {
+            sink.text_bytes(reinterpret_cast<const char*>(bytes) + at, std::min(BUFFER_SIZE, length - at));
+        }
+        return;
+    }
     for (size_t i = 0; i < length; ++i) {
         if (state_ == STATE_TEXT) {
             // Plain bytes up to the next control byte go into the buffer in pieces.

@@ -28,6 +28,7 @@ class received_text_scanner {
   private:
     static constexpr unsigned char BELL = 7;
     static const unsigned char* plain_run_end(const unsigned char* p, const unsigned char* end);
+    static bool all_plain(const unsigned char* bytes, size_t length);
     void flush(received_text_sink& sink);
 
     int state_ = STATE_TEXT;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/speech_wiring.h"
 #include "foundation/log.h"
@@ -49,6 +50,7 @@ bool scripting_wiring::run_command(const std::string& line) {
 
 void scripting_wiring::send_typed(const std::string& line) {
     if (!ports_.input->masked()) {
+        pass_lines_to_completion();
         completion_.add_history(line);
     }
     script_input_result result = core_->process_input(line);
@@ -57,7 +59,11 @@ void scripting_wiring::send_typed(const std::string& line) {
     }
 }
 
-std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
+void scripting_wiring::received_bytes(const char* bytes, size_t length, const show_function& show) {
+    if (!core_->has_triggers()) {
+        received_without_triggers(bytes, length, show);
+        return;
+    }
     std::string shown;
     size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
@@ -75,7 +81,60 @@ std::string scripting_wiring::received_bytes(const char* bytes, size_t length) {
     if (partial_line_.size() >= max_partial_line) {
         shown += end_line("");
     }
-    return shown;
+    show(shown);
+}
+
+// With no trigger a line needs nothing but its place in the recent text for Tab completion: the
+// complete lines pass through in one piece, and the words are only picked out of them (their colour
+// codes stripped) when Tab or a typed line needs them, from the newest text only.
+void scripting_wiring::received_without_triggers(const char* bytes, size_t length, const show_function& show) {
+    const size_t last_end = std::string_view(bytes, length).rfind('\n');
+    if (last_end != std::string_view::npos) {
+        const size_t whole = last_end + 1;
+        if (!held_.empty()) {
+            show(held_);
+            held_.clear();
+        }
+        show(std::string_view(bytes, whole));
+        keep_for_completion(partial_line_, std::string_view(bytes, whole));
+        partial_line_.clear();
+        bytes += whole;
+        length -= whole;
+    }
+    partial_line_.append(bytes, length);
+    held_.append(bytes, length);
+    if (partial_line_.size() >= max_partial_line) {
+        show(end_line(""));
+    }
+}
+
+void scripting_wiring::keep_for_completion(std::string_view start, std::string_view lines) {
+    unread_lines_.append(start);
+    unread_lines_.append(lines);
+    // Completion keeps only its newest text: older lines would be dropped there unread. Twice its
+    // size in raw bytes, colour codes included, still fills it.
+    const size_t keep = 2 * tab_completion::kept_bytes;
+    if (unread_lines_.size() > 2 * keep) {
+        size_t cut = unread_lines_.find('\n', unread_lines_.size() - keep);
+        unread_lines_.erase(0, cut == std::string::npos ? unread_lines_.size() : cut + 1);
+    }
+}
+
+void scripting_wiring::pass_lines_to_completion() {
+    size_t start = 0;
+    while (start < unread_lines_.size()) {
+        size_t end = unread_lines_.find('\n', start);
+        if (end == std::string::npos) {
+            end = unread_lines_.size();
+        }
+        std::string_view line(unread_lines_.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        completion_.add_received_text(received_line::plain_text(line));
+        start = end + 1;
+    }
+    unread_lines_.clear();
 }
 
 std::string scripting_wiring::release_held() {
@@ -97,10 +156,10 @@ std::string scripting_wiring::end_line(const std::string& ending) {
         carriage_return = 1;
     }
     if (!core_->has_triggers()) {
-        // The common case under a burst: no offsets to keep, nothing to match.
-        completion_.add_received_text(received_line::plain_text(line));
+        keep_for_completion(line, "\n");
         return held + ending;
     }
+    pass_lines_to_completion();
     const received_line received = received_line::from_raw(line);
     completion_.add_received_text(received.plain);
     line_in_triggers_ = &received.plain;
@@ -140,6 +199,7 @@ std::string scripting_wiring::complete_line(const std::string& line) {
     if (ports_.input->masked()) {
         return line;
     }
+    pass_lines_to_completion();
     return completion_.complete(line);
 }
 

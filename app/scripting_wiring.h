@@ -5,8 +5,10 @@
 // also keeps the words for Tab completion.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/client_session.h"
@@ -38,10 +40,12 @@ class scripting_wiring : private script_port {
     // A typed line for the game: aliases expanded, each resulting command sent.
     void send_typed(const std::string& line);
 
-    // Received game text, in the pieces it arrives in: each complete line runs the triggers. The
-    // return is what the display shows now: complete lines that were not gagged, with their
-    // highlights; the start of an unfinished line waits for its end or for release_held().
-    std::string received_bytes(const char* bytes, size_t length);
+    // Received game text, in the pieces it arrives in: each complete line runs the triggers. `show`
+    // gets what the display shows now, in order and in one or more pieces: complete lines that were
+    // not gagged, with their highlights; the start of an unfinished line waits for its end or for
+    // release_held(). Without triggers the lines are handed on where they lie, uncopied.
+    using show_function = std::function<void(std::string_view)>;
+    void received_bytes(const char* bytes, size_t length, const show_function& show);
     // The unfinished line's bytes held so far (a prompt must show at the end of a block); the
     // triggers still see the whole line once it ends, but can no longer gag or colour this part.
     std::string release_held();
@@ -75,6 +79,9 @@ class scripting_wiring : private script_port {
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
     std::string end_line(const std::string& ending);
+    void received_without_triggers(const char* bytes, size_t length, const show_function& show);
+    void keep_for_completion(std::string_view start, std::string_view lines);
+    void pass_lines_to_completion();
 
     speech_wiring* speech_ = nullptr;
     tab_completion completion_;
@@ -82,4 +89,6 @@ class scripting_wiring : private script_port {
 
     std::string partial_line_;  // received bytes after the last line feed
     std::string held_;          // the part of it not shown yet
+    // Received lines (raw, each ending in a line feed) not yet given to Tab completion.
+    std::string unread_lines_;
 };

@@ -25,15 +25,18 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
         }
     }
     if (display_received_) {
-        ports_.display->refresh();
+        ports_.display->refresh_for_new_text();
     }
     ports_.channels->refresh_all();
 }
 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
     if (scripting_ != nullptr) {
-        std::string shown = scripting_->received_bytes(bytes, length);
-        ports_.display->append_game_bytes(shown.data(), shown.size());
+        scripting_->received_bytes(bytes, length, [this](std::string_view shown) {
+            if (!shown.empty()) {
+                ports_.display->append_game_bytes(shown.data(), shown.size());
+            }
+        });
     } else {
         ports_.display->append_game_bytes(bytes, length);
     }

@@ -26,6 +26,9 @@ class mw_display_port {
     // Channel text: bytes for the tilde input ("~R" and the like are colours; escape bytes are not).
     virtual void append_channel_bytes(const char* bytes, size_t length) = 0;
     virtual void refresh() = 0;
+    // A repaint for newly received text: the window may space these so that a flood of text is
+    // drawn at a steady rate rather than at every packet.
+    virtual void refresh_for_new_text() { refresh(); }
     virtual void clear() = 0;
     virtual void fill_test_pattern() = 0;
     virtual void parse_colorflash(const char* arguments) = 0;

@@ -23,6 +23,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "net/socket_wait.h"
 #include "text/velk_textctrl_model.h"
 #include "text/wx/newest_text_pane.h"
 #include "text/wx/velk_textctrl.h"
@@ -61,6 +62,10 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
     core_->speech().apply(speech_settings_of(settings_.current()));
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
+    // The window is the only one that handles idle events, and with a burst every turn of the loop
+    // is an idle turn: sending them to each of its hundreds of children cost more than the handler.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &velk_mw::on_idle, this);
     Bind(wxEVT_CLOSE_WINDOW, &velk_mw::on_close, this);
     Bind(wxEVT_SIZE, &velk_mw::on_size, this);
@@ -247,11 +252,29 @@ void velk_mw::run_window_tick() {
 
 // A burst arrives faster than one read budget per 20 ms tick: the next pass runs as soon as the
 // toolkit is idle, which in GTK comes after input events and painting, so typing and drawing keep
-// their turn between passes, each of which reads at most one budget.
+// their turn between passes, each of which reads at most one budget. With nothing left, the sockets
+// are watched, and the next bytes to arrive start a pass the same way without waiting for a tick.
 void velk_mw::note_input_left() {
-    read_pass_wanted_ = server_main_loop_input_left();
-    if (read_pass_wanted_)
-        wxWakeUpIdle();
+    if (server_main_loop_input_left()) {
+        want_read_pass();
+        return;
+    }
+    read_pass_wanted_ = false;
+    watch_for_input();
+}
+
+void velk_mw::watch_for_input() {
+    if (!sockets_to_wait_on(&watched_sockets_)) {
+        want_read_pass();  // TLS holds bytes already taken from the socket
+        return;
+    }
+    input_watch_.arm(watched_sockets_);
+}
+
+void velk_mw::want_read_pass() {
+    read_pass_wanted_ = true;
+    input_watch_.disarm();
+    wxWakeUpIdle();
 }
 
 void velk_mw::run_idle_read_pass() {

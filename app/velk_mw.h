@@ -23,6 +23,7 @@
 #include "app/main_backdrop.h"
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
+#include "app/socket_input_watch.h"
 #include "app/soundpack_player.h"
 #include "app/split_view_glue.h"
 #include "app/velk_mw_core.h"
@@ -136,6 +137,8 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     // while it still does.
     bool run_handshake_pass();
     void note_input_left();
+    void watch_for_input();
+    void want_read_pass();
     void on_save_timer(wxTimerEvent& event);
     void on_close(wxCloseEvent& event);
     void on_size(wxSizeEvent& event);
@@ -159,6 +162,8 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     int min_channel_height() const;
 
     bool read_pass_wanted_ = false;
+    socket_input_watch input_watch_{[this] { want_read_pass(); }};
+    std::vector<platform_socket> watched_sockets_;
     speech_preferences_dialog* speech_dialog_ = nullptr;
     velk_wx* app_;
     mw_settings_view* settings_view_;

@@ -6,6 +6,7 @@
 #include "app/velk_mw.h"
 #include "displays/wx/game_half.h"
 #include "foundation/log.h"
+#include "widgets/wx/velk_embedded_window.h"
 
 void velk_mw::redraw_background() {
     wxSize size = GetClientSize();
@@ -29,6 +30,19 @@ void velk_mw::on_paint(wxPaintEvent&) {
         return;
     }
     compose_backdrop();
+    // Under GTK a child's repaint repaints the window under it too. The owner-drawn children paint
+    // every pixel of their own, so the backdrop is drawn only where none of them covers it: a
+    // scrollback streaming text no longer has the backdrop beneath it drawn again at every frame.
+    wxRegion uncovered = GetUpdateRegion();
+    for (wxWindow* child : GetChildren()) {
+        if (child->IsShown() && dynamic_cast<velk_embedded_window*>(child) != nullptr) {
+            uncovered.Subtract(child->GetRect());
+        }
+    }
+    if (uncovered.IsEmpty()) {
+        return;
+    }
+    dc.SetDeviceClippingRegion(uncovered);
     backdrop_.paint(dc);
 }
 

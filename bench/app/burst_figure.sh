@@ -46,7 +46,8 @@ for i in $(seq 1 "$runs"); do
     kill $sender_pid 2>/dev/null || true; wait $sender_pid 2>/dev/null || true
     first=$(field first_byte_ns "$run/serve$i.out"); done_ns=$(field done_ns "$run/client$i.out")
     ms=$(( (done_ns - first) / 1000000 ))
-    echo "client run $i: ${ms} ms first byte -> end marker in scrollback"
+    drained=$(field drained_ns "$run/serve$i.out")
+    echo "client run $i: ${ms} ms first byte -> end marker in scrollback (the sender's last byte left at ${drained:+$(( (drained - first) / 1000000 ))} ms)"
     sed 's/^/    /' "$run/client$i.out" | grep -v '_ns '
     client_ms+=("$ms")
     worst_tick+=("$(grep '^window tick' "$run/client$i.out" | sed 's/.*max \([0-9.]*\) ms.*/\1/')")
@@ -67,7 +68,8 @@ for i in $(seq 1 "$runs"); do
     exec {hold}<&-
     first=$(field first_byte_ns "$run/tserve$i.out"); seen=$(field marker_ns "$run/watch$i.out")
     ms=$(( (seen - first) / 1000000 ))
-    echo "qvtalk run $i: ${ms} ms first byte -> end marker printed ($(field bytes_seen "$run/watch$i.out") bytes of terminal output)"
+    drained=$(field drained_ns "$run/tserve$i.out")
+    echo "qvtalk run $i: ${ms} ms first byte -> end marker printed ($(field bytes_seen "$run/watch$i.out") bytes of terminal output; the sender's last byte left at ${drained:+$(( (drained - first) / 1000000 ))} ms)"
     talk_ms+=("$ms")
   fi
 done

@@ -5,7 +5,8 @@
 //   client — the client's application and main window (as the GUI tests create them) connected to a
 //            sender, driven like the toolkit's loop: the timers on a 20 ms cadence, then events,
 //            painting and the idle events (where the window runs its next read pass at once while input
-//            is left). Times every window tick (the main-loop pass and its chores) and every whole
+//            is left, or when its socket watch saw bytes arrive); between them it sleeps in the
+//            toolkit's loop until the next tick or a watched source. Times every window tick (the main-loop pass and its chores) and every whole
 //            iteration, and prints when the end marker is in the scrollback.
 //   watch  — reads standard input (qvtalk's output) and prints "marker_ns T" when the marker appears.
 // The sender runs in its own process so that its work does not count in the client's passes.
@@ -25,6 +26,11 @@
 #include <vector>
 
 #include "bench/app/harness_support.h"
+#ifdef QV_BURST_WITH_CLIENT
+#include <gtk/gtk.h>
+
+#include "bench/app/toolkit_wait.h"
+#endif
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
@@ -105,6 +111,7 @@ int serve(int argc, char** argv) {
     uint64_t packets = 0;
     bool started = false;
     uint64_t idle_until = 0;
+    bool drained = false;
     for (;;) {
         server_main_loop_pass();
         if (peer != nullptr && peer->is_authenticated() && !text.done()) {
@@ -125,6 +132,16 @@ int serve(int argc, char** argv) {
                             static_cast<unsigned long long>(text.lines()));
                 std::fflush(stdout);
                 idle_until = monotonic_ns() + 600ull * 1000000000ull;
+            }
+        }
+        if (text.done() && !drained) {
+            // The send queue empty: the last byte has gone to the socket (the peer has yet to read it).
+            size_t waiting = 0;
+            peer->peek_outgoing(&waiting);
+            if (waiting == 0) {
+                drained = true;
+                std::printf("drained_ns %llu\n", static_cast<unsigned long long>(monotonic_ns()));
+                std::fflush(stdout);
             }
         }
         if (text.done() && monotonic_ns() > idle_until) break;
@@ -203,6 +220,35 @@ void pump_once(pass_times* times, bool timers_due) {
         times->paint_ns.push_back(paint_end - events_end);
         times->idle_pass_ns.push_back(end - paint_end);
     }
+}
+
+// The main display's draws (GTK's "draw" signal round the window's own handler): how many and how
+// long, to tell its share of the paint phase from the rest of the toolkit's frame.
+struct display_draws {
+    uint64_t started_ns = 0;
+    std::vector<uint64_t> each_ns;
+};
+display_draws main_display_draws;
+display_draws window_draws;  // the whole main window's frame (every child drawn in it)
+
+gboolean before_window_draw(GtkWidget*, cairo_t*, gpointer) {
+    window_draws.started_ns = monotonic_ns();
+    return FALSE;
+}
+
+gboolean after_window_draw(GtkWidget*, cairo_t*, gpointer) {
+    window_draws.each_ns.push_back(monotonic_ns() - window_draws.started_ns);
+    return FALSE;
+}
+
+gboolean before_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    main_display_draws.started_ns = monotonic_ns();
+    return FALSE;
+}
+
+gboolean after_display_draw(GtkWidget*, cairo_t*, gpointer) {
+    main_display_draws.each_ns.push_back(monotonic_ns() - main_display_draws.started_ns);
+    return FALSE;
 }
 
 // The end marker in one of the last rows of the main display's store.
@@ -311,12 +357,12 @@ int client(int argc, char** argv) {
         if (next_tick < now) next_tick = now;
         return true;
     };
-    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick
+    uint64_t paced_ns = 0;  // time slept between iterations, waiting for the next tick or input
     auto pace = [&] {
         if (mw()->read_pass_wanted()) return;
         uint64_t now = monotonic_ns();
         if (now < next_tick) {
-            usleep(useconds_t((next_tick - now) / 1000));
+            harness::wait_in_toolkit_loop(next_tick - now);
             paced_ns += monotonic_ns() - now;
         }
     };
@@ -329,25 +375,43 @@ int client(int argc, char** argv) {
         pace();
     }
     if (with_triggers) load_triggers();
+    auto* display_widget = static_cast<GtkWidget*>(mw()->text().main_display_window()->GetHandle());
+    g_signal_connect(display_widget, "draw", G_CALLBACK(before_display_draw), nullptr);
+    g_signal_connect_after(display_widget, "draw", G_CALLBACK(after_display_draw), nullptr);
+    auto* window_widget = static_cast<GtkWidget*>(mw()->GetHandle());
+    g_signal_connect(window_widget, "draw", G_CALLBACK(before_window_draw), nullptr);
+    g_signal_connect_after(window_widget, "draw", G_CALLBACK(after_window_draw), nullptr);
     long rss_connected = harness::status_kb("VmRSS");
     double cpu_start = harness::cpu_seconds();
     pass_times times;
     paced_ns = 0;
     bool done = false;
+    // --timeline 1: every iteration's end (ms since the start of the burst loop), its length and the
+    // text bytes in the main display's store then, to stderr.
+    const bool timeline = std::atoi(option(argc, argv, "--timeline", "0")) != 0;
+    auto* shown = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());
+    const uint64_t loop_start = monotonic_ns();
     while (!(done = marker_in_scrollback()) && monotonic_ns() < deadline) {
         pump_once(&times, timers_due());
+        if (timeline)
+            std::fprintf(stderr, "iteration end %.2f ms  length %.2f ms  paint %.2f ms  text bytes %llu\n",
+                         double(monotonic_ns() - loop_start) / 1e6, double(times.whole_ns.back()) / 1e6,
+                         double(times.paint_ns.back()) / 1e6,
+                         static_cast<unsigned long long>(shown->model().store().text_bytes()));
         pace();
     }
     uint64_t done_ns = monotonic_ns();
     double cpu = harness::cpu_seconds() - cpu_start;
-    std::printf("marker_in_scrollback %s\ndone_ns %llu\n", done ? "yes" : "NO (timed out)",
-                static_cast<unsigned long long>(done_ns));
+    std::printf("marker_in_scrollback %s\ndone_ns %llu\nloop_start_ns %llu\n", done ? "yes" : "NO (timed out)",
+                static_cast<unsigned long long>(done_ns), static_cast<unsigned long long>(loop_start));
     print_times("window tick (main-loop pass + chores)", times.tick_ns);
     print_times("whole iteration (ticks when due + events + paint + idle read pass)", times.whole_ns);
     print_times("  phase: application tick", times.app_tick_ns);
     print_times("  phase: pending events", times.events_ns);
     print_times("  phase: Yield (paint)", times.paint_ns);
     print_times("  phase: idle read pass", times.idle_pass_ns);
+    print_times("  main display draws (within the paint phase)", main_display_draws.each_ns);
+    print_times("  main window draws, all its children (within the paint phase)", window_draws.each_ns);
     std::printf("iterations without a timer tick (read pass from idle only) %llu\n",
                 static_cast<unsigned long long>(times.early_passes));
     auto* display = dynamic_cast<velk_ansi_display*>(mw()->text().main_display_window());

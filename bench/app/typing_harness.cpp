@@ -32,6 +32,7 @@
 #include "app/velk_mw.h"
 #include "app/velk_wx.h"
 #include "bench/app/harness_support.h"
+#include "bench/app/toolkit_wait.h"
 #include "client_rpc/game_connection.h"
 #include "client_rpc/proto/vci_rpc_base.pb.h"
 #include "foundation/log.h"
@@ -153,7 +154,7 @@ struct loop_driver {
         if (eager)
             usleep(200);
         else if (after < next_tick)
-            usleep(useconds_t(std::min<uint64_t>(next_tick - after, 2000000) / 1000));
+            harness::wait_in_toolkit_loop(std::min<uint64_t>(next_tick - after, 2000000000));
     }
 };
 

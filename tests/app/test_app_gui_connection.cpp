@@ -69,6 +69,24 @@ TEST(client_gui, channel_text_with_the_channel_window_off_and_on) {
     EXPECT_FALSE(mw()->text().channel_window_shown());
 }
 
+// The window's socket watch: the server's answer is read as soon as it arrives, from the toolkit's
+// loop and the idle pass it asks for, without waiting for the next window tick.
+TEST(client_gui, game_text_is_read_when_it_arrives_without_waiting_for_a_tick) {
+    const size_t mark = display().size();
+    mw()->text().type_line("say Between two ticks");
+    mw()->run_window_tick();  // its pass sends the line; the answer comes after the pass
+    const bool shown = ::pump_until(
+        [&] { return display_since(mark).find("says, 'Between two ticks'") != std::string::npos; },
+        [] {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->Yield(true);
+            mw()->run_idle_read_pass();  // what the idle event runs when the window's timers are on
+            usleep(1000);
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(shown) << display_since(mark);
+}
+
 TEST(client_gui, exit_confirmation_while_playing_sends_quit_check) {
     size_t mark = display().size();
     mw()->run_menu_command(MENU_VERIFY_EXIT);

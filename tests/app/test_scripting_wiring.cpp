@@ -132,6 +132,32 @@ TEST(scripting_wiring, tab_completes_from_game_text_and_history_but_not_a_passwo
     EXPECT_EQ(scripting.complete_line("Secr"), "Secr") << "a password typed is not offered";
 }
 
+// Without triggers the received lines reach completion only when Tab or a typed line needs them: the
+// display still gets every byte at once, and the words keep the order they arrived in, also across
+// lines split between blocks and triggers added in between.
+TEST(scripting_wiring, completion_sees_received_lines_in_order_with_and_without_triggers) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.display.game_text.clear();
+    receive(shell, "\x1b[1;32mThe Andr");
+    receive(shell, "omeda\x1b[0m Queen\r\nAnd");
+    receive(shell, "alusia calls\r\n");
+    EXPECT_EQ(shell.display.game_text, "\x1b[1;32mThe Andromeda\x1b[0m Queen\r\nAndalusia calls\r\n");
+    shell.core.commands().process_input_line("scan Andorra", true);
+    receive(shell, "Andesite Belt\r\n");
+    shell.core.commands().process_input_line("//trigger {^Docking complete} {undock}", false);
+    receive(shell, "Androcles docks\r\n");
+    scripting_wiring& scripting = shell.core.scripting();
+    std::vector<std::string> offered;
+    std::string line = "hail And";
+    for (int i = 0; i < 6; ++i) {
+        line = scripting.complete_line(line);
+        offered.push_back(line);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"hail Androcles", "hail Andesite", "hail Andorra", "hail Andalusia",
+                                                 "hail Andromeda", "hail And"}));
+}
+
 TEST(scripting_wiring, ctrl_and_alt_letters_and_digits_are_the_players_except_the_clients_own) {
     struct key_case {
         int code;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/log_capture.h"
+#include "net/socket_wait.h"
 #include "net/velk_ssl.h"
 #include "tests/net/net_test_support.h"
 
@@ -62,6 +65,25 @@ TEST_P(connection_test, ConnectsAcceptsAndCarriesDataBothWays) {
     EXPECT_EQ(downstream.size(), client->read_bytes);
     EXPECT_TRUE(client_record->closes.empty());
     EXPECT_TRUE(server_record->closes.empty());
+}
+
+// A window waiting in its toolkit watches these: a socket that is closing is no longer read, so
+// waiting on its input would wake the window again and again.
+TEST_P(connection_test, SocketsToWaitOnLeaveOutAClosingSocket) {
+    connect_pair();
+    std::vector<platform_socket> handles;
+    ASSERT_TRUE(sockets_to_wait_on(&handles));
+    auto watched = [&](const velk_server_socket* socket) {
+        return std::find(handles.begin(), handles.end(), socket->net.handle) != handles.end();
+    };
+    EXPECT_TRUE(watched(client));
+    EXPECT_TRUE(watched(server));
+    EXPECT_TRUE(watched(listener));
+    client->close_time = velk_socket_now_seconds() + 1000;
+    ASSERT_TRUE(sockets_to_wait_on(&handles));
+    EXPECT_FALSE(watched(client));
+    EXPECT_TRUE(watched(server));
+    client->close_time = 0;
 }
 
 TEST_P(connection_test, ByteCountersGoPastTwoGibibytes) {

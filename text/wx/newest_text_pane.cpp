@@ -1,10 +1,15 @@
 #include "text/wx/newest_text_pane.h"
 
+#include <chrono>
+
 #include "text/wx/velk_textctrl.h"
 #include "widgets/wx/velk_font.h"
 
 newest_text_pane::newest_text_pane(wxWindow* parent, velk_textctrl* source, std::function<void()> clicked)
-    : velk_embedded_window(parent, wxID_ANY, "newest text"), source_(source), clicked_(std::move(clicked)) {
+    : velk_embedded_window(parent, wxID_ANY, "newest text"),
+      source_(source),
+      clicked_(std::move(clicked)),
+      pacer_(velk_textctrl::new_text_spacing_ms) {
     renderer_.set_newest_rows(true);
     set_tooltip(L"The newest text. Escape, Ctrl+End or a click here returns to it.");
     Bind(wxEVT_LEFT_DOWN, &newest_text_pane::on_left_down, this);
@@ -14,13 +19,21 @@ void newest_text_pane::follow_source() {
     const velk_textctrl_model& model = source_->model();
     std::lock_guard<std::recursive_mutex> lock(model.mutex());
     const velk_text_store& store = model.store();
-    if (store.text_end() == seen_end_ && store.add_count() == seen_adds_ &&
-        store.generation() == seen_generation_)
-        return;
-    seen_end_ = store.text_end();
-    seen_adds_ = store.add_count();
-    seen_generation_ = store.generation();
-    refresh();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (store.text_end() != seen_end_ || store.add_count() != seen_adds_ || store.generation() != seen_generation_) {
+        seen_end_ = store.text_end();
+        seen_adds_ = store.add_count();
+        seen_generation_ = store.generation();
+        if (!pacer_.waiting() && pacer_.changed(now) == 0) {
+            refresh();
+            return;
+        }
+    }
+    // A change held back by the spacing is painted on the first tick after it.
+    if (pacer_.due_by(now))
+        refresh();
 }
 
 void newest_text_pane::draw(velk_bitmap& bitmap) {

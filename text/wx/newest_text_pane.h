@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "text/velk_text_renderer.h"
+#include "widgets/core/repaint_pacer.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 class velk_textctrl;
@@ -15,7 +16,8 @@ class newest_text_pane : public velk_embedded_window {
   public:
     newest_text_pane(wxWindow* parent, velk_textctrl* source, std::function<void()> clicked);
 
-    // Called on the window ticks while shown: repaints when the source's text changed since.
+    // Called on the window ticks while shown: repaints when the source's text changed since, spaced
+    // like the source's own repaints for received text.
     void follow_source();
 
     void draw(velk_bitmap& bitmap) override;
@@ -31,4 +33,5 @@ class newest_text_pane : public velk_embedded_window {
     uint64_t seen_end_ = UINT64_MAX;
     uint64_t seen_adds_ = 0;
     uint64_t seen_generation_ = 0;
+    repaint_pacer pacer_;
 };

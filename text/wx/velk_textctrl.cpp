@@ -1,6 +1,7 @@
 #include "text/wx/velk_textctrl.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "foundation/log.h"
 #include "widgets/wx/main_focus.h"
@@ -31,8 +32,30 @@ velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& na
     Bind(wxEVT_MOUSEWHEEL, &velk_textctrl::on_mouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &velk_textctrl::on_capture_lost, this);
     Bind(wxEVT_KEY_DOWN, &velk_textctrl::on_key, this);
+    new_text_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &velk_textctrl::on_new_text_timer, this, new_text_timer_.GetId());
     text_font_changed();
     size_changed(true);
+}
+
+namespace {
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void velk_textctrl::refresh_for_new_text() {
+    const int64_t wait_ms = new_text_pacer_.changed(steady_ms());
+    if (wait_ms == 0)
+        refresh();
+    else if (!new_text_timer_.IsRunning())
+        new_text_timer_.StartOnce(int(wait_ms));
+}
+
+void velk_textctrl::on_new_text_timer(wxTimerEvent&) {
+    if (new_text_pacer_.due(steady_ms()))
+        refresh();
 }
 
 velk_textctrl::~velk_textctrl() {

@@ -6,9 +6,11 @@
 #include <string>
 
 #include <wx/scrolbar.h>
+#include <wx/timer.h>
 
 #include "text/velk_text_renderer.h"
 #include "text/velk_textctrl_model.h"
+#include "widgets/core/repaint_pacer.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
@@ -24,6 +26,10 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     void set_colors(velk_color text_color, velk_color background) {
         model_.set_colors(text_color, background);
     }
+    // Text arrived: repaints paced by repaint_pacer, so that a flood of text is drawn about 30 times a
+    // second and a line after a quiet spell at once.
+    static constexpr int new_text_spacing_ms = 33;
+    void refresh_for_new_text();
     void clear_text() {
         model_.clear_text();
         refresh();
@@ -65,6 +71,7 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     void on_scroll(wxScrollEvent& event);
     void on_key(wxKeyEvent& event);
+    void on_new_text_timer(wxTimerEvent& event);
     int scrollbar_width() const;
     bool scrollbar_fits(const wxSize& client) const;
 
@@ -73,4 +80,6 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     wxScrollBar* scroll_bar_ = nullptr;
     bool scrollbar_shown_ = true;
     int wheel_rotation_ = 0;
+    wxTimer new_text_timer_;
+    repaint_pacer new_text_pacer_{new_text_spacing_ms};
 };
