@@ -298,6 +298,24 @@ TEST_F(gui_test, glyphs_from_the_strip_equal_glyphs_drawn_one_by_one) {
         }
 }
 
+// Every colour channel of every pixel survives the trip to a toolkit bitmap and back, at widths that
+// are and are not a multiple of the toolkit's row alignment.
+TEST_F(gui_test, bitmaps_keep_every_pixel_through_the_toolkit) {
+    for (const int width : {1, 3, 64, 257}) {
+        velk_bitmap picture(width, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.row(y)[x] = 0xff000000u | uint32_t(x * 7 + y) << 16 | uint32_t(x * 13 % 256) << 8 |
+                                    uint32_t((x + 31 * y) % 256);
+        const velk_bitmap back = velk_bitmap_from_wx(velk_bitmap_to_wx(picture));
+        ASSERT_EQ(back.width(), width);
+        ASSERT_EQ(back.height(), 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(back.row(y)[x] & 0xffffffu, picture.row(y)[x] & 0xffffffu) << width << " " << x << "," << y;
+    }
+}
+
 TEST_F(gui_test, clipboard_round_trips_unicode_text) {
     velk_install_wx_clipboard();
     ASSERT_TRUE(set_clipboard_data(L"velk \u00e9\u20ac"));

@@ -1,5 +1,7 @@
 #include "widgets/wx/velk_wx_bitmap.h"
 
+#include <wx/rawbmp.h>
+
 velk_bitmap velk_bitmap_from_image(const wxImage& image) {
     if (!image.IsOk()) {
         return velk_bitmap(0, 0);
@@ -48,9 +50,27 @@ wxImage velk_bitmap_to_image(const velk_bitmap& bitmap) {
     return image;
 }
 
+// Written straight into the bitmap's pixels: going through an image (and the toolkit's conversion
+// of it) made the main window's backdrop, redrawn at every resize, cost three times as much.
 wxBitmap velk_bitmap_to_wx(const velk_bitmap& bitmap) {
     if (!bitmap.is_ok()) {
         return wxBitmap();
     }
-    return wxBitmap(velk_bitmap_to_image(bitmap), 24);
+    wxBitmap result(bitmap.width(), bitmap.height(), 24);
+    wxNativePixelData data(result);
+    if (!data) {
+        return wxBitmap(velk_bitmap_to_image(bitmap), 24);
+    }
+    wxNativePixelData::Iterator line(data);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        wxNativePixelData::Iterator p = line;
+        const uint32_t* src = bitmap.row(y);
+        for (int x = 0; x < bitmap.width(); ++x, ++p) {
+            p.Red() = static_cast<unsigned char>(src[x] >> 16);
+            p.Green() = static_cast<unsigned char>(src[x] >> 8);
+            p.Blue() = static_cast<unsigned char>(src[x]);
+        }
+        line.OffsetY(data, 1);
+    }
+    return result;
 }
