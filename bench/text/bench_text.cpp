@@ -80,12 +80,15 @@ void feed(display& d, const std::string& text) {
         d.ansi.xdisplay_ansi_text(text.data() + pos, std::min(packet, text.size() - pos));
 }
 
-void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
+// Feeds the text through a fresh 800 px display per iteration (made and dropped outside the timing);
+// with_hook sets a line hook that does nothing, as the window's display always has one.
+void ingest_800px(benchmark::State& state, const std::string& text, bool with_hook) {
     log_level = 0;
-    const std::string& text = game_text();   // made before timing starts
     for (auto _ : state) {
         state.PauseTiming();
         auto d = std::make_unique<display>(800, 600);
+        if (with_hook)
+            d->ansi.line_received = [](const char*) {};
         state.ResumeTiming();
         feed(*d, text);
         benchmark::DoNotOptimize(d->control.last_row());
@@ -96,23 +99,12 @@ void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-// The same with a line hook set, as the window's display always has one (it sees every line; this one
-// does nothing).
+void BM_ingest_ansi_into_store_800px(benchmark::State& state) {
+    ingest_800px(state, game_text(), false);  // the text is made before timing starts
+}
+
 void BM_ingest_ansi_with_line_hook_800px(benchmark::State& state) {
-    log_level = 0;
-    const std::string& text = game_text();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto d = std::make_unique<display>(800, 600);
-        d->ansi.line_received = [](const char*) {};
-        state.ResumeTiming();
-        feed(*d, text);
-        benchmark::DoNotOptimize(d->control.last_row());
-        state.PauseTiming();
-        d.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    ingest_800px(state, game_text(), true);
 }
 
 // The same game text with a word beyond ASCII now and then (about one word in forty: accented
@@ -148,19 +140,7 @@ const std::string& mostly_ascii_text() {
 }
 
 void BM_ingest_mostly_ascii_into_store_800px(benchmark::State& state) {
-    log_level = 0;
-    const std::string& text = mostly_ascii_text();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto d = std::make_unique<display>(800, 600);
-        state.ResumeTiming();
-        feed(*d, text);
-        benchmark::DoNotOptimize(d->control.last_row());
-        state.PauseTiming();
-        d.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    ingest_800px(state, mostly_ascii_text(), false);
 }
 
 // The parser alone, handing its text runs and codes to an executor that only counts them: the
