@@ -1,7 +1,6 @@
 #include "text/wx/newest_text_pane.h"
 
-#include <chrono>
-
+#include "foundation/clock.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/wx/velk_font.h"
 
@@ -19,9 +18,7 @@ void newest_text_pane::follow_source() {
     const velk_textctrl_model& model = source_->model();
     std::lock_guard<std::recursive_mutex> lock(model.mutex());
     const velk_text_store& store = model.store();
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = int64_t(get_time_ms());
     if (store.text_end() != seen_end_ || store.add_count() != seen_adds_ || store.generation() != seen_generation_) {
         seen_end_ = store.text_end();
         seen_adds_ = store.add_count();

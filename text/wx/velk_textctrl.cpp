@@ -1,8 +1,8 @@
 #include "text/wx/velk_textctrl.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "widgets/wx/main_focus.h"
 #include "widgets/wx/velk_font.h"
@@ -38,15 +38,8 @@ velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& na
     size_changed(true);
 }
 
-namespace {
-int64_t steady_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
-
 void velk_textctrl::refresh_for_new_text() {
-    const int64_t wait_ms = new_text_pacer_.changed(steady_ms());
+    const int64_t wait_ms = new_text_pacer_.changed(int64_t(get_time_ms()));
     if (wait_ms == 0)
         refresh();
     else if (!new_text_timer_.IsRunning())
@@ -54,7 +47,7 @@ void velk_textctrl::refresh_for_new_text() {
 }
 
 void velk_textctrl::on_new_text_timer(wxTimerEvent&) {
-    if (new_text_pacer_.due(steady_ms()))
+    if (new_text_pacer_.due(int64_t(get_time_ms())))
         refresh();
 }
 
