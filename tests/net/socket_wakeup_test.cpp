@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "foundation/worker_pool.h"
@@ -21,15 +22,24 @@ TEST(socket_wakeup_test, AFinishedJobEndsTheWaitAndDrainingRearmsIt) {
     socket_wakeup wakeup;
     ASSERT_TRUE(wakeup.ready());
     worker_pool workers(1);
-    workers.set_finished_signal([&wakeup] { wakeup.signal(); });
+    // The pool promises the signal after the completion is queued, not before the completion is
+    // taken: the completion may be run before its signal lands. Count the signals once they are sent.
+    std::atomic<int> signals_sent{0};
+    workers.set_finished_signal([&] {
+        wakeup.signal();
+        signals_sent.fetch_add(1);
+    });
     workers.submit([] {}, [] {});
     // The wait's own limit is a minute: returning long before it means the job woke it.
     const auto start = std::chrono::steady_clock::now();
-    while (workers.run_completions() == 0) {
+    int completed = 0;
+    while (completed == 0 || signals_sent.load() == 0) {
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         wait_for_socket_activity(60000, wakeup.handle());
-        wakeup.drain();
+        completed += workers.run_completions();
     }
+    EXPECT_TRUE(readable_now(wakeup));
+    wakeup.drain();
     EXPECT_FALSE(readable_now(wakeup));
 }
 
