@@ -62,6 +62,9 @@ void platform_net_clear_error();
 bool platform_socket_startup();
 
 int platform_socket_create_tcp();  // handle or error code
+// A stream socket connected to the local (Unix-domain) socket at `path`, blocking: the handle or an
+// error code (NET_ERR_BAD_ARGUMENT for a path the system cannot take). Windows 10 has these too.
+int platform_socket_connect_local(const char* path);
 int platform_socket_close(platform_socket handle);
 int platform_socket_connect(platform_socket handle, const platform_ipv4_address& address);
 int platform_socket_recv(platform_socket handle, void* buffer, size_t size);  // 0 = peer closed

@@ -30,8 +30,6 @@ class threaded_speech_output : public speech_output {
     struct timing {
         // An engine call running longer than this counts as a server that stopped answering.
         std::chrono::milliseconds answer_timeout{8000};
-        // The same for listing the voices, which is slow.
-        std::chrono::milliseconds voice_list_timeout{180000};
         // Longest wait for the end of one line before the next is handed over anyway.
         std::chrono::milliseconds longest_line{60000};
         // While lines are being dropped the normal lines wait until none has been dropped for this

@@ -12,13 +12,6 @@
 #include "app/speech_preferences_dialog.h"
 #include "app/zclient_command_line_editor.h"
 
-// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
-// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
-// second's listing into many minutes. The check is off in this program only.
-extern "C" const char* __asan_default_options() {
-    return "intercept_strstr=0";
-}
-
 namespace {
 
 using speech_test::speech_dispatcher_server;
@@ -34,9 +27,8 @@ speech_state& speech() {
     return instance;
 }
 
-// libspeechd finds the server here. When the socket is missing it runs SPEECHD_CMD to start one:
-// /bin/true starts nothing (and, unlike a command that fails, leaves libspeechd no error report to
-// leak).
+// The client finds the server here, as a player's own would be found; SPEECHD_CMD, the command that
+// starts a missing server, starts nothing.
 void point_speech_at(const std::string& socket) {
     setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
     setenv("SPEECHD_CMD", "/bin/true", 1);

@@ -45,3 +45,16 @@ void velk_expose_accessible(wxWindow& window, velk_accessible_role role, const s
         atk_object_set_description(accessible, description.c_str());
     }
 }
+
+void velk_name_accessible(wxWindow& window, const std::string& name) {
+    // A native control's focus is the widget it takes events on (a slider's scale inside its box of
+    // labels, a list's tree view inside its scrolled window): that is what a screen reader announces.
+    GtkWidget* widget = window.GetConnectWidget();
+    if (!widget) {
+        widget = focus_widget(window);
+    }
+    AtkObject* accessible = widget ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible) {
+        atk_object_set_name(accessible, name.c_str());
+    }
+}
