@@ -207,7 +207,7 @@ std::string connect_error_text(int error, const std::string& path) {
         case NET_ERR_BAD_ARGUMENT:
             return "the socket path is too long: " + path;
         default:
-            return "cannot connect to " + path;
+            return "no speech server listens on " + path;
     }
 }
 

@@ -177,8 +177,8 @@ void change(Control* control, wxEventType type, int value) {
     pump(2);
 }
 
-// Preferences / Speech Settings: every change reaches the speech server at once and is kept in the
-// character's record; the voices come only when asked for.
+// Preferences / Speech Settings: every change reaches the speech server at once, is heard in a
+// sample and is kept in the character's record; the voices come only when asked for.
 TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     SKIP_WITHOUT_SPEECH_SERVER();
     mw()->run_menu_command(MENU_SPEECH_SETTINGS);
@@ -192,6 +192,7 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     change(dialog->rate(), wxEVT_SLIDER, 40);
     EXPECT_EQ(ZConfig::instance().current().speech_rate, 40);
     EXPECT_TRUE(wait_spoken("SET SELF RATE 40")) << last_received();
+    EXPECT_TRUE(wait_spoken("Rate 40")) << "a change of the sound is heard at once" << last_received();
 
     size_t before = times_received(speech_log(), "Quiet channel line");
     dialog->kind_switch(1)->SetValue(false);  // channel lines
@@ -202,7 +203,9 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     ASSERT_TRUE(wait_spoken("Notice after the quiet line."));
     EXPECT_EQ(times_received(speech_log(), "Quiet channel line"), before);
 
+    dialog->fetch_button()->SetFocus();
     dialog->fetch_voices();
+    EXPECT_TRUE(dialog->fetch_button()->IsEnabled()) << "the button under the keyboard stays usable";
     ASSERT_TRUE(pump_until([&] { return dialog->voice_list()->GetCount() > 100; }, std::chrono::seconds(180)))
         << "espeak-ng offers thousands of voices";
     dialog->voice_filter()->SetValue("english");  // the list narrows as the player types
