@@ -5,6 +5,7 @@
 #include "tests/app/app_gui_fixture.h"
 #include "tests/speech/speech_dispatcher_server.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>

@@ -112,7 +112,31 @@ TEST(ssip_reply, a_message_body_has_its_dots_doubled_and_ends_in_a_lone_dot) {
     for (const auto& [text, body] : cases) EXPECT_EQ(ssip_message_body(text), body) << text;
 }
 
+// Sets an environment variable for one test and puts back what was there.
+class scoped_env {
+  public:
+    explicit scoped_env(const char* name) : name_(name) {
+        const char* value = getenv(name);
+        had_ = value != nullptr;
+        if (had_)
+            old_ = value;
+    }
+    ~scoped_env() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST(ssip_socket_path, an_explicit_path_wins_then_the_environment_then_the_usual_place) {
+    scoped_env address("SPEECHD_ADDRESS");
+    scoped_env runtime("XDG_RUNTIME_DIR");
     std::string why;
     EXPECT_EQ(ssip_socket_path("/given.sock", &why), "/given.sock");
     setenv("SPEECHD_ADDRESS", "unix_socket:/from/env.sock", 1);
@@ -123,8 +147,6 @@ TEST(ssip_socket_path, an_explicit_path_wins_then_the_environment_then_the_usual
     setenv("SPEECHD_ADDRESS", "inet_socket:localhost:6560", 1);
     EXPECT_EQ(ssip_socket_path("", &why), "");
     EXPECT_NE(why.find("unix_socket only"), std::string::npos) << why;
-    unsetenv("SPEECHD_ADDRESS");
-    unsetenv("XDG_RUNTIME_DIR");
 }
 
 struct reports {
