@@ -1,5 +1,6 @@
 #pragma once
-// The operating system's TCP/IPv4 sockets behind one small interface. Every call returns a
+// The operating system's TCP/IPv4 sockets (and a connect to a local Unix-domain socket, for the
+// speech server) behind one small interface. Every call returns a
 // non-negative result or one of the network error codes below, so the layers above never see the
 // platform's own error numbers. This file is the POSIX edition's contract; a Winsock edition maps
 // WSA errors to the same codes.
