@@ -202,6 +202,11 @@ void speech_preferences_dialog::fetch_voices() {
 void speech_preferences_dialog::on_voices_timer(wxTimerEvent&) {
     std::vector<std::string> voices = speech_.output().voices();
     if (voices.empty()) {
+        if (fetching_ && !speech_.output().voices_pending()) {
+            voices_timer_.Stop();
+            fetching_ = false;
+            voice_status_->SetLabel("The speech server gave no voices; the log says why.");
+        }
         return;
     }
     voices_timer_.Stop();

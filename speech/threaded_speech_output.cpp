@@ -339,6 +339,11 @@ std::vector<std::string> threaded_speech_output::voices() const {
     return state_->voices;
 }
 
+bool threaded_speech_output::voices_pending() const {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->voices_wanted || state_->listing;
+}
+
 size_t threaded_speech_output::waiting() const {
     std::lock_guard<std::mutex> guard(state_->mutex);
     return state_->queue.waiting();

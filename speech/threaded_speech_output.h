@@ -51,6 +51,9 @@ class threaded_speech_output : public speech_output {
     void configure(const speech_settings& settings) override;
     void request_voices() override;
     std::vector<std::string> voices() const override;
+    // Voices were asked for and the listing has not ended yet (while speech is off they wait for it
+    // to come on). False again after a listing that gave none: the server refused or sent nonsense.
+    bool voices_pending() const;
 
     // For tests and benchmarks: lines waiting, lines skipped so far, whether a failure silenced it.
     size_t waiting() const;

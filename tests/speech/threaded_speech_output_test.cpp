@@ -313,8 +313,10 @@ TEST_F(output_fixture, speech_goes_on_while_the_voices_are_listed) {
     EXPECT_TRUE(eventually([&] { return spoken() == lines{"spoken while listing"}; }))
         << "the voice list muted speech";
     EXPECT_TRUE(output->voices().empty());
+    EXPECT_TRUE(output->voices_pending());
     script->release();
     ASSERT_TRUE(eventually([&] { return !output->voices().empty(); }));
+    EXPECT_FALSE(output->voices_pending());
     EXPECT_EQ(report_count(), 0u);
 }
 
