@@ -28,7 +28,8 @@
 
 namespace {
 [[noreturn]] void fail_boot() {
-    std::fflush(nullptr);
+    // The boot messages went to standard output; other libraries' streams are theirs to flush.
+    std::fflush(stdout);
     std::exit(1);
 }
 

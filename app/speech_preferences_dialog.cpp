@@ -11,11 +11,13 @@
 #include <wx/textctrl.h>
 
 #include "app/client_settings.h"
+#include "app/speech_wiring.h"
 #include "app/velk_mw.h"
 #include "config/zconfig.h"
 #include "foundation/log.h"
 #include "speech/speech_output.h"
 #include "speech/speech_settings.h"
+#include "widgets/wx/velk_accessible.h"
 
 namespace {
 
@@ -40,17 +42,19 @@ wxSlider* labelled_slider(wxWindow* parent, wxSizer* sizer, const char* label, c
     auto* slider = new wxSlider(parent, wxID_ANY, 0, -100, 100, wxDefaultPosition, wxSize(260, -1),
                                 wxSL_HORIZONTAL | wxSL_LABELS);
     slider->SetName(name);
+    // The static text above is no label of the slider's for a screen reader: the slider names itself.
+    velk_name_accessible(*slider, name);
     sizer->Add(slider, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     return slider;
 }
 
 }  // namespace
 
-speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_output& output)
+speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_wiring& speech)
     : wxDialog(parent, wxID_ANY, "Speech Settings", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       config_(config),
-      output_(output),
+      speech_(speech),
       voices_timer_(this, voices_timer_id) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     rate_ = labelled_slider(this, sizer, "&Rate:", "Rate");
@@ -61,9 +65,11 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
                wxLEFT | wxRIGHT | wxTOP, 8);
     voice_filter_ = new wxTextCtrl(this, wxID_ANY);
     voice_filter_->SetName("Voice filter");
+    velk_name_accessible(*voice_filter_, "Voice filter: type to narrow the list");
     sizer->Add(voice_filter_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     voice_list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(260, 140));
     voice_list_->SetName("Voices");
+    velk_name_accessible(*voice_list_, "Voices");
     sizer->Add(voice_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     auto* voice_row = new wxBoxSizer(wxHORIZONTAL);
     fetch_ = new wxButton(this, wxID_ANY, "&Fetch Voices");
@@ -71,6 +77,7 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
     sizer->Add(voice_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     // Its own line: "Voices come once speech is on (Ctrl+Shift+S)." is wider than a button's row.
     voice_status_ = new wxStaticText(this, wxID_ANY, "Voices come once speech is on (Ctrl+Shift+S).");
+    voice_status_->SetName("Voice list status");
     sizer->Add(voice_status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
 
     for (int i = 0; i < kind_count; ++i) {
@@ -119,12 +126,22 @@ void speech_preferences_dialog::store() {
     if (loading_) {
         return;
     }
+    speech_settings before = speech_settings_of(config_.current());
     character_config record = config_.current();
     record.speech_rate = rate_->GetValue();
     record.speech_pitch = pitch_->GetValue();
     record.speech_volume = volume_->GetValue();
     for (int i = 0; i < kind_count; ++i) record.*kind_fields[i].field = kinds_[i]->GetValue() ? 1 : 0;
     config_.set_speech_details(record);
+    speak_sample(before);
+}
+
+// After the new settings reached speech, so that the sample sounds as they say.
+void speech_preferences_dialog::speak_sample(const speech_settings& before) {
+    std::string sample = speech_sample_line(before, speech_settings_of(config_.current()));
+    if (!sample.empty()) {
+        speech_.policy().on_request(sample);
+    }
 }
 
 void speech_preferences_dialog::on_voice_chosen() {
@@ -135,9 +152,11 @@ void speech_preferences_dialog::on_voice_chosen() {
     if (index == wxNOT_FOUND) {
         return;
     }
+    speech_settings before = speech_settings_of(config_.current());
     character_config record = config_.current();
     record.speech_voice = index == 0 ? std::string() : shown_voices_[size_t(index - 1)];
     config_.set_speech_details(record);
+    speak_sample(before);
 }
 
 void speech_preferences_dialog::fill_voice_list() {
@@ -169,21 +188,29 @@ void speech_preferences_dialog::fill_voice_list() {
 }
 
 void speech_preferences_dialog::fetch_voices() {
-    output_.request_voices();
-    voice_status_->SetLabel(config_.current().speak_incoming_text != 0
-                                ? "Fetching voices..."
-                                : "Voices come once speech is on (Ctrl+Shift+S).");
-    fetch_->Disable();
+    // The button stays enabled: disabling the window that has the keyboard would leave the dialog
+    // without one. A press while a fetch runs only says so.
+    bool speech_on = config_.current().speak_incoming_text != 0;
+    if (!fetching_) {
+        speech_.output().request_voices();
+        fetching_ = speech_on;
+    }
+    voice_status_->SetLabel(speech_on ? "Fetching voices..." : "Voices come once speech is on (Ctrl+Shift+S).");
     voices_timer_.Start(250);
 }
 
 void speech_preferences_dialog::on_voices_timer(wxTimerEvent&) {
-    std::vector<std::string> voices = output_.voices();
+    std::vector<std::string> voices = speech_.output().voices();
     if (voices.empty()) {
+        if (fetching_ && !speech_.output().voices_pending()) {
+            voices_timer_.Stop();
+            fetching_ = false;
+            voice_status_->SetLabel("The speech server gave no voices; the log says why.");
+        }
         return;
     }
     voices_timer_.Stop();
-    fetch_->Enable();
+    fetching_ = false;
     voices_ = std::move(voices);
     log_printf("speech_preferences_dialog: the speech server offers %zu voices.\n", voices_.size());
     fill_voice_list();
@@ -191,7 +218,7 @@ void speech_preferences_dialog::on_voices_timer(wxTimerEvent&) {
 
 void velk_mw::open_speech_settings() {
     if (speech_dialog_ == nullptr) {
-        speech_dialog_ = new speech_preferences_dialog(this, settings_.character(), core_->speech().output());
+        speech_dialog_ = new speech_preferences_dialog(this, settings_.character(), core_->speech());
     }
     speech_dialog_->show_over(this);
 }

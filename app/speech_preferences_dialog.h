@@ -1,7 +1,9 @@
 // Preferences / Speech Settings: rate, pitch, volume and voice, and which kinds of text are spoken.
-// Every change is stored in the character's record and applied to speech at once. The speech
-// server's voices are fetched only when the player asks (espeak-ng offers thousands and takes
-// seconds to list them). Modeless; Escape or Close hides it.
+// Every change is stored in the character's record and applied to speech at once; a change of the
+// sound is heard at once in a short sample ("Rate 40"). The speech server's voices are fetched only
+// when the player asks (espeak-ng offers thousands and takes seconds to list them); speech goes on
+// meanwhile and the keyboard stays where it was. Every control has a name a screen reader reads.
+// Modeless; Escape or Close hides it.
 #pragma once
 
 #include <functional>
@@ -11,8 +13,10 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include "speech/speech_settings.h"
+
 class ZConfig;
-class speech_output;
+class speech_wiring;
 class wxButton;
 class wxCheckBox;
 class wxListBox;
@@ -22,12 +26,13 @@ class wxTextCtrl;
 
 class speech_preferences_dialog : public wxDialog {
   public:
-    speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_output& output);
+    speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_wiring& speech);
 
     // Shows the current record's values, centred over the main window.
     void show_over(wxWindow* main_window);
     // For tests: what the controls hold.
     wxSlider* rate() const { return rate_; }
+    wxButton* fetch_button() const { return fetch_; }
     wxListBox* voice_list() const { return voice_list_; }
     wxTextCtrl* voice_filter() const { return voice_filter_; }
     wxCheckBox* kind_switch(int index) const { return kinds_[index]; }
@@ -42,9 +47,10 @@ class speech_preferences_dialog : public wxDialog {
     void fill_voice_list();
     void on_voices_timer(wxTimerEvent& event);
     void on_voice_chosen();
+    void speak_sample(const speech_settings& before);
 
     ZConfig& config_;
-    speech_output& output_;
+    speech_wiring& speech_;
     wxSlider* rate_ = nullptr;
     wxSlider* pitch_ = nullptr;
     wxSlider* volume_ = nullptr;
@@ -57,4 +63,5 @@ class speech_preferences_dialog : public wxDialog {
     std::vector<std::string> voices_;
     std::vector<std::string> shown_voices_;  // the list's entries after "Server default"
     bool loading_ = false;
+    bool fetching_ = false;
 };

@@ -5,7 +5,7 @@
 #include "app/shell_output.h"
 #include "config/character_config.h"
 #include "foundation/event_queue.h"
-#include "speech/speechd_engine.h"
+#include "speech/ssip_engine.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::unique_ptr<speech_engine> engine_or_default(std::unique_ptr<speech_engine> 
     if (engine) {
         return engine;
     }
-    return std::make_unique<speechd_engine>();
+    return std::make_unique<ssip_engine>();
 }
 
 // Runs on the output's worker or watchdog thread: only the event queue is touched here.

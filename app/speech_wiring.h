@@ -18,7 +18,7 @@ speech_settings speech_settings_of(const character_config& config);
 
 class speech_wiring {
   public:
-    // `engine` null: speech-dispatcher's own client library, the user's server.
+    // `engine` null: our SSIP client to the user's speech-dispatcher.
     speech_wiring(shell_output& output, std::unique_ptr<speech_engine> engine = nullptr,
                   threaded_speech_output::timing limits = {});
     ~speech_wiring();

@@ -325,7 +325,9 @@ void velk_mw::forced_exit() {
         forced_exit_handler();
         return;
     }
-    std::fflush(nullptr);
+    // Only our own output: fflush(NULL) waits for every C-library stream's lock, which a library's
+    // reader thread may hold for ever.
+    std::fflush(stdout);
     std::exit(0);
 }
 
@@ -343,7 +345,7 @@ void velk_mw::on_close(wxCloseEvent& event) {
     }
     geometry_.save();
     settings_.save_character();
-    std::fflush(nullptr);
+    std::fflush(stdout);  // not fflush(NULL): see forced_exit
     Destroy();
 }
 

@@ -107,6 +107,8 @@ bool character_config::save() const {
     if (!saved && log_level >= 1) {
         log_printf("Unable to save config file '%s'.\n", path.c_str());
     }
-    fflush(nullptr);
+    // Only our own output: fflush(NULL) would wait for the lock of every C-library stream, and a
+    // library's thread may hold one for ever while it reads a socket through stdio.
+    std::fflush(stdout);
     return saved;
 }

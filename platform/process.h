@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 int platform_process_id();
 
@@ -12,3 +13,8 @@ bool platform_process_start_time(int pid, uint64_t* start);
 
 // The full path of this process's executable; false when the system does not tell.
 bool platform_executable_path(std::string* out);
+
+// Runs the program argv[0] (looked up on PATH) with the rest of argv as its arguments, with no input
+// and its output discarded, and waits up to timeout_ms for it to end. Its exit status, or -1 when it
+// could not start, was ended by a signal or is still running at the time limit (it is left to run).
+int platform_run_program(const std::vector<std::string>& argv, int timeout_ms);

@@ -1,5 +1,6 @@
 #pragma once
-// The operating system's TCP/IPv4 sockets behind one small interface. Every call returns a
+// The operating system's TCP/IPv4 sockets (and a connect to a local Unix-domain socket, for the
+// speech server) behind one small interface. Every call returns a
 // non-negative result or one of the network error codes below, so the layers above never see the
 // platform's own error numbers. This file is the POSIX edition's contract; a Winsock edition maps
 // WSA errors to the same codes.
@@ -62,6 +63,9 @@ void platform_net_clear_error();
 bool platform_socket_startup();
 
 int platform_socket_create_tcp();  // handle or error code
+// A stream socket connected to the local (Unix-domain) socket at `path`, blocking: the handle or an
+// error code (NET_ERR_BAD_ARGUMENT for a path the system cannot take). Windows 10 has these too.
+int platform_socket_connect_local(const char* path);
 int platform_socket_close(platform_socket handle);
 int platform_socket_connect(platform_socket handle, const platform_ipv4_address& address);
 int platform_socket_recv(platform_socket handle, void* buffer, size_t size);  // 0 = peer closed

@@ -32,3 +32,20 @@ std::vector<std::string> voices_matching(const std::vector<std::string>& voices,
     }
     return found;
 }
+
+std::string speech_sample_line(const speech_settings& before, const speech_settings& after) {
+    std::string line;
+    auto add = [&line](const char* name, const std::string& value) {
+        line += line.empty() ? std::string(1, char(name[0] - 'a' + 'A')) + (name + 1) : ", " + std::string(name);
+        line += " " + value;
+    };
+    if (after.rate != before.rate)
+        add("rate", std::to_string(after.rate));
+    if (after.pitch != before.pitch)
+        add("pitch", std::to_string(after.pitch));
+    if (after.volume != before.volume)
+        add("volume", std::to_string(after.volume));
+    if (after.voice != before.voice)
+        add("voice", after.voice.empty() ? std::string("server default") : after.voice);
+    return line;
+}

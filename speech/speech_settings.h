@@ -29,3 +29,8 @@ speech_settings clamped(const speech_settings& settings);
 // The voices whose names contain `filter` (letter case ignored), at most `limit` of them, in order.
 std::vector<std::string> voices_matching(const std::vector<std::string>& voices, std::string_view filter,
                                          size_t limit);
+
+// The short line spoken after the player changed how speech sounds, so that the change is heard at
+// once: what changed and its new value ("Rate 40", "Pitch -10, volume 80", "Voice english").
+// Empty when nothing that changes the sound changed.
+std::string speech_sample_line(const speech_settings& before, const speech_settings& after);

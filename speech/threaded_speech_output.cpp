@@ -38,6 +38,7 @@ struct threaded_speech_output::shared_state {
     std::optional<steady::time_point> busy_since;  // an engine call in progress
     std::chrono::milliseconds busy_allowance{0};   // how long that call may take
     bool voices_wanted = false;
+    bool listing = false;  // a voice list is being fetched
     bool worker_idle = false;  // waiting for a line to speak: only then does a new line need to wake it
     steady::time_point line_deadline;
     steady::time_point last_drop;
@@ -87,6 +88,15 @@ auto engine_call(state_t& s, std::unique_lock<std::mutex>& lock, F&& call,
 
 const char* const lost_line =
     "Speech is off: the speech server went away. Turn speech on again to reconnect.";
+
+// Holds its own share of the state (and so the engine) until the list came.
+void voice_list_loop(std::shared_ptr<state_t> shared) {
+    std::vector<std::string> voices = shared->engine->list_voices();
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    shared->listing = false;
+    if (!voices.empty())
+        shared->voices = std::move(voices);
+}
 
 void worker_loop(std::shared_ptr<state_t> shared) {
     state_t& s = *shared;
@@ -150,13 +160,14 @@ void worker_loop(std::shared_ptr<state_t> shared) {
                 report_unlocked(s, lock, fail(s, lost_line));
             continue;
         }
-        if (s.voices_wanted && !s.speaking) {
+        if (s.voices_wanted) {
             s.voices_wanted = false;
-            // espeak-ng offers thousands of voices and takes seconds (tens on a busy machine) to list them.
-            auto voices = engine_call(
-                s, lock, [&] { return s.engine->list_voices(); }, s.limits.voice_list_timeout);
-            if (!s.abandoned)
-                s.voices = std::move(voices);
+            // espeak-ng offers thousands of voices and takes seconds to list them: on a thread of
+            // their own, so that speech goes on meanwhile. One listing at a time.
+            if (!s.listing) {
+                s.listing = true;
+                std::thread(voice_list_loop, shared).detach();
+            }
             continue;
         }
         if (s.speaking) {
@@ -326,6 +337,11 @@ void threaded_speech_output::request_voices() {
 std::vector<std::string> threaded_speech_output::voices() const {
     std::lock_guard<std::mutex> guard(state_->mutex);
     return state_->voices;
+}
+
+bool threaded_speech_output::voices_pending() const {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->voices_wanted || state_->listing;
 }
 
 size_t threaded_speech_output::waiting() const {

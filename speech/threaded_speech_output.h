@@ -30,8 +30,6 @@ class threaded_speech_output : public speech_output {
     struct timing {
         // An engine call running longer than this counts as a server that stopped answering.
         std::chrono::milliseconds answer_timeout{8000};
-        // The same for listing the voices, which is slow.
-        std::chrono::milliseconds voice_list_timeout{180000};
         // Longest wait for the end of one line before the next is handed over anyway.
         std::chrono::milliseconds longest_line{60000};
         // While lines are being dropped the normal lines wait until none has been dropped for this
@@ -53,6 +51,9 @@ class threaded_speech_output : public speech_output {
     void configure(const speech_settings& settings) override;
     void request_voices() override;
     std::vector<std::string> voices() const override;
+    // Voices were asked for and the listing has not ended yet (while speech is off they wait for it
+    // to come on). False again after a listing that gave none: the server refused or sent nonsense.
+    bool voices_pending() const;
 
     // For tests and benchmarks: lines waiting, lines skipped so far, whether a failure silenced it.
     size_t waiting() const;

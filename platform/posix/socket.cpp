@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +127,26 @@ bool platform_socket_startup() {
 int platform_socket_create_tcp() {
     int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return handle < 0 ? last_error() : handle;
+}
+
+int platform_socket_connect_local(const char* path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof address.sun_path) {
+        return NET_ERR_BAD_ARGUMENT;
+    }
+    std::memcpy(address.sun_path, path, length + 1);
+    int handle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0) {
+        return last_error();
+    }
+    if (::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = last_error();
+        ::close(handle);
+        return error;
+    }
+    return handle;
 }
 
 int platform_socket_close(platform_socket handle) {

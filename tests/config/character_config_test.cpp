@@ -1,7 +1,11 @@
 #include "config/character_config.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "config/config_directory.h"
 #include "config/xml_reader.h"
@@ -208,6 +212,25 @@ TEST_F(character_config_test, save_reports_as_the_log_conventions_say) {
     velk_client_config_directory_reset_for_tests();
     EXPECT_FALSE(record.save());
     EXPECT_TRUE(log.contains("Unable to save config file 'Ann'.\n"));
+}
+
+// A library's thread may hold a C stream's lock for as long as it likes (a reader blocked in getline
+// on a socket): saving must not wait for streams it does not own.
+TEST_F(character_config_test, a_save_ends_while_another_thread_holds_a_foreign_stream) {
+    FILE* foreign = std::tmpfile();
+    ASSERT_NE(foreign, nullptr);
+    std::fputs("buffered, never flushed by us", foreign);
+    flockfile(foreign);
+    character_config record("Ann", text_font, button_font);
+    std::packaged_task<bool()> save([&] { return record.save(); });
+    std::future<bool> saved = save.get_future();
+    std::thread saver(std::move(save));
+    bool ended = saved.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    funlockfile(foreign);  // lets a save that waited on it end, so the test itself never hangs
+    saver.join();
+    EXPECT_TRUE(ended) << "the save waited for a stream it does not own";
+    EXPECT_TRUE(saved.get());
+    std::fclose(foreign);
 }
 
 TEST_F(character_config_test, a_failed_save_leaves_the_old_file_whole) {

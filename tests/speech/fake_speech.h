@@ -60,6 +60,8 @@ class scripted_engine : public speech_engine {
         bool connect_ok = true;
         bool speak_ok = true;
         bool hold = false;  // calls block while this is set
+        bool hold_voices = false;  // list_voices blocks while this is set (the other calls go on)
+        bool listing = false;      // list_voices is running
         bool finish_lines = true;
         int connects = 0;
         int disconnects = 0;
@@ -72,6 +74,7 @@ class scripted_engine : public speech_engine {
         void release() {
             std::lock_guard<std::mutex> guard(mutex);
             hold = false;
+            hold_voices = false;
             changed.notify_all();
         }
         // Ends the line being spoken, as the server's end notice would.
@@ -130,7 +133,14 @@ class scripted_engine : public speech_engine {
         s_->voices_set.push_back(voice);
         return true;
     }
-    std::vector<std::string> list_voices() override { return {"alpha", "beta"}; }
+    std::vector<std::string> list_voices() override {
+        std::unique_lock<std::mutex> lock(s_->mutex);
+        s_->listing = true;
+        s_->changed.notify_all();
+        s_->changed.wait(lock, [&] { return !s_->hold_voices; });
+        s_->listing = false;
+        return {"alpha", "beta"};
+    }
 
     void finished() { signal_finished(); }
 

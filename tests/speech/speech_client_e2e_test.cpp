@@ -5,19 +5,13 @@
 #include "tests/app/app_gui_fixture.h"
 #include "tests/speech/speech_dispatcher_server.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>
 
 #include "app/speech_preferences_dialog.h"
 #include "app/zclient_command_line_editor.h"
-
-// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
-// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
-// second's listing into many minutes. The check is off in this program only.
-extern "C" const char* __asan_default_options() {
-    return "intercept_strstr=0";
-}
 
 namespace {
 
@@ -34,9 +28,8 @@ speech_state& speech() {
     return instance;
 }
 
-// libspeechd finds the server here. When the socket is missing it runs SPEECHD_CMD to start one:
-// /bin/true starts nothing (and, unlike a command that fails, leaves libspeechd no error report to
-// leak).
+// The client finds the server here, as a player's own would be found; SPEECHD_CMD, the command that
+// starts a missing server, starts nothing.
 void point_speech_at(const std::string& socket) {
     setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
     setenv("SPEECHD_CMD", "/bin/true", 1);
@@ -185,8 +178,8 @@ void change(Control* control, wxEventType type, int value) {
     pump(2);
 }
 
-// Preferences / Speech Settings: every change reaches the speech server at once and is kept in the
-// character's record; the voices come only when asked for.
+// Preferences / Speech Settings: every change reaches the speech server at once, is heard in a
+// sample and is kept in the character's record; the voices come only when asked for.
 TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     SKIP_WITHOUT_SPEECH_SERVER();
     mw()->run_menu_command(MENU_SPEECH_SETTINGS);
@@ -200,6 +193,7 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     change(dialog->rate(), wxEVT_SLIDER, 40);
     EXPECT_EQ(ZConfig::instance().current().speech_rate, 40);
     EXPECT_TRUE(wait_spoken("SET SELF RATE 40")) << last_received();
+    EXPECT_TRUE(wait_spoken("Rate 40")) << "a change of the sound is heard at once" << last_received();
 
     size_t before = times_received(speech_log(), "Quiet channel line");
     dialog->kind_switch(1)->SetValue(false);  // channel lines
@@ -210,7 +204,9 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     ASSERT_TRUE(wait_spoken("Notice after the quiet line."));
     EXPECT_EQ(times_received(speech_log(), "Quiet channel line"), before);
 
+    dialog->fetch_button()->SetFocus();
     dialog->fetch_voices();
+    EXPECT_TRUE(dialog->fetch_button()->IsEnabled()) << "the button under the keyboard stays usable";
     ASSERT_TRUE(pump_until([&] { return dialog->voice_list()->GetCount() > 100; }, std::chrono::seconds(180)))
         << "espeak-ng offers thousands of voices";
     dialog->voice_filter()->SetValue("english");  // the list narrows as the player types

@@ -21,19 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "speech/speechd_engine.h"
+#include "speech/ssip_engine.h"
 #include "speech/threaded_speech_output.h"
 #include "tests/speech/fake_speech.h"
 #include "tests/speech/speech_dispatcher_server.h"
 
 extern char** environ;
-
-// libspeechd parses the voice list (about 13,000 voices from espeak-ng, 1 MB) with repeated strstr
-// calls; the sanitizer's strstr check measures the whole rest of the reply on each, which turns a
-// second's listing into many minutes. The check is off in this program only.
-extern "C" const char* __asan_default_options() {
-    return "intercept_strstr=0";
-}
 
 namespace {
 
@@ -64,7 +57,7 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
     reports told;
     threaded_speech_output::timing limits;
     limits.answer_timeout = std::chrono::milliseconds(3000);
-    threaded_speech_output output(std::make_unique<speechd_engine>(server.socket_path()), told.function(),
+    threaded_speech_output output(std::make_unique<ssip_engine>(server.socket_path()), told.function(),
                                   limits);
     speech_settings settings;
     settings.rate = 50;
@@ -100,7 +93,7 @@ TEST(speech_dispatcher, no_server_at_all_is_reported_once_and_never_blocks) {
     std::string missing = std::string(pattern) + "/speechd.sock";
     reports told;
     {
-        threaded_speech_output output(std::make_unique<speechd_engine>(missing), told.function());
+        threaded_speech_output output(std::make_unique<ssip_engine>(missing), told.function());
         output.start();
         for (int i = 0; i < 1000; ++i)
             output.say("nobody listens " + std::to_string(i), speech_priority::normal);
@@ -183,7 +176,7 @@ TEST(speech_dispatcher, a_server_that_misbehaves_is_reported_once_and_never_bloc
         threaded_speech_output::timing limits;
         limits.answer_timeout = std::chrono::milliseconds(1500);
         {
-            threaded_speech_output output(std::make_unique<speechd_engine>(path), told.function(), limits);
+            threaded_speech_output output(std::make_unique<ssip_engine>(path), told.function(), limits);
             output.start();
             for (int i = 0; i < 1000; ++i)
                 output.say("into the void " + std::to_string(i), speech_priority::normal);

@@ -174,3 +174,31 @@ TEST_F(policy_fixture, settings_from_a_file_are_kept_in_range) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(speech_sample_line, says_what_changed_in_the_sound_and_nothing_else) {
+    speech_settings before;
+    struct sample_case {
+        const char* name;
+        void (*change)(speech_settings&);
+        const char* line;
+    };
+    const sample_case cases[] = {
+        {"rate", [](speech_settings& s) { s.rate = 40; }, "Rate 40"},
+        {"pitch and volume", [](speech_settings& s) { s.pitch = -10; s.volume = 80; }, "Pitch -10, volume 80"},
+        {"voice", [](speech_settings& s) { s.voice = "english"; }, "Voice english"},
+        {"a kind's switch only", [](speech_settings& s) { s.speak_channels = false; }, ""},
+        {"nothing", [](speech_settings&) {}, ""},
+    };
+    for (const sample_case& c : cases) {
+        speech_settings after = before;
+        c.change(after);
+        EXPECT_EQ(speech_sample_line(before, after), c.line) << c.name;
+    }
+    speech_settings chosen;
+    chosen.voice = "english";
+    EXPECT_EQ(speech_sample_line(chosen, before), "Voice server default");
+}
+
+}  // namespace

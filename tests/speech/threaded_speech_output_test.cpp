@@ -299,4 +299,25 @@ TEST_F(output_fixture, voice_settings_reach_the_engine_and_voices_are_listed) {
     EXPECT_EQ(output->voices(), (lines{"alpha", "beta"}));
 }
 
+// espeak-ng takes seconds to list its thousands of voices: the lines said meanwhile are spoken.
+TEST_F(output_fixture, speech_goes_on_while_the_voices_are_listed) {
+    script->hold_voices = true;
+    make();
+    output->start();
+    output->request_voices();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return script->listing;
+    }));
+    output->say("spoken while listing", speech_priority::normal);
+    EXPECT_TRUE(eventually([&] { return spoken() == lines{"spoken while listing"}; }))
+        << "the voice list muted speech";
+    EXPECT_TRUE(output->voices().empty());
+    EXPECT_TRUE(output->voices_pending());
+    script->release();
+    ASSERT_TRUE(eventually([&] { return !output->voices().empty(); }));
+    EXPECT_FALSE(output->voices_pending());
+    EXPECT_EQ(report_count(), 0u);
+}
+
 }  // namespace

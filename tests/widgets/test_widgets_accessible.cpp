@@ -19,9 +19,11 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_font.h"
 #include "widgets/wx/velk_image_button.h"
@@ -280,6 +282,33 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
         reading = wait_for_lines({"push button\t-\tdock"});
         EXPECT_TRUE(holds_line(reading.text, "push button\t-\tdock")) << reading.text;
         EXPECT_FALSE(holds_line(reading.text, "push button\t-\tundock")) << reading.text;
+    }
+    frame->Destroy();
+    wxTheApp->Yield(true);
+}
+
+// A toolkit control whose label is a separate static text (a slider, a text field) is announced by
+// the name it is given.
+TEST(accessible_tree, a_named_control_is_announced_by_its_name) {
+    if (!bus_problem.empty()) {
+        GTEST_SKIP() << "the accessibility bus cannot start here: " << bus_problem;
+    }
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "named", wxDefaultPosition, wxSize(400, 200));
+    {
+        auto* rate = new wxSlider(frame, wxID_ANY, 0, -100, 100, wxPoint(10, 10), wxSize(260, -1),
+                                  wxSL_HORIZONTAL | wxSL_LABELS);
+        velk_name_accessible(*rate, "Rate");
+        auto* filter = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 80), wxSize(200, 28));
+        velk_name_accessible(*filter, "Voice filter");
+        frame->Show();
+        filter->SetFocus();
+        tree_reading reading = wait_for_lines({"slider\t-\tRate", "text\teditable\tVoice filter"});
+        if (reading.outcome == tree_reading::no_bus) {
+            frame->Destroy();
+            GTEST_SKIP() << "the accessibility bus cannot start here: " << reading.text;
+        }
+        EXPECT_TRUE(holds_line(reading.text, "slider\t-\tRate")) << reading.text;
+        EXPECT_TRUE(holds_line(reading.text, "text\teditable\tVoice filter")) << reading.text;
     }
     frame->Destroy();
     wxTheApp->Yield(true);

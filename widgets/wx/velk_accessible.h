@@ -14,3 +14,7 @@
 // An empty description leaves the toolkit's own, which is the tooltip.
 void velk_expose_accessible(wxWindow& window, velk_accessible_role role, const std::string& name,
                             const std::string& description);
+
+// Gives a toolkit control (a slider, a text field, a list) the name a screen reader announces,
+// keeping the toolkit's own role: controls whose label is a separate static text have none.
+void velk_name_accessible(wxWindow& window, const std::string& name);

@@ -45,3 +45,32 @@ void velk_expose_accessible(wxWindow& window, velk_accessible_role role, const s
         atk_object_set_description(accessible, description.c_str());
     }
 }
+
+void velk_name_accessible(wxWindow& window, const std::string& name) {
+    // A native control's focus is the widget it takes events on, which may sit inside a box of the
+    // control's own (a slider's scale beside its value labels): that is what a screen reader
+    // announces, so the focusable children are named too.
+    GtkWidget* widget = window.GetConnectWidget();
+    if (!widget) {
+        widget = focus_widget(window);
+    }
+    if (!widget) {
+        return;
+    }
+    auto name_one = [&name](GtkWidget* one) {
+        if (AtkObject* accessible = gtk_widget_get_accessible(one)) {
+            atk_object_set_name(accessible, name.c_str());
+        }
+    };
+    name_one(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            GtkWidget* one = GTK_WIDGET(child->data);
+            if (gtk_widget_get_can_focus(one)) {
+                name_one(one);
+            }
+        }
+        g_list_free(children);
+    }
+}
