@@ -34,7 +34,7 @@ tab_layout compute_tab_layout(const tab_rect& tab, int column_width, int min_out
     int side = std::max(0, std::min(tab.height, tab.width / 2));
     // With large text the button column widens: the map gives way, down to half its size, so that
     // the answers keep a readable width.
-    if (tab.width - side - column_width < min_output_width)
+    if (min_output_width > 0 && tab.width - side - column_width < min_output_width)
         side = std::max(side / 2, tab.width - column_width - min_output_width);
     layout.scanner = {tab.x, tab.y, side, side};
     layout.button_x = tab.x + side;

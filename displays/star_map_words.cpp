@@ -1,8 +1,10 @@
 #include "displays/star_map_words.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "displays/star_map_cells.h"
 #include "game/body_location.h"
 #include "game/game_model.h"

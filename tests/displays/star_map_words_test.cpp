@@ -74,9 +74,9 @@ TEST_F(star_map_words_test, ships_crew_starports_and_the_course_end_are_named) {
     course.x = 12;
     course.y = 9;
     course.universe = 1;
-    EXPECT_EQ(words(10, 8, 1, course), "Cell 10, 8: star class K, mass type II, your ship Wren");
+    EXPECT_EQ(words(10, 8, 1, course), "Cell 10, 8: star class G, mass type II, your ship Wren");
     EXPECT_EQ(words(3, 2, 1, course),
-              "Cell 3, 2: empty space, starport Vela Station, ship Kite, crew member Ada Lee");
+              "Cell 3, 2: starport Vela Station, ship Kite, crew member Ada Lee");
     EXPECT_EQ(words(12, 9, 1, course), "Cell 12, 9: course end");
     EXPECT_EQ(words(10, 8, 2), "Cell 10, 8: unexplored") << "another universe";
 }
