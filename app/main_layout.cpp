@@ -43,6 +43,17 @@ int minimum_client_height(const main_layout_input& in) {
     return in.input_height + text_area_minimum(in) + std::max(0, in.min_game_height);
 }
 
+layout_rect minimum_client_size(const main_layout_input& in, int screen_width, int screen_height) {
+    layout_rect size;
+    size.width = in.control_change_width + 360;
+    size.height = minimum_client_height(in);
+    if (screen_width > 0)
+        size.width = std::min(size.width, screen_width * 9 / 10);
+    if (screen_height > 0)
+        size.height = std::min(size.height, screen_height * 9 / 10);
+    return size;
+}
+
 int most_game_height(const main_layout_input& in) {
     return std::max(1, in.client_height - in.input_height - text_area_minimum(in));
 }

@@ -79,6 +79,10 @@ main_layout compute_main_layout(const main_layout_input& in);
 // The smallest client height that leaves the input line, the divider, `min_text_height` of text, the
 // channel window's minimum with its handle (when shown) and `min_game_height`.
 int minimum_client_height(const main_layout_input& in);
+// The window's least client size: the control column and 360 pixels across, minimum_client_height()
+// down; but never more than nine tenths of a screen `screen_width` x `screen_height` (0: not known),
+// so that very large text cannot push the window off the screen (its layout then squeezes).
+layout_rect minimum_client_size(const main_layout_input& in, int screen_width, int screen_height);
 // The tallest game area the window allows: what is left above the input line once the divider, the
 // find strip, the text and the channel window have their minimums (at least 1).
 int most_game_height(const main_layout_input& in);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -401,7 +402,10 @@ void velk_mw::layout_children() {
     main_layout_input in = layout_input();
     game_share_.adopt_old_pixels(in.client_height, in.input_height);
     in.game_share_permille = game_share_.permille();
-    SetMinClientSize(wxSize(in.control_change_width + 360, minimum_client_height(in)));
+    const int screen = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0 : unsigned(screen)).GetClientArea();
+    const layout_rect least = minimum_client_size(in, area.width, area.height);
+    SetMinClientSize(wxSize(least.width, least.height));
     main_layout out = compute_main_layout(in);
     last_layout_ = out;
     shown_game_height_ = out.game_height;

@@ -1,6 +1,6 @@
 // Where the player is, spoken from a model that real game packets fill: a qvserver child's new
-// company, whose captain steps off the docked ship onto the starport. The captain has no home ship,
-// so nothing but the crew member herself can say where she is.
+// company, whose captain waits on the starport. She has no home ship, so nothing but the crew member
+// herself can say where she is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/game_speech.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "net/velk_server_socket.h"
 #include "speech/speech_policy.h"
 #include "tests/speech/fake_speech.h"
@@ -64,17 +65,25 @@ TEST_F(game_speech_end_to_end, a_crew_member_on_a_starport_is_placed_and_her_sta
     ASSERT_TRUE(client.wait_for([&] { return said(output, "Ship: Starling"); }))
         << (output.said().empty() ? "" : output.said().back());
 
-    client.link.send_line("disembark");
+    // The captain starts on the starport, with no home ship: the player takes her over as the
+    // control-change column's button does.
+    const personnel_entry_base* captain = nullptr;
+    model.crew.for_each([&](personnel_entry_base* member) {
+        if (member->aboard_ship_id == 0 && member->home_ship_id == 0)
+            captain = member;
+    });
+    ASSERT_NE(captain, nullptr) << "the case this test is about";
+    const int32_t captain_id = captain->crewmember_id;
+    qvclient_rpc::control_context_data take;
+    take.set_crew_index(captain_id);
+    ASSERT_TRUE(client.send_game_packet("control_change", take));
     ASSERT_TRUE(client.wait_for([&] {
-        const personnel_entry_base* crew = model.crew.controlled_crew();
-        return crew && crew->aboard_ship_id == 0 && model.starports.count() > 0;
+        return model.crew.controlled_crew_id() == captain_id && model.starports.count() > 0;
     })) << client.text;
-    const personnel_entry_base* captain = model.crew.controlled_crew();
-    EXPECT_EQ(captain->home_ship_id, 0) << "the case this test is about";
     const std::string place = spoken_place(model);
     EXPECT_EQ(place.rfind("Disembarked, ", 0), 0u) << place;
     EXPECT_TRUE(client.wait_for([&] { return said(output, "Crew Member: " + captain->display_name); }));
-    EXPECT_TRUE(client.wait_for([&] { return said(output, spoken_place(model)); }))
+    EXPECT_TRUE(client.wait_for([&] { return said(output, place); }))
         << (output.said().empty() ? "" : output.said().back());
 
     const std::string status = spoken_status_lines(model);
@@ -82,6 +91,7 @@ TEST_F(game_speech_end_to_end, a_crew_member_on_a_starport_is_placed_and_her_sta
     EXPECT_NE(status.find("System "), std::string::npos) << status;
     speech.speak_status_lines();
     EXPECT_EQ(output.said().back(), status);
+
     client.updates.remove_listener(&speech);
 }
 

@@ -158,3 +158,30 @@ TEST(main_layout_scaled, the_divider_steps_by_keys_within_what_the_layout_allows
     EXPECT_EQ(out.game_height, 480 - step);
     EXPECT_EQ(divider_words(out, in), "Game area 45 percent, text 55 percent");
 }
+
+TEST(main_layout_scaled, the_least_window_never_outgrows_the_screen) {
+    const main_layout_input at_200 = input_for({200, 984, 728, true, false, false});
+    const main_layout_input at_400 = [] {
+        main_layout_input in = input_for({200, 984, 728, true, false, false});
+        main_layout_metrics metrics;
+        metrics.line_height = 56;
+        metrics.scale_percent = 400;
+        apply_layout_minimums(in, metrics);
+        return in;
+    }();
+    const struct {
+        const main_layout_input* in;
+        int screen_width, screen_height, width, height;
+    } cases[] = {
+        {&at_200, 1600, 1000, 240 + 360, minimum_client_height(at_200)},
+        {&at_200, 0, 0, 240 + 360, minimum_client_height(at_200)},
+        {&at_400, 1600, 1000, 480 + 360, 900},
+        {&at_400, 640, 480, 576, 432},
+    };
+    for (const auto& c : cases) {
+        const layout_rect least = minimum_client_size(*c.in, c.screen_width, c.screen_height);
+        EXPECT_EQ(least.width, c.width) << c.screen_width;
+        EXPECT_EQ(least.height, c.height) << c.screen_height;
+    }
+    EXPECT_GT(minimum_client_height(at_400), 1000) << "the case the cap is for";
+}
