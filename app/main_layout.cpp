@@ -17,7 +17,8 @@ layout_rect make_rect(int x, int y, int width, int height) {
 // The text area's least height: the divider, the find strip, the main text's rows and, when it is
 // shown, the channel window with its handle.
 int text_area_minimum(const main_layout_input& in) {
-    int least = std::max(0, in.divider_height) + std::max(0, in.find_height) + std::max(0, in.min_text_height);
+    int least =
+        std::max(0, in.divider_height) + std::max(0, in.find_height) + std::max(0, in.min_text_height);
     if (in.channel_window_shown && in.min_channel_height > 0)
         least += in.min_channel_height + std::max(0, in.channel_divider_height);
     return least;

@@ -128,7 +128,9 @@ void velk_mw::build_children() {
     callbacks.scanner_size = [this](int step) {
         run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
     };
-    callbacks.font_size = [this](int step) { run_menu_command(step > 0 ? MENU_BIGGER_FONT : MENU_SMALLER_FONT); };
+    callbacks.font_size = [this](int step) {
+        run_menu_command(step > 0 ? MENU_BIGGER_FONT : MENU_SMALLER_FONT);
+    };
     callbacks.speech_key = [this](int code, bool ctrl, bool alt, bool shift) {
         return run_speech_key(
             core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl,

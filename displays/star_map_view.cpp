@@ -370,7 +370,7 @@ void star_map_view::paint_selection(velk_bitmap& bitmap) {
         return;
     // Each side: a segment along it, 2t long, and a tick of t pointing outwards from its middle.
     const int segments[8][4] = {
-        {cx - t, cy - c, cx + t, cy - c}, {cx, cy - c, cx, cy - c - t}, {cx - t, cy + c, cx + t, cy + c},
+        {cx - t, cy - c, cx + t, cy - c}, {cx, cy - c, cx, cy - c - t},     {cx - t, cy + c, cx + t, cy + c},
         {cx, cy + c, cx, cy + c + t},     {cx - c, cy - t, cx - c, cy + t}, {cx - c, cy, cx - c - t, cy},
         {cx + c, cy - t, cx + c, cy + t}, {cx + c, cy, cx + c + t, cy},
     };

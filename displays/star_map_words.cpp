@@ -107,8 +107,8 @@ std::string star_map_zoom_words(int pixels_per_ly, int width, int height) {
     const int p = std::max(1, pixels_per_ly);
     std::string text = "Zoom " + std::to_string(p) + (p == 1 ? " pixel" : " pixels") + " a light-year";
     if (width > 0 && height > 0)
-        text += ", " + std::to_string(std::max(1, width / p)) + " by " + std::to_string(std::max(1, height / p)) +
-                " light-years shown";
+        text += ", " + std::to_string(std::max(1, width / p)) + " by " +
+                std::to_string(std::max(1, height / p)) + " light-years shown";
     return text;
 }
 

@@ -149,7 +149,8 @@ TEST(main_layout_scaled, the_divider_steps_by_keys_within_what_the_layout_allows
     const struct {
         int from, direction, to;
     } cases[] = {
-        {480, -1, 480 - step}, {480, 1, 480 + step}, {1, -1, 1}, {most, 1, most}, {most - 3, 1, most}, {480, 0, 480},
+        {480, -1, 480 - step}, {480, 1, 480 + step}, {1, -1, 1},
+        {most, 1, most},       {most - 3, 1, most},  {480, 0, 480},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepped_game_height(c.from, c.direction, in), c.to) << c.from << " " << c.direction;

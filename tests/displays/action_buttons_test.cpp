@@ -80,11 +80,11 @@ TEST(tab_layout, at_large_text_the_map_gives_way_to_the_answers_down_to_half_its
         int column_width, min_output;
         int side, output_width;
     } cases[] = {
-        {{0, 0, 864, 480}, 120, 240, 432, 312},  // 100 %: room enough, as before
-        {{0, 0, 744, 600}, 240, 480, 186, 318},  // 200 % in a 984-pixel window: half the square
-        {{0, 0, 1360, 600}, 240, 480, 600, 520}, // 200 % maximised: nothing gives way
-        {{0, 0, 1000, 600}, 240, 480, 280, 480}, // the square shrinks just enough
-        {{0, 0, 360, 400}, 120, 240, 90, 150},   // the narrowest window at 100 %
+        {{0, 0, 864, 480}, 120, 240, 432, 312},   // 100 %: room enough, as before
+        {{0, 0, 744, 600}, 240, 480, 186, 318},   // 200 % in a 984-pixel window: half the square
+        {{0, 0, 1360, 600}, 240, 480, 600, 520},  // 200 % maximised: nothing gives way
+        {{0, 0, 1000, 600}, 240, 480, 280, 480},  // the square shrinks just enough
+        {{0, 0, 360, 400}, 120, 240, 90, 150},    // the narrowest window at 100 %
     };
     for (const auto& c : cases) {
         const tab_layout layout = compute_tab_layout(c.tab, c.column_width, c.min_output);

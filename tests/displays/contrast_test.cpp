@@ -13,12 +13,9 @@ TEST(color_contrast, ratios_of_known_pairs) {
         velk_color a, b;
         double ratio;
     } cases[] = {
-        {{0, 0, 0}, {255, 255, 255}, 21.0},
-        {{255, 255, 255}, {0, 0, 0}, 21.0},
-        {{128, 128, 128}, {128, 128, 128}, 1.0},
-        {{255, 0, 0}, {255, 255, 255}, 4.0},
-        {{0, 0, 255}, {255, 255, 255}, 8.59},
-        {{118, 118, 118}, {255, 255, 255}, 4.54},
+        {{0, 0, 0}, {255, 255, 255}, 21.0},      {{255, 255, 255}, {0, 0, 0}, 21.0},
+        {{128, 128, 128}, {128, 128, 128}, 1.0}, {{255, 0, 0}, {255, 255, 255}, 4.0},
+        {{0, 0, 255}, {255, 255, 255}, 8.59},    {{118, 118, 118}, {255, 255, 255}, 4.54},
     };
     for (const auto& c : cases) EXPECT_NEAR(contrast_ratio(c.a, c.b), c.ratio, 0.01);
     EXPECT_EQ(first_readable({255, 255, 255}, {{255, 255, 0}, {0, 0, 128}}), velk_color(0, 0, 128));
@@ -55,6 +52,6 @@ TEST(color_contrast, the_star_map_cursor_reads_on_anything_beneath_it) {
                     worst_at = under;
                 }
             }
-    EXPECT_GE(worst, readable_contrast) << "(" << worst_at.red << ", " << worst_at.green << ", " << worst_at.blue
-                                        << ")";
+    EXPECT_GE(worst, readable_contrast)
+        << "(" << worst_at.red << ", " << worst_at.green << ", " << worst_at.blue << ")";
 }

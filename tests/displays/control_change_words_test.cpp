@@ -33,11 +33,13 @@ TEST_F(control_change_words_test, rows_say_kind_control_and_greyed_out) {
         int ship, crew;
         std::vector<std::string> rows;
     } cases[] = {
-        {7, 0,
+        {7,
+         0,
          {"Cy Lee, crew member, on foot", "Wren, ship, controlled",
           "Ada Lee, crew member, aboard Wren, greyed out", "Kite, ship, greyed out, nobody aboard",
           "Bo Lee, crew member, on foot"}},
-        {0, 2,
+        {0,
+         2,
          {"Cy Lee, crew member, on foot", "Wren, ship", "Ada Lee, crew member, aboard Wren, greyed out",
           "Kite, ship, greyed out, nobody aboard", "Bo Lee, crew member, on foot, controlled"}},
     };

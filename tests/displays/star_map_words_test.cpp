@@ -38,7 +38,8 @@ TEST_F(star_map_words_test, each_kind_of_cell_in_words) {
         const char* text;
     } cases[] = {
         {1, 1, 1, "Cell 1, 1: star class A, mass type III"},
-        {2, 1, 1, "Cell 2, 1: partially scanned, star class M, mass type I, thin red nebula, thick blue nebula"},
+        {2, 1, 1,
+         "Cell 2, 1: partially scanned, star class M, mass type I, thin red nebula, thick blue nebula"},
         {3, 1, 1, "Cell 3, 1: dead zone, thick green nebula"},
         {4, 1, 1, "Cell 4, 1: unexplored"},
         {5, 1, 1, "Cell 5, 1: unexplored flux"},
@@ -75,8 +76,7 @@ TEST_F(star_map_words_test, ships_crew_starports_and_the_course_end_are_named) {
     course.y = 9;
     course.universe = 1;
     EXPECT_EQ(words(10, 8, 1, course), "Cell 10, 8: star class G, mass type II, your ship Wren");
-    EXPECT_EQ(words(3, 2, 1, course),
-              "Cell 3, 2: starport Vela Station, ship Kite, crew member Ada Lee");
+    EXPECT_EQ(words(3, 2, 1, course), "Cell 3, 2: starport Vela Station, ship Kite, crew member Ada Lee");
     EXPECT_EQ(words(12, 9, 1, course), "Cell 12, 9: course end");
     EXPECT_EQ(words(10, 8, 2), "Cell 10, 8: unexplored") << "another universe";
 }

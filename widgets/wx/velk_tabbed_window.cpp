@@ -113,7 +113,8 @@ void velk_tabbed_window_tab_button::rebuild_images() {
         tab_image(w, h, theme.colors[theme_normal_fill], theme.colors[theme_normal_label], white, label_);
     // The tabs behind are drawn like pressed buttons, their labels in colours that read on that fill.
     const tab_behind_labels behind = tab_labels_behind(theme);
-    velk_bitmap marked = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], behind.marked, grey, label_);
+    velk_bitmap marked =
+        tab_image(w, h, theme.colors[theme_toggle_pressed_fill], behind.marked, grey, label_);
     velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], behind.other, grey, label_);
     set_image_normal(up);
     set_image_hover(up);
