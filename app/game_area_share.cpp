@@ -20,16 +20,14 @@ void game_area_share::adopt_old_pixels(int client_height, int input_height) {
     keep();
 }
 
-void game_area_share::drag_to(int game_height, int client_height, int input_height, int divider_height,
-                              int min_text_height) {
-    main_layout_input in;
-    in.input_height = input_height;
-    in.divider_height = divider_height;
-    in.min_text_height = min_text_height;
-    const int most = client_height - minimum_client_height(in);
-    const int wanted = std::max(1, std::min(game_height, std::max(1, most)));
-    permille_ = game_share_for_height(wanted, client_height, input_height);
+void game_area_share::drag_to(int game_height, const main_layout_input& in) {
+    const int wanted = std::max(1, std::min(game_height, most_game_height(in)));
+    permille_ = game_share_for_height(wanted, in.client_height, in.input_height);
     old_pixels_ = 0;
+}
+
+void game_area_share::step(int direction, int game_height, const main_layout_input& in) {
+    drag_to(stepped_game_height(game_height, direction, in), in);
 }
 
 void game_area_share::keep() {

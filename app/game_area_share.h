@@ -5,6 +5,7 @@
 #pragma once
 
 class client_settings;
+struct main_layout_input;
 
 class game_area_share {
   public:
@@ -15,10 +16,12 @@ class game_area_share {
     int permille() const { return permille_; }
     // Converts old pixels once the window's height is known, and keeps the share.
     void adopt_old_pixels(int client_height, int input_height);
-    // A drag wants the game area this high: clamped as the layout will clamp it, so that a drag past
-    // the end does not store nonsense.
-    void drag_to(int game_height, int client_height, int input_height, int divider_height,
-                 int min_text_height);
+    // A drag wants the game area this high: clamped as the layout will clamp it (`in` is the layout's
+    // input), so that a drag past the end does not store nonsense.
+    void drag_to(int game_height, const main_layout_input& in);
+    // The keys' step from the game area's height now: a twentieth of the room above the input line,
+    // up (direction < 0) or down.
+    void step(int direction, int game_height, const main_layout_input& in);
     // The drag ended: the share is kept in the settings.
     void keep();
 

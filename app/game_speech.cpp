@@ -33,10 +33,10 @@ int shown_location_type(const game_model& model) {
 
 std::string spoken_place(const game_model& model) {
     status_bar_text status = compute_status_bar_text(model);
-    if (!status.has_ship)
-        return {};
     if (status.has_crew_line)
         return joined({status.state, status.detail, status.room}, ", ");
+    if (!status.has_ship)
+        return {};
     int type = shown_location_type(model);
     bool at_starport = type == SHIP_CLOSE_ORBIT || type == SHIP_DOCKED;
     return joined({status.state, type == SHIP_INTERSTELLAR ? std::string() : status.location,
@@ -55,11 +55,14 @@ std::string spoken_control(const game_model& model) {
 
 std::string spoken_status_lines(const game_model& model) {
     status_bar_text status = compute_status_bar_text(model);
-    if (!status.has_ship)
+    if (!status.has_ship && !status.has_crew_line)
         return "No ship or crew member under your control.";
-    return joined({status.ship, status.location, status.state, status.detail, status.crew, status.room},
-                  ". ") +
-           ".";
+    // The crew member on foot first: she is whom the player moves.
+    if (status.has_crew_line)
+        return joined({status.crew, status.state, status.detail, status.room, status.location, status.ship},
+                      ". ") +
+               ".";
+    return joined({status.ship, status.location, status.state, status.detail}, ". ") + ".";
 }
 
 std::string spoken_action_buttons(const game_model& model, bool use_scanners) {

@@ -3,6 +3,8 @@
 // that moves the text area's top, and the find field over the main text).
 #pragma once
 
+#include <string>
+
 struct layout_rect {
     int x = 0, y = 0, width = 1, height = 1;
 };
@@ -36,7 +38,20 @@ struct main_layout_input {
     int split_divider_height = 0;
     // The control-change column's width (CONTROL_CHANGE_WIDTH grown with the display text scale).
     int control_change_width = CONTROL_CHANGE_WIDTH;
+    // The game area keeps at least this height (its tab strip, the status bar and a usable display)
+    // once the text and the channel window have their minimums; 0: none.
+    int min_game_height = 0;
 };
+
+// The least heights of the text, the channel window and the game area, and the control-change
+// column's width, for the main text's line height and border and the display text scale (percent):
+// at 200 % every owner-drawn row is twice as tall, and so is every minimum built from them.
+struct main_layout_metrics {
+    int line_height = 14;
+    int border = 2;
+    int scale_percent = 100;
+};
+void apply_layout_minimums(main_layout_input& in, const main_layout_metrics& metrics);
 
 struct main_layout {
     layout_rect control_change;
@@ -61,8 +76,22 @@ constexpr int SCANNER_HEIGHT = 480;
 
 main_layout compute_main_layout(const main_layout_input& in);
 
-// The smallest client height that leaves the input line, the divider and `min_text_height` of text.
+// The smallest client height that leaves the input line, the divider, `min_text_height` of text, the
+// channel window's minimum with its handle (when shown) and `min_game_height`.
 int minimum_client_height(const main_layout_input& in);
+// The window's least client size: the control column and 360 pixels across, minimum_client_height()
+// down; but never more than nine tenths of a screen `screen_width` x `screen_height` (0: not known),
+// so that very large text cannot push the window off the screen (its layout then squeezes).
+layout_rect minimum_client_size(const main_layout_input& in, int screen_width, int screen_height);
+// The tallest game area the window allows: what is left above the input line once the divider, the
+// find strip, the text and the channel window have their minimums (at least 1).
+int most_game_height(const main_layout_input& in);
+
+// The divider one key step from `game_height`: a twentieth of the room above the input line up
+// (direction < 0) or down, within 1 and most_game_height().
+int stepped_game_height(int game_height, int direction, const main_layout_input& in);
+// What a step of the divider leaves, for speech: "Game area 40 percent, text 60 percent".
+std::string divider_words(const main_layout& out, const main_layout_input& in);
 
 // The game area's share (thousandths, 1 to 999) for a game area of `game_height` pixels in a window
 // whose client area is `client_height` high above an input line of `input_height`.

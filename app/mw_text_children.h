@@ -31,6 +31,9 @@ struct mw_input_callbacks {
     std::function<void()> open_find;
     // Ctrl+] (+1) and Ctrl+[ (-1): the main scanner window's map size, as the Scanners menu.
     std::function<void(int step)> scanner_size;
+    // Ctrl+= (+1) and Ctrl+- (-1): the main font's size, kept for the character as the Themes menu's
+    // Bigger and Smaller Font keep it.
+    std::function<void(int step)> font_size;
     // Ctrl+Shift+A and Ctrl+Shift+L: the game half spoken (true when the key was one of them).
     std::function<bool(int code, bool ctrl, bool alt, bool shift)> speech_key;
 };

@@ -112,6 +112,7 @@ class wx_text_children : public mw_text_children {
         links.relayout = callbacks.relayout;
         links.open_find = callbacks.open_find;
         links.scanner_size = callbacks.scanner_size;
+        links.font_size = callbacks.font_size;
         links.speech_key = callbacks.speech_key;
         editor_->set_links(std::move(links), display_, channels_);
         channels_->set_shown(false);

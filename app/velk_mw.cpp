@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -126,6 +127,9 @@ void velk_mw::build_children() {
     callbacks.open_find = [this] { find_->open(); };
     callbacks.scanner_size = [this](int step) {
         run_menu_command(step > 0 ? MENU_MAP_BIGGER : MENU_MAP_SMALLER);
+    };
+    callbacks.font_size = [this](int step) {
+        run_menu_command(step > 0 ? MENU_BIGGER_FONT : MENU_SMALLER_FONT);
     };
     callbacks.speech_key = [this](int code, bool ctrl, bool alt, bool shift) {
         return run_speech_key(
@@ -399,24 +403,13 @@ void velk_mw::show_tab_output(std::string_view tab_id, std::string_view text) {
 void velk_mw::layout_children() {
     redraw_background();
     compose_backdrop();
-    wxSize size = GetClientSize();
-    const character_config& settings = settings_.current();
-    main_layout_input in;
-    in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
-    in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
-    in.input_height = settings.input_height;
-    in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
-    in.channel_window_percent = settings.channel_window_height;
+    main_layout_input in = layout_input();
     game_share_.adopt_old_pixels(in.client_height, in.input_height);
     in.game_share_permille = game_share_.permille();
-    in.divider_height = layout_divider::thickness;
-    in.min_text_height = min_text_height();
-    in.find_height = find_->strip_height();
-    in.channel_divider_height = layout_divider::thickness;
-    in.min_channel_height = min_channel_height();
-    split_->fill_layout_input(in);
-    in.control_change_width = display_scaled(CONTROL_CHANGE_WIDTH);
-    SetMinClientSize(wxSize(in.control_change_width + 360, minimum_client_height(in)));
+    const int screen = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0 : unsigned(screen)).GetClientArea();
+    const layout_rect least = minimum_client_size(in, area.width, area.height);
+    SetMinClientSize(wxSize(least.width, least.height));
     main_layout out = compute_main_layout(in);
     last_layout_ = out;
     shown_game_height_ = out.game_height;

@@ -110,6 +110,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     // The divider's position as a drag sets it (the game area's height), kept as the game area's
     // share of the window so that it holds at every window size.
     void move_divider(int game_height);
+    // The divider by keys: one step (a twentieth of the room above the input line) up (-1) or down
+    // (+1), kept at once; answers what the game area and the text now get, for speech.
+    std::string step_divider(int direction);
     // What the last layout gave the game area.
     int game_height() const { return shown_game_height_; }
     int game_share_permille() const { return game_share_.permille(); }
@@ -158,8 +161,9 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     void save_logfile();
     bool confirm(const std::string& question, const std::string& title);
     void build_comfort_children();
-    int min_text_height() const;
-    int min_channel_height() const;
+    // What the layout is computed from: the window's size, the settings, the comforts' heights and
+    // the minimums at the display text scale.
+    main_layout_input layout_input() const;
 
     bool read_pass_wanted_ = false;
     socket_input_watch input_watch_{[this] { want_read_pass(); }};

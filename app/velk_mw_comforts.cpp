@@ -8,10 +8,7 @@
 #include "foundation/log.h"
 #include "text/wx/newest_text_pane.h"
 #include "text/wx/velk_textctrl.h"
-
-namespace {
-constexpr int MIN_TEXT_ROWS = 5;
-}  // namespace
+#include "widgets/core/display_text_scale.h"
 
 void velk_mw::build_comfort_children() {
     layout_divider_links divider_links;
@@ -40,23 +37,42 @@ void velk_mw::build_comfort_children() {
     find_ = std::make_unique<find_field_glue>(this, *text_, [this] { layout_children(); });
 }
 
-int velk_mw::min_text_height() const {
+main_layout_input velk_mw::layout_input() const {
+    const wxSize size = GetClientSize();
+    const character_config& settings = settings_.current();
+    main_layout_input in;
+    in.client_width = size.x > 0 && size.y > 0 ? size.x : last_client_width_;
+    in.client_height = size.x > 0 && size.y > 0 ? size.y : last_client_height_;
+    in.input_height = settings.input_height;
+    in.channel_window_shown = core_->session().playing() && settings.channel_window_enable != 0;
+    in.channel_window_percent = settings.channel_window_height;
+    in.game_share_permille = game_share_.permille();
+    in.divider_height = layout_divider::thickness;
+    in.find_height = find_->strip_height();
+    in.channel_divider_height = layout_divider::thickness;
+    split_->fill_layout_input(in);
     const velk_textctrl* display = text_ ? text_->main_display_control() : nullptr;
-    int line = display != nullptr ? display->model().line_height() : 14;
-    int border = display != nullptr ? display->model().border_thickness() : 2;
-    return MIN_TEXT_ROWS * line + 2 * border + 1;
-}
-
-int velk_mw::min_channel_height() const {
-    // The tab row and two rows of text.
-    const velk_textctrl* display = text_ ? text_->main_display_control() : nullptr;
-    int line = display != nullptr ? display->model().line_height() : 14;
-    return 2 * line + 28;
+    main_layout_metrics metrics;
+    if (display != nullptr) {
+        metrics.line_height = display->model().line_height();
+        metrics.border = display->model().border_thickness();
+    }
+    metrics.scale_percent = display_text_scale_percent();
+    apply_layout_minimums(in, metrics);
+    return in;
 }
 
 void velk_mw::move_divider(int game_height) {
-    game_share_.drag_to(game_height, GetClientSize().y, settings_.current().input_height,
-                        layout_divider::thickness, min_text_height());
+    game_share_.drag_to(game_height, layout_input());
     layout_children();
     Refresh(false);
+}
+
+std::string velk_mw::step_divider(int direction) {
+    const main_layout_input in = layout_input();
+    game_share_.step(direction, shown_game_height_, in);
+    game_share_.keep();
+    layout_children();
+    Refresh(false);
+    return divider_words(last_layout_, in);
 }

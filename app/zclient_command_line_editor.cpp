@@ -123,10 +123,11 @@ bool zclient_command_line_editor::font_or_size_key(int key_code, bool shift) {
             int height = current.channel_window_height + (plus ? 5 : -5);
             config.set_channel_window_height(std::clamp(height, 10, 80));
         } else {
-            int size = get_text_font_size() + (plus ? 1 : -1);
-            // A quick change for this session: only the menu's Bigger and Smaller Font keep the size
-            // in the character's file.
-            if (size >= 3) {
+            // As the menu's Bigger and Smaller Font: a player who needs large text needs it at the next
+            // start too.
+            if (links_.font_size) {
+                links_.font_size(plus ? 1 : -1);
+            } else if (int size = get_text_font_size() + (plus ? 1 : -1); size >= 3) {
                 set_text_font_size(size);
             }
             newest();

@@ -19,6 +19,7 @@ struct command_line_editor_links {
     std::function<void()> relayout;
     std::function<void()> open_find;
     std::function<void(int step)> scanner_size;                                 // Ctrl+] +1, Ctrl+[ -1
+    std::function<void(int step)> font_size;                                    // Ctrl+= +1, Ctrl+- -1
     std::function<bool(int code, bool ctrl, bool alt, bool shift)> speech_key;  // true: it was spoken
 };
 

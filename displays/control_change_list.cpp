@@ -20,7 +20,33 @@ std::tuple<int64_t, int, int64_t> order_key(const control_change_button_state& b
     return {button.home_ship_id, 1, button.target_id};
 }
 
+// Why a row looks as it does: a ship without crew aboard, or a crew member aboard a ship, cannot be
+// switched to, and is greyed out.
+std::string state_words(const game_model& model, const control_change_button_state& button) {
+    std::string words = button.is_ship ? "ship" : "crew member";
+    if (!button.is_ship) {
+        const personnel_entry_base* member = model.crew.find(button.target_id);
+        if (member && member->aboard_ship_id != 0) {
+            const DisplayShip* ship = model.ships.find(member->aboard_ship_id);
+            words += std::string(", aboard ") + (ship ? ship->display_name() : "a ship");
+        } else if (member) {
+            words += ", on foot";
+        }
+    }
+    if (button.normal_colors)
+        words += ", controlled";
+    else if (!button.enabled)
+        words += button.is_ship ? ", greyed out, nobody aboard" : ", greyed out";
+    return words;
+}
+
 }  // namespace
+
+std::string control_change_spoken(const control_change_button_state& button) {
+    if (button.state_words.empty())
+        return button.label;
+    return button.label + ", " + button.state_words;
+}
 
 bool control_change_order(const control_change_button_state& a, const control_change_button_state& b) {
     return order_key(a) < order_key(b);
@@ -123,6 +149,7 @@ void control_change_list::lay_out(const game_model& model, int window_height) {
         if (button.normal_colors)
             button.enabled = true;
         button.marked = button.normal_colors;
+        button.state_words = state_words(model, button);
     }
 }
 

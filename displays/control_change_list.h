@@ -21,6 +21,9 @@ struct control_change_button_state {
     bool enabled = false;
     bool normal_colors = false;  // the controlled ship or crew member
     bool marked = false;         // framed, so the controlled one stands out of the column
+    // What the colours and the frame show, in words: "ship, controlled", "crew member, aboard Wren,
+    // greyed out". For speech and the screen reader's description.
+    std::string state_words;
     bool shown = false;
     int x = 0, y = 0, width = 120, height = 16;
 };
@@ -54,6 +57,9 @@ class control_change_list {
     int window_height_ = 480;
     int first_row_ = 0;
 };
+
+// A row for the ear: its label, then its state words ("Wren, ship, controlled").
+std::string control_change_spoken(const control_change_button_state& button);
 
 // The column order: true when `a` stands before `b` (ships by id, each followed by its crew by id;
 // crew without a home ship first).

@@ -29,9 +29,13 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-tab_layout compute_tab_layout(const tab_rect& tab, int column_width) {
+tab_layout compute_tab_layout(const tab_rect& tab, int column_width, int min_output_width) {
     tab_layout layout;
-    const int side = std::max(0, std::min(tab.height, tab.width / 2));
+    int side = std::max(0, std::min(tab.height, tab.width / 2));
+    // With large text the button column widens: the map gives way, down to half its size, so that
+    // the answers keep a readable width.
+    if (min_output_width > 0 && tab.width - side - column_width < min_output_width)
+        side = std::max(side / 2, tab.width - column_width - min_output_width);
     layout.scanner = {tab.x, tab.y, side, side};
     layout.button_x = tab.x + side;
     layout.button_y = tab.y;
@@ -78,7 +82,7 @@ void scanner_tab_state::set_rectangle(const tab_rect& rect) {
 }
 
 void scanner_tab_state::lay_out() {
-    layout_ = compute_tab_layout(rect_, action_column_width(label_width_));
+    layout_ = compute_tab_layout(rect_, action_column_width(label_width_), display_scaled(min_output_width));
     rebuild_action_buttons();
 }
 

@@ -28,8 +28,10 @@ struct tab_layout {
     tab_rect output;  // right of the button column
 };
 
-// The action column is `column_width` wide (see action_column_width()).
-tab_layout compute_tab_layout(const tab_rect& tab, int column_width = 120);
+// The action column is `column_width` wide (see action_column_width()). The output area keeps at
+// least `min_output_width` where the tab is wide enough, the scanner square shrinking for it to no
+// less than half its size.
+tab_layout compute_tab_layout(const tab_rect& tab, int column_width = 120, int min_output_width = 0);
 
 struct action_button_state {
     std::string label;
@@ -49,6 +51,10 @@ class command_output_sink {
     // Replaces what the area shows; tilde colour codes are the area's business.
     virtual void show_output(std::string_view text) = 0;
 };
+
+// The output area's least width at 100 %, grown with the display text scale: room for a line of an
+// answer at large text.
+constexpr int min_output_width = 240;
 
 class scanner_tab_state {
   public:

@@ -72,4 +72,11 @@ inline flux_colors flux_scheme(uint32_t word) {
 
 constexpr velk_color flux_line_color{0, 255, 255};
 
+// The keyboard's cell cursor: pale yellow lines edged in black. Whatever the map draws beneath, one
+// of the two keeps a readable contrast (black reads on everything lighter than 17.5 % luminance, the
+// pale yellow on everything darker than about 17.9 %), where a single colour would vanish on some
+// nebula; a stronger yellow would leave a gap between the two.
+constexpr velk_color cursor_light{255, 255, 224};
+constexpr velk_color cursor_dark{0, 0, 0};
+
 }  // namespace star_map_cell

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "displays/star_map_cells.h"
 #include "displays/star_map_glyphs.h"
 #include "displays/star_map_text.h"
 #include "foundation/log.h"
@@ -163,7 +164,13 @@ bool star_map_view::send_course(const star_map_point& at) {
     course.set_interstellar_y(at.y);
     if (!port_)
         return false;
-    port_->send_game_packet("set_interstellar_course", course);
+    if (!port_->send_game_packet("set_interstellar_course", course))
+        return false;
+    course_.set = true;
+    course_.ship_id = ship->ship_id;
+    course_.x = int64_t(std::floor(at.x));
+    course_.y = int64_t(std::floor(at.y));
+    course_.universe = ship->universe;
     return true;
 }
 
@@ -187,15 +194,29 @@ bool star_map_view::move_selection(int dx, int dy) {
 }
 
 bool star_map_view::set_course_to_selection() {
-    if (!selected_ || !follow_ship_ || !has_valid_center())
+    if (!selected_ || !has_valid_center() || !star_map_course_refusal(model_).empty())
         return false;
     return send_course(star_map_point{double(selected_x_) + 0.5, double(selected_y_) + 0.5});
+}
+
+std::string star_map_view::set_course_by_keys() {
+    if (!selected_)
+        return "No cell selected: move with the arrow keys first";
+    if (std::string refusal = star_map_course_refusal(model_); !refusal.empty())
+        return refusal;
+    if (!set_course_to_selection())
+        return "Not connected: no course set";
+    return "Course set to " + std::to_string(selected_x_) + ", " + std::to_string(selected_y_);
 }
 
 std::string star_map_view::selection_description() const {
     if (!selected_)
         return {};
-    return "Cell " + std::to_string(selected_x_) + ", " + std::to_string(selected_y_);
+    return star_map_cell_words(model_, selected_x_, selected_y_, universe_, course_);
+}
+
+std::string star_map_view::zoom_description(int width, int height) const {
+    return star_map_zoom_words(pixels_per_ly_, width, height);
 }
 
 star_map_mouse_result star_map_view::mouse_event(const star_map_mouse& event, int width, int height,
@@ -347,16 +368,19 @@ void star_map_view::paint_selection(velk_bitmap& bitmap) {
     if (!to_screen(bitmap.width() / 2 - std::floor((center_x_ - double(selected_x_)) * p) + c, &cx) ||
         !to_screen(bitmap.height() / 2 - std::floor((double(selected_y_) - center_y_) * p) - c - 1, &cy))
         return;
-    const velk_color magenta(255, 0, 255);
     // Each side: a segment along it, 2t long, and a tick of t pointing outwards from its middle.
-    bitmap.draw_line(cx - t, cy - c, cx + t, cy - c, magenta);
-    bitmap.draw_line(cx, cy - c, cx, cy - c - t, magenta);
-    bitmap.draw_line(cx - t, cy + c, cx + t, cy + c, magenta);
-    bitmap.draw_line(cx, cy + c, cx, cy + c + t, magenta);
-    bitmap.draw_line(cx - c, cy - t, cx - c, cy + t, magenta);
-    bitmap.draw_line(cx - c, cy, cx - c - t, cy, magenta);
-    bitmap.draw_line(cx + c, cy - t, cx + c, cy + t, magenta);
-    bitmap.draw_line(cx + c, cy, cx + c + t, cy, magenta);
+    const int segments[8][4] = {
+        {cx - t, cy - c, cx + t, cy - c}, {cx, cy - c, cx, cy - c - t},     {cx - t, cy + c, cx + t, cy + c},
+        {cx, cy + c, cx, cy + c + t},     {cx - c, cy - t, cx - c, cy + t}, {cx - c, cy, cx - c - t, cy},
+        {cx + c, cy - t, cx + c, cy + t}, {cx + c, cy, cx + c + t, cy},
+    };
+    // The dark edge first, all round, so that no edge covers another segment's light line.
+    for (const auto& s : segments)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0)
+                    bitmap.draw_line(s[0] + dx, s[1] + dy, s[2] + dx, s[3] + dy, star_map_cell::cursor_dark);
+    for (const auto& s : segments) bitmap.draw_line(s[0], s[1], s[2], s[3], star_map_cell::cursor_light);
 }
 
 void star_map_view::paint_other_ships_and_crew(velk_bitmap& bitmap) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "displays/star_map_image.h"
+#include "displays/star_map_words.h"
 
 class game_model;
 class game_server_port;
@@ -87,11 +88,18 @@ class star_map_view {
     // cell at the view's centre when none is selected (the controlled ship's, with follow-ship). The
     // free view keeps the selected cell at its centre. False without a valid centre.
     bool move_selection(int dx, int dy);
-    // A course to the selected cell's centre: the packet a right click there sends (with follow-ship
-    // only, as the right click). False when nothing was sent.
+    // A course to the selected cell's centre: the packet a right click there sends. Either view sets
+    // it (the keyboard has no right click to miss), when the controlled ship is in interstellar space.
+    // False when nothing was sent.
     bool set_course_to_selection();
-    // "Cell x, y" of the selection, for speech; empty without one.
+    // Enter on the map: sets the course and says so, or says in one line what to do first.
+    std::string set_course_by_keys();
+    // The selected cell and what is in it, for speech ("Cell x, y: ..."); empty without one.
     std::string selection_description() const;
+    // The zoom in words for a display W x H.
+    std::string zoom_description(int width, int height) const;
+    // Where the last course this view sent ends.
+    const star_map_course_end& course_end() const { return course_; }
 
     // With follow-ship, centres on the controlled ship first; stores the hovered cell. Empty when
     // the view has no valid centre.
@@ -146,4 +154,5 @@ class star_map_view {
     int down_x_ = 0, down_y_ = 0;
     bool left_down_ = false, left_up_ = false, dragging_ = false;
     std::string control_seen_;  // what take_control_change() saw last
+    star_map_course_end course_;
 };

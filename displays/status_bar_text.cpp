@@ -109,12 +109,13 @@ std::string location_text(const game_model& model) {
 status_bar_text compute_status_bar_text(const game_model& model) {
     status_bar_text text;
     const DisplayShip* ship = shown_ship(model);
-    if (!ship)
-        return text;
-    text.has_ship = true;
-    text.ship = std::string("Ship: ") + ship->display_name();
-    text.location = location_text(model);
     const personnel_entry_base* crew = disembarked_crew(model);
+    if (!ship && !crew)
+        return text;
+    text.has_ship = ship != nullptr;
+    if (ship)
+        text.ship = std::string("Ship: ") + ship->display_name();
+    text.location = location_text(model);
     if (crew) {
         text.state = "Disembarked";
         const auto* starport = model.starports.find(crew->location);

@@ -7,9 +7,11 @@
 class Body;
 class game_model;
 
+// A crew member on a starport without a home ship has no ship line: the bar shows only the game
+// name then, yet the other fields still say where she is (for speech).
 struct status_bar_text {
     bool has_ship = false;  // false: the bar shows only the game name
-    std::string ship;       // "Ship: " and the display name
+    std::string ship;       // "Ship: " and the display name; empty without a ship
     std::string location;   // right of line 1
     std::string state;      // left of line 2
     std::string detail;     // right of line 2

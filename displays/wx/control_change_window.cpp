@@ -53,6 +53,12 @@ void control_change_window::mirror() {
         window->row = row;
         if (window->label() != state.label)
             window->set_label(state.label);
+        // The name stays the label the eye reads; the description says ship or crew member, which one
+        // is controlled and why a row is greyed out.
+        if (window->described != state.state_words) {
+            window->described = state.state_words;
+            window->set_accessible_description(state.state_words);
+        }
         window->set_normal_colors(state.normal_colors);
         window->set_flash_state(state.marked ? newbie_flashable_button::white_frame
                                              : newbie_flashable_button::no_flash);

@@ -4,6 +4,7 @@
 // scrolls the rest into view.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "displays/control_change_list.h"
@@ -18,6 +19,8 @@ class control_change_button : public newbie_flashable_button {
   public:
     control_change_button(wxWindow* parent, control_change_window* owner);
     size_t row = 0;  // index in the list
+    // The screen reader's description (the row's state words) as last told, so it is told on change.
+    std::string described;
 
   protected:
     void send_command() override;

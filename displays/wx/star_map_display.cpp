@@ -54,6 +54,12 @@ void interstellar_scanner_display::zoom_out() {
     refresh();
 }
 
+std::string interstellar_scanner_display::zoom_by_keys(int step) {
+    step > 0 ? zoom_in() : zoom_out();
+    const wxSize size = GetClientSize();
+    return view_.zoom_description(size.GetWidth(), size.GetHeight());
+}
+
 void interstellar_scanner_display::drop_map_image() {
     view_.drop_map_image();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "displays/star_map_view.h"
 #include "widgets/wx/velk_embedded_window.h"
@@ -28,6 +29,8 @@ class interstellar_scanner_display : public velk_embedded_window {
     void set_pixels_per_ly(int n);
     void zoom_in();
     void zoom_out();
+    // The keyboard's + and -: one zoom step, answered in words for speech.
+    std::string zoom_by_keys(int step);
     // The next paint renders the grid anew (new sectors or fluxes arrived, or the model was cleared).
     void drop_map_image();
     // Called with every new scale, to store it in the character setting.

@@ -215,19 +215,20 @@ TEST(client_gui, select_text_then_type_a_command) {
     EXPECT_TRUE(wait_for(">look<", mark)) << display_since(mark);
 }
 
-TEST(client_gui, ctrl_plus_and_minus_change_the_size_for_the_session_only) {
+TEST(client_gui, ctrl_plus_and_minus_change_the_size_and_keep_it_as_the_menu_does) {
     auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
     ASSERT_NE(editor, nullptr);
-    const int stored = ZConfig::instance().current().font_size;
     const int shown = get_text_font_size();
     wxKeyEvent plus(wxEVT_KEY_DOWN);
     plus.m_keyCode = '=';
     plus.m_controlDown = true;
     editor->handle_key_down(plus);
     EXPECT_EQ(get_text_font_size(), shown + 1);
-    EXPECT_EQ(ZConfig::instance().current().font_size, stored) << "saved into the character file";
-    // The menu's Smaller Font keeps what it sets.
-    mw()->run_menu_command(MENU_SMALLER_FONT);
+    EXPECT_EQ(ZConfig::instance().current().font_size, shown + 1) << "kept for the next start";
+    wxKeyEvent minus(wxEVT_KEY_DOWN);
+    minus.m_keyCode = '-';
+    minus.m_controlDown = true;
+    editor->handle_key_down(minus);
     EXPECT_EQ(get_text_font_size(), shown);
     EXPECT_EQ(ZConfig::instance().current().font_size, shown);
 }

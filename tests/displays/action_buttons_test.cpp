@@ -74,6 +74,27 @@ TEST(tab_layout, scanner_is_square_and_at_most_half_the_width) {
     }
 }
 
+TEST(tab_layout, at_large_text_the_map_gives_way_to_the_answers_down_to_half_its_size) {
+    struct {
+        tab_rect tab;
+        int column_width, min_output;
+        int side, output_width;
+    } cases[] = {
+        {{0, 0, 864, 480}, 120, 240, 432, 312},   // 100 %: room enough, as before
+        {{0, 0, 744, 600}, 240, 480, 186, 318},   // 200 % in a 984-pixel window: half the square
+        {{0, 0, 1360, 600}, 240, 480, 600, 520},  // 200 % maximised: nothing gives way
+        {{0, 0, 1000, 600}, 240, 480, 280, 480},  // the square shrinks just enough
+        {{0, 0, 360, 400}, 120, 240, 90, 150},    // the narrowest window at 100 %
+    };
+    for (const auto& c : cases) {
+        const tab_layout layout = compute_tab_layout(c.tab, c.column_width, c.min_output);
+        EXPECT_EQ(layout.scanner.width, c.side) << c.tab.width;
+        EXPECT_EQ(layout.scanner.height, c.side) << c.tab.width;
+        EXPECT_EQ(layout.output.width, c.output_width) << c.tab.width;
+        EXPECT_EQ(layout.output.x, c.tab.x + c.side + c.column_width);
+    }
+}
+
 TEST_F(action_buttons_test, button_table_per_location_type) {
     struct {
         int location_type;

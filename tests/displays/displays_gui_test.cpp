@@ -149,6 +149,12 @@ TEST_F(displays_gui_test, every_state_shows_its_display_buttons_and_column) {
     EXPECT_EQ(tabs->scanner()->shown_display(), scanner_display::close_orbit);
     ASSERT_EQ(column->list().buttons().size(), 4u);
     EXPECT_TRUE(column->list().buttons()[0].normal_colors);
+    // A screen reader hears each row's state as its description: ship or crew member, controlled,
+    // greyed out.
+    EXPECT_NE(column->list().buttons()[0].state_words.find(", controlled"), std::string::npos);
+    for (control_change_button* button : column->button_windows())
+        if (button->IsShown())
+            EXPECT_EQ(button->described, column->list().buttons()[button->row].state_words) << button->row;
     shot("docked");
 
     company(3);

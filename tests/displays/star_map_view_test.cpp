@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "displays/star_map_cells.h"
 #include "displays/star_map_text.h"
 #include "displays/star_map_view.h"
 #include "tests/displays/star_map_fixture.h"
@@ -176,7 +177,7 @@ TEST_F(star_map_view_test, the_keyboard_cursor_moves_from_the_ship_and_sets_the_
     ASSERT_TRUE(follow.move_selection(2, -1));
     EXPECT_EQ(follow.selected_x(), 12);
     EXPECT_EQ(follow.selected_y(), 9);
-    EXPECT_EQ(follow.selection_description(), "Cell 12, 9");
+    EXPECT_EQ(follow.selection_description(), "Cell 12, 9: unexplored");
     ASSERT_TRUE(follow.set_course_to_selection());
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_EQ(port.sent[0].name, "set_interstellar_course");
@@ -185,13 +186,16 @@ TEST_F(star_map_view_test, the_keyboard_cursor_moves_from_the_ship_and_sets_the_
     EXPECT_DOUBLE_EQ(course.interstellar_x(), 12.5);
     EXPECT_DOUBLE_EQ(course.interstellar_y(), 9.5);
 
-    // The free view moves its centre with the cursor and, as with the mouse, sets no course.
+    EXPECT_EQ(follow.selection_description(), "Cell 12, 9: unexplored, course end");
+
+    // The free view moves its centre with the cursor; the keyboard, which has no right click to miss,
+    // sets a course from it too.
     view.set_center(3.5, 4.5, 1);
     ASSERT_TRUE(view.move_selection(-1, 0));
     EXPECT_EQ(view.selected_x(), 2);
     EXPECT_DOUBLE_EQ(view.center_x(), 2.5);
-    EXPECT_FALSE(view.set_course_to_selection());
-    EXPECT_EQ(port.sent.size(), 1u);
+    EXPECT_TRUE(view.set_course_to_selection());
+    EXPECT_EQ(port.sent.size(), 2u);
 }
 
 class star_map_text_test : public star_map_fixture {
@@ -269,11 +273,15 @@ TEST_F(star_map_view_test, overlays_mark_the_selection_the_hover_and_the_other_s
     ASSERT_TRUE(view.selected());
     view.text_box_text(W, H);  // hovers (8, 8) too
     view.paint(bitmap, true);
-    const velk_color magenta(255, 0, 255), white(255, 255, 255);
-    EXPECT_EQ(bitmap.get_color(205, 129), magenta);  // top side: from cx - t, at cy - c
-    EXPECT_EQ(bitmap.get_color(210, 124), magenta);  // its tick, t outwards
-    EXPECT_EQ(bitmap.get_color(220, 144), magenta);  // right side, cx + c, cy + t
-    EXPECT_EQ(bitmap.get_color(225, 139), magenta);
+    const velk_color cursor = star_map_cell::cursor_light, edge = star_map_cell::cursor_dark;
+    const velk_color white(255, 255, 255);
+    EXPECT_EQ(bitmap.get_color(205, 129), cursor);  // top side: from cx - t, at cy - c
+    EXPECT_EQ(bitmap.get_color(210, 124), cursor);  // its tick, t outwards
+    EXPECT_EQ(bitmap.get_color(220, 144), cursor);  // right side, cx + c, cy + t
+    EXPECT_EQ(bitmap.get_color(225, 139), cursor);
+    EXPECT_EQ(bitmap.get_color(207, 128), edge);  // the top side's dark edge, above and below it
+    EXPECT_EQ(bitmap.get_color(207, 130), edge);
+    EXPECT_EQ(bitmap.get_color(211, 124), edge);  // the tick's, beside it
     // Hover brackets: e = 2, corners (199, 150), (220, 150), (199, 129), (220, 129).
     EXPECT_EQ(bitmap.get_color(199, 150), white);
     EXPECT_EQ(bitmap.get_color(201, 150), white);

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/random.h"
 #include "foundation/test_resets.h"
+#include "widgets/core/color_contrast.h"
 #include "widgets/core/velk_bitmap.h"
 #include "widgets/core/velk_widget_registry.h"
 
@@ -293,3 +294,15 @@ namespace {
 [[maybe_unused]] const bool velk_themes_reset_registered =
     register_reset_for_tests(reset_layer::widgets, "velk_themes", &velk_themes_reset_for_tests);
 }  // namespace
+
+tab_behind_labels tab_labels_behind(const velk_button_theme& theme) {
+    const velk_color fill = theme.colors[theme_toggle_pressed_fill];
+    tab_behind_labels labels;
+    // Red says "new text" on every theme; where the fill is too close to it, a darker or lighter red.
+    labels.marked =
+        first_readable(fill, {velk_color(255, 0, 0), velk_color(192, 0, 0), velk_color(255, 112, 112),
+                              velk_color(128, 0, 0), velk_color(255, 176, 176), velk_color(96, 0, 0)});
+    labels.other =
+        theme.strong_borders ? theme.colors[theme_toggle_pressed_label] : velk_color(192, 192, 192);
+    return labels;
+}

@@ -88,5 +88,14 @@ void draw_background(velk_bitmap& bitmap);
 // The same for an explicit theme and style (the gallery draws every style side by side).
 void draw_background(velk_bitmap& bitmap, const velk_background_theme& theme, int style);
 
+// The label colours of the tabs behind the selected one, drawn on the theme's toggle-pressed fill: a
+// tab with new text is marked in a red that stays readable on that fill (at least readable_contrast),
+// the others in a quiet grey (the pressed label where borders are strong).
+struct tab_behind_labels {
+    velk_color marked;
+    velk_color other;
+};
+tab_behind_labels tab_labels_behind(const velk_button_theme& theme);
+
 // Back to the start state (grey button theme, grey background, style 0), for tests.
 void velk_themes_reset_for_tests();

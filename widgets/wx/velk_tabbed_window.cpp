@@ -111,13 +111,11 @@ void velk_tabbed_window_tab_button::rebuild_images() {
     const velk_button_theme& theme = get_button_theme();
     velk_bitmap up =
         tab_image(w, h, theme.colors[theme_normal_fill], theme.colors[theme_normal_label], white, label_);
-    // The tabs behind are drawn like pressed buttons; the high-contrast theme's pressed fill is
-    // light, so their labels take its pressed label (and a darker red) to stay legible.
-    const bool contrast = theme.strong_borders;
-    const velk_color marked_label = contrast ? velk_color(192, 0, 0) : velk_color(255, 0, 0);
-    const velk_color other_label = contrast ? theme.colors[theme_toggle_pressed_label] : light_grey;
-    velk_bitmap marked = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], marked_label, grey, label_);
-    velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], other_label, grey, label_);
+    // The tabs behind are drawn like pressed buttons, their labels in colours that read on that fill.
+    const tab_behind_labels behind = tab_labels_behind(theme);
+    velk_bitmap marked =
+        tab_image(w, h, theme.colors[theme_toggle_pressed_fill], behind.marked, grey, label_);
+    velk_bitmap other = tab_image(w, h, theme.colors[theme_toggle_pressed_fill], behind.other, grey, label_);
     set_image_normal(up);
     set_image_hover(up);
     set_image_pressed(marked);
