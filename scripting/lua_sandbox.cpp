@@ -69,9 +69,9 @@ int sandbox_xpcall(lua_State* L) {
 
 int sandbox_load(lua_State* L) {
     const int n = lua_gettop(L);
-    // Compiling costs time in proportion to the text; a reader function pays for its own pieces.
+    // Compiling costs about an instruction per byte of text; a reader function pays for its own pieces.
     if (lua_type(L, 1) == LUA_TSTRING)
-        charge_or_stop(L, static_cast<long>(lua_rawlen(L, 1) / lua_sandbox::bytes_per_instruction), "load");
+        charge_or_stop(L, static_cast<long>(lua_rawlen(L, 1)), "load");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, 1);
     if (n >= 2)

@@ -25,8 +25,9 @@ class lua_sandbox {
     static constexpr int default_time_limit_ms = 1000;
     // Instructions between two runs of the count hook; also what a new coroutine may run unseen.
     static constexpr int count_interval = 1000;
-    // Allocating this many bytes costs one instruction of the budget.
-    static constexpr size_t bytes_per_instruction = 8;
+    // Allocating (or, in a library function, walking) this many bytes costs one instruction of the
+    // budget: about what copying them costs beside one instruction of the interpreter.
+    static constexpr size_t bytes_per_instruction = 64;
 
     // `report` receives each error line.
     explicit lua_sandbox(std::function<void(const std::string&)> report);

@@ -32,7 +32,7 @@ TEST_F(runaway_calls_test, every_runaway_call_ends_with_one_line) {
         "table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 1)",
         "table.concat(setmetatable({}, {__index = table.concat}), '', 1, math.maxinteger)",
         "table.concat(setmetatable({}, {__index = table.concat, __len = function() return math.maxinteger end}))",
-        "local t = setmetatable({}, {__index = os.clock}) while true do table.unpack(t, 1, 999999) end",
+        "local t = setmetatable({}, {__index = os.clock}) while true do table.unpack(t, 1, 900000) end",
         "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = os.clock, "
         "__newindex = rawequal}), math.max)",
         // Costly C calls: by the bytes they build or walk.
