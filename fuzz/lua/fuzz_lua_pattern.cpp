@@ -1,6 +1,8 @@
 // The step-counting pattern matcher against Lua's own string.find: wherever ours ends within its step
 // budget, both give the same answer (the same match and captures, or both an error). The input is a
-// pattern, a NUL byte, then the subject.
+// pattern, a NUL byte, then the subject. A pattern without special characters is compared with
+// string.match, since string.find takes such a pattern as plain text without matching it (as the
+// sandbox's find does too).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,11 +69,21 @@ bool our_find(const std::string& subject, const std::string& pattern, answer* ou
     return true;
 }
 
-answer lua_find(lua_State* L, const std::string& subject, const std::string& pattern) {
+// string.match's results as ours would give them: the captures, or the whole match.
+answer as_match(const answer& found, const std::string& subject) {
+    answer out = found;
+    out.begin = out.end = 0;
+    if (found.found && found.captures.empty())
+        out.captures.push_back("s" + subject.substr(static_cast<size_t>(found.begin - 1),
+                                                    static_cast<size_t>(found.end - found.begin + 1)));
+    return out;
+}
+
+answer lua_find(lua_State* L, const std::string& subject, const std::string& pattern, const char* function) {
     answer out;
     lua_settop(L, 0);
     lua_getglobal(L, "string");
-    lua_getfield(L, -1, "find");
+    lua_getfield(L, -1, function);
     lua_remove(L, 1);
     lua_pushlstring(L, subject.data(), subject.size());
     lua_pushlstring(L, pattern.data(), pattern.size());
@@ -82,9 +94,12 @@ answer lua_find(lua_State* L, const std::string& subject, const std::string& pat
     if (lua_isnil(L, 1))
         return out;
     out.found = true;
-    out.begin = static_cast<long>(lua_tointeger(L, 1));
-    out.end = static_cast<long>(lua_tointeger(L, 2));
-    for (int i = 3; i <= lua_gettop(L); i++) {
+    const bool find = strcmp(function, "find") == 0;
+    if (find) {
+        out.begin = static_cast<long>(lua_tointeger(L, 1));
+        out.end = static_cast<long>(lua_tointeger(L, 2));
+    }
+    for (int i = find ? 3 : 1; i <= lua_gettop(L); i++) {
         size_t len = 0;
         if (lua_type(L, i) == LUA_TNUMBER) {
             out.captures.push_back("p" + std::to_string(lua_tointeger(L, i)));
@@ -112,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memchr(pattern.data(), 0, pattern.size()))
         return 0;
     answer ours;
+    const bool plain = lua_pattern_is_plain(pattern.data(), pattern.size());
     if (!our_find(subject, pattern, &ours))
         return 0;  // ours gave up: Lua's own may take as long as it likes, it is not asked
     static lua_State* L = [] {
@@ -120,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lua_pop(state, 1);
         return state;
     }();
-    const answer theirs = lua_find(L, subject, pattern);
+    const answer theirs = lua_find(L, subject, pattern, plain ? "match" : "find");
+    if (plain)
+        ours = as_match(ours, subject);
     if (ours.error != theirs.error)
         abort();
     if (ours.error)
