@@ -27,7 +27,7 @@ long range_size(lua_Integer first, lua_Integer last) {
 
 // The generic wrapper: upvalue 1 is the library's function, upvalue 2 how it pays, upvalue 3 its name.
 enum charge_flags : int {
-    per_argument = 1,      // one per argument (varargs copied or walked: select, string.char)
+    per_argument = 1,       // one per argument (varargs copied or walked: select, string.char)
     per_byte_of_first = 2,  // bytes of the first argument / 8 (walked: utf8.len, a format)
     per_result = 4,         // one per result, after the call (string.byte, string.unpack)
 };
@@ -94,7 +94,8 @@ int bounded_move(lua_State* L) {
 // may answer differently each time) and paid for before the library walks it.
 int bounded_range_call(lua_State* L, int first_arg, const char* what) {
     const lua_Integer first = luaL_optinteger(L, first_arg, 1);
-    const lua_Integer last = lua_isnoneornil(L, first_arg + 1) ? luaL_len(L, 1) : luaL_checkinteger(L, first_arg + 1);
+    const lua_Integer last =
+        lua_isnoneornil(L, first_arg + 1) ? luaL_len(L, 1) : luaL_checkinteger(L, first_arg + 1);
     charge_or_stop(L, range_size(first, last), what);
     lua_settop(L, first_arg + 1);
     lua_pushinteger(L, first);

@@ -77,7 +77,8 @@ int refuse(lua_State* L, int ref, const char* what) {
 
 // Before a script's pattern is compiled: the reason it is refused (too many, too long), or empty. The
 // compile is paid from the call's budget (this raises when that is spent).
-void check_new_pattern(lua_State* L, const char* kind, const char* pattern, size_t length, reason_text reason) {
+void check_new_pattern(lua_State* L, const char* kind, const char* pattern, size_t length,
+                       reason_text reason) {
     scripting_core& core = core_of(L);
     charge_or_stop(L,
                    scripting_core::pattern_compile_cost +
@@ -85,8 +86,9 @@ void check_new_pattern(lua_State* L, const char* kind, const char* pattern, size
                            static_cast<long>(std::min(length, scripting_core::max_script_pattern_bytes)),
                    kind);
     if (length > scripting_core::max_script_pattern_bytes)
-        snprintf(reason, sizeof(reason_text), "%s: a pattern of %zu bytes (scripts' patterns hold at most %zu)",
-                 kind, length, scripting_core::max_script_pattern_bytes);
+        snprintf(reason, sizeof(reason_text),
+                 "%s: a pattern of %zu bytes (scripts' patterns hold at most %zu)", kind, length,
+                 scripting_core::max_script_pattern_bytes);
     else if (core.script_pattern_count() >= scripting_core::max_script_patterns)
         // An error rather than nil: a loop making them would otherwise print a line per turn.
         luaL_error(L, "%s: scripts hold %d aliases and triggers already", kind,

@@ -194,7 +194,8 @@ void* lua_sandbox::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
         const bool look_at_clock = self->allocated_since_clock_ >= bytes_between_clock_reads;
         if (look_at_clock)
             self->allocated_since_clock_ = 0;
-        if (!self->charge(static_cast<long>(grown / bytes_per_instruction)) || (look_at_clock && self->out_of_time())) {
+        if (!self->charge(static_cast<long>(grown / bytes_per_instruction)) ||
+            (look_at_clock && self->out_of_time())) {
             self->budget_exceeded_ = true;
             return nullptr;
         }
@@ -206,8 +207,8 @@ void* lua_sandbox::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
 }
 
 bool lua_sandbox::out_of_time() {
-    if (!time_exceeded_ && static_cast<uint32_t>(platform_tick_ms() - call_started_ms_) >=
-                               static_cast<uint32_t>(time_limit_ms_))
+    if (!time_exceeded_ &&
+        static_cast<uint32_t>(platform_tick_ms() - call_started_ms_) >= static_cast<uint32_t>(time_limit_ms_))
         time_exceeded_ = true;
     return time_exceeded_;
 }
@@ -215,8 +216,9 @@ bool lua_sandbox::out_of_time() {
 bool lua_sandbox::charge(long instructions) {
     const long before = instructions_used_;
     if (instructions > 0)
-        instructions_used_ = instructions >= instruction_budget_ - instructions_used_ ? instruction_budget_ + 1
-                                                                                      : instructions_used_ + instructions;
+        instructions_used_ = instructions >= instruction_budget_ - instructions_used_
+                                 ? instruction_budget_ + 1
+                                 : instructions_used_ + instructions;
     // A look at the clock about every 131,072 instructions charged.
     if ((before ^ instructions_used_) >> 17)
         out_of_time();

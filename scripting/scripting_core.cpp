@@ -61,7 +61,8 @@ void scripting_core::set_character(const std::string& automation_path, const std
         // A character without a file yet is the usual case, not an error.
         if (platform_stat(automation_path_.c_str(), nullptr)) {
             if (read_whole_file(automation_path_, &text, &why)) {
-                const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
+                const automation_load_report loaded =
+                    read_automation(text, {aliases, triggers, timers, keys});
                 for (const auto& skipped : loaded.skipped)
                     report("Skipped in " + automation_path_ + ", " + skipped);
             } else {

@@ -173,7 +173,8 @@ bool resolves_inside(const std::string& path, const std::string& inside) {
     bool ok = false;
     if (real_path && real_folder) {
         const size_t n = strlen(real_folder);
-        ok = strncmp(real_path, real_folder, n) == 0 && (real_path[n] == '/' || (n == 1 && *real_folder == '/'));
+        ok = strncmp(real_path, real_folder, n) == 0 &&
+             (real_path[n] == '/' || (n == 1 && *real_folder == '/'));
     }
     free(real_path);
     free(real_folder);

@@ -31,7 +31,8 @@ TEST_F(runaway_calls_test, every_runaway_call_ends_with_one_line) {
         "table.insert(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1, 'x')",
         "table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 1)",
         "table.concat(setmetatable({}, {__index = table.concat}), '', 1, math.maxinteger)",
-        "table.concat(setmetatable({}, {__index = table.concat, __len = function() return math.maxinteger end}))",
+        "table.concat(setmetatable({}, {__index = table.concat, __len = function() return math.maxinteger "
+        "end}))",
         "local t = setmetatable({}, {__index = os.clock}) while true do table.unpack(t, 1, 900000) end",
         "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = os.clock, "
         "__newindex = rawequal}), math.max)",
@@ -40,7 +41,8 @@ TEST_F(runaway_calls_test, every_runaway_call_ends_with_one_line) {
         "local s = string.rep('x', 16 << 20) while true do utf8.len(s) end",
         "local s = string.rep('x', 16 << 20) while true do s:find('y', 1, true) end",
         "local s = string.rep('x', 1 << 20) while true do local _ = s .. s end",
-        "local f = string.rep('x', 1e7) local d = string.rep('\\0', 1e7) while true do string.unpack(f, d) end",
+        "local f = string.rep('x', 1e7) local d = string.rep('\\0', 1e7) while true do string.unpack(f, d) "
+        "end",
         "local t = {} for i = 1, 200 do t[i] = i end while true do select('#', table.unpack(t)) end",
         "local c = 'return ' .. string.rep('1+', 1e6) .. '1' while true do load(c) end",
         "local r = string.rep('%0', 1e6) while true do ('x'):rep(100):gsub('.', r) end",
@@ -57,7 +59,8 @@ TEST_F(runaway_calls_test, every_runaway_call_ends_with_one_line) {
         ASSERT_EQ(port.echoed.size(), 1u) << code;
         EXPECT_NE(port.echoed[0].find("Script error"), std::string::npos) << code << " -> " << port.echoed[0];
         port.echoed.clear();
-        EXPECT_TRUE(run("local t = {} for i = 1, 1000 do t[#t + 1] = tostring(i) end assert(#table.concat(t) > 0)"))
+        EXPECT_TRUE(
+            run("local t = {} for i = 1, 1000 do t[#t + 1] = tostring(i) end assert(#table.concat(t) > 0)"))
             << "after " << code << ": " << (port.echoed.empty() ? "" : port.echoed[0]);
     }
     // Reloading closes the state: no finaliser of a script may run then either.
@@ -76,15 +79,19 @@ TEST_F(runaway_calls_test, finalisers_are_refused_and_the_rest_of_the_library_st
     } cases[] = {
         {"assert(getmetatable(setmetatable({}, {__index = {a = 1}})).__index.a == 1)"},
         {"assert(string.rep('ab', 3, ',') == 'ab,ab,ab' and string.rep('', 5) == '' and ('x'):rep(0) == '')"},
-        {"local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) assert(table.concat(t, ',') == '0,1,2,3,4')"},
-        {"local t = {1, 2, 3} assert(table.remove(t) == 3 and table.remove(t, 1) == 1 and #t == 1 and t[1] == 2)"},
+        {"local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) assert(table.concat(t, ',') == "
+         "'0,1,2,3,4')"},
+        {"local t = {1, 2, 3} assert(table.remove(t) == 3 and table.remove(t, 1) == 1 and #t == 1 and t[1] "
+         "== 2)"},
         {"local t = {} assert(table.remove(t) == nil) assert(not pcall(table.insert, t, 5, 1))"},
         {"assert(select('#', table.unpack({1, 2, 3})) == 3 and select(2, table.unpack({1, 2, 3}, 2)) == 3)"},
         {"local t = table.move({1, 2, 3}, 1, 3, 2) assert(table.concat(t) == '1123')"},
         {"local t = {3, 1, 2} table.sort(t) assert(table.concat(t) == '123')"},
-        {"local t = {3, 1, 2} table.sort(t, function(a, b) return a > b end) assert(table.concat(t) == '321')"},
+        {"local t = {3, 1, 2} table.sort(t, function(a, b) return a > b end) assert(table.concat(t) == "
+         "'321')"},
         {"assert(table.concat({1, 2, 3}, '-', 2) == '2-3' and table.concat({}) == '')"},
-        {"assert(utf8.len('h\\u{e9}llo') == 5 and utf8.char(72, 233) == 'H\\u{e9}' and utf8.codepoint('\\u{e9}') == 233)"},
+        {"assert(utf8.len('h\\u{e9}llo') == 5 and utf8.char(72, 233) == 'H\\u{e9}' and "
+         "utf8.codepoint('\\u{e9}') == 233)"},
         {"assert(string.byte('abc', 1, -1) == 97 and select('#', string.byte('abc', 1, -1)) == 3)"},
         {"assert(string.unpack('<i4', string.pack('<i4', 7)) == 7 and string.packsize('i4') == 4)"},
         {"assert(string.format('%d-%s', 4, 'x') == '4-x' and ('abc'):find('b', 1, true) == 2)"},

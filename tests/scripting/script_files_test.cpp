@@ -39,11 +39,8 @@ TEST_F(script_files_test, the_script_folder_runs_only_its_own_regular_files) {
         const char* module;
         const char* reason;
     } cases[] = {
-        {"pipe", "is not a regular file"},
-        {"link", "is a symbolic link"},
-        {"away.module", "is outside"},
-        {"huge", "is larger than 4 MiB"},
-        {"missing", "cannot be opened"},
+        {"pipe", "is not a regular file"}, {"link", "is a symbolic link"},  {"away.module", "is outside"},
+        {"huge", "is larger than 4 MiB"},  {"missing", "cannot be opened"},
     };
     for (const auto& c : cases) {
         port.echoed.clear();
