@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct platform_file_stat {
     bool is_dir = false;
@@ -39,6 +40,17 @@ bool platform_create_new_file(const char* path, int mode, const std::string& con
 
 // Reads at most `most` bytes from the start of a file; false when it cannot be opened or read.
 bool platform_read_file_start(const char* path, size_t most, std::string* out);
+
+// Reads a whole regular file of at most `max_bytes` bytes into `contents`. Anything else is refused
+// without blocking, with the reason in `why` ("is not a regular file", "is larger than 4 MiB", "cannot
+// be opened: ..."): a FIFO, a device, a directory, a symbolic link as the last name, or, when `inside`
+// is given, a file whose real location is not under that folder (a link among the folders on the way).
+bool platform_read_regular_file(const std::string& path, size_t max_bytes, std::string* contents,
+                                std::string* why, const std::string& inside = std::string());
+
+// The names in a directory (without "." and ".."), in no particular order; false when it cannot be
+// read.
+bool platform_list_directory(const std::string& path, std::vector<std::string>* names);
 
 // Writes `content` over an existing file (never creates one); false when that fails.
 bool platform_overwrite_file(const char* path, const std::string& content);

@@ -107,6 +107,9 @@ bool match_class(int c, int cl) {
         case 'x':
             res = isxdigit(c);
             break;
+        case 'z':  // the zero byte: out of the manual since 5.2, still in Lua's matcher
+            res = c == 0;
+            break;
         default:
             return cl == c;
     }

@@ -4,7 +4,7 @@
 // standard library's matcher runs in C where the instruction budget cannot see it.
 //
 // The same language and the same answers as Lua 5.4's own matcher: character classes (%a %c %d %g %l
-// %p %s %u %w %x and their upper-case complements), sets, the quantifiers * + - ?, anchors, captures,
+// %p %s %u %w %x, the old %z for the zero byte, and their upper-case complements), sets, the quantifiers * + - ?, anchors, captures,
 // position captures, back-references %1..%9, %b and %f. No Lua here: the caller turns the result into
 // Lua values and errors.
 //

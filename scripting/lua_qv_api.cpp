@@ -2,8 +2,10 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 
+#include "scripting/lua_bounded_library.h"
 #include "scripting/scripting_core.h"
 
 namespace {
@@ -73,6 +75,39 @@ int refuse(lua_State* L, int ref, const char* what) {
     return 2;
 }
 
+// Before a script's pattern is compiled: the reason it is refused (too many, too long), or empty. The
+// compile is paid from the call's budget (this raises when that is spent).
+void check_new_pattern(lua_State* L, const char* kind, const char* pattern, size_t length,
+                       reason_text reason) {
+    scripting_core& core = core_of(L);
+    charge_or_stop(L,
+                   scripting_core::pattern_compile_cost +
+                       scripting_core::pattern_compile_cost_per_byte *
+                           static_cast<long>(std::min(length, scripting_core::max_script_pattern_bytes)),
+                   kind);
+    if (length > scripting_core::max_script_pattern_bytes)
+        snprintf(reason, sizeof(reason_text),
+                 "%s: a pattern of %zu bytes (scripts' patterns hold at most %zu)", kind, length,
+                 scripting_core::max_script_pattern_bytes);
+    else if (core.script_pattern_count() >= scripting_core::max_script_patterns)
+        // An error rather than nil: a loop making them would otherwise print a line per turn.
+        luaL_error(L, "%s: scripts hold %d aliases and triggers already", kind,
+                   static_cast<int>(scripting_core::max_script_patterns));
+}
+
+// Raised when the patterns scripts hold would not fit beside the Lua state's memory (after the new
+// one's reference was released).
+int patterns_do_not_fit(lua_State* L, const char* kind, int ref) {
+    core_of(L).lua().release(ref);
+    return luaL_error(L, "%s: scripts' patterns would not fit in the %d MiB of memory", kind,
+                      static_cast<int>(core_of(L).lua().memory_limit() >> 20));
+}
+
+// After it compiled: true when the patterns scripts hold still fit beside the Lua state's memory.
+bool patterns_fit(scripting_core& core) {
+    return core.lua().memory_used() + core.script_pattern_bytes() <= core.lua().memory_limit();
+}
+
 int qv_send(lua_State* L) {
     const char* commands = luaL_checkstring(L, 1);
     core_of(L).send_from_script(commands);
@@ -90,14 +125,24 @@ int qv_echo(lua_State* L) {
 }
 
 int qv_alias(lua_State* L) {
-    const char* pattern = luaL_checkstring(L, 1);
-    const lua_action action = read_action(L, 2);
+    size_t length = 0;
+    const char* pattern = luaL_checklstring(L, 1, &length);
     reason_text reason = "";
+    check_new_pattern(L, "qv.alias", pattern, length, reason);
+    if (reason[0])
+        return refuse(L, 0, reason);
+    const lua_action action = read_action(L, 2);
+    bool fits = true;
     {
         std::string error;
-        if (!core_of(L).aliases.add(pattern, action.send, action.ref, true, &error))
-            snprintf(reason, sizeof reason, "alias '%s': %s", pattern, error.c_str());
+        scripting_core& core = core_of(L);
+        if (!core.aliases.add(pattern, action.send, action.ref, true, &error))
+            snprintf(reason, sizeof reason, "alias '%.200s': %s", pattern, error.c_str());
+        else if (!patterns_fit(core))
+            fits = !core.aliases.remove(pattern);
     }
+    if (!fits)
+        return patterns_do_not_fit(L, "qv.alias", action.ref);
     if (reason[0])
         return refuse(L, action.ref, reason);
     lua_pushboolean(L, 1);
@@ -105,13 +150,17 @@ int qv_alias(lua_State* L) {
 }
 
 int qv_trigger(lua_State* L) {
-    const char* pattern = luaL_checkstring(L, 1);
+    size_t length = 0;
+    const char* pattern = luaL_checklstring(L, 1, &length);
+    reason_text reason = "";
+    check_new_pattern(L, "qv.trigger", pattern, length, reason);
+    if (reason[0])
+        return refuse(L, 0, reason);
     const char* group = opt_string(L, 3, "group");
     const char* highlight = opt_string(L, 3, "highlight");
     const char* sound = opt_string(L, 3, "sound");
     const bool once = opt_bool(L, 3, "once"), gag = opt_bool(L, 3, "gag"), speak = opt_bool(L, 3, "speak");
     const lua_action action = read_action(L, 2);
-    reason_text reason = "";
     int id = 0;
     {
         trigger_options options;
@@ -125,10 +174,17 @@ int qv_trigger(lua_State* L) {
         options.speak = speak;
         options.from_script = true;
         std::string error;
-        id = core_of(L).triggers.add(pattern, options, &error);
-        if (!id)
-            snprintf(reason, sizeof reason, "trigger '%s': %s", pattern, error.c_str());
+        scripting_core& core = core_of(L);
+        id = core.triggers.add(pattern, options, &error);
+        if (!id) {
+            snprintf(reason, sizeof reason, "trigger '%.200s': %s", pattern, error.c_str());
+        } else if (!patterns_fit(core)) {
+            core.triggers.remove_id(id);
+            id = -1;
+        }
     }
+    if (id < 0)
+        return patterns_do_not_fit(L, "qv.trigger", action.ref);
     if (!id)
         return refuse(L, action.ref, reason);
     lua_pushinteger(L, id);

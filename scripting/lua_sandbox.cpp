@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fs.h"
+#include "platform/time.h"
+#include "scripting/lua_bounded_library.h"
 #include "scripting/lua_string_patterns.h"
 
 namespace {
 
-constexpr int hook_interval = 1000;  // instructions between budget checks
-constexpr long max_script_file = 4l << 20;
+constexpr int hook_interval = lua_sandbox::count_interval;
+constexpr size_t max_script_file = 4u << 20;
+// Allocations between two looks at the clock.
+constexpr size_t bytes_between_clock_reads = 1u << 20;
 const char* const loaded_modules_key = "qv.loaded_modules";
 
 lua_sandbox* sandbox_of(lua_State* L) {
@@ -22,25 +27,13 @@ void instruction_hook(lua_State* L, lua_Debug* ar) {
     sandbox_of(L)->count_instructions(L, ar);
 }
 
-bool read_text_file(const std::string& path, std::string* out, std::string* error) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot open " + path;
-        return false;
-    }
-    out->clear();
-    char buffer[8192];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-        out->append(buffer, got);
-        if (static_cast<long>(out->size()) > max_script_file) {
-            fclose(file);
-            *error = path + " is larger than 4 MiB";
-            return false;
-        }
-    }
-    fclose(file);
-    return true;
+bool read_text_file(const std::string& path, std::string* out, std::string* error,
+                    const std::string& inside = std::string()) {
+    std::string why;
+    if (platform_read_regular_file(path, max_script_file, out, &why, inside))
+        return true;
+    *error = path + " was not run: it " + why;
+    return false;
 }
 
 // pcall and xpcall that do not swallow the end of a call that ran out of budget or memory: otherwise
@@ -76,6 +69,9 @@ int sandbox_xpcall(lua_State* L) {
 
 int sandbox_load(lua_State* L) {
     const int n = lua_gettop(L);
+    // Compiling costs about an instruction per byte of text; a reader function pays for its own pieces.
+    if (lua_type(L, 1) == LUA_TSTRING)
+        charge_or_stop(L, static_cast<long>(lua_rawlen(L, 1)), "load");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, 1);
     if (n >= 2)
@@ -113,10 +109,16 @@ bool load_module_chunk(lua_State* L, const char* name, char* reason, size_t reas
         if (c == '.')
             c = '/';
     relative += ".lua";
-    std::string code, error;
+    std::string code;
     const std::string& folder = sandbox_of(L)->folder();
-    if (folder.empty() || !read_text_file(folder + "/" + relative, &code, &error)) {
+    if (folder.empty()) {
         snprintf(reason, reason_size, "require: no module '%s' in the script folder", name);
+        return false;
+    }
+    std::string why;
+    if (!platform_read_regular_file(folder + "/" + relative, max_script_file, &code, &why, folder)) {
+        snprintf(reason, reason_size, "require: module '%s' was not loaded: %s %s", name, relative.c_str(),
+                 why.c_str());
         return false;
     }
     if (luaL_loadbufferx(L, code.data(), code.size(), ("@" + relative).c_str(), "t") != LUA_OK) {
@@ -184,20 +186,69 @@ void* lua_sandbox::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
     }
     if (nsize > old_size && self->memory_used_ - old_size + nsize > self->memory_limit_)
         return nullptr;
+    // Work in C that builds big strings or tables (string.rep, upper, concatenation) is charged by the
+    // bytes it asks for; the first request past the budget or the time fails, which ends the call.
+    if (nsize > old_size && self->call_depth_ > 0 && !self->aborting()) {
+        const size_t grown = nsize - old_size;
+        self->allocated_since_clock_ += grown;
+        const bool look_at_clock = self->allocated_since_clock_ >= bytes_between_clock_reads;
+        if (look_at_clock)
+            self->allocated_since_clock_ = 0;
+        if (!self->charge(static_cast<long>(grown / bytes_per_instruction)) ||
+            (look_at_clock && self->out_of_time())) {
+            self->budget_exceeded_ = true;
+            return nullptr;
+        }
+    }
     void* block = realloc(ptr, nsize);
     if (block)
         self->memory_used_ = self->memory_used_ - old_size + nsize;
     return block;
 }
 
+bool lua_sandbox::out_of_time() {
+    if (!time_exceeded_ &&
+        static_cast<uint32_t>(platform_tick_ms() - call_started_ms_) >= static_cast<uint32_t>(time_limit_ms_))
+        time_exceeded_ = true;
+    return time_exceeded_;
+}
+
+bool lua_sandbox::charge(long instructions) {
+    const long before = instructions_used_;
+    if (instructions > 0)
+        instructions_used_ = instructions >= instruction_budget_ - instructions_used_
+                                 ? instruction_budget_ + 1
+                                 : instructions_used_ + instructions;
+    // A look at the clock about every 131,072 instructions charged.
+    if ((before ^ instructions_used_) >> 17)
+        out_of_time();
+    if (instructions_used_ > instruction_budget_ || time_exceeded_)
+        budget_exceeded_ = true;
+    return !budget_exceeded_;
+}
+
+void lua_sandbox::stop_reason(char* out, size_t size) const {
+    if (time_exceeded_)
+        snprintf(out, size, "stopped after %d ms (an endless loop?)", time_limit_ms_);
+    else if (budget_exceeded_)
+        snprintf(out, size, "stopped after %ld million instructions (an endless loop?)",
+                 instruction_budget_ / 1000000);
+    else if (size)
+        *out = '\0';
+}
+
 void lua_sandbox::count_instructions(lua_State* L, lua_Debug* ar) {
-    instructions_used_ += hook_interval;
-    if (instructions_used_ <= instruction_budget_ && !budget_exceeded_)
+    // The clock is read here, every thousand instructions, rather than by a watchdog thread: a hook set
+    // from another thread walks the running thread's call list while it changes, and a thread of our
+    // own could not stop a C function either. Every coroutine inherits this hook, so whichever thread
+    // runs sees the limit.
+    if (charge(hook_interval) && !out_of_time())
         return;
     budget_exceeded_ = true;
+    char reason[100];
+    stop_reason(reason, sizeof reason);
     lua_getinfo(L, "Sl", ar);
-    lua_pushfstring(L, "%s:%d: stopped after %d million instructions (an endless loop?)", ar->short_src,
-                    ar->currentline, static_cast<int>(instruction_budget_ / 1000000));
+    lua_pushfstring(L, "%s:%d: %s", ar->short_src, ar->currentline, reason);
     lua_error(L);
 }
 
@@ -263,6 +314,7 @@ void lua_sandbox::install_library() {
     lua_pop(L, 1);
     lua_pop(L, 1);  // the global table
     install_step_counted_patterns(L);
+    install_bounded_library(L);
 
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, loaded_modules_key);
@@ -276,7 +328,10 @@ bool lua_sandbox::protected_call(int nargs, int nresults) {
     if (call_depth_ == 0) {
         instructions_used_ = 0;
         budget_exceeded_ = false;
+        time_exceeded_ = false;
         memory_exhausted_ = false;
+        allocated_since_clock_ = 0;
+        call_started_ms_ = platform_tick_ms();
         lua_sethook(L, instruction_hook, LUA_MASKCOUNT, hook_interval);
     }
     call_depth_++;
@@ -285,7 +340,11 @@ bool lua_sandbox::protected_call(int nargs, int nresults) {
     if (status == LUA_OK)
         return true;
     std::string message;
-    if (status == LUA_ERRMEM || memory_exhausted_)
+    if ((status == LUA_ERRMEM || memory_exhausted_) && budget_exceeded_) {
+        char reason[100];
+        stop_reason(reason, sizeof reason);  // an allocation past the budget or the time
+        message = reason;
+    } else if (status == LUA_ERRMEM || memory_exhausted_)
         message = "ran out of its " + std::to_string(memory_limit_ >> 20) + " MiB of memory";
     else if (const char* text = lua_tostring(L, -1))
         message = text;
@@ -311,7 +370,7 @@ bool lua_sandbox::run_string(const std::string& code, const std::string& chunk_n
 
 bool lua_sandbox::run_file(const std::string& path, const std::string& chunk_name) {
     std::string code, error;
-    if (!read_text_file(path, &code, &error)) {
+    if (!read_text_file(path, &code, &error, folder_)) {
         report_("Script error: " + error);
         return false;
     }

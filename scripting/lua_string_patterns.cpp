@@ -3,6 +3,7 @@
 #include <string.h>
 #include <lua.hpp>
 
+#include "scripting/lua_bounded_library.h"
 #include "scripting/lua_pattern.h"
 #include "scripting/lua_sandbox.h"
 
@@ -74,7 +75,8 @@ int find_or_match(lua_State* L, bool find) {
         return 1;
     }
     if (find && (lua_toboolean(L, 4) || lua_pattern_is_plain(p, lp))) {
-        // A plain search is linear (glibc's two-way memmem): no steps to count.
+        // A plain search is linear (glibc's two-way memmem): paid by the bytes it may look at.
+        charge_or_stop(L, static_cast<long>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
         const void* found = lp == 0 ? s + init : memmem(s + init, ls - init, p, lp);
         if (found) {
             const char* at = static_cast<const char*>(found);

@@ -107,3 +107,18 @@ script_match_result script_regex::match(std::string_view subject, script_match* 
     }
     return script_match_result::matched;
 }
+
+size_t script_regex::memory_size() const {
+    size_t total = pattern_.capacity();
+    if (!code_)
+        return total;
+    size_t size = 0;
+    if (pcre2_pattern_info(code_, PCRE2_INFO_SIZE, &size) == 0)
+        total += size;
+    if (jit_ && pcre2_pattern_info(code_, PCRE2_INFO_JITSIZE, &size) == 0)
+        total += size;
+    uint32_t pairs = 0;
+    if (pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &pairs) == 0)
+        total += (pairs + 1) * 2 * sizeof(PCRE2_SIZE) + 128;
+    return total;
+}

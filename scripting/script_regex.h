@@ -34,6 +34,9 @@ class script_regex {
     static constexpr uint32_t depth_limit = 5000;
 
     script_match_result match(std::string_view subject, script_match* out) const;
+    // Bytes held by the compiled pattern, its JIT code and its match data (scripts' patterns count
+    // against the Lua state's memory).
+    size_t memory_size() const;
 
   private:
     std::string pattern_;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <dirent.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "config/safe_file_save.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
+#include "platform/fs.h"
 #include "scripting/automation_file.h"
 #include "scripting/lua_qv_api.h"
 #include "scripting/typed_line.h"
@@ -29,17 +29,12 @@ int push_match(lua_State* L, const std::string& line, const std::vector<std::str
     return 1;
 }
 
-bool read_whole_file(const std::string& path, std::string* out) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[8192];
-    size_t got;
-    out->clear();
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) out->append(buffer, got);
-    const bool ok = !ferror(file);
-    fclose(file);
-    return ok;
+// Automation files (the character's own and imported ones) are read whole; what is not a regular file
+// of a sane size is refused rather than read: a FIFO would block, /dev/zero would never end.
+constexpr size_t max_automation_file = 4u << 20;
+
+bool read_whole_file(const std::string& path, std::string* out, std::string* why) {
+    return platform_read_regular_file(path, max_automation_file, out, why);
 }
 
 }  // namespace
@@ -62,14 +57,38 @@ void scripting_core::set_character(const std::string& automation_path, const std
     automation_path_ = automation_path;
     script_folder_ = script_folder;
     if (!automation_path_.empty()) {
-        std::string text;
-        if (read_whole_file(automation_path_, &text)) {
-            const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
-            for (const auto& skipped : loaded.skipped)
-                report("Skipped in " + automation_path_ + ", " + skipped);
+        std::string text, why;
+        // A character without a file yet is the usual case, not an error.
+        if (platform_stat(automation_path_.c_str(), nullptr)) {
+            if (read_whole_file(automation_path_, &text, &why)) {
+                const automation_load_report loaded =
+                    read_automation(text, {aliases, triggers, timers, keys});
+                for (const auto& skipped : loaded.skipped)
+                    report("Skipped in " + automation_path_ + ", " + skipped);
+            } else {
+                report(automation_path_ + " was not read: it " + why + ".");
+            }
         }
     }
     reload_scripts();
+}
+
+size_t scripting_core::script_pattern_count() const {
+    size_t n = 0;
+    for (const auto& trigger : triggers.all()) n += trigger->from_script;
+    for (const auto& alias : aliases.all()) n += alias->from_script;
+    return n;
+}
+
+size_t scripting_core::script_pattern_bytes() const {
+    size_t bytes = 0;
+    for (const auto& trigger : triggers.all())
+        if (trigger->from_script && trigger->regex)
+            bytes += trigger->regex->memory_size();
+    for (const auto& alias : aliases.all())
+        if (alias->from_script && alias->regex)
+            bytes += alias->regex->memory_size();
+    return bytes;
 }
 
 void scripting_core::drop_script_owned() {
@@ -88,15 +107,11 @@ int scripting_core::reload_scripts() {
     install_qv_api(lua_.state(), this);
     if (script_folder_.empty())
         return 0;
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(script_folder_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
-    }
+    std::vector<std::string> names, files;
+    platform_list_directory(script_folder_, &names);
+    for (const std::string& name : names)
+        if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
+            files.push_back(name);
     std::sort(files.begin(), files.end());
     int ran = 0;
     for (const auto& name : files)
@@ -262,10 +277,10 @@ script_line_result scripting_core::process_line(const received_line& line) {
             triggers.remove_id(id);
         const std::string plain = line.plain;
         run_action(send, ref, [&](lua_State* L) { return push_match(L, plain, captures); });
-        if (once && ref) {
-            triggers.remove_id(id);
+        // The handler may have removed its own trigger (qv.remove_trigger released the reference then);
+        // releasing again would free a slot the next kept function is given.
+        if (once && ref && triggers.remove_id(id))
             lua_.release(ref);
-        }
     }
     line_depth_--;
     return result;
@@ -335,9 +350,11 @@ bool scripting_core::save() {
 }
 
 std::string scripting_core::import_from(const std::string& path) {
-    std::string text;
-    if (!read_whole_file(path, &text))
+    std::string text, why;
+    if (!platform_stat(path.c_str(), nullptr))
         return "Could not read " + path + ".";
+    if (!read_whole_file(path, &text, &why))
+        return "Could not import " + path + ": it " + why + ".";
     const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
     std::string out = "Imported " + std::to_string(loaded.loaded) + " item(s) from " + path + ".";
     for (const auto& skipped : loaded.skipped) out += "\nSkipped " + skipped;

@@ -45,6 +45,14 @@ class scripting_core {
     // A trigger that sends or runs a script and fires more often than this in one second is switched
     // off (it matches its own output).
     static constexpr int trigger_fire_limit_per_second = 50;
+    // Scripts may hold at most this many aliases and triggers at once, with patterns of at most this
+    // many bytes; what their compiled patterns take counts against the Lua state's memory limit.
+    static constexpr size_t max_script_patterns = 1000;
+    static constexpr size_t max_script_pattern_bytes = 4096;
+    // What compiling (and JIT-compiling) one pattern costs a script, in instructions of its budget,
+    // plus so many per byte of the pattern.
+    static constexpr long pattern_compile_cost = 20000;
+    static constexpr long pattern_compile_cost_per_byte = 64;
     // Triggers see at most this much of a received line.
     static constexpr size_t max_trigger_line = 64 * 1024;
 
@@ -94,6 +102,9 @@ class scripting_core {
     game_read_port* game() { return game_; }
     lua_sandbox& lua() { return lua_; }
     void add_event_handler(const std::string& event, int ref) { handlers_[event].push_back(ref); }
+    // Scripts' aliases and triggers: how many, and the bytes their compiled patterns hold.
+    size_t script_pattern_count() const;
+    size_t script_pattern_bytes() const;
     bool run_lua(const std::string& code) { return lua_.run_string(code, "//lua"); }
 
     alias_set aliases;

@@ -1,6 +1,8 @@
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -151,5 +153,100 @@ bool platform_write_file_durably(const std::string& path, const std::string& con
         ::fsync(folder_handle);
         ::close(folder_handle);
     }
+    return true;
+}
+
+namespace {
+
+std::string size_text(size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// True when `path` resolves to a place under the folder `inside`.
+bool resolves_inside(const std::string& path, const std::string& inside) {
+    char* real_path = realpath(path.c_str(), nullptr);
+    char* real_folder = realpath(inside.c_str(), nullptr);
+    bool ok = false;
+    if (real_path && real_folder) {
+        const size_t n = strlen(real_folder);
+        ok = strncmp(real_path, real_folder, n) == 0 &&
+             (real_path[n] == '/' || (n == 1 && *real_folder == '/'));
+    }
+    free(real_path);
+    free(real_folder);
+    return ok;
+}
+
+}  // namespace
+
+bool platform_read_regular_file(const std::string& path, size_t max_bytes, std::string* contents,
+                                std::string* why, const std::string& inside) {
+    std::string reason;
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one for ever.
+    int handle = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        reason = errno == ELOOP ? "is a symbolic link" : "cannot be opened: " + platform_error_text();
+    } else {
+        struct stat info;
+        if (fstat(handle, &info) != 0)
+            reason = "cannot be read: " + platform_error_text();
+        else if (!S_ISREG(info.st_mode))
+            reason = "is not a regular file";
+        else if (static_cast<uint64_t>(info.st_size) > max_bytes)
+            reason = "is larger than " + size_text(max_bytes);
+        else if (!inside.empty() && !resolves_inside(path, inside))
+            reason = "is outside " + inside;
+    }
+    std::string data;
+    if (reason.empty()) {
+        // The file may grow while it is read: stop one byte past the cap.
+        char buffer[16384];
+        for (;;) {
+            ssize_t n = ::read(handle, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reason = "cannot be read: " + platform_error_text();
+                break;
+            }
+            if (n == 0)
+                break;
+            if (data.size() + static_cast<size_t>(n) > max_bytes) {
+                reason = "is larger than " + size_text(max_bytes);
+                break;
+            }
+            data.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    if (handle >= 0)
+        ::close(handle);
+    if (!reason.empty()) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (contents)
+        *contents = std::move(data);
+    return true;
+}
+
+bool platform_list_directory(const std::string& path, std::vector<std::string>* names) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return false;
+    if (names)
+        names->clear();
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            continue;
+        if (names)
+            names->push_back(name);
+    }
+    closedir(dir);
     return true;
 }

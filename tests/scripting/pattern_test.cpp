@@ -72,6 +72,8 @@ TEST_F(pattern_test, answers_as_lua_s_own_string_library) {
         "string.match('a$b', 'a$b')",
         "string.match('caf\\195\\169', '[\\128-\\255]+')",
         "string.match('Abc123_', '[%w_]+$')",
+        "string.find('a\\0b', '%z')",
+        "string.match('\\0\\0xy\\0', '%Z+')",
         "string.match('x', '[a-')",
         "string.match('x', '%')",
         "string.match('x', '(x')",
