@@ -2,7 +2,8 @@
 """Reads one running application's text window as a screen reader does, over AT-SPI, and waits for
 the window to announce new text.
 
-Usage: accessible_text_probe.py PID NAME
+Usage: accessible_text_probe.py PID NAME [BUTTON]
+BUTTON, when given, is pressed through its first action.
 Prints, one per line (fields separated by tabs):
   button NAME ACTIONS       for each push button: its action names, comma-separated
   tab NAME selected|-       for each page tab
@@ -55,6 +56,7 @@ def application(pid):
 
 def main():
     pid, name = int(sys.argv[1]), sys.argv[2]
+    press = sys.argv[3] if len(sys.argv) > 3 else None
     try:
         if Atspi.init() not in (0, 1):
             raise RuntimeError("Atspi.init failed")
@@ -76,6 +78,8 @@ def main():
             if actions is not None:
                 names = [actions.get_action_name(i) for i in range(actions.get_n_actions())]
             print(f"button\t{node.get_name()}\t{','.join(names)}")
+            if names and node.get_name() == press:
+                actions.do_action(0)
         elif role == Atspi.Role.PAGE_TAB:
             selected = node.get_state_set().contains(Atspi.StateType.SELECTED)
             print(f"tab\t{node.get_name()}\t{'selected' if selected else '-'}")

@@ -356,7 +356,8 @@ TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_p
         int added = 0;
         const auto deadline = clock_type::now() + std::chrono::seconds(60);
         do {
-            child = run_child({python(), QV_ACCESSIBLE_TEXT_PROBE, std::to_string(getpid()), "Game text"},
+            child = run_child({python(), QV_ACCESSIBLE_TEXT_PROBE, std::to_string(getpid()), "Game text",
+                               "scan"},
                               std::chrono::seconds(45), true, [&](const std::string& out) {
                                   const bool listening = out.find("listening\n") != std::string::npos;
                                   if (listening && out.find("inserted\t") == std::string::npos) {
@@ -389,6 +390,12 @@ TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_p
         // Nothing reviewed: the caret follows the newest line.
         EXPECT_EQ(field(child.out, "caret-line").substr(0, 10), "A new line") << child.out;
         EXPECT_EQ(field(child.out, "button"), "scan\tclick") << child.out;
+        // The reader's click presses the button from the event loop, as the mouse would.
+        for (int i = 0; i < 1000 && clicks == 0; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        EXPECT_GE(clicks, 1);
         EXPECT_TRUE(holds_line(child.out, "tab\tChat\tselected")) << child.out;
         EXPECT_TRUE(holds_line(child.out, "tab\tTrade\t-")) << child.out;
     }
