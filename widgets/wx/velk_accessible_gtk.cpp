@@ -373,6 +373,17 @@ void velk_expose_accessible(wxWindow& window, velk_accessible_role role, const s
     if (!widget) {
         return;
     }
+    if (!GTK_IS_CONTAINER(widget)) {
+        // Not a drawing area: the toolkit's own object takes role and name.
+        if (AtkObject* accessible = gtk_widget_get_accessible(widget)) {
+            atk_object_set_role(accessible, atk_role_for(role));
+            atk_object_set_name(accessible, name.c_str());
+            if (!description.empty()) {
+                atk_object_set_description(accessible, description.c_str());
+            }
+        }
+        return;
+    }
     window_facts* facts = ensure_facts(widget);
     facts->role = atk_role_for(role);
     facts->name = name;
