@@ -47,6 +47,7 @@ struct window_facts {
     bool selected = false;
     bool destroyed = false;
     bool syncing = false;
+    bool focus_told = false;  // the reader was told the window has the focus
     AtkObject* made = nullptr;  // our accessible object once a reader asked for it (a reference)
 };
 
@@ -66,17 +67,24 @@ window_facts* facts_of(AtkObject* object) {
 // Tells the reader of each change as the text description makes it.
 class signal_listener : public accessible_text_listener {
   public:
-    explicit signal_listener(AtkObject* object) : object_(object) {}
+    signal_listener(AtkObject* object, bool focused) : object_(object), focused_(focused) {}
     void text_removed(int offset, int length, const std::string& text) override {
         g_signal_emit_by_name(object_, "text-remove::system", offset, length, text.c_str());
     }
     void text_inserted(int offset, int length, const std::string& text) override {
         g_signal_emit_by_name(object_, "text-insert::system", offset, length, text.c_str());
     }
-    void caret_moved(int offset) override { g_signal_emit_by_name(object_, "text-caret-moved", offset); }
+    void caret_moved(int offset) override {
+        // A reader takes a caret move for the focus coming to the window, and then announces neither
+        // the window nor its line when the focus does come: the caret is told once the window has
+        // the focus (the reader reads the line at the caret on its own when the focus comes).
+        if (focused_)
+            g_signal_emit_by_name(object_, "text-caret-moved", offset);
+    }
 
   private:
     AtkObject* object_;
+    bool focused_;
 };
 
 void sync_text(window_facts* facts) {
@@ -84,7 +92,9 @@ void sync_text(window_facts* facts) {
     if (!facts->text || !facts->made || facts->syncing)
         return;
     facts->syncing = true;
-    signal_listener listener(facts->made);
+    // The toolkit does not always tell the reader that the focus left: it is asked as well.
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(facts->made));
+    signal_listener listener(facts->made, facts->focus_told && widget && gtk_widget_has_focus(widget));
     facts->text->sync(&listener);
     facts->syncing = false;
 }
@@ -309,6 +319,11 @@ GType type_for(const window_facts* facts) {
     return facts->text ? velk_gtk_text_accessible_get_type() : velk_gtk_accessible_get_type();
 }
 
+void state_changed(AtkObject* object, gchar* state, gboolean set, gpointer) {
+    if (window_facts* facts = facts_of(object); facts && state && g_strcmp0(state, "focused") == 0)
+        facts->focus_told = set;
+}
+
 AtkObject* velk_get_accessible(GtkWidget* widget) {
     window_facts* facts = facts_of(widget);
     if (!facts || facts->destroyed || !GTK_IS_CONTAINER(widget)) {
@@ -318,6 +333,7 @@ AtkObject* velk_get_accessible(GtkWidget* widget) {
     if (!facts->made) {
         facts->made = ATK_OBJECT(g_object_new(type_for(facts), "widget", widget, nullptr));
         atk_object_initialize(facts->made, widget);
+        g_signal_connect(facts->made, "state-change", G_CALLBACK(state_changed), nullptr);
         apply_facts(facts);
         // The reader starts from the text as it is now; only what comes after is news.
         if (facts->text)
