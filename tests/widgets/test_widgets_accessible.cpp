@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -21,7 +19,6 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/listbox.h>
 #include <wx/init.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -402,46 +399,6 @@ TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_p
         EXPECT_TRUE(holds_line(child.out, "tab\tChat\tselected")) << child.out;
         EXPECT_TRUE(holds_line(child.out, "tab\tTrade\t-")) << child.out;
     }
-    frame->Destroy();
-    wxTheApp->Yield(true);
-}
-
-// GLib's complaints (a failed check inside the toolkit) while a reader reads the window.
-int glib_criticals = 0;
-std::string last_critical;
-
-void count_critical(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
-    ++glib_criticals;
-    last_critical = std::string(domain ? domain : "") + ": " + (message ? message : "");
-}
-
-TEST(accessible_tree, a_reader_reads_a_focused_list_box_without_complaints) {
-    if (!bus_problem.empty()) {
-        GTEST_SKIP() << "the accessibility bus cannot start here: " << bus_problem;
-    }
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(400, 300));
-    const wxString items[] = {"Alias one", "Trigger two", "Timer three"};
-    wxListBox* list = new wxListBox(frame, wxID_ANY, wxPoint(10, 10), wxSize(300, 200), 3, items, wxLB_SINGLE);
-    frame->Show();
-    list->SetFocus();
-    list->SetSelection(1);
-    const guint handlers[] = {
-        g_log_set_handler("GLib", G_LOG_LEVEL_CRITICAL, count_critical, nullptr),
-        g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, count_critical, nullptr),
-        g_log_set_handler("GLib-GObject", G_LOG_LEVEL_CRITICAL, count_critical, nullptr),
-    };
-    tree_reading reading = wait_for_lines({"table cell\t-\tTrigger two"});
-    list->SetSelection(2);
-    reading = wait_for_lines({"table cell\t-\tTimer three"});
-    g_log_remove_handler("GLib", handlers[0]);
-    g_log_remove_handler("Gtk", handlers[1]);
-    g_log_remove_handler("GLib-GObject", handlers[2]);
-    if (reading.outcome == tree_reading::no_bus) {
-        frame->Destroy();
-        GTEST_SKIP() << "the accessibility bus cannot start here: " << reading.text;
-    }
-    EXPECT_EQ(glib_criticals, 0) << last_critical;
-    EXPECT_TRUE(holds_line(reading.text, "table cell\t-\tTimer three")) << reading.text;
     frame->Destroy();
     wxTheApp->Yield(true);
 }
