@@ -188,7 +188,8 @@ TEST(accessible_text, the_caret_is_the_placed_review_position_and_moves_are_told
     // New text does not move a placed caret.
     source.add("third");
     text.sync(&events);
-    EXPECT_EQ(events.events, (std::vector<event>{{'c', 18, 0, ""}, {'c', 11, 0, ""}, {'i', 22, 6, "\nthird"}}));
+    EXPECT_EQ(events.events,
+              (std::vector<event>{{'c', 18, 0, ""}, {'c', 11, 0, ""}, {'i', 22, 6, "\nthird"}}));
     EXPECT_EQ(text.caret_offset(), 11);
 
     // Back to following: the caret goes to the end.
@@ -250,7 +251,10 @@ TEST(accessible_text, pieces_round_an_offset_by_character_word_and_line) {
 
 TEST(accessible_text, bad_bytes_are_repaired_and_long_lines_cut_at_a_character) {
     fake_source source;
-    source.add(std::string("a\xff\xfe" "b\0c", 6));
+    source.add(
+        std::string("a\xff\xfe"
+                    "b\0c",
+                    6));
     source.add(std::string(10, 'x') + "\xc3\xa9");
     accessible_text text(&source, 10, 11);
     text.sync(nullptr);

@@ -23,7 +23,8 @@ bool is_word_byte(char c) {
 
 accessible_text::accessible_text(const accessible_text_source* source, size_t line_limit,
                                  size_t line_byte_limit)
-    : source_(source), line_limit_(std::max<size_t>(1, line_limit)),
+    : source_(source),
+      line_limit_(std::max<size_t>(1, line_limit)),
       line_byte_limit_(std::max<size_t>(4, line_byte_limit)) {}
 
 void accessible_text::set_source(const accessible_text_source* source) {
@@ -40,8 +41,7 @@ std::string accessible_text::fetch_line(size_t index) const {
     std::string line = source_->line_text(index);
     if (line.size() > line_byte_limit_) {
         size_t cut = line_byte_limit_;
-        while (cut > 0 && utf8::is_continuation(uint8_t(line[cut])))
-            --cut;
+        while (cut > 0 && utf8::is_continuation(uint8_t(line[cut]))) --cut;
         line.resize(cut);
     }
     // What a reader receives crosses the accessibility bus, which takes valid UTF-8 only.
@@ -64,10 +64,8 @@ void accessible_text::drop_front(size_t lines, accessible_text_listener* listene
     text_.erase(0, bytes);
     line_bytes_.erase(line_bytes_.begin(), line_bytes_.begin() + std::ptrdiff_t(lines));
     line_chars_.erase(line_chars_.begin(), line_chars_.begin() + std::ptrdiff_t(lines));
-    for (size_t& b : line_bytes_)
-        b -= bytes;
-    for (size_t& c : line_chars_)
-        c -= chars;
+    for (size_t& b : line_bytes_) b -= bytes;
+    for (size_t& c : line_chars_) c -= chars;
     characters_ -= chars;
     first_number_ += lines;
 }
@@ -93,54 +91,49 @@ void accessible_text::append(const std::string& piece, const std::vector<size_t>
         listener->text_inserted(int(at_char), int(added), piece);
 }
 
+std::string accessible_text::newest_line_growth(uint64_t first, accessible_text_listener* listener) {
+    const uint64_t held_end = first_number_ + line_bytes_.size();
+    if (line_bytes_.empty() || held_end <= first)
+        return {};
+    std::string now = fetch_line(size_t(held_end - 1 - first));
+    const std::string_view before = std::string_view(text_).substr(line_bytes_.back());
+    if (now.size() >= before.size() && std::string_view(now).substr(0, before.size()) == before)
+        return now.substr(before.size());
+    // Rewritten in place: the line's own text goes (the line end before it stays) and comes back.
+    const size_t bytes = line_bytes_.back();
+    const size_t chars = line_chars_.back();
+    if (listener && characters_ > chars)
+        listener->text_removed(int(chars), int(characters_ - chars), text_.substr(bytes));
+    text_.resize(bytes);
+    characters_ = chars;
+    return now;
+}
+
 void accessible_text::sync(accessible_text_listener* listener) {
     if (!source_)
         return;
-    const size_t count = source_->line_count();
     const uint64_t first = source_->first_line_number();
-    const uint64_t source_end = first + count;
-    uint64_t held_end = first_number_ + line_bytes_.size();
+    const uint64_t source_end = first + source_->line_count();
 
     // Lines the source no longer holds (dropped, or all of them after a clear) go first.
     if (first > first_number_)
         drop_front(size_t(std::min<uint64_t>(first - first_number_, line_bytes_.size())), listener);
     if (line_bytes_.empty())
         first_number_ = first;
-    held_end = first_number_ + line_bytes_.size();
-    if (held_end > source_end) {
+    if (first_number_ + line_bytes_.size() > source_end) {
         // The source went back (a new source behind the same window): start over.
         drop_front(line_bytes_.size(), listener);
         first_number_ = first;
-        held_end = first;
     }
-
+    const uint64_t held_end = first_number_ + line_bytes_.size();
     // The newest held line may have grown since (a line still arriving).
-    std::string piece;
-    std::vector<size_t> starts;
-    if (!line_bytes_.empty() && held_end > first) {
-        const std::string now = fetch_line(size_t(held_end - 1 - first));
-        const std::string_view before = std::string_view(text_).substr(line_bytes_.back());
-        if (now.size() >= before.size() && std::string_view(now).substr(0, before.size()) == before) {
-            piece = now.substr(before.size());
-        } else {
-            // Rewritten in place: the line's own text goes (the line end before it stays) and
-            // comes back.
-            const size_t bytes = line_bytes_.back();
-            const size_t chars = line_chars_.back();
-            if (listener && characters_ > chars)
-                listener->text_removed(int(chars), int(characters_ - chars), text_.substr(bytes));
-            text_.resize(bytes);
-            characters_ = chars;
-            piece = now;
-        }
-    }
+    std::string piece = newest_line_growth(first, listener);
 
     // The new lines: only the newest line_limit of them, however many came.
-    uint64_t from = std::max(held_end, source_end > line_limit_ ? source_end - line_limit_ : 0);
+    const uint64_t from = std::max(held_end, source_end > line_limit_ ? source_end - line_limit_ : 0);
     if (from > held_end && !line_bytes_.empty()) {
         // A gap: what is held is no longer next to what is new.
         piece.clear();
-        starts.clear();
         drop_front(line_bytes_.size(), listener);
     }
     if (line_bytes_.empty())
@@ -153,15 +146,14 @@ void accessible_text::sync(accessible_text_listener* listener) {
         const size_t excess = kept + new_lines - line_limit_;
         if (excess >= kept) {
             piece.clear();
-            starts.clear();
             drop_front(kept, listener);
             first_number_ = from;
         } else {
-            // The growth of the newest held line was worked out against the text before the drop,
-            // which only loses lines at the front: it still holds.
+            // The newest held line's growth stays right: only lines at the front go.
             drop_front(excess, listener);
         }
     }
+    std::vector<size_t> starts;
     for (uint64_t number = from; number < source_end; ++number) {
         if (!line_bytes_.empty() || !starts.empty())
             piece += '\n';
@@ -196,8 +188,7 @@ int accessible_text::offset_of(const caret_place& caret) const {
     const size_t begin = line_bytes_[index];
     const size_t end = index + 1 < line_bytes_.size() ? line_bytes_[index + 1] - 1 : text_.size();
     size_t byte = begin + std::min(caret.byte, end - begin);
-    while (byte > begin && byte < text_.size() && utf8::is_continuation(uint8_t(text_[byte])))
-        --byte;
+    while (byte > begin && byte < text_.size() && utf8::is_continuation(uint8_t(text_[byte]))) --byte;
     return int(line_chars_[index] + count_characters(std::string_view(text_).substr(begin, byte - begin)));
 }
 
@@ -220,8 +211,7 @@ size_t accessible_text::byte_of(int offset) const {
     size_t byte = line_bytes_[line];
     for (size_t left = size_t(offset) - line_chars_[line]; left > 0 && byte < text_.size(); --left) {
         ++byte;
-        while (byte < text_.size() && utf8::is_continuation(uint8_t(text_[byte])))
-            ++byte;
+        while (byte < text_.size() && utf8::is_continuation(uint8_t(text_[byte]))) ++byte;
     }
     return byte;
 }
@@ -285,11 +275,9 @@ void accessible_text::boundaries(size_t byte, text_boundary boundary, size_t* st
     }
     // At the very end the piece is the one before it (the last word, the last line).
     size_t from = byte == size && size > 0 ? size - 1 : byte;
-    while (from > 0 && !is_boundary(from, boundary))
-        --from;
+    while (from > 0 && !is_boundary(from, boundary)) --from;
     size_t to = byte < size ? byte + 1 : size;
-    while (to < size && !is_boundary(to, boundary))
-        ++to;
+    while (to < size && !is_boundary(to, boundary)) ++to;
     *start = from;
     *end = to;
 }

@@ -87,6 +87,9 @@ class accessible_text {
     };
 
     std::string fetch_line(size_t index) const;
+    // What the newest held line gained since (all of it, after telling its removal, when it was
+    // rewritten rather than extended); `first` is the source's first line number.
+    std::string newest_line_growth(uint64_t first, accessible_text_listener* listener);
     void drop_front(size_t lines, accessible_text_listener* listener);
     void append(const std::string& piece, const std::vector<size_t>& new_line_starts,
                 accessible_text_listener* listener);

@@ -47,7 +47,7 @@ struct window_facts {
     bool selected = false;
     bool destroyed = false;
     bool syncing = false;
-    bool focus_told = false;  // the reader was told the window has the focus
+    bool focus_told = false;    // the reader was told the window has the focus
     AtkObject* made = nullptr;  // our accessible object once a reader asked for it (a reference)
 };
 
