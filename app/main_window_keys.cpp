@@ -317,7 +317,7 @@ void main_window_keys::outline_line(bool shown, size_t index) {
     velk_textctrl_model& model = window_.text().main_display_control()->model();
     uint64_t begin = 0, end = 0;
     if (shown && lines_.line_range(index, &begin, &end))
-        model.set_review_outline(begin, end);
+        model.set_review_outline(begin, end, reach_.review().offset());
     else
         model.clear_review_outline();
 }

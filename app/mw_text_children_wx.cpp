@@ -10,6 +10,7 @@
 #include "app/zclient_command_line_editor.h"
 #include "text/wx/velk_channel_window.h"
 #include "text/wx/velk_input_window.h"
+#include "widgets/wx/velk_accessible.h"
 
 namespace {
 class display_port : public mw_display_port {
@@ -115,6 +116,8 @@ class wx_text_children : public mw_text_children {
         links.font_size = callbacks.font_size;
         links.speech_key = callbacks.speech_key;
         editor_->set_links(std::move(links), display_, channels_);
+        // A screen reader announces the field by this name rather than as a bare text field.
+        velk_name_accessible(*editor_, "Command line");
         channels_->set_shown(false);
     }
 

@@ -1,5 +1,6 @@
 #include "text/scrollback_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -72,4 +73,11 @@ std::string scrollback_lines::line_text(size_t index) const {
         }
     });
     return text;
+}
+
+size_t scrollback_lines::line_at(uint64_t offset) const {
+    std::lock_guard<std::recursive_mutex> lock(model_.mutex());
+    catch_up();
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return after == starts_.begin() ? 0 : size_t(after - starts_.begin()) - 1;
 }

@@ -24,6 +24,9 @@ class scrollback_lines {
     // The line's bytes in the store's arena, [begin, end) without its line end; false past the end.
     bool line_range(size_t index, uint64_t* begin, uint64_t* end) const;
 
+    // The index of the line holding the arena offset (the last line for an offset past the end).
+    size_t line_at(uint64_t offset) const;
+
   private:
     // Takes in the text added since the last call (the caller holds the model's mutex).
     void catch_up() const;

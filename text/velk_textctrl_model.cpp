@@ -376,9 +376,10 @@ void velk_textctrl_model::show_offset_frozen(uint64_t offset) {
     request_refresh();
 }
 
-void velk_textctrl_model::set_review_outline(uint64_t begin, uint64_t end) {
+void velk_textctrl_model::set_review_outline(uint64_t begin, uint64_t end, size_t caret) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     outline_ = true;
+    outline_caret_ = caret;
     outline_begin_ = begin;
     outline_end_ = std::max(begin, end);
     outline_generation_ = store_.generation();

@@ -145,9 +145,12 @@ class velk_textctrl_model {
 
     // The line the keyboard's review cursor reads, outlined, as arena offsets [begin, end) of the
     // store; a clear voids it. Brought into view (freezing the text only when it has to scroll).
-    void set_review_outline(uint64_t begin, uint64_t end);
+    // `caret` is the review cursor's byte offset in the line's text (a screen reader's caret).
+    void set_review_outline(uint64_t begin, uint64_t end, size_t caret = 0);
     void clear_review_outline();
     bool review_outline_active() const { return outline_ && outline_generation_ == store_.generation(); }
+    uint64_t review_outline_begin() const { return outline_begin_; }
+    size_t review_caret() const { return outline_caret_; }
     // The rows the outlined line covers; false when none.
     bool review_outline_rows(int64_t* first_row, int64_t* last_row) const;
     // Whether the row is in view now.
@@ -261,6 +264,7 @@ class velk_textctrl_model {
     uint64_t highlight_begin_ = 0, highlight_end_ = 0, highlight_generation_ = 0;
     bool outline_ = false;
     uint64_t outline_begin_ = 0, outline_end_ = 0, outline_generation_ = 0;
+    size_t outline_caret_ = 0;
 
     scrollback_flashes flashes_;
     tick_timer* autoscroll_timer_ = nullptr;

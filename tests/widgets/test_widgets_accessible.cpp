@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "widgets/core/accessible_text.h"
 #include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_embedded_window.h"
 #include "widgets/wx/velk_font.h"
@@ -47,7 +49,9 @@ struct child_result {
 
 // Runs argv with standard output and error captured, keeping the toolkit's event loop turning
 // meanwhile: the child asks this process over the bus, and only the event loop answers.
-child_result run_child(const std::vector<std::string>& args, std::chrono::seconds limit, bool pump) {
+// `each_pass`, when given, sees the output so far at every pass.
+child_result run_child(const std::vector<std::string>& args, std::chrono::seconds limit, bool pump,
+                       const std::function<void(const std::string&)>& each_pass = nullptr) {
     child_result result;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
@@ -98,6 +102,9 @@ child_result run_child(const std::vector<std::string>& args, std::chrono::second
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
+        }
+        if (each_pass) {
+            each_pass(result.out);
         }
         if (pump) {
             wxTheApp->Yield(true);
@@ -309,6 +316,116 @@ TEST(accessible_tree, a_named_control_is_announced_by_its_name) {
         }
         EXPECT_TRUE(holds_line(reading.text, "slider\t-\tRate")) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "text\teditable\tVoice filter")) << reading.text;
+    }
+    frame->Destroy();
+    wxTheApp->Yield(true);
+}
+
+// An owner-drawn text window as the scrollback is one: lines, told to the reader at each repaint.
+class text_window : public velk_embedded_window, private accessible_text_source {
+  public:
+    explicit text_window(wxWindow* parent) : velk_embedded_window(parent, wxID_ANY, "text") {
+        set_accessible(velk_accessible_role::text_region, "Game text");
+        velk_expose_accessible_text(*this, &text_);
+    }
+    ~text_window() override { velk_expose_accessible_text(*this, nullptr); }
+    void add_line(const std::string& line) {
+        lines_.push_back(line);
+        velk_accessible_text_changed(*this);
+    }
+
+  private:
+    size_t line_count() const override { return lines_.size(); }
+    uint64_t first_line_number() const override { return 0; }
+    std::string line_text(size_t index) const override { return lines_[index]; }
+
+    std::vector<std::string> lines_;
+    accessible_text text_{this};
+};
+
+std::string field(const std::string& out, const std::string& key) {
+    const std::string start = "\n" + key + "\t";
+    const std::string all = "\n" + out;
+    const size_t at = all.find(start);
+    if (at == std::string::npos) {
+        return "(none)";
+    }
+    const size_t from = at + start.size();
+    return all.substr(from, all.find('\n', from) - from);
+}
+
+TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_press_buttons) {
+    if (!bus_problem.empty()) {
+        GTEST_SKIP() << "the accessibility bus cannot start here: " << bus_problem;
+    }
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "accessible text", wxDefaultPosition, wxSize(600, 400));
+    {
+        text_window* game_text = new text_window(frame);
+        game_text->SetSize(0, 0, 600, 250);
+        game_text->add_line("Welcome aboard.");
+        game_text->add_line("You see a ship.");
+        int clicks = 0;
+        velk_button* scan = new velk_button(frame, wxID_ANY);
+        scan->set_label("scan");
+        scan->set_position_and_size(10, 260, 80, 24);
+        scan->Bind(wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; });
+        velk_tabbed_window tabs(frame);
+        auto* chat = new velk_tabbed_window_single_panel(&tabs, "Chat");
+        tabs.add_tab_after_linkage(chat, nullptr);
+        tabs.add_tab_after_linkage(new velk_tabbed_window_single_panel(&tabs, "Trade"), chat);
+        tabs.select(chat);
+        tabs.set_rect(0, 300, 600, 100);
+        tabs.layout();
+        frame->Show();
+
+        // The reader finds the window once the toolkit has registered; then new lines come in until
+        // it hears one.
+        child_result child;
+        int added = 0;
+        const auto deadline = clock_type::now() + std::chrono::seconds(60);
+        do {
+            child = run_child({python(), QV_ACCESSIBLE_TEXT_PROBE, std::to_string(getpid()), "Game text",
+                               "scan"},
+                              std::chrono::seconds(45), true, [&](const std::string& out) {
+                                  const bool listening = out.find("listening\n") != std::string::npos;
+                                  if (listening && out.find("inserted\t") == std::string::npos) {
+                                      game_text->add_line("A new line " + std::to_string(++added));
+                                  }
+                              });
+            if (child.finished && child.exit_status == 2) {
+                for (int i = 0; i < 20; ++i) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(10);
+                }
+            }
+        } while (child.finished && child.exit_status == 2 && clock_type::now() < deadline);
+        if (child.finished && child.exit_status == 3) {
+            frame->Destroy();
+            GTEST_SKIP() << "the accessibility bus cannot start here: " << child.out;
+        }
+        ASSERT_TRUE(child.finished) << child.out;
+        ASSERT_NE(child.exit_status, 4)
+            << "the AT-SPI Python bindings are missing (scripts/setup installs python3-pyatspi): " << child.out;
+        ASSERT_EQ(child.exit_status, 0) << child.out;
+        // What was there when the reader came: both lines and nothing more.
+        EXPECT_EQ(field(child.out, "found"), "Game text\t31") << child.out;
+        // The first line after is announced with its text, and the text then ends with the newest.
+        // (the first lines may come before the toolkit has heard that a reader listens).
+        const std::string inserted = field(child.out, "inserted");
+        EXPECT_GE(std::atoi(inserted.c_str()), 31) << child.out;
+        EXPECT_NE(inserted.find("\t\\nA new line "), std::string::npos) << child.out;
+        EXPECT_EQ(field(child.out, "last").substr(0, 10), "A new line") << child.out;
+        // Nothing reviewed: the caret follows the newest line.
+        EXPECT_EQ(field(child.out, "caret-line").substr(0, 10), "A new line") << child.out;
+        EXPECT_EQ(field(child.out, "button"), "scan\tclick") << child.out;
+        // The reader's click presses the button from the event loop, as the mouse would.
+        for (int i = 0; i < 1000 && clicks == 0; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        EXPECT_GE(clicks, 1);
+        EXPECT_TRUE(holds_line(child.out, "tab\tChat\tselected")) << child.out;
+        EXPECT_TRUE(holds_line(child.out, "tab\tTrade\t-")) << child.out;
     }
     frame->Destroy();
     wxTheApp->Yield(true);

@@ -5,6 +5,7 @@
 #include "foundation/clock.h"
 #include "foundation/log.h"
 #include "widgets/wx/main_focus.h"
+#include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_font.h"
 
 velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& name, const wxPoint& position,
@@ -36,6 +37,8 @@ velk_textctrl::velk_textctrl(wxWindow* parent, wxWindowID id, const wxString& na
     Bind(wxEVT_TIMER, &velk_textctrl::on_new_text_timer, this, new_text_timer_.GetId());
     text_font_changed();
     size_changed(true);
+    set_accessible(velk_accessible_role::text_region, std::string(name.utf8_str()));
+    velk_expose_accessible_text(*this, &accessible_.text());
 }
 
 void velk_textctrl::refresh_for_new_text() {
@@ -52,6 +55,7 @@ void velk_textctrl::on_new_text_timer(wxTimerEvent&) {
 }
 
 velk_textctrl::~velk_textctrl() {
+    velk_expose_accessible_text(*this, nullptr);
     if (HasCapture())
         ReleaseMouse();
     model_.set_host(nullptr);
@@ -98,6 +102,8 @@ void velk_textctrl::size_changed(bool) {
 void velk_textctrl::draw(velk_bitmap& bitmap) {
     velk_font* font = get_text_font();
     renderer_.paint(model_, *font, bitmap, scroll_bar_ && scroll_bar_->IsShown() ? scrollbar_width() : 0);
+    // New lines and a moved review cursor reach a screen reader once per repaint, however many came.
+    velk_accessible_text_changed(*this);
 }
 
 void velk_textctrl::text_font_changed() {

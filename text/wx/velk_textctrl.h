@@ -8,6 +8,7 @@
 #include <wx/scrolbar.h>
 #include <wx/timer.h>
 
+#include "text/scrollback_accessible_text.h"
 #include "text/velk_text_renderer.h"
 #include "text/velk_textctrl_model.h"
 #include "widgets/core/repaint_pacer.h"
@@ -76,6 +77,8 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     bool scrollbar_fits(const wxSize& client) const;
 
     velk_textctrl_model model_;
+    // What a screen reader reads of the window, synced at each repaint.
+    scrollback_accessible_text accessible_{model_};
     velk_text_renderer renderer_;
     wxScrollBar* scroll_bar_ = nullptr;
     bool scrollbar_shown_ = true;

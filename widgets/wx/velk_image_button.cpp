@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_font.h"
 
 velk_image_button::velk_image_button(wxWindow* parent, wxWindowID id)
     : velk_embedded_window(parent, id, "image button", wxDefaultPosition, wxSize(20, 20), wxBORDER_NONE) {
     set_accessible(velk_accessible_role::push_button, "");
+    // A screen reader's "click" presses the button as the mouse does (nothing while it is disabled).
+    velk_expose_accessible_click(*this, [this] {
+        handle_left_down();
+        handle_left_up();
+    });
     Bind(wxEVT_ENTER_WINDOW, &velk_image_button::on_mouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &velk_image_button::on_mouse, this);
     Bind(wxEVT_LEFT_DOWN, &velk_image_button::on_mouse, this);

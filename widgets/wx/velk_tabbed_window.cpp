@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "widgets/core/velk_theme.h"
+#include "widgets/wx/velk_accessible.h"
 #include "widgets/wx/velk_font.h"
 
 namespace {
@@ -135,6 +136,7 @@ void velk_tabbed_window_tab_button::set_highlighted(bool highlighted) {
 
 void velk_tabbed_window_tab_button::apply_state() {
     set_state(selected_ ? 0 : highlighted_ ? 1 : 2);
+    velk_expose_accessible_selected(*this, selected_);
     refresh();
 }
 
