@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct platform_file_stat {
     bool is_dir = false;
@@ -32,6 +33,10 @@ bool platform_fsync_directory(const char* path);
 
 bool platform_remove(const char* path);
 
+// The names in a folder (files and folders, without "." and ".."), in the system's order; false when
+// the folder cannot be read.
+bool platform_list_directory(const char* path, std::vector<std::string>* names);
+
 // Creates a new file with the given permission bits holding `content`; false when it exists already,
 // cannot be made, or the content could not be written (the file is removed again then). Only one
 // caller can win, across processes: a lock file.
@@ -48,5 +53,6 @@ bool platform_overwrite_file(const char* path, const std::string& content);
 // old one, and the folder forced to disk after.
 bool platform_write_file_durably(const std::string& path, const std::string& content, int mode);
 
-// The text of the most recent operating-system error of this thread (errno on POSIX).
+// The text of the most recent operating-system error of this thread (errno on POSIX; on Windows
+// the last failed Win32 call of this layer, else errno).
 std::string platform_error_text();

@@ -1,8 +1,9 @@
 #pragma once
-// Processes: this process's id, and whether a process recorded earlier still runs.
+// Processes: this process's id and arguments, and whether a process recorded earlier still runs.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 int platform_process_id();
 
@@ -12,3 +13,7 @@ bool platform_process_start_time(int pid, uint64_t* start);
 
 // The full path of this process's executable; false when the system does not tell.
 bool platform_executable_path(std::string* out);
+
+// This process's command-line arguments in UTF-8, the program's name first. POSIX hands main() the
+// bytes as they are; Windows hands it the local code page, so the wide command line is read there.
+std::vector<std::string> platform_arguments(int argc, char** argv);

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <dirent.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "config/safe_file_save.h"
 #include "foundation/clock.h"
 #include "foundation/log.h"
+#include "platform/fs.h"
 #include "scripting/automation_file.h"
 #include "scripting/lua_qv_api.h"
 #include "scripting/typed_line.h"
@@ -88,14 +88,12 @@ int scripting_core::reload_scripts() {
     install_qv_api(lua_.state(), this);
     if (script_folder_.empty())
         return 0;
+    std::vector<std::string> names;
     std::vector<std::string> files;
-    if (DIR* dir = opendir(script_folder_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
+    if (platform_list_directory(script_folder_.c_str(), &names)) {
+        for (const auto& name : names)
             if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
                 files.push_back(name);
-        }
-        closedir(dir);
     }
     std::sort(files.begin(), files.end());
     int ran = 0;

@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,22 @@ bool platform_fsync_directory(const char* path) {
 
 bool platform_remove(const char* path) {
     return path && remove(path) == 0;
+}
+
+bool platform_list_directory(const char* path, std::vector<std::string>* names) {
+    if (!path || !names)
+        return false;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    names->clear();
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names->push_back(std::move(name));
+    }
+    closedir(dir);
+    return true;
 }
 
 std::string platform_error_text() {

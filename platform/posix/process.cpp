@@ -47,3 +47,10 @@ bool platform_executable_path(std::string* out) {
     out->assign(path, static_cast<size_t>(n));
     return true;
 }
+
+std::vector<std::string> platform_arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
