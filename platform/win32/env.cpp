@@ -38,10 +38,10 @@ bool platform_setenv(const char* name, const char* value) {
         return false;
     std::wstring wide_name = win32_wide(name);
     std::wstring wide_value = win32_wide(value);
-    if (!SetEnvironmentVariableW(wide_name.c_str(), wide_value.c_str()))
-        return false;
+    // The runtime passes its change on to the system, removing the variable for an empty value:
+    // the system's own call comes last.
     _wputenv_s(wide_name.c_str(), wide_value.c_str());
-    return true;
+    return SetEnvironmentVariableW(wide_name.c_str(), wide_value.c_str()) != 0;
 }
 
 bool platform_unsetenv(const char* name) {

@@ -54,7 +54,7 @@ bool platform_getcwd(std::string* out) {
     if (length == 0 || length >= needed)
         return failed();
     if (out)
-        *out = win32_utf8(buffer.c_str(), static_cast<int>(length));
+        *out = win32_program_path(buffer.c_str(), static_cast<int>(length));
     return true;
 }
 

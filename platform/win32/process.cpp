@@ -38,7 +38,7 @@ bool platform_executable_path(std::string* out) {
             return false;
         if (length < path.size()) {
             if (out)
-                *out = win32_utf8(path.c_str(), static_cast<int>(length));
+                *out = win32_program_path(path.c_str(), static_cast<int>(length));
             return true;
         }
         if (path.size() >= 32768)

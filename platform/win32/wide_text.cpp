@@ -40,6 +40,14 @@ std::string win32_utf8(const std::wstring& wide) {
     return win32_utf8(wide.c_str(), static_cast<int>(wide.size()));
 }
 
+std::string win32_program_path(const wchar_t* wide, int length) {
+    std::string path = win32_utf8(wide, length);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 std::string win32_error_text(unsigned long code) {
     wchar_t* text = nullptr;
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

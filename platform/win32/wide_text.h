@@ -20,3 +20,7 @@ std::string win32_error_text(unsigned long code);
 // the nearest C error so that callers that test errno see a failure too.
 void win32_record_error(unsigned long code);
 void win32_record_last_error();
+
+// A path the system gave, in the program's form: UTF-8 with "/" separators (the Windows API takes
+// either separator; the layers above join and split paths at "/").
+std::string win32_program_path(const wchar_t* wide, int length = -1);
