@@ -33,6 +33,10 @@ bool platform_fsync_directory(const char* path);
 
 bool platform_remove(const char* path);
 
+// Makes a file readable and writable by its owner only (a key, say). On Windows the files under
+// the user's profile are already private to the user: nothing to change there.
+bool platform_make_private(const char* path);
+
 // The names in a folder (files and folders, without "." and ".."), in the system's order; false when
 // the folder cannot be read.
 bool platform_list_directory(const char* path, std::vector<std::string>* names);

@@ -11,6 +11,9 @@ int platform_process_id();
 // different for a later process that reuses the id); false when no such process runs.
 bool platform_process_start_time(int pid, uint64_t* start);
 
+// The processor time this process has used so far, user and system together, in seconds.
+double platform_process_cpu_seconds();
+
 // The full path of this process's executable; false when the system does not tell.
 bool platform_executable_path(std::string* out);
 

@@ -64,6 +64,10 @@ bool platform_remove(const char* path) {
     return path && remove(path) == 0;
 }
 
+bool platform_make_private(const char* path) {
+    return path && chmod(path, 0600) == 0;
+}
+
 bool platform_list_directory(const char* path, std::vector<std::string>* names) {
     if (!path || !names)
         return false;

@@ -117,6 +117,11 @@ bool platform_remove(const char* path) {
     return removed ? true : failed();
 }
 
+bool platform_make_private(const char* path) {
+    platform_file_stat info;
+    return platform_stat(path, &info);
+}
+
 bool platform_list_directory(const char* path, std::vector<std::string>* names) {
     if (!path || !path[0] || !names)
         return false;

@@ -30,6 +30,16 @@ bool platform_process_start_time(int pid, uint64_t* start) {
     return true;
 }
 
+double platform_process_cpu_seconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& time) {
+        return double((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 bool platform_executable_path(std::string* out) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

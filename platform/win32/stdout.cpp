@@ -28,6 +28,16 @@ int platform_stderr_handle() {
     return standard_handle(2);
 }
 
+namespace {
+// Set once standard error should be written at its end (a file shared with another process).
+bool stderr_appends = false;
+}  // namespace
+
+void platform_stderr_append() {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(2));
+    stderr_appends = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 int platform_open_log(const char* name, bool fresh) {
     if (!name || !name[0])
         return -1;
@@ -56,6 +66,13 @@ bool platform_write(int handle, const void* data, size_t size) {
     if (os == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu)
         return false;
     DWORD written = 0;
+    if (handle == 2 && stderr_appends) {
+        // An offset of all ones writes at the file's current end, as O_APPEND does.
+        OVERLAPPED at_end{};
+        at_end.Offset = 0xFFFFFFFF;
+        at_end.OffsetHigh = 0xFFFFFFFF;
+        return WriteFile(os, data, static_cast<DWORD>(size), &written, &at_end) && written == size;
+    }
     return WriteFile(os, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
 }
 
