@@ -125,7 +125,7 @@ int velk_safe_file_save::remove_stale_temporaries(const std::string& folder, std
         if (error || fs::file_time_type::clock::now() - written < std::chrono::seconds(min_age_seconds)) {
             continue;
         }
-        if (platform_remove(path.c_str())) {
+        if (platform_remove(path.string().c_str())) {
             removed++;
             notify("velk_safe_file_save::remove_stale_temporaries() - removed '" + path.string() +
                        "', left by an interrupted save",

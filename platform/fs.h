@@ -33,6 +33,14 @@ bool platform_fsync_directory(const char* path);
 
 bool platform_remove(const char* path);
 
+// Makes a file readable and writable by its owner only (a key, say). On Windows the files under
+// the user's profile are already private to the user: nothing to change there.
+bool platform_make_private(const char* path);
+
+// The names in a folder (files and folders, without "." and ".."), in the system's order; false when
+// the folder cannot be read.
+bool platform_list_directory(const char* path, std::vector<std::string>* names);
+
 // Creates a new file with the given permission bits holding `content`; false when it exists already,
 // cannot be made, or the content could not be written (the file is removed again then). Only one
 // caller can win, across processes: a lock file.
@@ -48,10 +56,6 @@ bool platform_read_file_start(const char* path, size_t most, std::string* out);
 bool platform_read_regular_file(const std::string& path, size_t max_bytes, std::string* contents,
                                 std::string* why, const std::string& inside = std::string());
 
-// The names in a directory (without "." and ".."), in no particular order; false when it cannot be
-// read.
-bool platform_list_directory(const std::string& path, std::vector<std::string>* names);
-
 // Writes `content` over an existing file (never creates one); false when that fails.
 bool platform_overwrite_file(const char* path, const std::string& content);
 
@@ -60,5 +64,6 @@ bool platform_overwrite_file(const char* path, const std::string& content);
 // old one, and the folder forced to disk after.
 bool platform_write_file_durably(const std::string& path, const std::string& content, int mode);
 
-// The text of the most recent operating-system error of this thread (errno on POSIX).
+// The text of the most recent operating-system error of this thread (errno on POSIX; on Windows
+// the last failed Win32 call of this layer, else errno).
 std::string platform_error_text();

@@ -1,5 +1,5 @@
 #pragma once
-// Processes: this process's id, and whether a process recorded earlier still runs.
+// Processes: this process's id and arguments, and whether a process recorded earlier still runs.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,9 @@ int platform_process_id();
 // different for a later process that reuses the id); false when no such process runs.
 bool platform_process_start_time(int pid, uint64_t* start);
 
+// The processor time this process has used so far, user and system together, in seconds.
+double platform_process_cpu_seconds();
+
 // The full path of this process's executable; false when the system does not tell.
 bool platform_executable_path(std::string* out);
 
@@ -18,3 +21,7 @@ bool platform_executable_path(std::string* out);
 // and its output discarded, and waits up to timeout_ms for it to end. Its exit status, or -1 when it
 // could not start, was ended by a signal or is still running at the time limit (it is left to run).
 int platform_run_program(const std::vector<std::string>& argv, int timeout_ms);
+
+// This process's command-line arguments in UTF-8, the program's name first. POSIX hands main() the
+// bytes as they are; Windows hands it the local code page, so the wide command line is read there.
+std::vector<std::string> platform_arguments(int argc, char** argv);

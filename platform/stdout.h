@@ -8,6 +8,10 @@ int platform_stdout_handle();
 // The same for standard error.
 int platform_stderr_handle();
 
+// When standard error is a file, makes every later write to it go to the file's end, so that two
+// processes sharing it do not write over each other; nothing for a terminal or a pipe.
+void platform_stderr_append();
+
 // Opens a log file for writing, created when missing; other processes may write to it too. `fresh`
 // empties it first; otherwise every write goes to its end, so that nothing already in it is
 // overwritten. Returns the handle, or -1.

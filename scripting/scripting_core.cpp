@@ -107,11 +107,13 @@ int scripting_core::reload_scripts() {
     install_qv_api(lua_.state(), this);
     if (script_folder_.empty())
         return 0;
-    std::vector<std::string> names, files;
-    platform_list_directory(script_folder_, &names);
-    for (const std::string& name : names)
-        if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
-            files.push_back(name);
+    std::vector<std::string> names;
+    std::vector<std::string> files;
+    if (platform_list_directory(script_folder_.c_str(), &names)) {
+        for (const auto& name : names)
+            if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".lua") == 0)
+                files.push_back(name);
+    }
     std::sort(files.begin(), files.end());
     int ran = 0;
     for (const auto& name : files)

@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+#ifdef SIGPIPE  // POSIX only: a closed pipe is an error to see, not the end of the process
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigaction(SIGINT, &action, nullptr);

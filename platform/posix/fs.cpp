@@ -65,6 +65,26 @@ bool platform_remove(const char* path) {
     return path && remove(path) == 0;
 }
 
+bool platform_make_private(const char* path) {
+    return path && chmod(path, 0600) == 0;
+}
+
+bool platform_list_directory(const char* path, std::vector<std::string>* names) {
+    if (!path || !names)
+        return false;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    names->clear();
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names->push_back(std::move(name));
+    }
+    closedir(dir);
+    return true;
+}
+
 std::string platform_error_text() {
     int error = errno;
     char buffer[256];
@@ -231,22 +251,5 @@ bool platform_read_regular_file(const std::string& path, size_t max_bytes, std::
     }
     if (contents)
         *contents = std::move(data);
-    return true;
-}
-
-bool platform_list_directory(const std::string& path, std::vector<std::string>* names) {
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
-        return false;
-    if (names)
-        names->clear();
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-            continue;
-        if (names)
-            names->push_back(name);
-    }
-    closedir(dir);
     return true;
 }

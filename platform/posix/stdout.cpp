@@ -14,6 +14,15 @@ int platform_stderr_handle() {
     return fcntl(STDERR_FILENO, F_GETFD) == -1 ? -1 : STDERR_FILENO;
 }
 
+void platform_stderr_append() {
+    struct stat info;
+    if (fstat(STDERR_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        const int flags = fcntl(STDERR_FILENO, F_GETFL);
+        if (flags >= 0)
+            fcntl(STDERR_FILENO, F_SETFL, flags | O_APPEND);
+    }
+}
+
 int platform_open_log(const char* name, bool fresh) {
     if (!name)
         return -1;

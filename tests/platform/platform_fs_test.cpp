@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/browser.h"
 #include "platform/stdout.h"
+#include "tests/support/temporary_folder.h"
 
 class platform_fs : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qv_platform_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = make_temporary_folder("qv_platform");
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
+    void TearDown() override { remove_temporary_folder(dir_); }
     std::string read(const std::string& name) {
         std::ifstream in(dir_ + "/" + name, std::ios::binary);
         std::stringstream all;
@@ -56,6 +56,22 @@ TEST_F(platform_fs, rename_replaces_the_target_and_fsync_flushes) {
     platform_file_stat info;
     EXPECT_FALSE(platform_stat(from.c_str(), &info));
     EXPECT_FALSE(platform_fsync_file(nullptr));
+}
+
+TEST_F(platform_fs, folder_listing_names_files_and_folders_in_utf8) {
+    // A name beyond ASCII must come back as the same UTF-8 bytes (Windows stores UTF-16).
+    const std::string accented = "caf\xC3\xA9.lua";
+    ASSERT_TRUE(platform_create_new_file((dir_ + "/" + accented).c_str(), 0600, "x"));
+    ASSERT_TRUE(platform_mkdir((dir_ + "/sub").c_str(), 0700));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform_list_directory(dir_.c_str(), &names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{accented, "sub"}));
+    platform_file_stat info;
+    ASSERT_TRUE(platform_stat((dir_ + "/" + accented).c_str(), &info));
+    EXPECT_EQ(info.size, 1);
+    EXPECT_FALSE(platform_list_directory((dir_ + "/missing").c_str(), &names));
+    EXPECT_FALSE(platform_list_directory(nullptr, &names));
 }
 
 TEST_F(platform_fs, current_directory_round_trip) {
@@ -111,7 +127,8 @@ TEST_F(platform_fs, durable_write_replaces_the_whole_file_and_leaves_no_temporar
     platform_file_stat info;
     ASSERT_TRUE(platform_stat(path.c_str(), &info));
     EXPECT_EQ(info.size, 7);
-    std::string count_command = "test $(ls -A '" + dir_ + "' | wc -l) -eq 1";
-    EXPECT_EQ(system(count_command.c_str()), 0) << "only the file itself is left";
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform_list_directory(dir_.c_str(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"account"}) << "only the file itself is left";
     EXPECT_FALSE(platform_write_file_durably(dir_ + "/missing/account", "x", 0600));
 }

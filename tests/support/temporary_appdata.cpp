@@ -1,24 +1,24 @@
 #include "tests/support/temporary_appdata.h"
 
-#include <cstdlib>
 #include <fstream>
 
+#include "platform/env.h"
+#include "tests/support/temporary_folder.h"
+
 temporary_appdata::temporary_appdata() {
-    const char* old = std::getenv("APPDATA");
-    had_appdata_ = old != nullptr;
-    saved_appdata_ = had_appdata_ ? old : "";
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv_appdata_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        root_ = pattern;
-        setenv("APPDATA", root_.c_str(), 1);
+    had_appdata_ = platform_getenv("APPDATA", &saved_appdata_);
+    std::string folder = make_temporary_folder("qv_appdata");
+    if (!folder.empty()) {
+        root_ = std::filesystem::u8path(folder);
+        platform_setenv("APPDATA", folder.c_str());
     }
 }
 
 temporary_appdata::~temporary_appdata() {
     if (had_appdata_) {
-        setenv("APPDATA", saved_appdata_.c_str(), 1);
+        platform_setenv("APPDATA", saved_appdata_.c_str());
     } else {
-        unsetenv("APPDATA");
+        platform_unsetenv("APPDATA");
     }
     if (!root_.empty()) {
         std::error_code ignored;

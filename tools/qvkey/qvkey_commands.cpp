@@ -1,11 +1,11 @@
 #include "tools/qvkey/qvkey_commands.h"
 
 #include <openssl/rand.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/fs.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/velk_key_blob.h"
 #include "velk_rpc/vrk.h"
@@ -18,7 +18,7 @@ bool write_file(const std::string& name, const std::string& bytes, bool secret) 
         return false;
     }
     if (secret)
-        chmod(name.c_str(), 0600);
+        platform_make_private(name.c_str());
     const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && ok;
 }

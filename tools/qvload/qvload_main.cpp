@@ -4,10 +4,10 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/standard_options.h"
+#include "platform/process.h"
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <csignal>
@@ -105,11 +105,7 @@ int report(std::vector<load_client>& clients, int command_count, double login_do
                 static_cast<long>(client_count) * command_count, complete, client_count);
     std::printf("total time %.2f s%s\n", all_done > 0 ? all_done : elapsed,
                 all_done > 0 ? "" : " (time limit reached)");
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("load client cpu (utime+stime) %.2f s\n",
-                double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    std::printf("load client cpu (utime+stime) %.2f s\n", platform_process_cpu_seconds());
     return complete == client_count ? 0 : 1;
 }
 
@@ -128,7 +124,9 @@ int main(int argc, char** argv) {
         std::fputs(usage_text, stderr);
         return 2;
     }
+#ifdef SIGPIPE  // POSIX only: a closed pipe is an error to see, not the end of the process
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     // Framework log lines go to standard error, so standard output carries only the figures.
     velk_log_sink().open("/dev/stderr");
     velk_server_socket::install_main_loop_passes();

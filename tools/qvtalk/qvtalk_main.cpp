@@ -4,6 +4,8 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/standard_options.h"
+#include "platform/stdout.h"
+#include "platform/terminal.h"
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
 #include "tools/qvtalk/script_runner.h"
@@ -13,9 +15,8 @@
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
 
-#include <poll.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,10 +77,11 @@ bool parse_options(int argc, char** argv, talk_options* options) {
 void write_out(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = write(1, text.data() + done, text.size() - done);
-        if (n <= 0)
+        // One OS write of at most 64 KiB at a time, so a long text needs no single huge write.
+        size_t chunk = std::min<size_t>(text.size() - done, 65536);
+        if (!platform_write(platform_stdout_handle(), text.data() + done, chunk))
             return;
-        done += static_cast<size_t>(n);
+        done += chunk;
     }
 }
 
@@ -101,7 +103,7 @@ void send_input_line(game_client_link& link, talk_model* model, const std::strin
 // One run of qvtalk: the connection, the terminal, and the lines to send.
 class talk_app {
   public:
-    explicit talk_app(const talk_options& options) : options_(options), terminal_(0) {
+    explicit talk_app(const talk_options& options) : options_(options), terminal_() {
         if (options.model)
             model_ = std::make_unique<talk_model>(
                 [this](const std::string& text) {
@@ -236,12 +238,11 @@ void talk_app::feed_script() {
 }
 
 void talk_app::read_terminal() {
-    pollfd input{0, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0)
-        return;
     char buffer[4096];
-    ssize_t n = read(0, buffer, sizeof buffer);
-    if (n <= 0) {
+    int n = platform_stdin_read_available(buffer, sizeof buffer);
+    if (n < 0)
+        return;
+    if (n == 0) {
         input_ended_ms_ = now_ms();
         return;
     }
@@ -310,7 +311,9 @@ int main(int argc, char** argv) {
         std::fputs(usage_text, stderr);
         return 2;
     }
+#ifdef SIGPIPE  // POSIX only: a closed output pipe is an error to see, not the end of the process
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
     talk_app app(options);

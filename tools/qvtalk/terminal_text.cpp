@@ -1,10 +1,8 @@
 #include "tools/qvtalk/terminal_text.h"
 
-#include <termios.h>
-#include <unistd.h>
+#include "platform/terminal.h"
 
-terminal_text::terminal_text(int input_handle)
-    : input_handle_(input_handle), is_terminal_(isatty(input_handle) == 1) {}
+terminal_text::terminal_text() : is_terminal_(platform_stdin_is_terminal()) {}
 
 terminal_text::~terminal_text() {
     restore();
@@ -17,16 +15,8 @@ void terminal_text::restore() {
 
 void terminal_text::set_echo(bool on) {
     echo_off_ = !on;
-    if (!is_terminal_)
-        return;
-    termios settings{};
-    if (tcgetattr(input_handle_, &settings) != 0)
-        return;
-    if (on)
-        settings.c_lflag |= ECHO;
-    else
-        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(input_handle_, TCSANOW, &settings);
+    if (is_terminal_)
+        platform_stdin_set_echo(on);
 }
 
 std::string terminal_text::feed(const std::string& bytes) {

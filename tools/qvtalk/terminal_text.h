@@ -6,7 +6,8 @@
 
 class terminal_text {
   public:
-    explicit terminal_text(int input_handle);
+    // Over standard input's terminal, when it is one.
+    terminal_text();
     ~terminal_text();
     terminal_text(const terminal_text&) = delete;
     terminal_text& operator=(const terminal_text&) = delete;
@@ -20,7 +21,6 @@ class terminal_text {
   private:
     void set_echo(bool on);
 
-    int input_handle_;
     bool is_terminal_;
     bool echo_off_ = false;
     int state_ = 1;
