@@ -80,8 +80,17 @@ std::string speech_line_splitter::take_partial_line() {
     return line;
 }
 
+std::string speech_line_splitter::plain_line(std::string_view line) {
+    reset();
+    feed(line.data(), line.size(), nullptr);
+    std::string plain = take_partial_line();
+    state_ = normal;
+    return plain;
+}
+
 void speech_line_splitter::end_line(std::vector<std::string>* completed) {
-    completed->push_back(std::move(line_));
+    if (completed != nullptr)  // null: a caller that feeds one line and wants no line end in it
+        completed->push_back(std::move(line_));
     line_.clear();
     state_ = normal;
 }

@@ -28,6 +28,14 @@ class speech_line_splitter {
     size_t feed_newest(const char* data, size_t length, size_t keep_newest,
                        std::vector<std::string>* completed);
     bool has_partial_line() const { return !line_.empty(); }
+    // One whole line (no line end) without its notation, at most `keep_bytes` bytes of it; what
+    // was fed before is forgotten.
+    std::string plain_line(std::string_view line);
+    // Whether plain_line(line) would keep a byte other than a blank.
+    bool has_text(std::string_view line) const {
+        const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
+        return line_has_text(begin, begin + line.size());
+    }
     // The text received since the last line end, handed out and forgotten (a prompt, say).
     std::string take_partial_line();
     void reset();
