@@ -63,9 +63,14 @@ void server_event_router::command_output(const char* tab_id, const char* text, s
     const std::string_view answer(text ? text : "", text ? length : 0);
     if (ports_.tab_output != nullptr) {
         ports_.tab_output->show_tab_output(id, answer);
-        // Shown in a panel of its own rather than in the game text, but the answer all the same.
+        // Shown in a panel of its own rather than in the game text, but an answer all the same: read by
+        // the review cursor there, and spoken as game text.
+        answer_.replace(answer);
         if (speech_ != nullptr) {
-            speech_->game_text(answer);
+            for (const std::string& line : answer_.lines()) {
+                speech_->game_line(line);
+            }
+            speech_->end_of_lines();
         }
     } else if (log_level >= 1) {
         log_printf("server_event_router::command_output() - no game tabs, output for '%.40s' dropped.\n",
@@ -277,6 +282,7 @@ void server_event_router::disconnected_report(const char* message) {
     ports_.window->set_status_text("disconnected");
     session_.set_login_state(LOGIN_STATE_NONE);
     lines_.reset();
+    answer_.clear();
     ports_.window->set_title("Quorvane");
     if (scripting_ != nullptr) {
         scripting_->disconnected();

@@ -3,6 +3,7 @@
 // events, the installation id, configuration commands), sounds and channel lines.
 #pragma once
 
+#include "app/answer_text.h"
 #include "app/client_session.h"
 #include "app/received_line_stage.h"
 #include "app/received_text_scanner.h"
@@ -26,6 +27,8 @@ class server_event_router : public game_connection_events, private received_text
     const received_text_scanner& text_scanner() const { return scanner_; }
     // Where the game text's lines are cut and handed on; the window tick ticks it.
     received_line_stage& line_stage() { return lines_; }
+    // The last command output shown in the game tab's panel, for the review cursor.
+    const answer_text& answer() const { return answer_; }
     // Runs at the end of every disconnected report: the game model is cleared and its displays reset.
     void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
     // Told of every lost and every authenticated connection (null: nothing to tell).
@@ -65,6 +68,7 @@ class server_event_router : public game_connection_events, private received_text
     velk_mw_ports ports_;
     received_text_scanner scanner_;
     received_line_stage lines_;
+    answer_text answer_;
     bool display_received_ = false;
     bool attempt_failed_ = false;  // the running attempt reported a failed connect
     std::function<void()> disconnect_clear_;

@@ -33,6 +33,23 @@ void speech_policy::speak(std::string_view raw, speech_priority priority) {
         output_.say(text, priority);
 }
 
+void speech_policy::speak_game_line(std::string_view raw, speech_priority priority) {
+    bool drawing = false;
+    const std::string form = spoken_form(game_lines_.plain_line(raw), &drawing);
+    if (drawing) {
+        // A banner is many lines of signs: one word for all of them.
+        if (!in_drawing_)
+            output_.say(drawing_word, priority);
+        in_drawing_ = true;
+        return;
+    }
+    const std::string text = speakable_text(form, line_limit);
+    if (text.empty())
+        return;
+    in_drawing_ = false;
+    output_.say(text, priority);
+}
+
 void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_dropped) {
     // More lines at once than may wait: the older ones would only be dropped from the backlog, so
     // they are counted as dropped here without the work of making each speakable.
@@ -61,7 +78,7 @@ size_t speech_policy::speak_answer_head() {
         --answer_lines_left_;
         // Ahead of the lines that may be dropped, and never dropped itself: a long answer keeps its
         // beginning, and the skip line then stands for its middle.
-        speak(game_lines_.plain_line(batch_[i]), speech_priority::important);
+        speak_game_line(batch_[i], speech_priority::important);
     }
     return i;
 }
@@ -83,7 +100,7 @@ void speech_policy::end_of_lines() {
     }
     output_.drop_lines(dropped);
     for (size_t i = first_spoken; i < batch_.size(); ++i)
-        speak(game_lines_.plain_line(batch_[i]), speech_priority::normal);
+        speak_game_line(batch_[i], speech_priority::normal);
     batch_.clear();
 }
 

@@ -17,6 +17,8 @@ class speech_policy {
   public:
     // Longest line spoken, in bytes; the rest of a longer line is left to the review cursor.
     static constexpr size_t line_limit = 1000;
+    // Said for a picture drawn in characters (a banner) rather than its lines.
+    static constexpr const char* drawing_word = "Picture.";
 
     explicit speech_policy(speech_output& output);
 
@@ -58,17 +60,20 @@ class speech_policy {
 
   private:
     void speak(std::string_view raw, speech_priority priority);
+    // A received line (ANSI notation) in its spoken form.
+    void speak_game_line(std::string_view raw, speech_priority priority);
     void speak_lines(std::vector<std::string>& lines, size_t already_dropped);
     // The first lines of batch_ that belong to the head of an answer, spoken as such: how many.
     size_t speak_answer_head();
 
     speech_output& output_;
     speech_settings settings_;
-    speech_line_splitter game_lines_;
+    speech_line_splitter game_lines_;  // one game line at a time: its notation removed
     speech_line_splitter channel_lines_;
     std::vector<std::string> completed_;
     std::vector<std::string_view> batch_;  // game lines handed since the last end_of_lines()
     // Lines with text of the answer to the player's command still to be spoken whatever follows.
     size_t answer_lines_left_ = 0;
+    bool in_drawing_ = false;  // the last game line said was part of a picture
     bool input_masked_ = false;
 };

@@ -67,3 +67,9 @@ class speech_line_splitter {
 // one, no blanks at the ends, and at most `max_bytes` bytes, cut at a character boundary and at a
 // word boundary near the limit when there is one. Empty when nothing in it could be spoken.
 std::string speakable_text(std::string_view text, size_t max_bytes);
+
+// What a line of game text (its notation removed) is read as: runs of one sign (rulers, frames:
+// "-----") are left out, a number alone in brackets ("[0]") is read as the number, and a line that
+// is a picture drawn in signs (a banner) is not read: `drawing` is set and the result is empty, for
+// the caller to say one short word for the whole picture.
+std::string spoken_form(std::string_view plain, bool* drawing);

@@ -111,7 +111,7 @@ TEST_F(policy_fixture, lines_handed_one_by_one_are_spoken_at_the_end_of_their_pi
     turn_on();
     const std::string piece = "first line\r\n\x1b[1msecond\x1b[0m\r\n";
     policy.game_line(std::string_view(piece).substr(0, 11));
-    policy.game_line(std::string_view(piece).substr(12, 18));
+    policy.game_line(std::string_view(piece).substr(12, 15));
     EXPECT_TRUE(output.said().empty());
     policy.end_of_lines();
     EXPECT_EQ(output.said(), (lines{"first line", "second"}));
@@ -153,6 +153,15 @@ TEST_F(policy_fixture, a_long_answer_keeps_its_first_lines) {
         p.game_text(std::string_view(answer).substr(cut));
         EXPECT_EQ(out.calls, c.calls);
     }
+}
+
+// The ruler round an echo is not read; a banner drawn in signs is one word.
+TEST_F(policy_fixture, rulers_are_not_read_and_a_banner_is_one_word) {
+    turn_on();
+    const std::string ruler(73, '-');
+    game(ruler + "\r\n> scan\r\n" + ruler + "\r\n" +
+         "  ___  _   _ \r\n / _ \\| | | |\r\n| (_) | |_| |\r\n \\__\\_\\\\___/ \r\nWelcome\r\n");
+    EXPECT_EQ(output.said(), (lines{"> scan", speech_policy::drawing_word, "Welcome"}));
 }
 
 TEST_F(policy_fixture, blank_lines_and_lines_of_escapes_only_are_not_spoken) {
