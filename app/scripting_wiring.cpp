@@ -102,10 +102,15 @@ bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown
     const received_line received = received_line::from_raw(line);
     completion_.add_received_text(received.plain);
     line_in_triggers_ = &received.plain;
+    line_left_to_game_text_ = false;
     script_line_result result = core_->process_line(received);
     line_in_triggers_ = nullptr;
-    if (result.gag)
+    if (result.gag) {
+        // Gagged, the line is not spoken as game text: a trigger that asked to speak it is heard.
+        if (line_left_to_game_text_)
+            speak(received.plain);
         return false;
+    }
     // Highlights are placed only when none of the line was shown before its end.
     if (!unshown || result.highlights.empty())
         return true;
@@ -197,6 +202,7 @@ void scripting_wiring::speak(const std::string& text) {
     }
     // A trigger that speaks its line while all game text is spoken anyway would say it twice.
     if (line_in_triggers_ != nullptr && *line_in_triggers_ == text && speech_->policy().settings().speak_game_text) {
+        line_left_to_game_text_ = true;
         return;
     }
     const std::string spoken = speakable_text(text, speech_policy::line_limit);

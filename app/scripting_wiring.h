@@ -80,6 +80,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     speech_wiring* speech_ = nullptr;
     tab_completion completion_;
     const std::string* line_in_triggers_ = nullptr;  // the plain text of the line the triggers see
+    bool line_left_to_game_text_ = false;  // a trigger spoke that line: game text will say it
 
     // Received lines (raw, each ending in a line feed) not yet given to Tab completion.
     std::string unread_lines_;

@@ -260,10 +260,12 @@ TEST(scripting_wiring, a_gagged_line_is_neither_shown_nor_spoken) {
     };
     core.commands().process_input_line("//trigger {secret plans} {} gag", false);
     core.commands().process_input_line("//trigger {Vega} {} highlight=#ff0000", false);
+    core.commands().process_input_line("//trigger {^Hull breach} {} gag speak", false);
     core.speech().set_enabled(true);
     display.game_text.clear();
-    text("the \x1b[33msecret plans\x1b[0m are here\r\nVega ahead\r\nMARK\r\n");
+    text("the \x1b[33msecret plans\x1b[0m are here\r\nVega ahead\r\nHull breach\r\nMARK\r\n");
     ASSERT_TRUE(eventually([&] { return said("MARK"); }));
+    EXPECT_TRUE(said("Hull breach")) << "gagged, but a trigger asked to speak it";
     EXPECT_FALSE(said("the secret plans are here"));
     EXPECT_EQ(display.game_text.find("secret"), std::string::npos) << display.game_text;
     auto lines = spoken();
