@@ -11,7 +11,7 @@ bool button_region(focus_region region) {
 
 const char* const help[] = {
     "\nF6 / Shift F6     - keyboard to the next / previous part of the window: input line,",
-    "\n                    game text, game tabs, star map, action buttons, control change,",
+    "\n                    game text, game tabs, star map, action buttons, answer, control change,",
     "\n                    channel tabs (F6 no longer sends \"f06\"; Control F6 still sends \"cf06\")",
     "\nArrows            - move inside that part; Enter or Space presses the button or tab",
     "\nStar map          - arrows move the selected cell, Enter sets a course there, + and - zoom",
@@ -46,7 +46,7 @@ bool keyboard_reach::key(const reach_keypress& press) {
     }
     if (cycle_.current() == focus_region::input_line)
         return false;
-    if (!port_.region_available(cycle_.current())) {
+    if (!region_available(cycle_.current())) {
         // The region went away under the keyboard (the buttons of another situation, a map closed):
         // the key is the input line's again.
         back_to_input_line();
@@ -72,12 +72,24 @@ void keyboard_reach::back_to_input_line() {
         port_.outline_line(false, 0);
     }
     review_.reset();
+    answer_review_.reset();
+}
+
+// The answer panel sits in the game tabs' first tab; it is worth a stop once an answer came.
+bool keyboard_reach::region_available(focus_region region) {
+    if (region == focus_region::answer_panel)
+        return answer_ != nullptr && answer_->line_count() > 0 && port_.region_available(focus_region::game_tabs);
+    return port_.region_available(region);
+}
+
+review_cursor& keyboard_reach::reading() {
+    return cycle_.current() == focus_region::answer_panel ? answer_review_ : review_;
 }
 
 void keyboard_reach::refresh_availability() {
     for (size_t i = 1; i < focus_cycle::region_count; ++i) {
         const focus_region region = static_cast<focus_region>(i);
-        bool available = port_.region_available(region);
+        bool available = region_available(region);
         if (button_region(region))
             available = available && port_.item_count(region) > 0;
         cycle_.set_available(region, available);
@@ -107,6 +119,13 @@ void keyboard_reach::enter_region(focus_region region) {
     if (region == focus_region::scrollback) {
         port_.speak(spoken);
         show_review(review_.current_line());
+        return;
+    }
+    if (region == focus_region::answer_panel) {
+        // An answer is read from its beginning.
+        port_.speak(spoken);
+        answer_review_.reset();
+        port_.speak(answer_review_.first_line());
         return;
     }
     if (region == focus_region::star_map)
@@ -140,7 +159,8 @@ void keyboard_reach::announce_item() {
 }
 
 void keyboard_reach::show_review(const std::string& spoken) {
-    if (review_.placed()) {
+    // Only the game text outlines its reviewed line.
+    if (&reading() == &review_ && review_.placed()) {
         outlined_ = true;
         port_.outline_line(true, review_.line_index());
     }
@@ -148,35 +168,36 @@ void keyboard_reach::show_review(const std::string& spoken) {
 }
 
 bool keyboard_reach::review_key(const reach_keypress& press) {
+    review_cursor& cursor = reading();
     std::string spoken;
     switch (press.key) {
         case reach_key::up:
         case reach_key::down:
             if (press.shift)
                 return false;
-            spoken = press.key == reach_key::up ? review_.line_up() : review_.line_down();
+            spoken = press.key == reach_key::up ? cursor.line_up() : cursor.line_down();
             break;
         case reach_key::home:
         case reach_key::end:
             if (press.shift)
                 return false;
-            spoken = press.key == reach_key::home ? review_.first_line() : review_.last_line();
+            spoken = press.key == reach_key::home ? cursor.first_line() : cursor.last_line();
             break;
         case reach_key::left:
-            spoken = press.shift ? review_.character_left() : review_.word_left();
+            spoken = press.shift ? cursor.character_left() : cursor.word_left();
             break;
         case reach_key::right:
-            spoken = press.shift ? review_.character_right() : review_.word_right();
+            spoken = press.shift ? cursor.character_right() : cursor.word_right();
             break;
         case reach_key::del:
             if (!press.shift)
                 return false;
-            spoken = review_.where_am_i();
+            spoken = cursor.where_am_i();
             break;
         case reach_key::insert:
             if (press.shift)
                 return false;
-            port_.put_in_input_line(review_.copy_line());
+            port_.put_in_input_line(cursor.copy_line());
             back_to_input_line();
             port_.speak("Copied to the input line");
             return true;
@@ -191,12 +212,12 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
     const focus_region region = cycle_.current();
     if (press.ctrl || press.alt)
         return false;
-    if (region == focus_region::scrollback) {
+    if (region == focus_region::scrollback || region == focus_region::answer_panel) {
         // The plain keys read the text here as the review keys do anywhere.
         reach_keypress review = press;
         review.alt = true;
         if (press.key == reach_key::enter || press.key == reach_key::space) {
-            show_review(review_.current_line());
+            show_review(reading().current_line());
             return true;
         }
         return review_key(review);

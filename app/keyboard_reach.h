@@ -61,7 +61,10 @@ class keyboard_reach_port {
 
 class keyboard_reach {
   public:
-    keyboard_reach(keyboard_reach_port& port, const review_text_source& text) : port_(port), review_(text) {}
+    // `answer`: the answer panel's text, a region of its own while it holds lines (null: none).
+    keyboard_reach(keyboard_reach_port& port, const review_text_source& text,
+                   const review_text_source* answer = nullptr)
+        : port_(port), review_(text), answer_(answer), answer_review_(answer != nullptr ? *answer : text) {}
 
     // One key-down while the input line has the toolkit's keyboard; true when it was used here (the
     // input line then does nothing with it).
@@ -78,6 +81,9 @@ class keyboard_reach {
     static const char* const* help_lines(size_t* count);
 
   private:
+    bool region_available(focus_region region);
+    // The review cursor of the region the keyboard is in: the answer's there, the game text's elsewhere.
+    review_cursor& reading();
     bool review_key(const reach_keypress& press);
     bool region_key(const reach_keypress& press);
     void refresh_availability();
@@ -89,6 +95,8 @@ class keyboard_reach {
     keyboard_reach_port& port_;
     focus_cycle cycle_;
     review_cursor review_;
+    const review_text_source* answer_;
+    review_cursor answer_review_;
     std::array<size_t, focus_cycle::region_count> items_{};
     bool outlined_ = false;
 };

@@ -76,7 +76,9 @@ std::vector<action_button*> shown_action_buttons(main_tabbed_display* tabs) {
 }  // namespace
 
 main_window_keys::main_window_keys(velk_mw& window)
-    : window_(window), lines_(window.text().main_display_control()->model()), reach_(*this, *this) {
+    : window_(window),
+      lines_(window.text().main_display_control()->model()),
+      reach_(*this, *this, &window.core().router().answer()) {
     if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
         input->set_first_key_handler([this](int key_code, bool ctrl, bool alt, bool shift) {
             return key_down(key_code, ctrl, alt, shift);

@@ -55,9 +55,6 @@ class mw_text_children {
     // Window chores of the main window's tick.
     virtual void give_input_focus() = 0;
     virtual void paste_into_command_line() = 0;
-    // True while the main display holds an unfinished line (a prompt).
-    virtual bool has_partial_line() = 0;
-    virtual void flush_partial_line() = 0;
     virtual void set_scrollbar_shown(bool shown) = 0;
     virtual void set_url_hotlinking(bool enabled) = 0;
     virtual void set_ansi_palette(int setting) = 0;

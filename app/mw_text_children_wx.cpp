@@ -152,8 +152,6 @@ class wx_text_children : public mw_text_children {
 
     void give_input_focus() override { editor_->SetFocus(); }
     void paste_into_command_line() override { editor_->manual_clipboard_paste(); }
-    bool has_partial_line() override { return display_->has_partial_line(); }
-    void flush_partial_line() override { display_->flush_partial_line(); }
     void set_scrollbar_shown(bool shown) override { display_->set_scrollbar_shown(shown); }
     void set_url_hotlinking(bool enabled) override { velk_textctrl_model::set_url_hotlinking(enabled); }
     void set_ansi_palette(int setting) override { velk_ansi_display::set_color_display_mode(setting); }

@@ -10,8 +10,6 @@
 #include "scripting/received_line.h"
 
 namespace {
-// A line that never ends is still given to the triggers once it is this long.
-constexpr size_t max_partial_line = scripting_core::max_trigger_line;
 constexpr int ANSI_COLOR_BLACK = '0';
 
 // The display knows the eight ANSI colours: each channel is on from half brightness. Black would not
@@ -59,53 +57,11 @@ void scripting_wiring::send_typed(const std::string& line) {
     }
 }
 
-void scripting_wiring::received_bytes(const char* bytes, size_t length, const show_function& show) {
-    if (!core_->has_triggers()) {
-        received_without_triggers(bytes, length, show);
-        return;
-    }
-    std::string shown;
-    size_t start = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (bytes[i] != '\n') {
-            continue;
-        }
-        std::string piece(bytes + start, i - start);
-        partial_line_ += piece;
-        held_ += piece;
-        shown += end_line("\n");
-        start = i + 1;
-    }
-    partial_line_.append(bytes + start, length - start);
-    held_.append(bytes + start, length - start);
-    if (partial_line_.size() >= max_partial_line) {
-        shown += end_line("");
-    }
-    show(shown);
-}
-
 // With no trigger a line needs nothing but its place in the recent text for Tab completion: the
-// complete lines pass through in one piece, and the words are only picked out of them (their colour
-// codes stripped) when Tab or a typed line needs them, from the newest text only.
-void scripting_wiring::received_without_triggers(const char* bytes, size_t length, const show_function& show) {
-    const size_t last_end = std::string_view(bytes, length).rfind('\n');
-    if (last_end != std::string_view::npos) {
-        const size_t whole = last_end + 1;
-        if (!held_.empty()) {
-            show(held_);
-            held_.clear();
-        }
-        show(std::string_view(bytes, whole));
-        keep_for_completion(partial_line_, std::string_view(bytes, whole));
-        partial_line_.clear();
-        bytes += whole;
-        length -= whole;
-    }
-    partial_line_.append(bytes, length);
-    held_.append(bytes, length);
-    if (partial_line_.size() >= max_partial_line) {
-        show(end_line(""));
-    }
+// words are only picked out of the lines (their colour codes stripped) when Tab or a typed line needs
+// them, from the newest text only.
+void scripting_wiring::lines_passed(std::string_view start, std::string_view lines) {
+    keep_for_completion(start, lines);
 }
 
 void scripting_wiring::keep_for_completion(std::string_view start, std::string_view lines) {
@@ -137,58 +93,44 @@ void scripting_wiring::pass_lines_to_completion() {
     unread_lines_.clear();
 }
 
-std::string scripting_wiring::release_held() {
-    std::string held;
-    held.swap(held_);
-    return held;
-}
-
-// The line in partial_line_ is complete: the triggers run, and the held part comes back to be shown
-// unless the line was gagged.
-std::string scripting_wiring::end_line(const std::string& ending) {
-    std::string line;
-    line.swap(partial_line_);
-    std::string held;
-    held.swap(held_);
-    size_t carriage_return = 0;
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-        carriage_return = 1;
-    }
+bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown, std::string* coloured) {
     if (!core_->has_triggers()) {
         keep_for_completion(line, "\n");
-        return held + ending;
+        return true;
     }
     pass_lines_to_completion();
     const received_line received = received_line::from_raw(line);
     completion_.add_received_text(received.plain);
     line_in_triggers_ = &received.plain;
+    line_left_to_game_text_ = false;
     script_line_result result = core_->process_line(received);
     line_in_triggers_ = nullptr;
     if (result.gag) {
-        return "";
+        // Gagged, the line is not spoken as game text: a trigger that asked to speak it is heard.
+        if (line_left_to_game_text_)
+            speak(received.plain);
+        return false;
     }
     // Highlights are placed only when none of the line was shown before its end.
-    if (held.size() == line.size() + carriage_return && !result.highlights.empty()) {
-        std::string coloured;
-        size_t at = 0;
-        for (const script_highlight& mark : result.highlights) {
-            if (mark.raw_begin < at || mark.raw_end > line.size() || mark.raw_begin >= mark.raw_end) {
-                continue;
-            }
-            char code[16];
-            // Two sequences: the display reads one parameter per sequence.
-            std::snprintf(code, sizeof code, "\x1b[1m\x1b[3%dm", nearest_ansi_colour(mark.rgb));
-            coloured.append(line, at, mark.raw_begin - at);
-            coloured += code;
-            coloured.append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);
-            coloured += "\x1b[0m";
-            at = mark.raw_end;
+    if (!unshown || result.highlights.empty())
+        return true;
+    coloured->clear();
+    size_t at = 0;
+    for (const script_highlight& mark : result.highlights) {
+        if (mark.raw_begin < at || mark.raw_end > line.size() || mark.raw_begin >= mark.raw_end) {
+            continue;
         }
-        coloured.append(held, at, std::string::npos);
-        held.swap(coloured);
+        char code[16];
+        // Two sequences: the display reads one parameter per sequence.
+        std::snprintf(code, sizeof code, "\x1b[1m\x1b[3%dm", nearest_ansi_colour(mark.rgb));
+        coloured->append(line, at, mark.raw_begin - at);
+        *coloured += code;
+        coloured->append(line, mark.raw_begin, mark.raw_end - mark.raw_begin);
+        *coloured += "\x1b[0m";
+        at = mark.raw_end;
     }
-    return held + ending;
+    coloured->append(line, at, std::string::npos);
+    return true;
 }
 
 bool scripting_wiring::key_pressed(const std::string& key) {
@@ -204,14 +146,10 @@ std::string scripting_wiring::complete_line(const std::string& line) {
 }
 
 void scripting_wiring::connected() {
-    partial_line_.clear();
-    held_.clear();
     core_->fire_event("connected");
 }
 
 void scripting_wiring::disconnected() {
-    partial_line_.clear();
-    held_.clear();
     core_->fire_event("disconnected");
 }
 
@@ -264,6 +202,7 @@ void scripting_wiring::speak(const std::string& text) {
     }
     // A trigger that speaks its line while all game text is spoken anyway would say it twice.
     if (line_in_triggers_ != nullptr && *line_in_triggers_ == text && speech_->policy().settings().speak_game_text) {
+        line_left_to_game_text_ = true;
         return;
     }
     const std::string spoken = speakable_text(text, speech_policy::line_limit);

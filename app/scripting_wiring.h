@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/client_session.h"
+#include "app/received_line_stage.h"
 #include "app/shell_ports.h"
 #include "game/game_model.h"
 #include "scripting/game_model_read_adapter.h"
@@ -22,7 +23,7 @@
 
 class speech_wiring;
 
-class scripting_wiring : private script_port {
+class scripting_wiring : private script_port, public received_line_triggers {
   public:
     scripting_wiring(client_session& session, const velk_mw_ports& ports, game_model& model);
     ~scripting_wiring() override;
@@ -40,15 +41,10 @@ class scripting_wiring : private script_port {
     // A typed line for the game: aliases expanded, each resulting command sent.
     void send_typed(const std::string& line);
 
-    // Received game text, in the pieces it arrives in: each complete line runs the triggers. `show`
-    // gets what the display shows now, in order and in one or more pieces: complete lines that were
-    // not gagged, with their highlights; the start of an unfinished line waits for its end or for
-    // release_held(). Without triggers the lines are handed on where they lie, uncopied.
-    using show_function = std::function<void(std::string_view)>;
-    void received_bytes(const char* bytes, size_t length, const show_function& show);
-    // The unfinished line's bytes held so far (a prompt must show at the end of a block); the
-    // triggers still see the whole line once it ends, but can no longer gag or colour this part.
-    std::string release_held();
+    // received_line_triggers: the received lines, cut by the line stage.
+    bool triggers_active() const override { return core_->has_triggers(); }
+    bool line_through_triggers(std::string_view line, bool unshown, std::string* coloured) override;
+    void lines_passed(std::string_view start, std::string_view lines) override;
     void tick(uint64_t now_ms) { core_->tick(now_ms); }
     // True when the key ("F5", "Ctrl+K", "KP_5") is bound; its binding has run.
     bool key_pressed(const std::string& key);
@@ -78,17 +74,14 @@ class scripting_wiring : private script_port {
     std::unique_ptr<scripting_core> core_;
     script_commands commands_;
     std::unique_ptr<scripting_model_listener> listener_;
-    std::string end_line(const std::string& ending);
-    void received_without_triggers(const char* bytes, size_t length, const show_function& show);
     void keep_for_completion(std::string_view start, std::string_view lines);
     void pass_lines_to_completion();
 
     speech_wiring* speech_ = nullptr;
     tab_completion completion_;
     const std::string* line_in_triggers_ = nullptr;  // the plain text of the line the triggers see
+    bool line_left_to_game_text_ = false;  // a trigger spoke that line: game text will say it
 
-    std::string partial_line_;  // received bytes after the last line feed
-    std::string held_;          // the part of it not shown yet
     // Received lines (raw, each ending in a line feed) not yet given to Tab completion.
     std::string unread_lines_;
 };

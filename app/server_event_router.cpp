@@ -13,17 +13,22 @@
 #include "foundation/text_util.h"
 #include "speech/speech_policy.h"
 
+void server_event_router::set_speech(speech_policy* speech) {
+    speech_ = speech;
+    lines_.set_speech(speech);
+}
+
+void server_event_router::set_scripting(scripting_wiring* scripting) {
+    scripting_ = scripting;
+    lines_.set_triggers(scripting);
+}
+
 void server_event_router::text_block(const unsigned char* bytes, size_t length) {
     ports_.display->clear_new_text_mark();
     ports_.channels->clear_new_text_marks();
     display_received_ = false;
     scanner_.process(bytes, length, *this);
-    if (scripting_ != nullptr) {
-        std::string held = scripting_->release_held();
-        if (!held.empty()) {
-            ports_.display->append_game_bytes(held.data(), held.size());
-        }
-    }
+    lines_.end_of_block();
     if (display_received_) {
         ports_.display->refresh_for_new_text();
     }
@@ -31,19 +36,8 @@ void server_event_router::text_block(const unsigned char* bytes, size_t length) 
 }
 
 void server_event_router::text_bytes(const char* bytes, size_t length) {
-    if (scripting_ != nullptr) {
-        scripting_->received_bytes(bytes, length, [this](std::string_view shown) {
-            if (!shown.empty()) {
-                ports_.display->append_game_bytes(shown.data(), shown.size());
-            }
-        });
-    } else {
-        ports_.display->append_game_bytes(bytes, length);
-    }
+    lines_.received(bytes, length);
     display_received_ = true;
-    if (speech_ != nullptr) {
-        speech_->game_text(bytes, length);
-    }
 }
 
 void server_event_router::bell() {
@@ -66,8 +60,18 @@ void server_event_router::echo_on() {
 
 void server_event_router::command_output(const char* tab_id, const char* text, size_t length) {
     const std::string_view id(tab_id ? tab_id : "");
+    const std::string_view answer(text ? text : "", text ? length : 0);
     if (ports_.tab_output != nullptr) {
-        ports_.tab_output->show_tab_output(id, std::string_view(text ? text : "", text ? length : 0));
+        ports_.tab_output->show_tab_output(id, answer);
+        // Shown in a panel of its own rather than in the game text, but an answer all the same: read by
+        // the review cursor there, and spoken as game text.
+        answer_.replace(answer);
+        if (speech_ != nullptr) {
+            for (const std::string& line : answer_.lines()) {
+                speech_->game_line(line);
+            }
+            speech_->end_of_lines();
+        }
     } else if (log_level >= 1) {
         log_printf("server_event_router::command_output() - no game tabs, output for '%.40s' dropped.\n",
                    std::string(id).c_str());
@@ -219,6 +223,7 @@ void server_event_router::connection_starting() {
 
 void server_event_router::connection_status(int code) {
     scanner_.reset();
+    lines_.reset();
     const char* what = code == CONNECT_STATUS_FAILED          ? "connect status failed\n"
                        : code == CONNECT_STATUS_TRANSPORT_UP  ? "connect status success\n"
                        : code == CONNECT_STATUS_AUTHENTICATED ? "connect status auth success\n"
@@ -276,6 +281,8 @@ void server_event_router::disconnected_report(const char* message) {
     const bool logged_off = session_.login_state() == LOGIN_STATE_LOGGED_OFF;
     ports_.window->set_status_text("disconnected");
     session_.set_login_state(LOGIN_STATE_NONE);
+    lines_.reset();
+    answer_.clear();
     ports_.window->set_title("Quorvane");
     if (scripting_ != nullptr) {
         scripting_->disconnected();

@@ -3,7 +3,9 @@
 // events, the installation id, configuration commands), sounds and channel lines.
 #pragma once
 
+#include "app/answer_text.h"
 #include "app/client_session.h"
+#include "app/received_line_stage.h"
 #include "app/received_text_scanner.h"
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
@@ -18,19 +20,24 @@ class scripting_wiring;
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
     server_event_router(client_session& session, shell_output& output, const velk_mw_ports& ports)
-        : session_(session), output_(output), ports_(ports) {}
+        : session_(session), output_(output), ports_(ports), lines_(*ports.display) {}
 
     void process_rx_kv_pair(const char* key, const char* value);
     void config_cmd_process(const char* command);
     const received_text_scanner& text_scanner() const { return scanner_; }
+    // Where the game text's lines are cut and handed on; the window tick ticks it.
+    received_line_stage& line_stage() { return lines_; }
+    // The last command output shown in the game tab's panel, for the review cursor.
+    const answer_text& answer() const { return answer_; }
     // Runs at the end of every disconnected report: the game model is cleared and its displays reset.
     void set_disconnect_clear(std::function<void()> clear) { disconnect_clear_ = std::move(clear); }
     // Told of every lost and every authenticated connection (null: nothing to tell).
     void set_reconnect(reconnect_schedule* reconnect) { reconnect_ = reconnect; }
-    // Told the game text as shown (after the scanner), the echo switch and channel lines (null: none).
-    void set_speech(speech_policy* speech) { speech_ = speech; }
-    // Told of received text, the login and the connection's start and end (null: nothing to tell).
-    void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
+    // Told the game text's lines as shown, command output, the echo switch and channel lines (null:
+    // none).
+    void set_speech(speech_policy* speech);
+    // Told of received lines, the login and the connection's start and end (null: nothing to tell).
+    void set_scripting(scripting_wiring* scripting);
 
     // game_connection_events
     void connection_starting() override;
@@ -60,6 +67,8 @@ class server_event_router : public game_connection_events, private received_text
     shell_output& output_;
     velk_mw_ports ports_;
     received_text_scanner scanner_;
+    received_line_stage lines_;
+    answer_text answer_;
     bool display_received_ = false;
     bool attempt_failed_ = false;  // the running attempt reported a failed connect
     std::function<void()> disconnect_clear_;

@@ -237,15 +237,7 @@ void velk_mw::run_window_tick() {
                         velk_client_config_directory_path());
     split_->tick(settings_.split_view_on());
     geometry_.tick();
-    if (text_->has_partial_line()) {
-        if (++partial_line_ticks_ > 2) {
-            text_->flush_partial_line();
-            core_->speech().policy().flush_partial_line();
-            partial_line_ticks_ = 0;
-        }
-    } else {
-        partial_line_ticks_ = 0;
-    }
+    core_->router().line_stage().tick();
     if (relayout_pending_) {
         layout_children();
         Refresh(true);

@@ -201,7 +201,6 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     std::string status_text_;
     bool constructed_ = false;
     bool relayout_pending_ = false;
-    int partial_line_ticks_ = 0;
     int last_client_width_ = 0;
     int last_client_height_ = 0;
     main_backdrop backdrop_;

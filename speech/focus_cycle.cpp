@@ -58,6 +58,8 @@ const char* focus_cycle::name(focus_region region) {
             return "Star map";
         case focus_region::action_buttons:
             return "Action buttons";
+        case focus_region::answer_panel:
+            return "Answer";
         case focus_region::control_change:
             return "Control change";
         case focus_region::channel_tabs:

@@ -12,13 +12,14 @@ enum class focus_region {
     game_tabs,
     star_map,
     action_buttons,
+    answer_panel,  // the answer of an action button or a scan, beside the buttons
     control_change,
     channel_tabs,
 };
 
 class focus_cycle {
   public:
-    static constexpr size_t region_count = 7;
+    static constexpr size_t region_count = 8;
 
     focus_cycle();
 

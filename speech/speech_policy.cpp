@@ -1,5 +1,7 @@
 #include "speech/speech_policy.h"
 
+#include <algorithm>
+
 namespace {
 // Text kept of one received line before it is made speakable: room for the Latin-1 bytes that
 // become two, and for blanks that collapse.
@@ -31,6 +33,23 @@ void speech_policy::speak(std::string_view raw, speech_priority priority) {
         output_.say(text, priority);
 }
 
+void speech_policy::speak_game_line(std::string_view raw, speech_priority priority) {
+    bool drawing = false;
+    const std::string form = spoken_form(game_lines_.plain_line(raw), &drawing);
+    if (drawing) {
+        // A banner is many lines of signs: one word for all of them.
+        if (!in_drawing_)
+            output_.say(drawing_word, priority);
+        in_drawing_ = true;
+        return;
+    }
+    const std::string text = speakable_text(form, line_limit);
+    if (text.empty())
+        return;
+    in_drawing_ = false;
+    output_.say(text, priority);
+}
+
 void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_dropped) {
     // More lines at once than may wait: the older ones would only be dropped from the backlog, so
     // they are counted as dropped here without the work of making each speakable.
@@ -46,19 +65,57 @@ void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_
     lines.clear();
 }
 
-void speech_policy::game_text(const char* data, size_t length) {
-    if (!settings_.enabled || !settings_.speak_game_text)
-        return;
-    // Of a burst's lines only the newest that may wait are split off and cleaned; the older ones
-    // are only counted for the skip line.
-    size_t dropped = game_lines_.feed_newest(data, length, size_t(settings_.backlog_limit), &completed_);
-    speak_lines(completed_, dropped);
+void speech_policy::game_line(std::string_view line) {
+    if (wants_game_lines())
+        batch_.push_back(line);
 }
 
-void speech_policy::flush_partial_line() {
-    if (!settings_.enabled || !settings_.speak_game_text || !game_lines_.has_partial_line())
+size_t speech_policy::speak_answer_head() {
+    size_t i = 0;
+    for (; i < batch_.size() && answer_lines_left_ > 0; ++i) {
+        if (!game_lines_.has_text(batch_[i]))
+            continue;
+        --answer_lines_left_;
+        // Ahead of the lines that may be dropped, and never dropped itself: a long answer keeps its
+        // beginning, and the skip line then stands for its middle.
+        speak_game_line(batch_[i], speech_priority::important);
+    }
+    return i;
+}
+
+void speech_policy::end_of_lines() {
+    if (!wants_game_lines()) {
+        batch_.clear();
         return;
-    speak(game_lines_.take_partial_line(), speech_priority::normal);
+    }
+    const size_t first = speak_answer_head();
+    // Of the rest only the newest that may wait are made speakable; the older ones would only be
+    // dropped from the backlog, so they are counted as dropped here without that work.
+    const size_t limit = size_t(settings_.backlog_limit);
+    const size_t first_spoken = std::max(first, batch_.size() > limit ? batch_.size() - limit : 0);
+    size_t dropped = 0;
+    for (size_t i = first; i < first_spoken; ++i) {
+        if (game_lines_.has_text(batch_[i]))
+            ++dropped;
+    }
+    output_.drop_lines(dropped);
+    for (size_t i = first_spoken; i < batch_.size(); ++i)
+        speak_game_line(batch_[i], speech_priority::normal);
+    batch_.clear();
+}
+
+void speech_policy::game_text(std::string_view text) {
+    if (!wants_game_lines())
+        return;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        batch_.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    end_of_lines();
 }
 
 void speech_policy::channel_text(std::string_view text) {
@@ -79,6 +136,8 @@ void speech_policy::client_notice(std::string_view text) {
 }
 
 void speech_policy::command_entered() {
+    // The lines right after a command are its answer.
+    answer_lines_left_ = size_t(settings_.answer_lines);
     if (!settings_.enabled || !settings_.interrupt_on_enter)
         return;
     output_.cancel();

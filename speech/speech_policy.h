@@ -17,6 +17,8 @@ class speech_policy {
   public:
     // Longest line spoken, in bytes; the rest of a longer line is left to the review cursor.
     static constexpr size_t line_limit = 1000;
+    // Said for a picture drawn in characters (a banner) rather than its lines.
+    static constexpr const char* drawing_word = "Picture.";
 
     explicit speech_policy(speech_output& output);
 
@@ -24,12 +26,19 @@ class speech_policy {
     void set_settings(const speech_settings& settings);
     const speech_settings& settings() const { return settings_; }
 
-    // Game text and command output as received, ANSI sequences included, in pieces of any size:
-    // every completed line is spoken.
-    void game_text(const char* data, size_t length);
-    // The text received since the last line end (a prompt) is spoken now; the shell calls it when
-    // the main display flushes its partial line.
-    void flush_partial_line();
+    // Whether received game lines are wanted now (speech on, game text spoken).
+    bool wants_game_lines() const { return settings_.enabled && settings_.speak_game_text; }
+    // One received line as the main display shows it (ANSI sequences included, no line end). The
+    // lines handed since the last end_of_lines() are spoken then, in order; each one's text must
+    // stay where it is until then.
+    void game_line(std::string_view line);
+    // The lines of a received piece are all handed. In a flood only the newest that may wait are
+    // made speakable, and the older ones counted for the skip line, except the first lines of the
+    // answer to the player's last command, which are always spoken.
+    void end_of_lines();
+    // Text whose lines are all whole (the last one may lack its line end), such as an answer shown in
+    // a panel of its own: spoken as game text.
+    void game_text(std::string_view text);
     // One channel message (tilde colour codes), spoken line by line.
     void channel_text(std::string_view text);
     // A line the client itself shows (connection state, its own commands' answers).
@@ -51,12 +60,20 @@ class speech_policy {
 
   private:
     void speak(std::string_view raw, speech_priority priority);
+    // A received line (ANSI notation) in its spoken form.
+    void speak_game_line(std::string_view raw, speech_priority priority);
     void speak_lines(std::vector<std::string>& lines, size_t already_dropped);
+    // The first lines of batch_ that belong to the head of an answer, spoken as such: how many.
+    size_t speak_answer_head();
 
     speech_output& output_;
     speech_settings settings_;
-    speech_line_splitter game_lines_;
+    speech_line_splitter game_lines_;  // one game line at a time: its notation removed
     speech_line_splitter channel_lines_;
     std::vector<std::string> completed_;
+    std::vector<std::string_view> batch_;  // game lines handed since the last end_of_lines()
+    // Lines with text of the answer to the player's command still to be spoken whatever follows.
+    size_t answer_lines_left_ = 0;
+    bool in_drawing_ = false;  // the last game line said was part of a picture
     bool input_masked_ = false;
 };

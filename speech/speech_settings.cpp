@@ -8,6 +8,7 @@ speech_settings clamped(const speech_settings& settings) {
     out.pitch = std::clamp(out.pitch, -100, 100);
     out.volume = std::clamp(out.volume, -100, 100);
     out.backlog_limit = std::clamp(out.backlog_limit, 1, 1000);
+    out.answer_lines = std::clamp(out.answer_lines, 0, 1000);
     return out;
 }
 

@@ -16,6 +16,9 @@ struct speech_settings {
     bool interrupt_on_enter = true;   // a new command silences what is being spoken
     // Lines that may wait to be spoken; beyond it the oldest are dropped and one line says how many.
     int backlog_limit = 20;
+    // Lines of the answer to a typed command that are spoken whatever follows them: a long answer
+    // keeps its beginning, and the skip line stands for its middle.
+    int answer_lines = 10;
     // Voice, in speech-dispatcher's ranges: -100 to 100 each (volume 100 is full).
     int rate = 0;
     int pitch = 0;

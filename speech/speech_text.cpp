@@ -80,8 +80,17 @@ std::string speech_line_splitter::take_partial_line() {
     return line;
 }
 
+std::string speech_line_splitter::plain_line(std::string_view line) {
+    reset();
+    feed(line.data(), line.size(), nullptr);
+    std::string plain = take_partial_line();
+    state_ = normal;
+    return plain;
+}
+
 void speech_line_splitter::end_line(std::vector<std::string>* completed) {
-    completed->push_back(std::move(line_));
+    if (completed != nullptr)  // null: a caller that feeds one line and wants no line end in it
+        completed->push_back(std::move(line_));
     line_.clear();
     state_ = normal;
 }
@@ -261,5 +270,53 @@ std::string speakable_text(std::string_view text, size_t max_bytes) {
         cut = word_end;
     out.resize(cut);
     while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+namespace {
+bool letter_or_digit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+bool sign(unsigned char c) {
+    return c > ' ' && c < 0x7f && !letter_or_digit(c);
+}
+// A run of one sign this long is a ruler or a frame, not punctuation ("..." stays).
+constexpr size_t ruler_run = 4;
+}  // namespace
+
+std::string spoken_form(std::string_view plain, bool* drawing) {
+    size_t letters = 0, signs = 0;
+    bool kinds[128] = {};
+    size_t kind_count = 0;
+    for (unsigned char c : plain) {
+        letters += letter_or_digit(c);
+        if (sign(c)) {
+            ++signs;
+            kind_count += !kinds[c];
+            kinds[c] = true;
+        }
+    }
+    // Signs with no letter or hardly one among them: a picture drawn in characters (a banner), or,
+    // when they are all one sign, a ruler, which says nothing at all.
+    *drawing = kind_count > 1 && ((letters == 0 && signs >= 3) || (signs >= 8 && letters * 3 < signs));
+    if (*drawing || (letters == 0 && signs >= 3))
+        return {};
+    std::string out;
+    out.reserve(plain.size());
+    for (size_t i = 0; i < plain.size();) {
+        const unsigned char c = static_cast<unsigned char>(plain[i]);
+        size_t run = 1;
+        while (i + run < plain.size() && plain[i + run] == plain[i]) ++run;
+        if (!(sign(c) && run >= ruler_run))
+            out.append(plain, i, run);
+        else
+            out.push_back(' ');
+        i += run;
+    }
+    // A number in brackets alone ("[0]"): the number.
+    const size_t first = out.find_first_not_of(' '), last = out.find_last_not_of(' ');
+    if (first != std::string::npos && last > first + 1 && out[first] == '[' && out[last] == ']' &&
+        out.find_first_not_of("0123456789", first + 1) == last)
+        return out.substr(first + 1, last - first - 1);
     return out;
 }

@@ -28,6 +28,14 @@ class speech_line_splitter {
     size_t feed_newest(const char* data, size_t length, size_t keep_newest,
                        std::vector<std::string>* completed);
     bool has_partial_line() const { return !line_.empty(); }
+    // One whole line (no line end) without its notation, at most `keep_bytes` bytes of it; what
+    // was fed before is forgotten.
+    std::string plain_line(std::string_view line);
+    // Whether plain_line(line) would keep a byte other than a blank.
+    bool has_text(std::string_view line) const {
+        const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
+        return line_has_text(begin, begin + line.size());
+    }
     // The text received since the last line end, handed out and forgotten (a prompt, say).
     std::string take_partial_line();
     void reset();
@@ -59,3 +67,9 @@ class speech_line_splitter {
 // one, no blanks at the ends, and at most `max_bytes` bytes, cut at a character boundary and at a
 // word boundary near the limit when there is one. Empty when nothing in it could be spoken.
 std::string speakable_text(std::string_view text, size_t max_bytes);
+
+// What a line of game text (its notation removed) is read as: runs of one sign (rulers, frames:
+// "-----") are left out, a number alone in brackets ("[0]") is read as the number, and a line that
+// is a picture drawn in signs (a banner) is not read: `drawing` is set and the result is empty, for
+// the caller to say one short word for the whole picture.
+std::string spoken_form(std::string_view plain, bool* drawing);

@@ -51,7 +51,7 @@ void BM_policy_cost_per_line(benchmark::State& state) {
     size_t next = 0;
     for (auto _ : state) {
         const std::string& line = lines[next];
-        policy.game_text(line.data(), line.size());
+        policy.game_text(line);
         next = next + 1 == lines.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
@@ -79,7 +79,7 @@ void BM_policy_cost_per_packet(benchmark::State& state) {
     int64_t handed = 0;
     for (auto _ : state) {
         size_t length = std::min(packet, text.size() - offset);
-        policy.game_text(text.data() + offset, length);
+        policy.game_text(std::string_view(text).substr(offset, length));
         handed += int64_t(length);
         offset = offset + length == text.size() ? 0 : offset + length;
     }
@@ -106,7 +106,7 @@ void BM_burst_line_to_request(benchmark::State& state) {
             auto start = steady::now();
             for (size_t i = 0; i < lines.size(); ++i) {
                 handed[i] = steady::now();
-                policy.game_text(lines[i].data(), lines[i].size());
+                policy.game_text(lines[i]);
             }
             handed_ms = std::chrono::duration<double, std::milli>(steady::now() - start).count();
             // Until the queue is empty and the last line has left it.

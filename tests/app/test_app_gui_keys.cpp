@@ -157,6 +157,10 @@ TEST(client_gui, f6_reaches_every_region_and_enter_presses_buttons_the_server_an
     tab->clear_output();
     press_key(WXK_RETURN);
     ASSERT_TRUE(pump_until([tab] { return !tab->output()->ansi().plain_export().empty(); }));
+    // The answer is a region after the buttons, read line by line as the game text is.
+    const answer_text& answer = mw()->core().router().answer();
+    ASSERT_TRUE(pump_until([&] { return answer.line_count() > 0; }));
+    ASSERT_TRUE(f6_to(focus_region::answer_panel));
     // A typed character goes to the input line and takes the keyboard back there.
     wxKeyEvent letter(wxEVT_KEY_DOWN);
     letter.m_keyCode = 'L';

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/answer_text.h"
 #include "app/speech_wiring.h"
 #include "fake_ports.h"
 #include "foundation/event_queue.h"
@@ -238,6 +239,40 @@ struct speaking_port : recording_port {
     speech_wiring* speech = nullptr;
     void speak(const std::string& text) override { speech->policy().on_request(text); }
 };
+
+// The answer of an action button or a scan is a region of its own once one came: F6 reaches it after
+// the buttons, it is read from its beginning, and arrows read it as they read the game text.
+TEST_F(keyboard_reach_test, the_answer_panel_is_a_region_read_like_the_game_text) {
+    answer_text answer;
+    keyboard_reach with_answer{port, text, &answer};
+    auto walk = [&] {
+        std::vector<focus_region> walked;
+        do {
+            with_answer.key(key(reach_key::f6));
+            walked.push_back(with_answer.region());
+        } while (with_answer.region() != focus_region::input_line && walked.size() < 10);
+        return walked;
+    };
+    const std::vector<focus_region> before = walk();
+    EXPECT_EQ(std::count(before.begin(), before.end(), focus_region::answer_panel), 0) << "no answer yet";
+    answer.replace("~GMining claim~O of Ada\r\nOre: 40 tons\r\n");
+    std::vector<focus_region> walked = walk();
+    EXPECT_EQ(walked, (std::vector<focus_region>{focus_region::scrollback, focus_region::game_tabs,
+                                                 focus_region::action_buttons, focus_region::answer_panel,
+                                                 focus_region::control_change, focus_region::input_line}));
+    for (int i = 0; i < 4; ++i) with_answer.key(key(reach_key::f6));
+    ASSERT_EQ(with_answer.region(), focus_region::answer_panel);
+    EXPECT_EQ(port.spoken[port.spoken.size() - 2], "Answer");
+    EXPECT_EQ(port.spoken.back(), "Mining claim of Ada");
+    with_answer.key(key(reach_key::down));
+    EXPECT_EQ(port.spoken.back(), "Ore: 40 tons");
+    with_answer.key(key(reach_key::home, true));
+    EXPECT_EQ(port.spoken.back(), "Mining claim of Ada") << "the review keys read the answer while the keyboard is there";
+    EXPECT_FALSE(port.outlined) << "the game text's outline is not moved";
+    with_answer.key(key(reach_key::escape));
+    with_answer.key(key(reach_key::end, true));
+    EXPECT_EQ(port.spoken.back(), "Fuel 40 of 50") << "back at the input line the review keys read the game text";
+}
 
 TEST(keyboard_speech, review_moves_are_spoken_when_speech_is_on_and_cut_into_what_is_read) {
     auto script = std::make_shared<scripted_engine::script>();

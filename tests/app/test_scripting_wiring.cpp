@@ -233,3 +233,42 @@ TEST(scripting_wiring, a_speaking_trigger_speaks_once_speech_is_on) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Hull breach on deck 5"), 1) << "spoken once, not twice";
     velk_event_queue::reset_for_tests();
 }
+
+// End to end through the shell with the speech output's own thread: a gagged line is neither shown
+// nor spoken, and a highlighted one is spoken once.
+TEST(scripting_wiring, a_gagged_line_is_neither_shown_nor_spoken) {
+    auto script = std::make_shared<scripted_engine::script>();
+    fake_display display;
+    fake_channels channels;
+    fake_input input;
+    fake_window window;
+    fake_settings settings;
+    threaded_speech_output::timing limits;
+    limits.answer_timeout = std::chrono::milliseconds(2000);
+    velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr},
+                      std::make_unique<scripted_engine>(script), limits);
+    auto spoken = [&] {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return script->spoken;
+    };
+    auto said = [&](const std::string& line) {
+        auto lines = spoken();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    auto text = [&](const std::string& bytes) {
+        core.router().text_block(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    core.commands().process_input_line("//trigger {secret plans} {} gag", false);
+    core.commands().process_input_line("//trigger {Vega} {} highlight=#ff0000", false);
+    core.commands().process_input_line("//trigger {^Hull breach} {} gag speak", false);
+    core.speech().set_enabled(true);
+    display.game_text.clear();
+    text("the \x1b[33msecret plans\x1b[0m are here\r\nVega ahead\r\nHull breach\r\nMARK\r\n");
+    ASSERT_TRUE(eventually([&] { return said("MARK"); }));
+    EXPECT_TRUE(said("Hull breach")) << "gagged, but a trigger asked to speak it";
+    EXPECT_FALSE(said("the secret plans are here"));
+    EXPECT_EQ(display.game_text.find("secret"), std::string::npos) << display.game_text;
+    auto lines = spoken();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Vega ahead"), 1);
+    velk_event_queue::reset_for_tests();
+}

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include "fake_ports.h"
 
 #include "foundation/clock.h"
 #include "foundation/log.h"
+#include "foundation/event_queue.h"
 #include "foundation/log_capture.h"
+#include "tests/speech/fake_speech.h"
 
 namespace {
 bool contains(const std::string& text, const std::string& part) {
@@ -205,4 +208,38 @@ TEST(server_events, histories_follow_the_connection) {
     EXPECT_EQ(shell.input.history_name, "disconnected");
     // A connection lost at the password prompt does not leave the input line hiding what is typed.
     EXPECT_FALSE(shell.input.masked_flag);
+}
+
+// The answer of an action button comes as command output for a tab: shown in the tab's panel, read
+// by the review cursor there, and spoken as game text; the first lines of a long one are kept.
+TEST(server_events, command_output_for_a_tab_is_shown_kept_for_review_and_spoken) {
+    struct recording_tabs : tab_output_port {
+        std::string shown;
+        void show_tab_output(std::string_view tab_id, std::string_view text) override {
+            shown = std::string(tab_id) + ":" + std::string(text);
+        }
+    } tabs;
+    auto script = std::make_shared<scripted_engine::script>();
+    fake_display display;
+    fake_channels channels;
+    fake_input input;
+    fake_window window;
+    fake_settings settings;
+    threaded_speech_output::timing limits;
+    limits.answer_timeout = std::chrono::milliseconds(2000);
+    velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr, &tabs},
+                      std::make_unique<scripted_engine>(script), limits);
+    core.speech().set_enabled(true);
+    const std::string answer = "~GMining claim~O of Ada\r\nOre: 40 tons\r\n";
+    core.router().command_output("tab0", answer.c_str(), answer.size());
+    EXPECT_EQ(tabs.shown, "tab0:" + answer);
+    EXPECT_EQ(core.router().answer().lines(), (std::vector<std::string>{"Mining claim of Ada", "Ore: 40 tons"}));
+    auto said = [&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return std::find(script->spoken.begin(), script->spoken.end(), line) != script->spoken.end();
+    };
+    EXPECT_TRUE(eventually([&] { return said("Ore: 40 tons"); }));
+    EXPECT_TRUE(said("Mining claim of Ada"));
+    core.speech().set_enabled(false);
+    velk_event_queue::reset_for_tests();
 }

@@ -11,6 +11,7 @@
 #include <wx/slider.h>
 
 #include "app/speech_preferences_dialog.h"
+#include "displays/wx/main_tabbed_display.h"
 #include "app/zclient_command_line_editor.h"
 
 namespace {
@@ -130,6 +131,44 @@ TEST(speech_client, a_server_line_and_the_game_half_are_spoken) {
         << "the new place, once the model has it" << last_received();
     type("dock");
     EXPECT_TRUE(wait_spoken("Docked, System ")) << last_received();
+}
+
+// A line a trigger gags is neither shown nor spoken; the line after it is.
+TEST(speech_client, a_gagged_line_is_neither_shown_nor_spoken) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    type("//trigger {secret plans} {} gag");
+    size_t mark = display().size();
+    const std::string text = "The \x1b[33msecret plans\x1b[0m are aboard.\r\nThe gag test is over.\r\n";
+    mw()->core().router().text_block(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    ASSERT_TRUE(wait_spoken("The gag test is over.")) << last_received();
+    EXPECT_EQ(times_received(speech_log(), "secret plans"), 0u) << last_received();
+    EXPECT_EQ(display_since(mark).find("secret plans"), std::string::npos) << display_since(mark);
+    type("//trigger -d {secret plans}");
+}
+
+// An action button's answer lands in the tab's panel and is spoken like game text.
+TEST(speech_client, an_action_buttons_scan_is_spoken) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    main_scanner_window_tab* tab = mw()->scanner_tabs()->main_tab();
+    auto press = [&](const std::string& label) {
+        for (action_button* button : tab->buttons())
+            if (button && button->IsShown() && button->label() == label) {
+                button->handle_left_down();
+                button->handle_left_up();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(pump_until([&] { return press("undock"); }));
+    ASSERT_TRUE(pump_until([&] { return press("general scan"); }));
+    const answer_text& answer = mw()->core().router().answer();
+    ASSERT_TRUE(pump_until([&] { return answer.line_count() > 0; }));
+    std::string first;
+    for (const std::string& line : answer.lines())
+        if (first.empty() && line.find_first_not_of(' ') != std::string::npos)
+            first = line.substr(0, 40);
+    EXPECT_TRUE(wait_spoken(first)) << first << last_received();
+    type("dock");
 }
 
 TEST(speech_client, enter_silences_what_is_being_spoken) {

@@ -19,7 +19,7 @@ struct policy_fixture : ::testing::Test {
         settings.enabled = true;
         policy.set_settings(settings);
     }
-    void game(const std::string& text) { policy.game_text(text.data(), text.size()); }
+    void game(const std::string& text) { policy.game_text(text); }
     // One of everything the policy is told, in the order a session would tell it.
     void one_of_each() {
         game("\x1b[32mThe hatch opens.\x1b[0m\n");
@@ -73,7 +73,7 @@ TEST_F(policy_fixture, each_kind_is_spoken_only_when_its_switch_is_on) {
         settings.speak_own_commands = c.own_commands;
         p.set_settings(settings);
         std::string text = "\x1b[32mThe hatch opens.\x1b[0m\n";
-        p.game_text(text.data(), text.size());
+        p.game_text(text);
         p.channel_text("~G[ops]~O Vel: ready");
         p.client_notice("Connected to the game.");
         p.command_echo("look");
@@ -107,15 +107,61 @@ TEST_F(policy_fixture, a_password_typed_while_the_input_is_masked_is_never_spoke
     EXPECT_EQ(output.said(), lines{"look"});
 }
 
-TEST_F(policy_fixture, lines_are_spoken_as_they_complete_and_a_prompt_when_flushed) {
+TEST_F(policy_fixture, lines_handed_one_by_one_are_spoken_at_the_end_of_their_piece) {
     turn_on();
-    game("first li");
+    const std::string piece = "first line\r\n\x1b[1msecond\x1b[0m\r\n";
+    policy.game_line(std::string_view(piece).substr(0, 11));
+    policy.game_line(std::string_view(piece).substr(12, 15));
     EXPECT_TRUE(output.said().empty());
-    game("ne\nsecond\nHP 100> ");
+    policy.end_of_lines();
     EXPECT_EQ(output.said(), (lines{"first line", "second"}));
-    policy.flush_partial_line();
-    policy.flush_partial_line();
-    EXPECT_EQ(output.said(), (lines{"first line", "second", "HP 100>"}));
+}
+
+// The lines right after a command are its answer: however long it is, its first lines are spoken,
+// the skip line stands for its middle, and the newest that may wait end it.
+TEST_F(policy_fixture, a_long_answer_keeps_its_first_lines) {
+    struct answer_case {
+        const char* name;
+        bool command;
+        int answer_lines, backlog, lines_in_answer;
+        lines calls;
+    };
+    const answer_case cases[] = {
+        {"a command's long answer", true, 2, 2, 7,
+         {"say! answer 0", "say! answer 1", "drop 3", "say answer 5", "say answer 6"}},
+        {"a short answer is all spoken", true, 3, 2, 3, {"say! answer 0", "say! answer 1", "say! answer 2"}},
+        {"no command: only the newest", false, 2, 2, 7, {"say answer 0", "drop 4", "say answer 5", "say answer 6"}},
+        {"answer lines off", true, 0, 2, 7, {"say answer 0", "drop 4", "say answer 5", "say answer 6"}},
+    };
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording_output out;
+        speech_policy p(out);
+        speech_settings settings;
+        settings.enabled = true;
+        settings.answer_lines = c.answer_lines;
+        settings.backlog_limit = c.backlog;
+        p.set_settings(settings);
+        if (c.command)
+            p.command_entered();
+        out.calls.clear();
+        std::string answer = "\r\n";  // a blank line first: not a line of the answer to keep
+        for (int i = 0; i < c.lines_in_answer; ++i) answer += "answer " + std::to_string(i) + "\r\n";
+        // In two pieces: the answer's head is counted across them.
+        const size_t cut = answer.find("answer 1");
+        p.game_text(std::string_view(answer).substr(0, cut));
+        p.game_text(std::string_view(answer).substr(cut));
+        EXPECT_EQ(out.calls, c.calls);
+    }
+}
+
+// The ruler round an echo is not read; a banner drawn in signs is one word.
+TEST_F(policy_fixture, rulers_are_not_read_and_a_banner_is_one_word) {
+    turn_on();
+    const std::string ruler(73, '-');
+    game(ruler + "\r\n> scan\r\n" + ruler + "\r\n" +
+         "  ___  _   _ \r\n / _ \\| | | |\r\n| (_) | |_| |\r\n \\__\\_\\\\___/ \r\nWelcome\r\n");
+    EXPECT_EQ(output.said(), (lines{"> scan", speech_policy::drawing_word, "Welcome"}));
 }
 
 TEST_F(policy_fixture, blank_lines_and_lines_of_escapes_only_are_not_spoken) {

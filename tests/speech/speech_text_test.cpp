@@ -280,4 +280,29 @@ TEST(speakable_text, a_megabyte_line_is_cut_to_the_limit) {
     EXPECT_EQ(spoken.substr(0, 11), "word\xc3\xbf word");
 }
 
+TEST(spoken_form, rulers_banners_and_bracketed_numbers_get_a_short_form) {
+    struct form_case {
+        const char* name;
+        std::string plain;
+        std::string form;
+        bool drawing;
+    } cases[] = {
+        {"ordinary text", "You dock at Vega...", "You dock at Vega...", false},
+        {"a ruler alone", std::string(73, '-'), "", false},
+        {"a ruler of a few signs", "  ___ ", "", false},
+        {"a ruler round words", "===== Cargo =====", "  Cargo  ", false},
+        {"a bracketed number alone", " [0] ", "0", false},
+        {"brackets round words stay", "[ops] ready", "[ops] ready", false},
+        {"a banner line", " / _ \\| '__\\ \\ / / _` | '_ \\", "", true},
+        {"a banner of frames and a few letters", "|_|  |_|  |_|  |_| Q", "", true},
+        {"a table row is text", "| Ore | 40 tons | Vega |", "| Ore | 40 tons | Vega |", false},
+    };
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool drawing = !c.drawing;
+        EXPECT_EQ(spoken_form(c.plain, &drawing), c.form);
+        EXPECT_EQ(drawing, c.drawing);
+    }
+}
+
 }  // namespace

@@ -2,9 +2,7 @@
 
 velk_ansi_display::velk_ansi_display(wxWindow* parent, wxWindowID id, const wxString& name,
                                      const wxPoint& position, const wxSize& size)
-    : velk_textctrl(parent, id, name, position, size), ansi_(model()) {
-    ansi_.line_received = [this](const char* line) { line_received(line); };
-}
+    : velk_textctrl(parent, id, name, position, size), ansi_(model()) {}
 
 velk_channel_display::velk_channel_display(wxWindow* parent, wxWindowID id, const wxString& name)
     : velk_ansi_display(parent, id, name) {

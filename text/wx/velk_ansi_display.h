@@ -35,13 +35,8 @@ class velk_ansi_display : public velk_textctrl {
         ansi_.debug_fill();
         refresh();
     }
-    bool has_partial_line() const { return ansi_.has_partial_line(); }
-    void flush_partial_line() { ansi_.flush_partial_line(); }
     bool new_text() const { return ansi_.new_text(); }
     void clear_new_text_mark() { ansi_.clear_new_text_mark(); }
-
-    // Called for every completed line; does nothing here.
-    virtual void line_received(const char* line) {}
 
   private:
     velk_ansi_model ansi_;
