@@ -46,7 +46,7 @@ bool keyboard_reach::key(const reach_keypress& press) {
     }
     if (cycle_.current() == focus_region::input_line)
         return false;
-    if (!port_.region_available(cycle_.current())) {
+    if (region_gone(cycle_.current())) {
         // The region went away under the keyboard (the buttons of another situation, a map closed):
         // the key is the input line's again.
         back_to_input_line();
@@ -72,6 +72,40 @@ void keyboard_reach::back_to_input_line() {
         port_.outline_line(false, 0);
     }
     review_.reset();
+}
+
+bool keyboard_reach::region_gone(focus_region region) {
+    if (region == focus_region::input_line)
+        return false;
+    if (!port_.region_available(region))
+        return true;
+    return button_region(region) && port_.item_count(region) == 0;
+}
+
+void keyboard_reach::tick() {
+    const focus_region region = cycle_.current();
+    if (region_gone(region)) {
+        back_to_input_line();
+        port_.speak(std::string(focus_cycle::name(region)) + " gone. " +
+                    focus_cycle::name(focus_region::input_line));
+        return;
+    }
+    if (outlined_ && review_.following() && review_.line_index() != outlined_index_) {
+        outlined_index_ = review_.line_index();
+        port_.outline_line(true, outlined_index_);
+    }
+}
+
+void keyboard_reach::focus_again() {
+    const focus_region region = cycle_.current();
+    if (region == focus_region::input_line)
+        return;
+    if (button_region(region)) {
+        announce_item();
+        return;
+    }
+    port_.show_focus(region, 0);
+    port_.speak(focus_cycle::name(region));
 }
 
 void keyboard_reach::refresh_availability() {
@@ -105,8 +139,9 @@ void keyboard_reach::enter_region(focus_region region) {
                   std::to_string(count);
     }
     if (region == focus_region::scrollback) {
-        port_.speak(spoken);
-        show_review(review_.current_line());
+        // The region's name and the newest line in one answer, so that neither cuts the other off.
+        review_.follow_newest();
+        show_review(spoken + ": " + review_.current_line());
         return;
     }
     if (region == focus_region::star_map)
@@ -142,7 +177,8 @@ void keyboard_reach::announce_item() {
 void keyboard_reach::show_review(const std::string& spoken) {
     if (review_.placed()) {
         outlined_ = true;
-        port_.outline_line(true, review_.line_index());
+        outlined_index_ = review_.line_index();
+        port_.outline_line(true, outlined_index_);
     }
     port_.speak(spoken);
 }

@@ -68,6 +68,14 @@ class keyboard_reach {
     bool key(const reach_keypress& press);
     // A click or other means put the keyboard back on the input line.
     void back_to_input_line();
+    // Once a tick, without a key: a region that went away under the keyboard (hidden, its buttons
+    // gone, its tab replaced) gives the keyboard back to the input line and says so, so that the next
+    // key is not lost on a window nobody sees; a review that follows the newest line moves its
+    // outline with the text.
+    void tick();
+    // The window holding the focused item went away while its region stays (its buttons replaced):
+    // the focus goes to the region's item now, which is said.
+    void focus_again();
 
     focus_region region() const { return cycle_.current(); }
     size_t item(focus_region region) const { return items_[size_t(region)]; }
@@ -85,10 +93,12 @@ class keyboard_reach {
     void move_item(int step);
     void announce_item();
     void show_review(const std::string& spoken);
+    bool region_gone(focus_region region);
 
     keyboard_reach_port& port_;
     focus_cycle cycle_;
     review_cursor review_;
     std::array<size_t, focus_cycle::region_count> items_{};
     bool outlined_ = false;
+    size_t outlined_index_ = 0;
 };

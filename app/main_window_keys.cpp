@@ -96,6 +96,16 @@ bool main_window_keys::key_down(int key_code, bool ctrl, bool alt, bool shift) {
     return reach_.key(keypress_of(key_code, ctrl, alt, shift));
 }
 
+void main_window_keys::tick() {
+    reach_.tick();
+    const focus_region region = reach_.region();
+    if (region == focus_region::input_line)
+        return;
+    wxWindow* focused = focused_.get();
+    if (focus_held_ && (!focused || !focused->IsShownOnScreen()))
+        reach_.focus_again();
+}
+
 interstellar_scanner_display* main_window_keys::shown_star_map() {
     main_tabbed_display* tabs = window_.scanner_tabs();
     if (!tabs || !tabs->shown())
@@ -160,7 +170,8 @@ std::string main_window_keys::item_label(focus_region region, size_t item) {
                 return {};
             velk_tabbed_window_single_panel* panel = panels[item];
             const bool selected = tabs_of(region)->current() == panel;
-            return panel->name + (selected ? " (selected)" : "");
+            const bool new_text = panel->tab_button && panel->tab_button->highlighted();
+            return panel->name + (selected ? " (selected)" : "") + (new_text ? ", new text" : "");
         }
         case focus_region::action_buttons: {
             auto buttons = shown_action_buttons(window_.scanner_tabs());
@@ -192,12 +203,22 @@ void main_window_keys::show_focus(focus_region region, size_t item) {
     mark(region, item);
     // The toolkit's focus follows, so that a screen reader announces the button or tab.
     set_keyboard_in_region(region != focus_region::input_line);
+    focused_ = nullptr;
+    focus_held_ = false;
     if (region == focus_region::input_line) {
         window_.text().give_input_focus();
         return;
     }
-    if (wxWindow* target = focus_window(region, item); target && target->IsShown())
+    wxWindow* target = focus_window(region, item);
+    if (target && target->IsShownOnScreen()) {
         target->SetFocus();
+        focused_ = target;
+        focus_held_ = true;
+    } else {
+        // Nothing of the region to hold the toolkit's focus: the input line keeps it, so keys still
+        // arrive (and pass through here first).
+        window_.text().give_input_focus();
+    }
 }
 
 wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <wx/weakref.h>
+
 #include "app/keyboard_reach.h"
 #include "text/scrollback_lines.h"
 
@@ -25,6 +27,10 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     // A key-down of the input line; true when used here.
     bool key_down(int key_code, bool ctrl, bool alt, bool shift);
     keyboard_reach& reach() { return reach_; }
+    // Once a window tick: a region gone from under the keyboard gives it back to the input line, and
+    // a focused button or tab that was destroyed or hidden while its region stays hands the
+    // toolkit's focus to the region's item now (the keys must never sit on a window nobody sees).
+    void tick();
     // The star map the keyboard moves on now (the "Starmap" tab's, or the scanner's); null: none shown.
     interstellar_scanner_display* shown_star_map();
 
@@ -55,6 +61,9 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     void clear_marks();
 
     velk_mw& window_;
+    // The window given the toolkit's focus for the region's item (null once destroyed).
+    wxWeakRef<wxWindow> focused_;
+    bool focus_held_ = false;
     scrollback_lines lines_;
     keyboard_reach reach_;
 };
