@@ -67,3 +67,28 @@ TEST(client_gui, a_region_vanishing_under_the_keyboard_gives_it_back_to_the_inpu
     player.Char(WXK_ESCAPE);
     EXPECT_TRUE(pump_until([] { return reach().region() == focus_region::input_line; }));
 }
+
+TEST(client_gui, the_font_items_show_their_keys_and_high_contrast_ticks_its_own_colours) {
+    wxMenuBar* bar = mw()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->FindItem(MENU_BIGGER_FONT)->GetItemLabel().Find("Ctrl+="), wxNOT_FOUND);
+    EXPECT_NE(bar->FindItem(MENU_SMALLER_FONT)->GetItemLabel().Find("Ctrl+-"), wxNOT_FOUND);
+    const int theme = ZConfig::instance().current().current_theme;
+    const int background = ZConfig::instance().current().current_background_theme;
+    const int style = ZConfig::instance().current().theme_bg_setting;
+
+    mw()->run_menu_command(MENU_HIGH_CONTRAST_THEME);
+    EXPECT_TRUE(mw()->menu_checked(MENU_HIGH_CONTRAST_THEME));
+    mw()->run_menu_command(MENU_HIGH_CONTRAST_THEME);  // again: still its colours, still ticked
+    EXPECT_TRUE(mw()->menu_checked(MENU_HIGH_CONTRAST_THEME));
+    mw()->run_menu_command(MENU_BUTTON_COLOR_FIRST);  // red buttons: no longer the high-contrast set
+    EXPECT_FALSE(mw()->menu_checked(MENU_HIGH_CONTRAST_THEME));
+    mw()->run_menu_command(MENU_HIGH_CONTRAST_THEME);
+    mw()->run_menu_command(MENU_DEFAULT_THEME);
+    EXPECT_FALSE(mw()->menu_checked(MENU_HIGH_CONTRAST_THEME));
+
+    ZConfig& config = ZConfig::instance();
+    config.set_current_theme(theme);
+    config.set_current_background_theme(background);
+    config.set_theme_bg_setting(style);
+}
