@@ -9,27 +9,7 @@ bool button_region(focus_region region) {
            region == focus_region::control_change || region == focus_region::channel_tabs;
 }
 
-const char* const help[] = {
-    "\nF6 / Shift F6     - keyboard to the next / previous part of the window: input line,",
-    "\n                    game text, game tabs, star map, action buttons, control change,",
-    "\n                    channel tabs (F6 no longer sends \"f06\"; Control F6 still sends \"cf06\")",
-    "\nArrows            - move inside that part; Enter or Space presses the button or tab",
-    "\nStar map          - arrows move the selected cell, Enter sets a course there, + and - zoom",
-    "\nEscape            - keyboard back to the input line (typing also goes there)",
-    "\nAlt Up / Down     - review the game text: line before / after",
-    "\nAlt Home / End    - review: first / last line",
-    "\nAlt Left / Right  - review: word before / after",
-    "\nAlt-Shift Lt / Rt - review: character before / after",
-    "\nAlt-Shift Delete  - review: where am I (\"Line N of M\")",
-    "\nAlt Insert        - review: copy the reviewed line into the input line",
-};
-
 }  // namespace
-
-const char* const* keyboard_reach::help_lines(size_t* count) {
-    *count = sizeof help / sizeof help[0];
-    return help;
-}
 
 bool keyboard_reach::key(const reach_keypress& press) {
     if (press.key == reach_key::f6 && !press.ctrl && !press.alt) {
@@ -67,11 +47,31 @@ void keyboard_reach::back_to_input_line() {
     cycle_.escape();
     if (was != focus_region::input_line)
         port_.show_focus(focus_region::input_line, 0);
+    clear_outline();
+    review_.reset();
+    channel_review_.reset();
+}
+
+void keyboard_reach::clear_outline() {
     if (outlined_) {
         outlined_ = false;
-        port_.outline_line(false, 0);
+        port_.outline_line(outlined_text_, false, 0);
     }
-    review_.reset();
+}
+
+review_text keyboard_reach::active_text() const {
+    return has_channel_text_ && cycle_.current() == focus_region::channel_tabs ? review_text::channel
+                                                                                : review_text::game;
+}
+
+std::string keyboard_reach::tab_label(const std::string& name, bool selected, bool new_text) {
+    return name + (selected ? " (selected)" : "") + (new_text ? ", new text" : "");
+}
+
+void keyboard_reach::channel_changed() {
+    if (outlined_ && outlined_text_ == review_text::channel)
+        clear_outline();
+    channel_review_.reset();
 }
 
 bool keyboard_reach::region_gone(focus_region region) {
@@ -90,9 +90,10 @@ void keyboard_reach::tick() {
                     focus_cycle::name(focus_region::input_line));
         return;
     }
-    if (outlined_ && review_.following() && review_.line_index() != outlined_index_) {
-        outlined_index_ = review_.line_index();
-        port_.outline_line(true, outlined_index_);
+    review_cursor& outlined = outlined_text_ == review_text::channel ? channel_review_ : review_;
+    if (outlined_ && outlined.following() && outlined.line_index() != outlined_index_) {
+        outlined_index_ = outlined.line_index();
+        port_.outline_line(outlined_text_, true, outlined_index_);
     }
 }
 
@@ -123,11 +124,12 @@ void keyboard_reach::enter_region(focus_region region) {
     if (region != focus_region::scrollback && outlined_) {
         // One orange mark at a time: the outline goes with the keyboard. Round to the input line the
         // review ends, as with Escape; elsewhere the review keys take it up where it was.
-        outlined_ = false;
-        port_.outline_line(false, 0);
+        clear_outline();
         if (region == focus_region::input_line)
             review_.reset();
     }
+    if (region == focus_region::channel_tabs)
+        channel_review_.reset();  // the newest line of the tab in view first
     std::string spoken = focus_cycle::name(region);
     if (button_region(region)) {
         const size_t count = port_.item_count(region);
@@ -175,44 +177,50 @@ void keyboard_reach::announce_item() {
 }
 
 void keyboard_reach::show_review(const std::string& spoken) {
-    if (review_.placed()) {
+    const review_text text = active_text();
+    review_cursor& review = active_review();
+    if (review.placed()) {
+        if (outlined_ && outlined_text_ != text)
+            clear_outline();
         outlined_ = true;
-        outlined_index_ = review_.line_index();
-        port_.outline_line(true, outlined_index_);
+        outlined_text_ = text;
+        outlined_index_ = review.line_index();
+        port_.outline_line(text, true, outlined_index_);
     }
     port_.speak(spoken);
 }
 
 bool keyboard_reach::review_key(const reach_keypress& press) {
     std::string spoken;
+    review_cursor& cursor = active_review();
     switch (press.key) {
         case reach_key::up:
         case reach_key::down:
             if (press.shift)
                 return false;
-            spoken = press.key == reach_key::up ? review_.line_up() : review_.line_down();
+            spoken = press.key == reach_key::up ? cursor.line_up() : cursor.line_down();
             break;
         case reach_key::home:
         case reach_key::end:
             if (press.shift)
                 return false;
-            spoken = press.key == reach_key::home ? review_.first_line() : review_.last_line();
+            spoken = press.key == reach_key::home ? cursor.first_line() : cursor.last_line();
             break;
         case reach_key::left:
-            spoken = press.shift ? review_.character_left() : review_.word_left();
+            spoken = press.shift ? cursor.character_left() : cursor.word_left();
             break;
         case reach_key::right:
-            spoken = press.shift ? review_.character_right() : review_.word_right();
+            spoken = press.shift ? cursor.character_right() : cursor.word_right();
             break;
         case reach_key::del:
             if (!press.shift)
                 return false;
-            spoken = review_.where_am_i();
+            spoken = cursor.where_am_i();
             break;
         case reach_key::insert:
             if (press.shift)
                 return false;
-            port_.put_in_input_line(review_.copy_line());
+            port_.put_in_input_line(cursor.copy_line());
             back_to_input_line();
             port_.speak("Copied to the input line");
             return true;
@@ -292,6 +300,8 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
                 at = items_[size_t(region)] = count - 1;
             const std::string label = port_.item_label(region, at);
             port_.press(region, at);
+            if (region == focus_region::channel_tabs)
+                channel_changed();
             port_.speak(label);
             // The press may have changed the buttons (a new situation): the mark follows.
             if (cycle_.current() == region && port_.item_count(region) > 0)

@@ -1,7 +1,8 @@
 // Keyboard reach of the main window, without the toolkit: F6 and Shift+F6 take the keyboard round
 // the regions (speech/focus_cycle.h), arrows move inside a region, Enter or Space presses, Escape
 // goes back to the input line; the review keys read the game text with a review_cursor wherever the
-// keyboard is. The window side (keyboard_reach_port) says what each region holds and carries out
+// keyboard is. Help / Keyboard Shortcuts lists these keys from the client's key table
+// (app/client_key_chords.h). The window side (keyboard_reach_port) says what each region holds and carries out
 // presses, the visible focus, the outline of the reviewed line and speech.
 #pragma once
 
@@ -30,6 +31,9 @@ enum class reach_key {
     other
 };
 
+// The text a review cursor reads: the main game text, or the text of the channel tab in view.
+enum class review_text { game, channel };
+
 struct reach_keypress {
     reach_key key = reach_key::other;
     bool ctrl = false, alt = false, shift = false;
@@ -52,8 +56,9 @@ class keyboard_reach_port {
     virtual std::string star_map_move(int dx, int dy) = 0;
     virtual std::string star_map_course() = 0;
     virtual std::string star_map_zoom(int step) = 0;
-    // The reviewed line (its index among the lines held) outlined and in view; shown false: none.
-    virtual void outline_line(bool shown, size_t index) = 0;
+    // The reviewed line (its index among the lines held) of a text outlined and in view; shown false:
+    // none in that text.
+    virtual void outline_line(review_text text, bool shown, size_t index) = 0;
     virtual void put_in_input_line(const std::string& text) = 0;
     // Spoken when speech is on.
     virtual void speak(const std::string& text) = 0;
@@ -61,7 +66,12 @@ class keyboard_reach_port {
 
 class keyboard_reach {
   public:
-    keyboard_reach(keyboard_reach_port& port, const review_text_source& text) : port_(port), review_(text) {}
+    // `channel_text`: the lines of the channel tab in view (null: the review keys read the game text
+    // in the channel tabs too).
+    keyboard_reach(keyboard_reach_port& port, const review_text_source& text,
+                   const review_text_source* channel_text = nullptr)
+        : port_(port), review_(text), channel_review_(channel_text ? *channel_text : text),
+          has_channel_text_(channel_text != nullptr) {}
 
     // One key-down while the input line has the toolkit's keyboard; true when it was used here (the
     // input line then does nothing with it).
@@ -80,13 +90,19 @@ class keyboard_reach {
     focus_region region() const { return cycle_.current(); }
     size_t item(focus_region region) const { return items_[size_t(region)]; }
     review_cursor& review() { return review_; }
+    review_cursor& channel_review() { return channel_review_; }
+    // A tab as it is announced: its name, whether it is the one in view, whether it has new text.
+    static std::string tab_label(const std::string& name, bool selected, bool new_text);
+    // The channel tab in view is another one now (its lines are others): its review starts anew.
+    void channel_changed();
     bool reviewing() const { return outlined_; }
-
-    // The lines Help / Keyboard Shortcuts shows for these keys.
-    static const char* const* help_lines(size_t* count);
 
   private:
     bool review_key(const reach_keypress& press);
+    // The cursor the review keys move where the keyboard is now, and the text it reads.
+    review_text active_text() const;
+    review_cursor& active_review() { return active_text() == review_text::channel ? channel_review_ : review_; }
+    void clear_outline();
     bool region_key(const reach_keypress& press);
     void refresh_availability();
     void enter_region(focus_region region);
@@ -98,7 +114,10 @@ class keyboard_reach {
     keyboard_reach_port& port_;
     focus_cycle cycle_;
     review_cursor review_;
+    review_cursor channel_review_;
+    bool has_channel_text_ = false;
     std::array<size_t, focus_cycle::region_count> items_{};
     bool outlined_ = false;
     size_t outlined_index_ = 0;
+    review_text outlined_text_ = review_text::game;
 };

@@ -13,9 +13,30 @@
 #include "text/scrollback_lines.h"
 
 class velk_mw;
+class velk_textctrl;
 class velk_tabbed_window;
 class interstellar_scanner_display;
 class wxWindow;
+
+// The lines of the channel tab in view, for the review keys in the channel tabs: counted afresh
+// when another tab comes into view.
+class channel_review_lines : public review_text_source {
+  public:
+    explicit channel_review_lines(velk_mw& window) : window_(window) {}
+    size_t line_count() const override;
+    uint64_t first_line_number() const override;
+    std::string line_text(size_t index) const override;
+    bool line_range(size_t index, uint64_t* begin, uint64_t* end) const;
+    // The channel tab's text window in view (null: none), its lines counted from now on.
+    velk_textctrl* control() const;
+
+  private:
+    const scrollback_lines* lines() const;
+
+    velk_mw& window_;
+    mutable velk_textctrl* control_ = nullptr;
+    mutable std::unique_ptr<scrollback_lines> lines_;
+};
 
 class main_window_keys : private keyboard_reach_port, private review_text_source {
   public:
@@ -49,7 +70,7 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     std::string star_map_move(int dx, int dy) override;
     std::string star_map_course() override;
     std::string star_map_zoom(int step) override;
-    void outline_line(bool shown, size_t index) override;
+    void outline_line(review_text text, bool shown, size_t index) override;
     void put_in_input_line(const std::string& text) override;
     void speak(const std::string& text) override;
 
@@ -65,5 +86,8 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     wxWeakRef<wxWindow> focused_;
     bool focus_held_ = false;
     scrollback_lines lines_;
+    channel_review_lines channel_lines_;
+    // The channel tab's text window the channel review was reading.
+    velk_textctrl* reviewed_channel_ = nullptr;
     keyboard_reach reach_;
 };

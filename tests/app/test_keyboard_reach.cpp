@@ -59,9 +59,11 @@ struct recording_port : keyboard_reach_port {
         zoom += step;
         return "zoom";
     }
-    void outline_line(bool on, size_t index) override {
+    review_text outlined_text = review_text::game;
+    void outline_line(review_text text, bool on, size_t index) override {
         outlined = on;
         outlined_line = index;
+        outlined_text = text;
     }
     void put_in_input_line(const std::string& text) override { input = text; }
     void speak(const std::string& text) override { spoken.push_back(text); }
@@ -289,6 +291,42 @@ TEST_F(keyboard_reach_test, entering_the_game_text_reads_its_newest_line_and_fol
     reach.tick();
     EXPECT_EQ(port.outlined_line, 2u);
     EXPECT_EQ(reach.review().current_line(), "Fuel 40 of 50");
+}
+
+TEST(keyboard_reach_channels, the_review_keys_read_the_channel_tab_in_view_and_tabs_say_their_new_text) {
+    lines_source game, channel;
+    game.lines = {"Docked at Base"};
+    channel.lines = {"Vela: ready", "Orrin: jumping now"};
+    recording_port port;
+    port.shown = {{focus_region::scrollback, true}, {focus_region::channel_tabs, true}};
+    port.items[focus_region::channel_tabs] = {keyboard_reach::tab_label("chat", true, false),
+                                              keyboard_reach::tab_label("trade", false, true)};
+    keyboard_reach reach(port, game, &channel);
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::channel_tabs);
+    EXPECT_EQ(port.spoken.back(), "Channel tabs: chat (selected), 1 of 2");
+    reach.key(key(reach_key::right));
+    EXPECT_EQ(port.spoken.back(), "trade, new text, 2 of 2");
+    // Alt and the arrows read the channel's text, outlined there; plain arrows still move the tabs.
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Orrin: jumping now");
+    EXPECT_EQ(port.outlined_text, review_text::channel);
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Vela: ready");
+    EXPECT_EQ(port.outlined_line, 0u);
+    // Another tab in view: its review starts at its newest line again.
+    reach.channel_changed();
+    EXPECT_FALSE(port.outlined);
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Orrin: jumping now");
+    // Out of the channel tabs the review keys read the game text, and one outline is shown.
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Docked at Base");
+    EXPECT_EQ(port.outlined_text, review_text::game);
+    reach.key(key(reach_key::escape));
+    EXPECT_FALSE(port.outlined);
 }
 
 // The review keys through the core's speech wiring to a stand-in speech engine.
