@@ -22,6 +22,14 @@ void pump_real_input() {
     }
 }
 
+struct menu_counter : wxEvtHandler {
+    int opened = 0;
+    void on_open(wxMenuEvent& event) {
+        ++opened;
+        event.Skip();
+    }
+};
+
 }  // namespace
 
 TEST(client_gui, a_region_vanishing_under_the_keyboard_gives_it_back_to_the_input_line) {
@@ -91,4 +99,34 @@ TEST(client_gui, the_font_items_show_their_keys_and_high_contrast_ticks_its_own_
     config.set_current_theme(theme);
     config.set_current_background_theme(background);
     config.set_theme_bg_setting(style);
+}
+
+// Alt and a menu's underlined letter open that menu from a part of the window as from the input line,
+// and the letters after it do not go to the game.
+TEST(client_gui, alt_letters_open_the_menus_while_the_keyboard_is_in_a_region) {
+    wxUIActionSimulator player;
+    mw()->Raise();
+    player.MouseMove(editor()->ClientToScreen(wxPoint(5, 5)));
+    pump_real_input();
+    player.MouseClick();
+    pump_real_input();
+    if (wxWindow::FindFocus() != editor())
+        GTEST_SKIP() << "the virtual display gives no window the keyboard";
+    menu_counter counter;
+    mw()->Bind(wxEVT_MENU_OPEN, &menu_counter::on_open, &counter);
+    player.Char(WXK_F6);
+    pump_real_input();
+    player.Char(WXK_F6);
+    ASSERT_TRUE(pump_until([] { return reach().region() == focus_region::game_tabs; }));
+    player.Char('h', wxMOD_ALT);
+    const bool menu_opened = pump_until([&counter] { return counter.opened > 0; }, std::chrono::seconds(5));
+    player.Char(WXK_ESCAPE);
+    pump_real_input();
+    player.Char(WXK_ESCAPE);
+    pump_real_input();
+    mw()->Unbind(wxEVT_MENU_OPEN, &menu_counter::on_open, &counter);
+    EXPECT_TRUE(menu_opened) << "Alt+H did not open the Help menu";
+    EXPECT_EQ(editor()->line_text(), "") << "a letter went to the input line";
+    editor()->clear_line();
+    pump_until([] { return reach().region() == focus_region::input_line; });
 }
