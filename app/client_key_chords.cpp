@@ -37,7 +37,8 @@ std::vector<client_key_chord> make_chords() {
     constexpr bool C = true, A = true, S = true, _ = false;
     return {
         row(_, _, _, "PageUp", "lock and scroll the screen (any other key to unlock)", "PageDown"),
-        row(_, _, _, "Escape", "erase current line; elsewhere in the window: keyboard back to the input line"),
+        row(_, _, _, "Escape",
+            "erase current line; elsewhere in the window: keyboard back to the input line"),
         row(C, _, _, "D", "(break) erase current line and stop all aliases"),
         row(C, _, _, "\\", "(abort) erase current line and stop all aliases"),
         row(C, _, _, "K", "erase/kill current line"),
@@ -52,18 +53,21 @@ std::vector<client_key_chord> make_chords() {
         row(C, _, _, "}", "increase input window size"),
         row(C, _, S, "1", "quick enable/disable of various features", "9", " to "),
         row(C, _, _, "F", "find in the main text (again: in the channel tab)"),
-        speech_row("S", client_key_action::speech_switch, "speech on/off (Preferences / Speak Incoming Text)"),
+        speech_row("S", client_key_action::speech_switch,
+                   "speech on/off (Preferences / Speak Incoming Text)"),
         speech_row("A", client_key_action::speak_action_buttons, "speak the action buttons"),
         speech_row("L", client_key_action::speak_status, "speak where you are and what you control"),
         row(C, _, _, "Tab", "next channel tab (with Shift: the one before)"),
         row(C, _, _, "End", "back to the newest text (closes the split view)"),
         row(C, _, _, "C", "copy the selected text (with nothing selected: break)"),
-        labelled("Number pad", "walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,\n"
-                               "5 scan, - down, + up (Preferences / Move Using Number Pad)"),
+        labelled("Number pad",
+                 "walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,\n"
+                 "5 scan, - down, + up (Preferences / Move Using Number Pad)"),
         row(_, _, _, "Up", "look through previous commands", "Down"),
-        row(_, _, _, "F6", "keyboard to the next part of the window: input line, game text,\n"
-                           "game tabs, star map, action buttons, control change, channel tabs\n"
-                           "(F6 no longer sends \"f06\"; Ctrl+F6 still sends \"cf06\")"),
+        row(_, _, _, "F6",
+            "keyboard to the next part of the window: input line, game text,\n"
+            "game tabs, star map, action buttons, control change, channel tabs\n"
+            "(F6 no longer sends \"f06\"; Ctrl+F6 still sends \"cf06\")"),
         row(_, _, S, "F6", "keyboard to the part before"),
         labelled("Arrows", "move inside that part; Enter or Space presses the button or tab"),
         labelled("Star map", "arrows move the selected cell, Enter sets a course there, + and - zoom"),

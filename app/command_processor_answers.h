@@ -25,7 +25,9 @@ class answer_recording_display : public mw_display_port {
     void reset_colors() override { display_.reset_colors(); }
     void set_ansi_codes(int attribute, int color) override { display_.set_ansi_codes(attribute, color); }
     void append_text(const char* text) override;
-    void append_game_bytes(const char* bytes, size_t length) override { display_.append_game_bytes(bytes, length); }
+    void append_game_bytes(const char* bytes, size_t length) override {
+        display_.append_game_bytes(bytes, length);
+    }
     void append_channel_bytes(const char* bytes, size_t length) override {
         display_.append_channel_bytes(bytes, length);
     }

@@ -61,7 +61,7 @@ void keyboard_reach::clear_outline() {
 
 review_text keyboard_reach::active_text() const {
     return has_channel_text_ && cycle_.current() == focus_region::channel_tabs ? review_text::channel
-                                                                                : review_text::game;
+                                                                               : review_text::game;
 }
 
 std::string keyboard_reach::tab_label(const std::string& name, bool selected, bool new_text) {

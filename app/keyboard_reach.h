@@ -1,9 +1,10 @@
 // Keyboard reach of the main window, without the toolkit: F6 and Shift+F6 take the keyboard round
 // the regions (speech/focus_cycle.h), arrows move inside a region, Enter or Space presses, Escape
-// goes back to the input line; the review keys read the game text with a review_cursor wherever the
-// keyboard is. Help / Keyboard Shortcuts lists these keys from the client's key table
-// (app/client_key_chords.h). The window side (keyboard_reach_port) says what each region holds and carries out
-// presses, the visible focus, the outline of the reviewed line and speech.
+// goes back to the input line; the review keys read the game text (in the channel tabs, the channel
+// tab's text) with a review_cursor wherever the keyboard is. Help / Keyboard Shortcuts lists these
+// keys from the client's key table (app/client_key_chords.h). The window side (keyboard_reach_port)
+// says what each region holds and carries out presses, the visible focus, the outline of the
+// reviewed line and speech.
 #pragma once
 
 #include <array>
@@ -70,7 +71,9 @@ class keyboard_reach {
     // in the channel tabs too).
     keyboard_reach(keyboard_reach_port& port, const review_text_source& text,
                    const review_text_source* channel_text = nullptr)
-        : port_(port), review_(text), channel_review_(channel_text ? *channel_text : text),
+        : port_(port),
+          review_(text),
+          channel_review_(channel_text ? *channel_text : text),
           has_channel_text_(channel_text != nullptr) {}
 
     // One key-down while the input line has the toolkit's keyboard; true when it was used here (the
@@ -101,7 +104,9 @@ class keyboard_reach {
     bool review_key(const reach_keypress& press);
     // The cursor the review keys move where the keyboard is now, and the text it reads.
     review_text active_text() const;
-    review_cursor& active_review() { return active_text() == review_text::channel ? channel_review_ : review_; }
+    review_cursor& active_review() {
+        return active_text() == review_text::channel ? channel_review_ : review_;
+    }
     void clear_outline();
     bool region_key(const reach_keypress& press);
     void refresh_availability();

@@ -100,8 +100,8 @@ bool main_window_keys::key_down(int key_code, bool ctrl, bool alt, bool shift) {
 }
 
 velk_textctrl* channel_review_lines::control() const {
-    velk_textctrl* shown = window_.text().channel_window_shown() ? window_.text().current_channel_display(nullptr)
-                                                                 : nullptr;
+    velk_textctrl* shown =
+        window_.text().channel_window_shown() ? window_.text().current_channel_display(nullptr) : nullptr;
     if (shown != control_) {
         control_ = shown;
         lines_ = shown ? std::make_unique<scrollback_lines>(shown->model()) : nullptr;

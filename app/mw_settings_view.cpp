@@ -105,8 +105,9 @@ void mw_settings_view::request_relayout() {
 // The High Contrast item is ticked while both its colours are current, however they were chosen.
 void mw_settings_view::tick_high_contrast() {
     const character_config& current = ZConfig::instance().current();
-    set_menu_check(MENU_HIGH_CONTRAST_THEME, current.current_theme == velk_high_contrast_theme &&
-                                                 current.current_background_theme == velk_high_contrast_theme);
+    set_menu_check(MENU_HIGH_CONTRAST_THEME,
+                   current.current_theme == velk_high_contrast_theme &&
+                       current.current_background_theme == velk_high_contrast_theme);
 }
 
 void mw_settings_view::redraw_buttons(int button_theme) {

@@ -48,7 +48,8 @@ TEST(client_gui, a_region_vanishing_under_the_keyboard_gives_it_back_to_the_inpu
     if (wxWindow::FindFocus() != editor())
         GTEST_SKIP() << "the virtual display gives no window the keyboard";
 
-    for (int i = 0; i < int(focus_cycle::region_count) && reach().region() != focus_region::channel_tabs; ++i) {
+    for (int i = 0; i < int(focus_cycle::region_count) && reach().region() != focus_region::channel_tabs;
+         ++i) {
         player.Char(WXK_F6);
         pump_real_input();
     }
@@ -66,8 +67,8 @@ TEST(client_gui, a_region_vanishing_under_the_keyboard_gives_it_back_to_the_inpu
     player.Text("score");
     pump_real_input();
     player.Char(WXK_RETURN);
-    ASSERT_TRUE(wait_for(">score<", mark)) << display_since(mark) << "\ninput line: '"
-                                           << mw()->text().input_text() << "'";
+    ASSERT_TRUE(wait_for(">score<", mark))
+        << display_since(mark) << "\ninput line: '" << mw()->text().input_text() << "'";
     EXPECT_TRUE(wait_for("Starwind", mark)) << display_since(mark);
     // And F6 goes round what is shown now.
     player.Char(WXK_F6);

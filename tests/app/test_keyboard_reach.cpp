@@ -245,9 +245,11 @@ TEST_F(keyboard_reach_test, a_region_that_goes_away_gives_the_keyboard_back_with
         const char* spoken;
     };
     const gone_case cases[] = {
-        {3, focus_region::action_buttons, [](recording_port& p) { p.shown[focus_region::action_buttons] = false; },
+        {3, focus_region::action_buttons,
+         [](recording_port& p) { p.shown[focus_region::action_buttons] = false; },
          "Action buttons gone. Input line"},
-        {3, focus_region::action_buttons, [](recording_port& p) { p.items[focus_region::action_buttons].clear(); },
+        {3, focus_region::action_buttons,
+         [](recording_port& p) { p.items[focus_region::action_buttons].clear(); },
          "Action buttons gone. Input line"},
         {2, focus_region::game_tabs, [](recording_port& p) { p.shown[focus_region::game_tabs] = false; },
          "Game tabs gone. Input line"},

@@ -102,8 +102,10 @@ TEST(speech_wiring, the_clients_own_answers_are_spoken_as_notices) {
         std::function<void()> act;
         const char* heard;
     } cases[] = {
-        {[&] { shell.core.commands().process_input_line("//trigger {hull breach} flee", true); }, "Trigger 1 made."},
-        {[&] { shell.core.commands().process_input_line("//echo Ready when you are", true); }, "Ready when you are"},
+        {[&] { shell.core.commands().process_input_line("//trigger {hull breach} flee", true); },
+         "Trigger 1 made."},
+        {[&] { shell.core.commands().process_input_line("//echo Ready when you are", true); },
+         "Ready when you are"},
         {[&] {
              shell.core.commands().speak_answer([&] {
                  shell.core.screens().show_keyboard_help();
