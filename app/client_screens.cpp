@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/keyboard_reach.h"
+#include "app/client_key_chords.h"
 #include "app/launcher_version.h"
 
 const char* const CLIENT_VERSION_TEXT = "1.100-w32-rc4";
@@ -45,48 +45,20 @@ void client_screens::show_command_list() {
 }
 
 void client_screens::show_keyboard_help() {
-    static const char* const lines[] = {
-        "\nPgUp/PgDn         - lock and scroll the screen (any other key to unlock)",
-        "\nEscape            - erase current line",
-        "\nControl D         - (break) erase current line and stop all aliases",
-        "\nControl \\         - (abort) erase current line and stop all aliases",
-        "\nControl K         - erase/kill current line",
-        "\nControl S         - freeze screen scrolling",
-        "\nControl Z         - freeze screen scrolling",
-        "\nControl Q         - unfreeze screen scrolling",
-        "\nControl -         - decrease font size",
-        "\nControl +         - increase font size",
-        "\nControl [         - decrease main scanner window size",
-        "\nControl ]         - increase main scanner window size",
-        "\nControl {         - decrease input window size",
-        "\nControl }         - increase input window size",
-        "\nControl-Shift 1-9 - quick enable/disable of various features",
-        "\nControl F         - find in the main text (again: in the channel tab)",
-        "\nControl-Shift S   - speech on/off (Preferences / Speak Incoming Text)",
-        "\nControl-Shift A   - speak the action buttons",
-        "\nControl-Shift L   - speak where you are and what you control",
-        "\nControl Tab       - next channel tab (with Shift: the one before)",
-        "\nControl End       - back to the newest text (closes the split view)",
-        "\nControl C         - copy the selected text (with nothing selected: break)",
-        "\nNumber pad        - walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,",
-        "\n                    5 scan, - down, + up (Preferences / Move Using Number Pad)",
-    };
     output_.begin_output();
     output_.append_output("\n");
     output_.framing_line();
     output_.append_output("\nKeyboard controls you can use with this client:");
     output_.append_output("\n");
-    append_all(display_, lines, sizeof lines / sizeof lines[0]);
-    size_t reach_lines = 0;
-    const char* const* reach = keyboard_reach::help_lines(&reach_lines);
-    append_all(display_, reach, reach_lines);
+    for (const std::string& line : client_key_help_lines()) {
+        display_.append_text(line.c_str());
+    }
     if (session_.playing()) {
         output_.append_output("\nF1-F12            - trigger aliases 'f01' through 'f12'");
         output_.append_output(
             "\n                    (sends \"f01\" to \"f12\"; the server runs your key commands;"
             "\n                    with Shift \"sf01\", with Control \"cf01\")");
     }
-    output_.append_output("\nUp/Down           - look through previous commands");
     output_.framing_line();
     output_.append_output("\n");
     display_.refresh();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/command_processor_answers.h"
 #include "app/command_words.h"
 #include "app/exit_flow.h"
 #include "app/reconnect_schedule.h"
@@ -63,7 +64,7 @@ void command_processor::process_input_line(const char* line, bool echo) {
             speech_->command_echo(line);
         }
     }
-    if (dispatch_client_command(line)) {
+    if (speak_answer([&] { return dispatch_client_command(line); })) {
         return;
     }
     if (session_.connected()) {
@@ -82,6 +83,24 @@ void command_processor::process_input_line(const char* line, bool echo) {
         exits_.system_shutdown_handler();
     }
     // Any other line while disconnected has nowhere to go.
+}
+
+bool command_processor::speak_answer(const std::function<bool()>& show) {
+    if (answers_ == nullptr || speech_ == nullptr || answers_->recording()) {
+        return show();
+    }
+    answers_->begin_recording();
+    // The notices shown meanwhile are spoken with the rest of the answer, once.
+    output_.set_speech(nullptr);
+    const bool answered = show();
+    output_.set_speech(speech_);
+    const std::vector<std::string> lines = answers_->take_lines();
+    if (answered) {
+        for (const std::string& said : lines) {
+            speech_->client_notice(said);
+        }
+    }
+    return answered;
 }
 
 bool command_processor::dispatch_client_command(const char* line) {

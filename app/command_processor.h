@@ -4,6 +4,7 @@
 // ("connect", "quit") understood while disconnected.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/client_screens.h"
@@ -11,6 +12,7 @@
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
 
+class answer_recording_display;
 class exit_flow;
 class game_connection_events;
 class reconnect_schedule;
@@ -35,6 +37,12 @@ class command_processor {
     void set_speech(speech_policy* speech) { speech_ = speech; }
     // The scripting words and the aliases of typed lines (null: lines go out as typed).
     void set_scripting(scripting_wiring* scripting) { scripting_ = scripting; }
+    // The display that keeps a copy of what the client's own commands write, for speech (null: their
+    // answers are shown and not spoken).
+    void set_answers(answer_recording_display* answers) { answers_ = answers; }
+    // Runs `show` (one of the client's own commands or screens) and speaks what it wrote, line by
+    // line, as notices when it answers true; its result is returned.
+    bool speak_answer(const std::function<bool()>& show);
 
   private:
     void echo_line(const char* line);
@@ -55,4 +63,5 @@ class command_processor {
     reconnect_schedule* reconnect_ = nullptr;
     speech_policy* speech_ = nullptr;
     scripting_wiring* scripting_ = nullptr;
+    answer_recording_display* answers_ = nullptr;
 };

@@ -9,27 +9,7 @@ bool button_region(focus_region region) {
            region == focus_region::control_change || region == focus_region::channel_tabs;
 }
 
-const char* const help[] = {
-    "\nF6 / Shift F6     - keyboard to the next / previous part of the window: input line,",
-    "\n                    game text, game tabs, star map, action buttons, answer, control change,",
-    "\n                    channel tabs (F6 no longer sends \"f06\"; Control F6 still sends \"cf06\")",
-    "\nArrows            - move inside that part; Enter or Space presses the button or tab",
-    "\nStar map          - arrows move the selected cell, Enter sets a course there, + and - zoom",
-    "\nEscape            - keyboard back to the input line (typing also goes there)",
-    "\nAlt Up / Down     - review the game text: line before / after",
-    "\nAlt Home / End    - review: first / last line",
-    "\nAlt Left / Right  - review: word before / after",
-    "\nAlt-Shift Lt / Rt - review: character before / after",
-    "\nAlt-Shift Delete  - review: where am I (\"Line N of M\")",
-    "\nAlt Insert        - review: copy the reviewed line into the input line",
-};
-
 }  // namespace
-
-const char* const* keyboard_reach::help_lines(size_t* count) {
-    *count = sizeof help / sizeof help[0];
-    return help;
-}
 
 bool keyboard_reach::key(const reach_keypress& press) {
     if (press.key == reach_key::f6 && !press.ctrl && !press.alt) {
@@ -46,7 +26,7 @@ bool keyboard_reach::key(const reach_keypress& press) {
     }
     if (cycle_.current() == focus_region::input_line)
         return false;
-    if (!region_available(cycle_.current())) {
+    if (region_gone(cycle_.current())) {
         // The region went away under the keyboard (the buttons of another situation, a map closed):
         // the key is the input line's again.
         back_to_input_line();
@@ -67,12 +47,17 @@ void keyboard_reach::back_to_input_line() {
     cycle_.escape();
     if (was != focus_region::input_line)
         port_.show_focus(focus_region::input_line, 0);
+    clear_outline();
+    review_.reset();
+    channel_review_.reset();
+    answer_review_.reset();
+}
+
+void keyboard_reach::clear_outline() {
     if (outlined_) {
         outlined_ = false;
-        port_.outline_line(false, 0);
+        port_.outline_line(outlined_text_, false, 0);
     }
-    review_.reset();
-    answer_review_.reset();
 }
 
 // The answer panel sits in the game tabs' first tab; it is worth a stop once an answer came.
@@ -82,8 +67,54 @@ bool keyboard_reach::region_available(focus_region region) {
     return port_.region_available(region);
 }
 
-review_cursor& keyboard_reach::reading() {
-    return cycle_.current() == focus_region::answer_panel ? answer_review_ : review_;
+review_text keyboard_reach::active_text() const {
+    return has_channel_text_ && cycle_.current() == focus_region::channel_tabs ? review_text::channel
+                                                                               : review_text::game;
+}
+
+std::string keyboard_reach::tab_label(const std::string& name, bool selected, bool new_text) {
+    return name + (selected ? " (selected)" : "") + (new_text ? ", new text" : "");
+}
+
+void keyboard_reach::channel_changed() {
+    if (outlined_ && outlined_text_ == review_text::channel)
+        clear_outline();
+    channel_review_.reset();
+}
+
+bool keyboard_reach::region_gone(focus_region region) {
+    if (region == focus_region::input_line)
+        return false;
+    if (!region_available(region))
+        return true;
+    return button_region(region) && port_.item_count(region) == 0;
+}
+
+void keyboard_reach::tick() {
+    const focus_region region = cycle_.current();
+    if (region_gone(region)) {
+        back_to_input_line();
+        port_.speak(std::string(focus_cycle::name(region)) + " gone. " +
+                    focus_cycle::name(focus_region::input_line));
+        return;
+    }
+    review_cursor& outlined = outlined_text_ == review_text::channel ? channel_review_ : review_;
+    if (outlined_ && outlined.following() && outlined.line_index() != outlined_index_) {
+        outlined_index_ = outlined.line_index();
+        port_.outline_line(outlined_text_, true, outlined_index_);
+    }
+}
+
+void keyboard_reach::focus_again() {
+    const focus_region region = cycle_.current();
+    if (region == focus_region::input_line)
+        return;
+    if (button_region(region)) {
+        announce_item();
+        return;
+    }
+    port_.show_focus(region, 0);
+    port_.speak(focus_cycle::name(region));
 }
 
 void keyboard_reach::refresh_availability() {
@@ -101,11 +132,12 @@ void keyboard_reach::enter_region(focus_region region) {
     if (region != focus_region::scrollback && outlined_) {
         // One orange mark at a time: the outline goes with the keyboard. Round to the input line the
         // review ends, as with Escape; elsewhere the review keys take it up where it was.
-        outlined_ = false;
-        port_.outline_line(false, 0);
+        clear_outline();
         if (region == focus_region::input_line)
             review_.reset();
     }
+    if (region == focus_region::channel_tabs)
+        channel_review_.reset();  // the newest line of the tab in view first
     std::string spoken = focus_cycle::name(region);
     if (button_region(region)) {
         const size_t count = port_.item_count(region);
@@ -117,8 +149,9 @@ void keyboard_reach::enter_region(focus_region region) {
                   std::to_string(count);
     }
     if (region == focus_region::scrollback) {
-        port_.speak(spoken);
-        show_review(review_.current_line());
+        // The region's name and the newest line in one answer, so that neither cuts the other off.
+        review_.follow_newest();
+        show_review(spoken + ": " + review_.current_line());
         return;
     }
     if (region == focus_region::answer_panel) {
@@ -159,17 +192,23 @@ void keyboard_reach::announce_item() {
 }
 
 void keyboard_reach::show_review(const std::string& spoken) {
-    // Only the game text outlines its reviewed line.
-    if (&reading() == &review_ && review_.placed()) {
+    const review_text text = active_text();
+    review_cursor& review = active_review();
+    // The answer panel has no outline of its own: only the game text and the channel text draw one.
+    if (cycle_.current() != focus_region::answer_panel && review.placed()) {
+        if (outlined_ && outlined_text_ != text)
+            clear_outline();
         outlined_ = true;
-        port_.outline_line(true, review_.line_index());
+        outlined_text_ = text;
+        outlined_index_ = review.line_index();
+        port_.outline_line(text, true, outlined_index_);
     }
     port_.speak(spoken);
 }
 
 bool keyboard_reach::review_key(const reach_keypress& press) {
-    review_cursor& cursor = reading();
     std::string spoken;
+    review_cursor& cursor = active_review();
     switch (press.key) {
         case reach_key::up:
         case reach_key::down:
@@ -217,7 +256,7 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
         reach_keypress review = press;
         review.alt = true;
         if (press.key == reach_key::enter || press.key == reach_key::space) {
-            show_review(reading().current_line());
+            show_review(active_review().current_line());
             return true;
         }
         return review_key(review);
@@ -277,6 +316,8 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
                 at = items_[size_t(region)] = count - 1;
             const std::string label = port_.item_label(region, at);
             port_.press(region, at);
+            if (region == focus_region::channel_tabs)
+                channel_changed();
             port_.speak(label);
             // The press may have changed the buttons (a new situation): the mark follows.
             if (cycle_.current() == region && port_.item_count(region) > 0)

@@ -1,8 +1,10 @@
 // Keyboard reach of the main window, without the toolkit: F6 and Shift+F6 take the keyboard round
 // the regions (speech/focus_cycle.h), arrows move inside a region, Enter or Space presses, Escape
-// goes back to the input line; the review keys read the game text with a review_cursor wherever the
-// keyboard is. The window side (keyboard_reach_port) says what each region holds and carries out
-// presses, the visible focus, the outline of the reviewed line and speech.
+// goes back to the input line; the review keys read the game text (in the channel tabs, the channel
+// tab's text) with a review_cursor wherever the keyboard is. Help / Keyboard Shortcuts lists these
+// keys from the client's key table (app/client_key_chords.h). The window side (keyboard_reach_port)
+// says what each region holds and carries out presses, the visible focus, the outline of the
+// reviewed line and speech.
 #pragma once
 
 #include <array>
@@ -30,6 +32,9 @@ enum class reach_key {
     other
 };
 
+// The text a review cursor reads: the main game text, or the text of the channel tab in view.
+enum class review_text { game, channel };
+
 struct reach_keypress {
     reach_key key = reach_key::other;
     bool ctrl = false, alt = false, shift = false;
@@ -52,8 +57,9 @@ class keyboard_reach_port {
     virtual std::string star_map_move(int dx, int dy) = 0;
     virtual std::string star_map_course() = 0;
     virtual std::string star_map_zoom(int step) = 0;
-    // The reviewed line (its index among the lines held) outlined and in view; shown false: none.
-    virtual void outline_line(bool shown, size_t index) = 0;
+    // The reviewed line (its index among the lines held) of a text outlined and in view; shown false:
+    // none in that text.
+    virtual void outline_line(review_text text, bool shown, size_t index) = 0;
     virtual void put_in_input_line(const std::string& text) = 0;
     // Spoken when speech is on.
     virtual void speak(const std::string& text) = 0;
@@ -61,42 +67,71 @@ class keyboard_reach_port {
 
 class keyboard_reach {
   public:
-    // `answer`: the answer panel's text, a region of its own while it holds lines (null: none).
+    // `channel_text`: the lines of the channel tab in view (null: the review keys read the game text
+    // in the channel tabs too). `answer`: the answer panel's text, a region of its own while it holds
+    // lines (null: none).
     keyboard_reach(keyboard_reach_port& port, const review_text_source& text,
+                   const review_text_source* channel_text = nullptr,
                    const review_text_source* answer = nullptr)
-        : port_(port), review_(text), answer_(answer), answer_review_(answer != nullptr ? *answer : text) {}
+        : port_(port),
+          review_(text),
+          answer_(answer),
+          answer_review_(answer != nullptr ? *answer : text),
+          channel_review_(channel_text ? *channel_text : text),
+          has_channel_text_(channel_text != nullptr) {}
 
     // One key-down while the input line has the toolkit's keyboard; true when it was used here (the
     // input line then does nothing with it).
     bool key(const reach_keypress& press);
     // A click or other means put the keyboard back on the input line.
     void back_to_input_line();
+    // Once a tick, without a key: a region that went away under the keyboard (hidden, its buttons
+    // gone, its tab replaced) gives the keyboard back to the input line and says so, so that the next
+    // key is not lost on a window nobody sees; a review that follows the newest line moves its
+    // outline with the text.
+    void tick();
+    // The window holding the focused item went away while its region stays (its buttons replaced):
+    // the focus goes to the region's item now, which is said.
+    void focus_again();
 
     focus_region region() const { return cycle_.current(); }
     size_t item(focus_region region) const { return items_[size_t(region)]; }
     review_cursor& review() { return review_; }
+    review_cursor& channel_review() { return channel_review_; }
+    // A tab as it is announced: its name, whether it is the one in view, whether it has new text.
+    static std::string tab_label(const std::string& name, bool selected, bool new_text);
+    // The channel tab in view is another one now (its lines are others): its review starts anew.
+    void channel_changed();
     bool reviewing() const { return outlined_; }
-
-    // The lines Help / Keyboard Shortcuts shows for these keys.
-    static const char* const* help_lines(size_t* count);
 
   private:
     bool region_available(focus_region region);
-    // The review cursor of the region the keyboard is in: the answer's there, the game text's elsewhere.
-    review_cursor& reading();
     bool review_key(const reach_keypress& press);
+    // The cursor the review keys move where the keyboard is now, and the text it reads.
+    review_text active_text() const;
+    review_cursor& active_review() {
+        if (cycle_.current() == focus_region::answer_panel)
+            return answer_review_;
+        return active_text() == review_text::channel ? channel_review_ : review_;
+    }
+    void clear_outline();
     bool region_key(const reach_keypress& press);
     void refresh_availability();
     void enter_region(focus_region region);
     void move_item(int step);
     void announce_item();
     void show_review(const std::string& spoken);
+    bool region_gone(focus_region region);
 
     keyboard_reach_port& port_;
     focus_cycle cycle_;
     review_cursor review_;
     const review_text_source* answer_;
     review_cursor answer_review_;
+    review_cursor channel_review_;
+    bool has_channel_text_ = false;
     std::array<size_t, focus_cycle::region_count> items_{};
     bool outlined_ = false;
+    size_t outlined_index_ = 0;
+    review_text outlined_text_ = review_text::game;
 };

@@ -76,11 +76,13 @@ wxMenu* themes_menu() {
     menu->AppendSubMenu(radio_menu(MENU_BACKGROUND_COLOR_FIRST, THEME_NAMES, 9), "Background Colors");
     menu->AppendSubMenu(radio_menu(MENU_BACKGROUND_STYLE_FIRST, STYLE_NAMES, 6), "Background Styles");
     menu->Append(MENU_DEFAULT_THEME, "Default Color/Background");
-    menu->Append(MENU_HIGH_CONTRAST_THEME, "&High Contrast (White and Yellow on Black)");
+    // Ticked while its colours are the current ones (whichever way they were chosen).
+    menu->AppendCheckItem(MENU_HIGH_CONTRAST_THEME, "&High Contrast (White and Yellow on Black)");
     menu->AppendSeparator();
     menu->AppendSubMenu(radio_menu(MENU_FONT_COLORS_FIRST, FONT_COLOR_NAMES, 4), "Font Colors");
-    menu->Append(MENU_BIGGER_FONT, "Bigger Font");
-    menu->Append(MENU_SMALLER_FONT, "Smaller Font");
+    // The keys shown are the input line's (Ctrl and the plus or minus key), which see them first.
+    menu->Append(MENU_BIGGER_FONT, "Bigger Font\tCtrl+=");
+    menu->Append(MENU_SMALLER_FONT, "Smaller Font\tCtrl+-");
     menu->AppendCheckItem(MENU_COMPACT_FONT, "Compact Font");
     menu->AppendSeparator();
     menu->Append(MENU_CHANGE_FONT, "Change &Font");

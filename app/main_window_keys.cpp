@@ -78,7 +78,8 @@ std::vector<action_button*> shown_action_buttons(main_tabbed_display* tabs) {
 main_window_keys::main_window_keys(velk_mw& window)
     : window_(window),
       lines_(window.text().main_display_control()->model()),
-      reach_(*this, *this, &window.core().router().answer()) {
+      channel_lines_(window),
+      reach_(*this, *this, &channel_lines_, &window.core().router().answer()) {
     if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
         input->set_first_key_handler([this](int key_code, bool ctrl, bool alt, bool shift) {
             return key_down(key_code, ctrl, alt, shift);
@@ -96,6 +97,58 @@ main_window_keys::~main_window_keys() {
 
 bool main_window_keys::key_down(int key_code, bool ctrl, bool alt, bool shift) {
     return reach_.key(keypress_of(key_code, ctrl, alt, shift));
+}
+
+velk_textctrl* channel_review_lines::control() const {
+    velk_textctrl* shown =
+        window_.text().channel_window_shown() ? window_.text().current_channel_display(nullptr) : nullptr;
+    if (shown != control_) {
+        control_ = shown;
+        lines_ = shown ? std::make_unique<scrollback_lines>(shown->model()) : nullptr;
+    }
+    return control_;
+}
+
+const scrollback_lines* channel_review_lines::lines() const {
+    control();
+    return lines_.get();
+}
+
+size_t channel_review_lines::line_count() const {
+    const scrollback_lines* lines = this->lines();
+    return lines ? lines->line_count() : 0;
+}
+
+uint64_t channel_review_lines::first_line_number() const {
+    const scrollback_lines* lines = this->lines();
+    return lines ? lines->first_line_number() : 0;
+}
+
+std::string channel_review_lines::line_text(size_t index) const {
+    const scrollback_lines* lines = this->lines();
+    return lines ? lines->line_text(index) : std::string();
+}
+
+bool channel_review_lines::line_range(size_t index, uint64_t* begin, uint64_t* end) const {
+    const scrollback_lines* lines = this->lines();
+    return lines && lines->line_range(index, begin, end);
+}
+
+void main_window_keys::tick() {
+    // Another channel tab in view (Ctrl+Tab, a click): the channel review reads its lines anew.
+    if (velk_textctrl* channel = channel_lines_.control(); channel != reviewed_channel_) {
+        if (reviewed_channel_)
+            reviewed_channel_->model().clear_review_outline();
+        reviewed_channel_ = channel;
+        reach_.channel_changed();
+    }
+    reach_.tick();
+    const focus_region region = reach_.region();
+    if (region == focus_region::input_line)
+        return;
+    wxWindow* focused = focused_.get();
+    if (focus_held_ && (!focused || !focused->IsShownOnScreen()))
+        reach_.focus_again();
 }
 
 interstellar_scanner_display* main_window_keys::shown_star_map() {
@@ -162,7 +215,8 @@ std::string main_window_keys::item_label(focus_region region, size_t item) {
                 return {};
             velk_tabbed_window_single_panel* panel = panels[item];
             const bool selected = tabs_of(region)->current() == panel;
-            return panel->name + (selected ? " (selected)" : "");
+            const bool new_text = panel->tab_button && panel->tab_button->highlighted();
+            return keyboard_reach::tab_label(panel->name, selected, new_text);
         }
         case focus_region::action_buttons: {
             auto buttons = shown_action_buttons(window_.scanner_tabs());
@@ -194,12 +248,22 @@ void main_window_keys::show_focus(focus_region region, size_t item) {
     mark(region, item);
     // The toolkit's focus follows, so that a screen reader announces the button or tab.
     set_keyboard_in_region(region != focus_region::input_line);
+    focused_ = nullptr;
+    focus_held_ = false;
     if (region == focus_region::input_line) {
         window_.text().give_input_focus();
         return;
     }
-    if (wxWindow* target = focus_window(region, item); target && target->IsShown())
+    wxWindow* target = focus_window(region, item);
+    if (target && target->IsShownOnScreen()) {
         target->SetFocus();
+        focused_ = target;
+        focus_held_ = true;
+    } else {
+        // Nothing of the region to hold the toolkit's focus: the input line keeps it, so keys still
+        // arrive (and pass through here first).
+        window_.text().give_input_focus();
+    }
 }
 
 wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
@@ -315,11 +379,19 @@ std::string main_window_keys::star_map_zoom(int step) {
     return std::to_string(map->view().pixels_per_ly()) + " pixels a light-year";
 }
 
-void main_window_keys::outline_line(bool shown, size_t index) {
-    velk_textctrl_model& model = window_.text().main_display_control()->model();
+void main_window_keys::outline_line(review_text text, bool shown, size_t index) {
+    velk_textctrl* control =
+        text == review_text::channel ? channel_lines_.control() : window_.text().main_display_control();
+    if (!control)
+        return;
+    velk_textctrl_model& model = control->model();
     uint64_t begin = 0, end = 0;
-    if (shown && lines_.line_range(index, &begin, &end))
-        model.set_review_outline(begin, end, reach_.review().offset());
+    const bool found = text == review_text::channel ? channel_lines_.line_range(index, &begin, &end)
+                                                    : lines_.line_range(index, &begin, &end);
+    if (shown && found)
+        model.set_review_outline(begin, end,
+                                 text == review_text::channel ? reach_.channel_review().offset()
+                                                              : reach_.review().offset());
     else
         model.clear_review_outline();
 }

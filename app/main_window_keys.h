@@ -7,13 +7,36 @@
 
 #include <memory>
 
+#include <wx/weakref.h>
+
 #include "app/keyboard_reach.h"
 #include "text/scrollback_lines.h"
 
 class velk_mw;
+class velk_textctrl;
 class velk_tabbed_window;
 class interstellar_scanner_display;
 class wxWindow;
+
+// The lines of the channel tab in view, for the review keys in the channel tabs: counted afresh
+// when another tab comes into view.
+class channel_review_lines : public review_text_source {
+  public:
+    explicit channel_review_lines(velk_mw& window) : window_(window) {}
+    size_t line_count() const override;
+    uint64_t first_line_number() const override;
+    std::string line_text(size_t index) const override;
+    bool line_range(size_t index, uint64_t* begin, uint64_t* end) const;
+    // The channel tab's text window in view (null: none), its lines counted from now on.
+    velk_textctrl* control() const;
+
+  private:
+    const scrollback_lines* lines() const;
+
+    velk_mw& window_;
+    mutable velk_textctrl* control_ = nullptr;
+    mutable std::unique_ptr<scrollback_lines> lines_;
+};
 
 class main_window_keys : private keyboard_reach_port, private review_text_source {
   public:
@@ -25,6 +48,10 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     // A key-down of the input line; true when used here.
     bool key_down(int key_code, bool ctrl, bool alt, bool shift);
     keyboard_reach& reach() { return reach_; }
+    // Once a window tick: a region gone from under the keyboard gives it back to the input line, and
+    // a focused button or tab that was destroyed or hidden while its region stays hands the
+    // toolkit's focus to the region's item now (the keys must never sit on a window nobody sees).
+    void tick();
     // The star map the keyboard moves on now (the "Starmap" tab's, or the scanner's); null: none shown.
     interstellar_scanner_display* shown_star_map();
 
@@ -43,7 +70,7 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     std::string star_map_move(int dx, int dy) override;
     std::string star_map_course() override;
     std::string star_map_zoom(int step) override;
-    void outline_line(bool shown, size_t index) override;
+    void outline_line(review_text text, bool shown, size_t index) override;
     void put_in_input_line(const std::string& text) override;
     void speak(const std::string& text) override;
 
@@ -55,6 +82,12 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     void clear_marks();
 
     velk_mw& window_;
+    // The window given the toolkit's focus for the region's item (null once destroyed).
+    wxWeakRef<wxWindow> focused_;
+    bool focus_held_ = false;
     scrollback_lines lines_;
+    channel_review_lines channel_lines_;
+    // The channel tab's text window the channel review was reading.
+    velk_textctrl* reviewed_channel_ = nullptr;
     keyboard_reach reach_;
 };

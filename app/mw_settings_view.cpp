@@ -1,6 +1,7 @@
 #include "app/mw_settings_view.h"
 
 #include "app/audio_switch.h"
+#include "app/main_menu.h"
 #include "app/velk_mw.h"
 #include "config/zconfig.h"
 #include "displays/wx/main_scanner_window.h"
@@ -101,12 +102,22 @@ void mw_settings_view::set_scanner_scale(int pixels_per_ly) {
 void mw_settings_view::request_relayout() {
     relayout();
 }
+// The High Contrast item is ticked while both its colours are current, however they were chosen.
+void mw_settings_view::tick_high_contrast() {
+    const character_config& current = ZConfig::instance().current();
+    set_menu_check(MENU_HIGH_CONTRAST_THEME,
+                   current.current_theme == velk_high_contrast_theme &&
+                       current.current_background_theme == velk_high_contrast_theme);
+}
+
 void mw_settings_view::redraw_buttons(int button_theme) {
     set_button_theme_color(button_theme);
+    tick_high_contrast();
 }
 void mw_settings_view::redraw_background(int background_theme, int background_style) {
     set_background_theme_color(background_theme);
     set_background_style(background_style);
+    tick_high_contrast();
     if (window_ != nullptr) {
         window_->redraw_background();
         window_->Refresh(true);

@@ -39,6 +39,7 @@ class mw_settings_view : public character_config_view {
 
   private:
     void relayout();
+    void tick_high_contrast();
 
     velk_mw* window_ = nullptr;
 };

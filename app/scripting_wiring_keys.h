@@ -1,6 +1,7 @@
 // Which Ctrl and Alt combinations are the player's to bind: letters and digits with Ctrl, Alt or both
-// (Shift may be added), once the client's own keys have had their turn. Ctrl+Shift+S, A and L are the
-// client's (speech) whether or not something else handles them first.
+// (Shift may be added), once the client's own keys have had their turn. The chords the client's key
+// table reserves (Ctrl+Shift+S, A and L: speech) are its own whether or not something else handles
+// them first.
 #pragma once
 
 #include <string>

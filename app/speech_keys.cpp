@@ -1,23 +1,26 @@
 #include "app/speech_keys.h"
 
+#include "app/client_key_chords.h"
 #include "app/game_speech.h"
 
 bool run_speech_key(game_speech& speech, const std::function<void()>& switch_speech, int key_code, bool ctrl,
                     bool alt, bool shift) {
-    if (!ctrl || !shift || alt)
+    const client_key_chord* chord = client_key_action_of(key_code, ctrl, alt, shift);
+    if (chord == nullptr)
         return false;
-    switch (key_code) {
-        case 'S':
+    switch (chord->action) {
+        case client_key_action::speech_switch:
             if (switch_speech)
                 switch_speech();
             return true;
-        case 'A':
+        case client_key_action::speak_action_buttons:
             speech.speak_action_buttons();
             return true;
-        case 'L':
+        case client_key_action::speak_status:
             speech.speak_status_lines();
             return true;
-        default:
-            return false;
+        case client_key_action::none:
+            break;
     }
+    return false;
 }

@@ -243,6 +243,8 @@ void velk_mw::run_window_tick() {
         Refresh(true);
         relayout_pending_ = false;
     }
+    if (keys_)
+        keys_->tick();
     core_->exits().shutdown_tick();
 }
 

@@ -7,15 +7,22 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports) : velk_mw_core(ports, nul
 
 velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_engine> speech_engine,
                            threaded_speech_output::timing speech_limits)
-    : output_(*ports.display, *ports.window),
+    : answers_(*ports.display),
+      ports_([&] {
+          velk_mw_ports own = ports;
+          own.display = &answers_;
+          return own;
+      }()),
+      output_(*ports_.display, *ports_.window),
       speech_(output_, std::move(speech_engine), speech_limits),
-      router_(session_, output_, ports),
-      exits_(session_, output_, *ports.display, *ports.window, commands_),
-      commands_(session_, output_, ports, exits_, router_),
+      router_(session_, output_, ports_),
+      exits_(session_, output_, *ports_.display, *ports_.window, commands_),
+      commands_(session_, output_, ports_, exits_, router_),
       soundpack_status_(output_),
       game_(session_, [this] { return connection_.get(); }),
       game_speech_(game_.model(), speech_.policy()),
-      scripting_(session_, ports, game_.model()) {
+      scripting_(session_, ports_, game_.model()) {
+    commands_.set_answers(&answers_);
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
     commands_.set_reconnect(&reconnect_);

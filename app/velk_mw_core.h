@@ -11,6 +11,7 @@
 #include "app/client_screens.h"
 #include "app/client_session.h"
 #include "app/command_processor.h"
+#include "app/command_processor_answers.h"
 #include "app/exit_flow.h"
 #include "app/game_speech.h"
 #include "app/game_state.h"
@@ -65,6 +66,9 @@ class velk_mw_core {
     void tick_chores();
 
   private:
+    // The shell's display for every part: it keeps a copy of the client's own answers for speech.
+    answer_recording_display answers_;
+    velk_mw_ports ports_;
     client_session session_;
     reconnect_schedule reconnect_;
     shell_output output_;

@@ -65,15 +65,25 @@ void velk_mw::run_menu_command(int menu_id) {
         case MENU_CLEAR_SCROLLBACK:
             core_->commands().clear_scrollback();
             return;
+        // The client's own screens are heard as well as seen.
         case MENU_KEYBOARD_HELP:
-            core_->screens().show_keyboard_help();
+            core_->commands().speak_answer([this] {
+                core_->screens().show_keyboard_help();
+                return true;
+            });
             return;
         case MENU_BASIC_COMMANDS:
         case MENU_MORE_COMMANDS:
-            core_->screens().show_ingame_help(menu_id == MENU_MORE_COMMANDS);
+            core_->commands().speak_answer([this, menu_id] {
+                core_->screens().show_ingame_help(menu_id == MENU_MORE_COMMANDS);
+                return true;
+            });
             return;
         case MENU_ABOUT:
-            core_->screens().show_version();
+            core_->commands().speak_answer([this] {
+                core_->screens().show_version();
+                return true;
+            });
             return;
         case MENU_MAP_BIGGER:
             if (main_scanner_window* scanner = scanner_area())
@@ -118,6 +128,8 @@ void velk_mw::run_menu_command(int menu_id) {
             config.set_current_theme(velk_high_contrast_theme);
             config.set_current_background_theme(velk_high_contrast_theme);
             config.set_theme_bg_setting(background_solid);
+            // A click on the ticked item would untick it; the colours stay, so does the tick.
+            set_menu_check(MENU_HIGH_CONTRAST_THEME, true);
             return;
         }
         case MENU_AUTO_RECONNECT: {

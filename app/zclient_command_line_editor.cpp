@@ -7,6 +7,7 @@
 
 #include "app/scripting_wiring_keys.h"
 #include "config/zconfig.h"
+#include "scripting/key_bindings.h"
 #include "text/wx/velk_ansi_display.h"
 #include "text/wx/velk_channel_window.h"
 #include "widgets/wx/velk_font.h"
@@ -185,8 +186,7 @@ bool zclient_command_line_editor::function_key(int key_code, bool ctrl, bool alt
         return false;
     }
     if (links_.script_key) {
-        std::string name = std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + "F" +
-                           std::to_string(key_code - WXK_F1 + 1);
+        const std::string name = key_chord_name(ctrl, alt, shift, "F" + std::to_string(key_code - WXK_F1 + 1));
         if (links_.script_key(name)) {
             newest();
             return true;

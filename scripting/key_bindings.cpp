@@ -62,6 +62,10 @@ std::string normalise_key_name(const std::string& name) {
     const std::string key = normalise_key(rest);
     if (key.empty())
         return "";
+    return key_chord_name(ctrl, alt, shift, key);
+}
+
+std::string key_chord_name(bool ctrl, bool alt, bool shift, const std::string& key) {
     return std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + key;
 }
 

@@ -17,6 +17,9 @@ struct key_binding {
 
 // The normalised name, or "" when it names no key.
 std::string normalise_key_name(const std::string& name);
+// The one way a key with its modifiers is named, in bindings, help and speech: the modifiers in the
+// order Ctrl, Alt, Shift, each followed by "+", then the key ("Ctrl+Shift+S", "Alt+Up", "F6").
+std::string key_chord_name(bool ctrl, bool alt, bool shift, const std::string& key);
 
 class key_bindings {
   public:

@@ -60,7 +60,7 @@ bool review_cursor::settle() {
         return false;
     }
     uint64_t first = source_.first_line_number();
-    if (!placed_) {
+    if (!placed_ || (following_ && line_ != first + count - 1)) {
         placed_ = true;
         line_ = first + count - 1;
         offset_ = 0;
@@ -72,6 +72,12 @@ bool review_cursor::settle() {
         offset_ = 0;
     }
     return true;
+}
+
+void review_cursor::follow_newest() {
+    placed_ = false;
+    following_ = true;
+    settle();
 }
 
 size_t review_cursor::line_index() {
@@ -100,6 +106,7 @@ std::string review_cursor::line_up() {
     bool was_placed = placed_;
     if (!settle())
         return nothing_line;
+    moved();
     size_t index = line_index();
     // The first move of a review reads the newest line itself.
     if (!was_placed)
@@ -113,6 +120,7 @@ std::string review_cursor::line_up() {
 std::string review_cursor::line_down() {
     if (!settle())
         return nothing_line;
+    moved();
     size_t index = line_index();
     if (index + 1 >= source_.line_count())
         return "Bottom: " + current_line();
@@ -123,6 +131,7 @@ std::string review_cursor::line_down() {
 std::string review_cursor::first_line() {
     if (!settle())
         return nothing_line;
+    moved();
     go_to(0);
     return current_line();
 }
@@ -130,6 +139,7 @@ std::string review_cursor::first_line() {
 std::string review_cursor::last_line() {
     if (!settle())
         return nothing_line;
+    moved();
     go_to(source_.line_count() - 1);
     return current_line();
 }
@@ -137,6 +147,7 @@ std::string review_cursor::last_line() {
 std::string review_cursor::word_right() {
     if (!settle())
         return nothing_line;
+    moved();
     size_t index = line_index();
     std::string text = source_.line_text(index);
     size_t at = offset_;
@@ -163,6 +174,7 @@ std::string review_cursor::word_right() {
 std::string review_cursor::word_left() {
     if (!settle())
         return nothing_line;
+    moved();
     size_t index = line_index();
     std::string text = source_.line_text(index);
     size_t at = offset_ < text.size() ? offset_ : text.size();
@@ -195,6 +207,7 @@ std::string review_cursor::word_left() {
 std::string review_cursor::character_right() {
     if (!settle())
         return nothing_line;
+    moved();
     std::string text = source_.line_text(line_index());
     size_t next = next_character(text, offset_);
     if (next >= text.size())
@@ -206,6 +219,7 @@ std::string review_cursor::character_right() {
 std::string review_cursor::character_left() {
     if (!settle())
         return nothing_line;
+    moved();
     std::string text = source_.line_text(line_index());
     if (offset_ == 0 || text.empty())
         return "Line start";

@@ -39,7 +39,14 @@ class review_cursor {
     // The current line read again.
     std::string current_line();
     // Forgets the position: the next move starts from the newest line again.
-    void reset() { placed_ = false; }
+    void reset() {
+        placed_ = false;
+        following_ = false;
+    }
+    // On the newest line, and on each newer one as it arrives, until a move takes the cursor off it
+    // (as a screen reader's review follows new text until the reader moves it); then it stays.
+    void follow_newest();
+    bool following() const { return placed_ && following_; }
 
     bool placed() const { return placed_; }
     // Index of the reviewed line among the lines held now, and the byte offset in it.
@@ -53,7 +60,11 @@ class review_cursor {
     std::string speak_line(const std::string& text) const;
 
     const review_text_source& source_;
+    // Clears following_: the player moved the cursor.
+    void moved() { following_ = false; }
+
     bool placed_ = false;
+    bool following_ = false;
     uint64_t line_ = 0;  // line number, as first_line_number() counts
     size_t offset_ = 0;
 };

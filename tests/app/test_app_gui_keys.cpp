@@ -95,8 +95,8 @@ TEST(client_gui, the_review_keys_read_the_game_text_and_outline_the_line) {
     // Help / Keyboard Shortcuts lists the keys.
     const size_t mark = display().size();
     mw()->run_menu_command(MENU_KEYBOARD_HELP);
-    EXPECT_TRUE(wait_for("F6 / Shift F6", mark)) << display_since(mark);
-    EXPECT_NE(display_since(mark).find("Alt-Shift Delete  - review: where am I"), std::string::npos);
+    EXPECT_TRUE(wait_for("F6                - keyboard to the next part", mark)) << display_since(mark);
+    EXPECT_NE(display_since(mark).find("Alt+Shift+Delete  - review: where am I"), std::string::npos);
 }
 
 TEST(client_gui, f6_reaches_every_region_and_enter_presses_buttons_the_server_answers) {

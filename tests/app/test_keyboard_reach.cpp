@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,9 +60,11 @@ struct recording_port : keyboard_reach_port {
         zoom += step;
         return "zoom";
     }
-    void outline_line(bool on, size_t index) override {
+    review_text outlined_text = review_text::game;
+    void outline_line(review_text text, bool on, size_t index) override {
         outlined = on;
         outlined_line = index;
+        outlined_text = text;
     }
     void put_in_input_line(const std::string& text) override { input = text; }
     void speak(const std::string& text) override { spoken.push_back(text); }
@@ -232,6 +235,101 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     reach.key(typed_key(reach_key::minus));
     EXPECT_EQ(port.zoom, 1);
     EXPECT_EQ(reach.region(), focus_region::star_map);  // + and - are not typing here
+}
+
+TEST_F(keyboard_reach_test, a_region_that_goes_away_gives_the_keyboard_back_without_a_key) {
+    // Each case: the region the keyboard is in, and how it goes away.
+    struct gone_case {
+        int f6_presses;
+        focus_region region;
+        std::function<void(recording_port&)> go;
+        const char* spoken;
+    };
+    const gone_case cases[] = {
+        {3, focus_region::action_buttons,
+         [](recording_port& p) { p.shown[focus_region::action_buttons] = false; },
+         "Action buttons gone. Input line"},
+        {3, focus_region::action_buttons,
+         [](recording_port& p) { p.items[focus_region::action_buttons].clear(); },
+         "Action buttons gone. Input line"},
+        {2, focus_region::game_tabs, [](recording_port& p) { p.shown[focus_region::game_tabs] = false; },
+         "Game tabs gone. Input line"},
+    };
+    for (const gone_case& c : cases) {
+        SetUp();
+        for (int i = 0; i < c.f6_presses; ++i) reach.key(key(reach_key::f6));
+        ASSERT_EQ(reach.region(), c.region);
+        reach.tick();
+        EXPECT_EQ(reach.region(), c.region) << "still there: the keyboard stays";
+        c.go(port);
+        reach.tick();
+        EXPECT_EQ(reach.region(), focus_region::input_line) << c.spoken;
+        EXPECT_EQ(port.marked_region, focus_region::input_line);
+        EXPECT_EQ(port.spoken.back(), c.spoken);
+        // Said once; the next F6 goes round what is shown now.
+        const size_t said = port.spoken.size();
+        reach.tick();
+        EXPECT_EQ(port.spoken.size(), said);
+        reach.key(key(reach_key::f6));
+        EXPECT_EQ(reach.region(), focus_region::scrollback);
+        reach.key(key(reach_key::escape));
+    }
+}
+
+TEST_F(keyboard_reach_test, entering_the_game_text_reads_its_newest_line_and_follows_new_lines_until_moved) {
+    reach.key(key(reach_key::end, true));
+    reach.key(key(reach_key::up, true));  // an older review place
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::scrollback);
+    // One answer: the name is not cut off by a line read after it.
+    EXPECT_EQ(port.spoken.back(), "Game text: Fuel 40 of 50");
+    EXPECT_EQ(port.outlined_line, 2u);
+    text.lines.push_back("A ship arrives");
+    reach.tick();
+    EXPECT_EQ(port.outlined_line, 3u);
+    EXPECT_EQ(reach.review().current_line(), "A ship arrives");
+    reach.key(key(reach_key::up));
+    EXPECT_EQ(port.spoken.back(), "Fuel 40 of 50");
+    text.lines.push_back("It hails you");
+    reach.tick();
+    EXPECT_EQ(port.outlined_line, 2u);
+    EXPECT_EQ(reach.review().current_line(), "Fuel 40 of 50");
+}
+
+TEST(keyboard_reach_channels, the_review_keys_read_the_channel_tab_in_view_and_tabs_say_their_new_text) {
+    lines_source game, channel;
+    game.lines = {"Docked at Base"};
+    channel.lines = {"Vela: ready", "Orrin: jumping now"};
+    recording_port port;
+    port.shown = {{focus_region::scrollback, true}, {focus_region::channel_tabs, true}};
+    port.items[focus_region::channel_tabs] = {keyboard_reach::tab_label("chat", true, false),
+                                              keyboard_reach::tab_label("trade", false, true)};
+    keyboard_reach reach(port, game, &channel);
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::channel_tabs);
+    EXPECT_EQ(port.spoken.back(), "Channel tabs: chat (selected), 1 of 2");
+    reach.key(key(reach_key::right));
+    EXPECT_EQ(port.spoken.back(), "trade, new text, 2 of 2");
+    // Alt and the arrows read the channel's text, outlined there; plain arrows still move the tabs.
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Orrin: jumping now");
+    EXPECT_EQ(port.outlined_text, review_text::channel);
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Vela: ready");
+    EXPECT_EQ(port.outlined_line, 0u);
+    // Another tab in view: its review starts at its newest line again.
+    reach.channel_changed();
+    EXPECT_FALSE(port.outlined);
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Orrin: jumping now");
+    // Out of the channel tabs the review keys read the game text, and one outline is shown.
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::up, true));
+    EXPECT_EQ(port.spoken.back(), "Docked at Base");
+    EXPECT_EQ(port.outlined_text, review_text::game);
+    reach.key(key(reach_key::escape));
+    EXPECT_FALSE(port.outlined);
 }
 
 // The review keys through the core's speech wiring to a stand-in speech engine.

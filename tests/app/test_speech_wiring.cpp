@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,55 @@ TEST(speech_wiring, enter_silences_what_is_being_spoken) {
     int before = shell.cancels();
     shell.core.commands().process_input_line("look", true);
     EXPECT_TRUE(eventually([&] { return shell.cancels() > before; }));
+}
+
+TEST(speech_wiring, the_clients_own_answers_are_spoken_as_notices) {
+    speaking_shell shell;
+    shell.core.speech().set_enabled(true);
+    // Each case: what the player does, and a line of the answer that must be heard.
+    const struct {
+        std::function<void()> act;
+        const char* heard;
+    } cases[] = {
+        {[&] { shell.core.commands().process_input_line("//trigger {hull breach} flee", true); },
+         "Trigger 1 made."},
+        {[&] { shell.core.commands().process_input_line("//echo Ready when you are", true); },
+         "Ready when you are"},
+        {[&] {
+             shell.core.commands().speak_answer([&] {
+                 shell.core.screens().show_keyboard_help();
+                 return true;
+             });
+         },
+         "look through previous commands"},  // the last line: a long answer's first may be skipped
+    };
+    auto heard = [&](const std::string& part) {
+        for (const std::string& line : shell.spoken())
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_TRUE(eventually([&] { return heard(c.heard); })) << c.heard;
+    }
+    // The framing rulers are not read, and a notice shown during an answer is heard once.
+    for (const std::string& line : shell.spoken()) EXPECT_EQ(line.find("=-=-="), std::string::npos) << line;
+    shell.core.commands().speak_answer([&] {
+        shell.core.commands().clear_scrollback();
+        return true;
+    });
+    ASSERT_TRUE(eventually([&] { return shell.was_spoken("Scrollback cleared."); }));
+    auto lines = shell.spoken();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Scrollback cleared."), 1);
+    // With notices switched off the answers are silent.
+    speech_settings quiet = shell.core.speech().policy().settings();
+    quiet.speak_notices = false;
+    shell.core.speech().apply(quiet);
+    shell.core.commands().process_input_line("//echo Not for the ears", true);
+    shell.receive("Marker.\r\n");
+    ASSERT_TRUE(eventually([&] { return shell.was_spoken("Marker."); }));
+    EXPECT_FALSE(shell.was_spoken("Not for the ears"));
 }
 
 TEST(speech_wiring, switched_off_it_speaks_nothing) {

@@ -111,3 +111,28 @@ TEST(review_cursor, speaks_review_text_safely) {
 }
 
 }  // namespace
+
+TEST(review_cursor, follows_new_text_until_the_player_moves_it_then_stays) {
+    line_list text(3);
+    text.append("Docked at Base");
+    text.append("Fuel 40 of 50");
+    review_cursor cursor(text);
+    cursor.follow_newest();
+    EXPECT_TRUE(cursor.following());
+    EXPECT_EQ(cursor.current_line(), "Fuel 40 of 50");
+    // New lines (and the oldest dropped): the cursor is on the newest each time.
+    text.append("A ship arrives");
+    EXPECT_EQ(cursor.current_line(), "A ship arrives");
+    text.append("It hails you");
+    EXPECT_EQ(cursor.current_line(), "It hails you");
+    EXPECT_EQ(cursor.where_am_i(), "Line 3 of 3");
+    // The first move goes on from the newest line read, and the cursor stays where it was moved.
+    EXPECT_EQ(cursor.line_up(), "A ship arrives");
+    EXPECT_FALSE(cursor.following());
+    text.append("Welcome");
+    EXPECT_EQ(cursor.current_line(), "A ship arrives");
+    // Forgetting the place ends the following too.
+    cursor.follow_newest();
+    cursor.reset();
+    EXPECT_FALSE(cursor.following());
+}

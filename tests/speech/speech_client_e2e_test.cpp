@@ -10,6 +10,7 @@
 #include <wx/listbox.h>
 #include <wx/slider.h>
 
+#include "app/main_window_keys.h"
 #include "app/speech_preferences_dialog.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "app/zclient_command_line_editor.h"
@@ -295,4 +296,36 @@ TEST(speech_client, with_no_speech_server_the_client_plays_on_and_one_press_reco
     type("look");
     ASSERT_TRUE(wait_for("Starwind is", mark));
     EXPECT_TRUE(wait_spoken("Starwind is docked")) << "speech came back with one press" << last_received();
+}
+
+// By keys and ear: the client's own answers are heard, F6 into the game text says its name with the
+// newest line, and a part that goes away under the keyboard says that the keyboard is back.
+TEST(speech_client, the_clients_answers_and_the_keyboards_moves_are_heard) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    ASSERT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+    auto* editor = static_cast<zclient_command_line_editor*>(mw()->text().input_line());
+    auto key = [editor](int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        editor->handle_key_down(event);
+        pump(2);
+    };
+
+    type("//trigger {hull breach} flee");
+    EXPECT_TRUE(wait_spoken("Trigger 1 made.")) << last_received();
+    mw()->run_menu_command(MENU_KEYBOARD_HELP);
+    EXPECT_TRUE(wait_spoken("look through previous commands")) << last_received();
+
+    type("//echo The newest line here");
+    key(WXK_F6);
+    EXPECT_TRUE(wait_spoken("Game text: The newest line here")) << last_received();
+    key(WXK_ESCAPE);
+
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    ASSERT_TRUE(pump_until([] { return mw()->text().channel_window_shown(); }));
+    for (int i = 0; i < 8 && mw()->keys().reach().region() != focus_region::channel_tabs; ++i) key(WXK_F6);
+    ASSERT_EQ(mw()->keys().reach().region(), focus_region::channel_tabs);
+    mw()->run_menu_command(MENU_CHANNEL_WINDOW);
+    EXPECT_TRUE(wait_spoken("Channel tabs gone. Input line")) << last_received();
+    EXPECT_EQ(mw()->keys().reach().region(), focus_region::input_line);
 }

@@ -84,6 +84,10 @@ class key_forwarder : public wxEventFilter {
         if (is_copy_shortcut(key_event.GetKeyCode(), key_event.ControlDown() || key_event.MetaDown()))
             return Event_Skip;
         if (type == wxEVT_CHAR) {
+            // Alt with a letter that nothing took is the menu bar's (its underlined letters): left
+            // unhandled, the toolkit opens the menu, as it does from the input line itself.
+            if (key_event.AltDown() && !key_event.ControlDown() && !key_event.MetaDown())
+                return Event_Skip;
             // The input line's key handling let this one pass as typing (below).
             type_into_input(input, key_event);
             return Event_Processed;
