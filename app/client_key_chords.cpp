@@ -66,7 +66,7 @@ std::vector<client_key_chord> make_chords() {
         row(_, _, _, "Up", "look through previous commands", "Down"),
         row(_, _, _, "F6",
             "keyboard to the next part of the window: input line, game text,\n"
-            "game tabs, star map, action buttons, control change, channel tabs\n"
+            "game tabs, star map, action buttons, answer, control change, channel tabs\n"
             "(F6 no longer sends \"f06\"; Ctrl+F6 still sends \"cf06\")"),
         row(_, _, S, "F6", "keyboard to the part before"),
         labelled("Arrows", "move inside that part; Enter or Space presses the button or tab"),

@@ -224,7 +224,7 @@ std::string main_window_keys::item_label(focus_region region, size_t item) {
         }
         case focus_region::control_change: {
             const auto& rows = window_.control_column()->list().buttons();
-            return item < rows.size() ? rows[item].label : std::string();
+            return item < rows.size() ? control_change_spoken(rows[item]) : std::string();
         }
         default:
             return {};
@@ -366,17 +366,16 @@ std::string main_window_keys::star_map_course() {
     interstellar_scanner_display* map = shown_star_map();
     if (!map)
         return "No star map";
-    if (!map->view().set_course_to_selection())
-        return map->view().follow_ship() ? "No course set" : "Courses are set on the Main Window tab's map";
-    return "Course set to " + map->view().selection_description();
+    std::string answer = map->view().set_course_by_keys();
+    map->refresh();
+    return answer;
 }
 
 std::string main_window_keys::star_map_zoom(int step) {
     interstellar_scanner_display* map = shown_star_map();
     if (!map)
         return "No star map";
-    step > 0 ? map->zoom_in() : map->zoom_out();
-    return std::to_string(map->view().pixels_per_ly()) + " pixels a light-year";
+    return map->zoom_by_keys(step);
 }
 
 void main_window_keys::outline_line(review_text text, bool shown, size_t index) {
