@@ -95,8 +95,10 @@ int qv_alias(lua_State* L) {
     reason_text reason = "";
     {
         std::string error;
-        if (!core_of(L).aliases.add(pattern, action.send, action.ref, true, &error))
+        std::vector<int> replaced;
+        if (!core_of(L).aliases.add(pattern, action.send, action.ref, true, &error, &replaced))
             snprintf(reason, sizeof reason, "alias '%s': %s", pattern, error.c_str());
+        for (int ref : replaced) core_of(L).lua().release(ref);
     }
     if (reason[0])
         return refuse(L, action.ref, reason);
@@ -125,7 +127,9 @@ int qv_trigger(lua_State* L) {
         options.speak = speak;
         options.from_script = true;
         std::string error;
-        id = core_of(L).triggers.add(pattern, options, &error);
+        std::vector<int> replaced;
+        id = core_of(L).triggers.add(pattern, options, &error, &replaced);
+        for (int ref : replaced) core_of(L).lua().release(ref);
         if (!id)
             snprintf(reason, sizeof reason, "trigger '%s': %s", pattern, error.c_str());
     }
@@ -147,7 +151,7 @@ int qv_remove_trigger(lua_State* L) {
 
 int qv_enable_group(lua_State* L) {
     const char* group = luaL_checkstring(L, 1);
-    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2));
+    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2), true);
     return 0;
 }
 
@@ -175,8 +179,13 @@ int qv_key(lua_State* L) {
     const char* key = luaL_checkstring(L, 1);
     const lua_action action = read_action(L, 2);
     reason_text reason = "";
-    if (!core_of(L).keys.bind(key, action.send, action.ref, true))
-        snprintf(reason, sizeof reason, "'%s' is not a key name", key);
+    {
+        std::string error;
+        std::vector<int> replaced;
+        if (!core_of(L).keys.bind(key, action.send, action.ref, true, &error, &replaced))
+            snprintf(reason, sizeof reason, "%s", error.c_str());
+        for (int ref : replaced) core_of(L).lua().release(ref);
+    }
     if (reason[0])
         return refuse(L, action.ref, reason);
     lua_pushboolean(L, 1);

@@ -34,10 +34,19 @@ class script_regex {
     static constexpr uint32_t depth_limit = 5000;
 
     script_match_result match(std::string_view subject, script_match* out) const;
+    // The same search, but only for matches starting at `first` .. `last` (byte offsets; the rest of
+    // the subject is still seen by lookbehinds and "$"), each start position given at most `limit`
+    // steps. PCRE2's limit counts per start position, so a caller bounds a whole search by asking for
+    // a few positions at a time (trigger_set.h).
+    script_match_result match_from(std::string_view subject, size_t first, size_t last, uint32_t limit,
+                                   script_match* out) const;
 
   private:
+    script_match_result finish(int rc, script_match* out) const;
+
     std::string pattern_;
     struct pcre2_real_code_8* code_ = nullptr;
     struct pcre2_real_match_data_8* match_data_ = nullptr;
     bool jit_ = false;
+    bool utf_ = false;
 };
