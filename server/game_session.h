@@ -119,6 +119,8 @@ class game_session {
     void cmd_recall();
     void cmd_break();
     void cmd_fkey(const std::string& argument);
+    static constexpr int key_changes_per_window = 20;
+    static constexpr uint64_t key_change_window_ms = 10000;
     void run_function_key(int number);
     void walk(int slot);
     void describe_room(const crew_state& member);
@@ -178,6 +180,12 @@ class game_session {
     company company_;
     account_record account_;  // as loaded or created; saved again when the player sets a function key
     bool running_function_key_ = false;
+    // Function-key changes: a few per window, and their saves off the loop, one at a time per
+    // session; changes made while one is written are saved together after it (session_commands.cpp).
+    void store_account();
+    bool account_saving_ = false, account_changed_ = false;
+    uint64_t key_window_start_ms_ = 0;
+    int key_changes_in_window_ = 0;
     std::string reply_;
     bool reply_to_tab_ = false;
     std::string reply_tab_;
