@@ -229,9 +229,14 @@ script_line_result scripting_core::process_line(const received_line& line) {
         if (trigger->needle >= 0 && !literals_found_[trigger->needle])
             continue;  // a byte run every match needs is not in the line
         // The clock is read every few searches: most end in microseconds.
-        const trigger_search r = ++searches % 8 == 0 && budget.spent()
-                                     ? trigger_search::out_of_time
-                                     : bounded_search(*trigger->regex, text, budget, &match);
+        if (++searches % 8 == 0 && budget.spent()) {
+            if (!triggers.slow_line_warned)
+                report("The triggers spent more than " + std::to_string(trigger_line_budget::per_line.count()) +
+                       " ms on one line; the rest of them were skipped for that line.");
+            triggers.slow_line_warned = true;
+            break;
+        }
+        const trigger_search r = bounded_search(*trigger->regex, text, budget, &match);
         if (r == trigger_search::matched)
             hits.push_back({trigger.get(), trigger->id, match.groups});
         else if (r == trigger_search::limit_hit && !trigger->limit_warned) {

@@ -55,18 +55,17 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     if (!trigger->regex->valid())
         return 0;
     trigger->required = required_literal(pattern);
-    for (const auto& old : triggers_) {
-        if (old->pattern != pattern)
-            continue;
-        if (options.from_script && !old->from_script) {
+    const auto old = std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
+    if (old != triggers_.end()) {
+        if (options.from_script && !(*old)->from_script) {
             if (error)
                 *error = "the player has a trigger with that pattern; a script does not replace it";
             return 0;
         }
-        if (old->lua_ref && released)
-            released->push_back(old->lua_ref);
+        if ((*old)->lua_ref && released)
+            released->push_back((*old)->lua_ref);
+        triggers_.erase(old);
     }
-    remove(pattern);
     scanner_stale_ = true;
     changes_++;
     trigger->id = next_id_++;
@@ -198,6 +197,8 @@ trigger_search bounded_search(const script_regex& regex, std::string_view text, 
 std::vector<std::string> trigger_commands(const std::string& send, const std::vector<std::string>& captures,
                                           std::string_view separator, line_output_budget& budget) {
     std::vector<std::string> commands;
+    if (send.empty())
+        return commands;  // a trigger that only runs a function, highlights or gags
     const std::vector<std::string> pieces = split_commands(send, separator);
     for (const std::string& piece : pieces) {
         if (!budget.take_command(substituted_size(piece, captures)))

@@ -80,6 +80,8 @@ class trigger_set {
     const literal_scanner& scanner();
     // Counts additions and removals: a pointer to a trigger holds while it is unchanged.
     uint64_t changes() const { return changes_; }
+    // The warning that the triggers together used up a line's matching time was shown.
+    bool slow_line_warned = false;
 
   private:
     std::vector<std::unique_ptr<trigger_def>> triggers_;

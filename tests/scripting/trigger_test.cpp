@@ -282,8 +282,9 @@ TEST(bounded_search_test, finds_what_one_pcre2_search_finds) {
         const script_match_result expected = regex.match(c.subject, &whole);
         const trigger_search got = bounded_search(regex, c.subject, budget, &bounded);
         EXPECT_EQ(got == trigger_search::matched, expected == script_match_result::matched) << c.pattern;
-        if (expected == script_match_result::matched && got == trigger_search::matched)
+        if (expected == script_match_result::matched && got == trigger_search::matched) {
             EXPECT_EQ(bounded.groups, whole.groups) << c.pattern;
+        }
     }
 }
 
