@@ -142,8 +142,11 @@ int qv_trigger(lua_State* L) {
 int qv_remove_trigger(lua_State* L) {
     const int id = static_cast<int>(luaL_checkinteger(L, 1));
     const trigger_def* trigger = core_of(L).triggers.find_id(id);
+    // The player's saved triggers are not the scripts' to remove.
+    if (trigger && !trigger->from_script)
+        trigger = nullptr;
     const int ref = trigger ? trigger->lua_ref : 0;
-    const bool removed = core_of(L).triggers.remove_id(id);
+    const bool removed = trigger && core_of(L).triggers.remove_id(id);
     core_of(L).lua().release(ref);
     lua_pushboolean(L, removed);
     return 1;

@@ -46,6 +46,9 @@ class game_session {
 
     // A connection that has not logged in after this long is closed.
     static constexpr uint64_t login_time_limit_ms = 300000;
+    // Function-key changes a session may make in one window; more are refused (each is a file write).
+    static constexpr int key_changes_per_window = 20;
+    static constexpr uint64_t key_change_window_ms = 10000;
 
     game_session(game_hub& hub, session_output& output, std::string peer);
     ~game_session();
@@ -119,8 +122,6 @@ class game_session {
     void cmd_recall();
     void cmd_break();
     void cmd_fkey(const std::string& argument);
-    static constexpr int key_changes_per_window = 20;
-    static constexpr uint64_t key_change_window_ms = 10000;
     void run_function_key(int number);
     void walk(int slot);
     void describe_room(const crew_state& member);

@@ -66,7 +66,8 @@ TEST_F(persistence_test, a_script_never_replaces_or_unsaves_the_players_items) {
                "qv.key('F5', 'inventory')\n"
                "qv.alias('own', 'one')\n"
                "qv.alias('own', 'two')\n"
-               "qv.enable_group('combat', false)\n");
+               "qv.enable_group('combat', false)\n"
+               "for id = 1, 10 do qv.remove_trigger(id) end\n");
     start();
     EXPECT_EQ(port.echoes_containing("a script does not replace it"), 3);
     EXPECT_EQ(core.process_input("k rat").commands, strings{"kill rat"});
