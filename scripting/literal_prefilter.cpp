@@ -111,7 +111,8 @@ std::string required_literal(const std::string& p, size_t max_length) {
                     last_literal = true;
                 } else if (e == 'N' && i + 1 < p.size() && p[i + 1] == '{') {
                     return "";  // \N{U+hhhh} is one character; \N{3} a quantifier: either way unread
-                } else if (e >= '1' && e <= '9' && i + 1 < p.size() && isdigit(static_cast<unsigned char>(p[i + 1]))) {
+                } else if (e >= '1' && e <= '9' && i + 1 < p.size() &&
+                           isdigit(static_cast<unsigned char>(p[i + 1]))) {
                     return "";  // "\12" may be an octal character rather than a back reference
                 } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
                     flush();

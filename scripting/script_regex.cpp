@@ -62,8 +62,8 @@ script_regex::script_regex(const std::string& pattern, std::string* error) : pat
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
                           &offset, nullptr);
-    if (!code_ && options != PCRE2_USE_OFFSET_LIMIT)  // bytes our quick check let through but PCRE2's
-                                                       // UTF check refused
+    // Bytes our quick check let through but PCRE2's UTF check refused: compile without UTF.
+    if (!code_ && options != PCRE2_USE_OFFSET_LIMIT)
         code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                               PCRE2_USE_OFFSET_LIMIT, &code, &offset, nullptr);
     if (!code_) {

@@ -231,7 +231,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
         // The clock is read every few searches: most end in microseconds.
         if (++searches % 8 == 0 && budget.spent()) {
             if (!triggers.slow_line_warned)
-                report("The triggers spent more than " + std::to_string(trigger_line_budget::per_line.count()) +
+                report("The triggers spent more than " +
+                       std::to_string(trigger_line_budget::per_line.count()) +
                        " ms on one line; the rest of them were skipped for that line.");
             triggers.slow_line_warned = true;
             break;
@@ -292,7 +293,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
         script_match groups;
         groups.groups = h.groups;
         for (size_t i = 0; i < h.groups.size(); i++) captures.emplace_back(groups.group(text, i));
-        const std::vector<std::string> commands = trigger_commands(trigger->send, captures, separator_, output);
+        const std::vector<std::string> commands =
+            trigger_commands(trigger->send, captures, separator_, output);
         const int ref = trigger->lua_ref;
         const bool once = trigger->once;
         const int id = trigger->id;

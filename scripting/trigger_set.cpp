@@ -55,7 +55,8 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     if (!trigger->regex->valid())
         return 0;
     trigger->required = required_literal(pattern);
-    const auto old = std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
+    const auto old =
+        std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
     if (old != triggers_.end()) {
         if (options.from_script && !(*old)->from_script) {
             if (error)
@@ -149,8 +150,8 @@ const literal_scanner& trigger_set::scanner() {
     return scanner_;
 }
 
-trigger_search bounded_search(const script_regex& regex, std::string_view text, const trigger_line_budget& budget,
-                              script_match* out) {
+trigger_search bounded_search(const script_regex& regex, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out) {
     const std::string& pattern = regex.pattern();
     if (pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos) {
         switch (regex.match(text, out)) {

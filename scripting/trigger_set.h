@@ -115,8 +115,8 @@ enum class trigger_search { matched, no_match, limit_hit, out_of_time };
 // `regex` searched in `text` as PCRE2 would, but in bounded calls (above); out_of_time when the
 // line's budget ran out before the search ended. Patterns with \G or verbs, whose meaning depends on
 // where a search starts, are searched in one call as before.
-trigger_search bounded_search(const script_regex& regex, std::string_view text, const trigger_line_budget& budget,
-                              script_match* out);
+trigger_search bounded_search(const script_regex& regex, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out);
 
 // A trigger's send as commands: split at the separator first, then each piece's %0..%9 replaced, so
 // text captured from the game never adds commands. Pieces that would pass the budget are not built;

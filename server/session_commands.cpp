@@ -351,7 +351,8 @@ void game_session::cmd_fkey(const std::string& argument) {
     if (function_key_number(first_word))
         return say("A function key cannot run a function key.\n");
     // Each change is a write of the account file: a flood of them is refused.
-    if (hub_.now_ms() - key_window_start_ms_ >= key_change_window_ms || hub_.now_ms() < key_window_start_ms_) {
+    if (hub_.now_ms() - key_window_start_ms_ >= key_change_window_ms ||
+        hub_.now_ms() < key_window_start_ms_) {
         key_window_start_ms_ = hub_.now_ms();
         key_changes_in_window_ = 0;
     }
@@ -382,18 +383,19 @@ void game_session::store_account() {
     auto stored = std::make_shared<bool>(false);
     std::weak_ptr<int> token = work_token_;
     account_store& accounts = hub_.accounts();
-    workers->submit([&accounts, copy = account_, stored] { *stored = accounts.save(copy); },
-                    [this, token, stored] {
-                        if (token.expired())
-                            return;
-                        account_saving_ = false;
-                        if (!*stored && stage_ == stage::playing) {
-                            say("The server could not store your function keys: they last until you log off.\n");
-                            flush_reply();
-                        }
-                        if (account_changed_)
-                            store_account();
-                    });
+    workers->submit(
+        [&accounts, copy = account_, stored] { *stored = accounts.save(copy); },
+        [this, token, stored] {
+            if (token.expired())
+                return;
+            account_saving_ = false;
+            if (!*stored && stage_ == stage::playing) {
+                say("The server could not store your function keys: they last until you log off.\n");
+                flush_reply();
+            }
+            if (account_changed_)
+                store_account();
+        });
 }
 
 void game_session::cmd_recall() {

@@ -115,7 +115,8 @@ TEST_F(alias_test, expansions_are_measured_before_they_are_built) {
     // Eight aliases each repeating what follows them ten times: a 13-byte line asks for gigabytes.
     for (int i = 1; i <= 8; i++)
         ASSERT_TRUE(core.aliases.add("e" + std::to_string(i),
-                                     "e" + std::to_string(i + 1) + " %0%0%0%0%0%0%0%0%0%0", 0, false, &error));
+                                     "e" + std::to_string(i + 1) + " %0%0%0%0%0%0%0%0%0%0", 0, false,
+                                     &error));
     EXPECT_TRUE(core.process_input("e1 0123456789").commands.empty());
     EXPECT_EQ(port.echoes_containing("the rest was not sent"), 1);
     EXPECT_EQ(port.echoed.size(), 1u);

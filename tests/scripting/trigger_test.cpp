@@ -263,15 +263,16 @@ TEST_F(trigger_test, a_backtracking_search_over_a_long_line_is_bounded_and_named
 }
 
 TEST(bounded_search_test, finds_what_one_pcre2_search_finds) {
-    const std::string long_text = std::string(700, '.') + "x\xc3\xa9y needle 42 " + std::string(300, '-') + "tail";
+    const std::string long_text =
+        std::string(700, '.') + "x\xc3\xa9y needle 42 " + std::string(300, '-') + "tail";
     struct search_case {
         const char* pattern;
         std::string subject;
     } cases[] = {
-        {"needle (\\d+)", long_text},  {"(?<=\\.)x", long_text},    {"^\\.{3}", long_text},
-        {"\xc3\xa9y", long_text},      {"tail$", long_text},         {"^tail", long_text},
-        {"nothing", long_text},         {"-{300}", long_text},        {"", long_text},
-        {"\\Gx", long_text},            {"(*COMMIT)x", long_text},    {"a", ""},
+        {"needle (\\d+)", long_text}, {"(?<=\\.)x", long_text},  {"^\\.{3}", long_text},
+        {"\xc3\xa9y", long_text},     {"tail$", long_text},      {"^tail", long_text},
+        {"nothing", long_text},       {"-{300}", long_text},     {"", long_text},
+        {"\\Gx", long_text},          {"(*COMMIT)x", long_text}, {"a", ""},
         {"(\\w+)?", "word"},
     };
     const trigger_line_budget budget;

@@ -18,9 +18,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <thread>
