@@ -24,10 +24,8 @@ game_session::game_session(game_hub& hub, session_output& output, std::string pe
 game_session::~game_session() {
     hub_.remove_session(this);
     // Keys changed while the last save was being written are still to be stored.
-    if (account_changed_ && hub_.workers()) {
-        account_store& accounts = hub_.accounts();
-        hub_.workers()->submit([&accounts, copy = account_] { accounts.save(copy); }, nullptr);
-    }
+    if (account_changed_ && hub_.workers())
+        submit_account_save(nullptr);
 }
 
 void game_session::say(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,16 @@ class game_session {
     // Function-key changes: a few per window, and their saves off the loop, one at a time per
     // session; changes made while one is written are saved together after it (session_commands.cpp).
     void store_account();
+    void submit_account_save(std::function<void(bool)> stored);
     bool account_saving_ = false, account_changed_ = false;
+    // Shared by this session's save jobs: a save older than one already written is skipped, so with
+    // several workers the newest keys win.
+    struct account_saves {
+        std::mutex lock;
+        uint64_t written = 0;
+    };
+    std::shared_ptr<account_saves> account_saves_ = std::make_shared<account_saves>();
+    uint64_t account_generation_ = 0;
     uint64_t key_window_start_ms_ = 0;
     int key_changes_in_window_ = 0;
     std::string reply_;

@@ -368,8 +368,7 @@ void game_session::cmd_fkey(const std::string& argument) {
 }
 
 void game_session::store_account() {
-    worker_pool* workers = hub_.workers();
-    if (!workers) {
+    if (!hub_.workers()) {
         if (!hub_.accounts().save(account_))
             say("The server could not store it: it lasts until you log off.\n");
         return;
@@ -380,22 +379,39 @@ void game_session::store_account() {
     }
     account_saving_ = true;
     account_changed_ = false;
-    auto stored = std::make_shared<bool>(false);
     std::weak_ptr<int> token = work_token_;
+    submit_account_save([this, token](bool stored) {
+        if (token.expired())
+            return;
+        account_saving_ = false;
+        if (!stored && stage_ == stage::playing) {
+            say("The server could not store your function keys: they last until you log off.\n");
+            flush_reply();
+        }
+        if (account_changed_)
+            store_account();
+    });
+}
+
+void game_session::submit_account_save(std::function<void(bool)> then) {
+    auto stored = std::make_shared<bool>(false);
     account_store& accounts = hub_.accounts();
-    workers->submit(
-        [&accounts, copy = account_, stored] { *stored = accounts.save(copy); },
-        [this, token, stored] {
-            if (token.expired())
-                return;
-            account_saving_ = false;
-            if (!*stored && stage_ == stage::playing) {
-                say("The server could not store your function keys: they last until you log off.\n");
-                flush_reply();
-            }
-            if (account_changed_)
-                store_account();
-        });
+    const uint64_t generation = ++account_generation_;
+    auto work = [&accounts, copy = account_, saves = account_saves_, generation, stored] {
+        std::lock_guard<std::mutex> hold(saves->lock);
+        if (generation <= saves->written) {
+            *stored = true;  // a newer save of these keys is already on disk
+            return;
+        }
+        *stored = accounts.save(copy);
+        if (*stored)
+            saves->written = generation;
+    };
+    if (!then) {
+        hub_.workers()->submit(std::move(work), nullptr);
+        return;
+    }
+    hub_.workers()->submit(std::move(work), [stored, then = std::move(then)] { then(*stored); });
 }
 
 void game_session::cmd_recall() {
