@@ -109,7 +109,8 @@ script_match_result script_regex::match_from(std::string_view subject, size_t fi
         return script_match_result::no_match;
     pcre2_match_context* context = environment().ranged;
     pcre2_set_match_limit(context, limit < match_limit ? limit : match_limit);
-    pcre2_set_offset_limit(context, last);
+    // No limit when the range reaches the end: PCRE2's quicker start-up search then still applies.
+    pcre2_set_offset_limit(context, last >= subject.size() ? PCRE2_UNSET : last);
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
     const int rc = jit_ ? pcre2_jit_match(code_, bytes, subject.size(), first, 0, match_data_, context)
                         : pcre2_match(code_, bytes, subject.size(), first, 0, match_data_, context);

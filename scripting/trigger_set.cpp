@@ -152,8 +152,11 @@ const literal_scanner& trigger_set::scanner() {
 
 trigger_search bounded_search(const script_regex& regex, std::string_view text,
                               const trigger_line_budget& budget, script_match* out) {
+    constexpr size_t widest = trigger_line_budget::steps_per_call / 1000;
+    const size_t positions = text.size() + 1;
     const std::string& pattern = regex.pattern();
-    if (pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos) {
+    if (positions > widest &&
+        (pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos)) {
         switch (regex.match(text, out)) {
             case script_match_result::matched:
                 return trigger_search::matched;
@@ -166,21 +169,24 @@ trigger_search bounded_search(const script_regex& regex, std::string_view text,
     // A call covers `span` start positions with steps_per_call / span steps each. A call that runs out
     // is tried again on fewer positions with more steps each, down to one position with PCRE2's whole
     // limit; after a clean call the span grows back, so one costly spot does not slow the rest.
-    constexpr size_t widest = trigger_line_budget::steps_per_call / 1000;
-    const size_t positions = text.size() + 1;
     size_t first = 0, span = widest;
     bool first_call = true;
     while (first < positions) {
         if (!first_call && budget.spent())
             return trigger_search::out_of_time;
-        first_call = false;
         const size_t count = std::min(span, positions - first);
         const auto limit = static_cast<uint32_t>(trigger_line_budget::steps_per_call / count);
-        switch (regex.match_from(text, first, first + count - 1, limit, out)) {
+        // A line short enough for one call is searched as it always was: the quickest way in.
+        const bool whole = first_call && count == positions;
+        first_call = false;
+        const script_match_result r =
+            whole ? regex.match(text, out) : regex.match_from(text, first, first + count - 1, limit, out);
+        switch (r) {
             case script_match_result::matched:
                 return trigger_search::matched;
             case script_match_result::limit_hit:
-                if (count == 1)
+                // A position that needs more than PCRE2's whole limit gives up, as it always did.
+                if (count == 1 || whole)
                     return trigger_search::limit_hit;
                 span = std::max<size_t>(1, count / 8);
                 break;

@@ -66,9 +66,10 @@ TEST(literal_prefilter, never_skips_a_pattern_that_matches) {
         ASSERT_TRUE(regex.valid()) << pattern;
         const std::string literal = required_literal(pattern);
         for (const char* subject : subjects)
-            if (regex.match(subject, nullptr) == script_match_result::matched)
+            if (regex.match(subject, nullptr) == script_match_result::matched) {
                 EXPECT_NE(std::string(subject).find(literal), std::string::npos)
                     << pattern << " on " << subject;
+            }
     }
 }
 
