@@ -173,7 +173,9 @@ int velk_client_remove_stale_save_files() {
     return velk_safe_file_save::remove_stale_temporaries(config_directory_path, ".cfg",
                                                          stale_save_file_age_seconds) +
            velk_safe_file_save::remove_stale_temporaries(config_directory_path + "/char_configs", ".cfg",
-                                                         stale_save_file_age_seconds);
+                                                         stale_save_file_age_seconds) +
+           velk_safe_file_save::remove_stale_temporaries(config_directory_path + "/char_configs",
+                                                         ".automation", stale_save_file_age_seconds);
 }
 
 const char* velk_client_config_directory_path() {

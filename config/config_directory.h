@@ -17,8 +17,9 @@ bool velk_client_cd_to_config_directory(const char* name, string_buffer* error);
 
 // Removes the temporary files that saves of the settings files leave when the process is killed
 // between writing and renaming: "<name>.cfg.<6 characters>.tmp" in the directory and in its
-// "char_configs" folder, unless written in the last few minutes (another client may be saving).
-// The first successful velk_client_cd_to_config_directory() calls it. Returns how many were removed.
+// "char_configs" folder, and the characters' "<name>.automation.<6 characters>.tmp" there, unless written in
+// the last few minutes (another client may be saving). The first successful
+// velk_client_cd_to_config_directory() calls it. Returns how many were removed.
 int velk_client_remove_stale_save_files();
 
 // The directory's path, or null before a successful set-up.

@@ -6,7 +6,7 @@
 #include <sstream>
 
 bool alias_set::add(const std::string& pattern, const std::string& expansion, int lua_ref, bool from_script,
-                    std::string* error) {
+                    std::string* error, std::vector<int>* released) {
     auto alias = std::make_unique<alias_def>();
     alias->pattern = pattern;
     alias->expansion = expansion;
@@ -23,7 +23,17 @@ bool alias_set::add(const std::string& pattern, const std::string& expansion, in
         if (!alias->regex->valid())
             return false;
     }
-    remove(pattern);
+    auto old = std::find_if(aliases_.begin(), aliases_.end(), [&](auto& a) { return a->pattern == pattern; });
+    if (old != aliases_.end()) {
+        if (from_script && !(*old)->from_script) {
+            if (error)
+                *error = "the player has an alias with that pattern; a script does not replace it";
+            return false;
+        }
+        if ((*old)->lua_ref && released)
+            released->push_back((*old)->lua_ref);
+        aliases_.erase(old);
+    }
     aliases_.push_back(std::move(alias));
     return true;
 }
@@ -78,26 +88,42 @@ alias_hit alias_set::find(const std::string& command) const {
     return hit;
 }
 
+namespace {
+
+// Walks `text`, handing each literal run and each capture to `emit`, so the size can be known before
+// anything is built.
+template <typename Emit>
+void walk_substitution(const std::string& text, const std::vector<std::string>& captures, Emit&& emit) {
+    size_t literal_start = 0;
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != '%')
+            continue;
+        const char next = text[i + 1];
+        if (next != '%' && (next < '0' || next > '9'))
+            continue;
+        emit(std::string_view(text).substr(literal_start, i - literal_start));
+        if (next == '%')
+            emit(std::string_view("%"));
+        else if (static_cast<size_t>(next - '0') < captures.size())
+            emit(std::string_view(captures[static_cast<size_t>(next - '0')]));
+        i++;
+        literal_start = i + 1;
+    }
+    if (literal_start < text.size())
+        emit(std::string_view(text).substr(literal_start));
+}
+
+}  // namespace
+
+size_t substituted_size(const std::string& text, const std::vector<std::string>& captures) {
+    size_t size = 0;
+    walk_substitution(text, captures, [&size](std::string_view piece) { size += piece.size(); });
+    return size;
+}
+
 std::string substitute_captures(const std::string& text, const std::vector<std::string>& captures) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '%' && i + 1 < text.size()) {
-            const char next = text[i + 1];
-            if (next == '%') {
-                out.push_back('%');
-                i++;
-                continue;
-            }
-            if (next >= '0' && next <= '9') {
-                const size_t index = static_cast<size_t>(next - '0');
-                if (index < captures.size())
-                    out += captures[index];
-                i++;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
+    out.reserve(substituted_size(text, captures));
+    walk_substitution(text, captures, [&out](std::string_view piece) { out += piece; });
     return out;
 }

@@ -28,9 +28,11 @@ struct alias_hit {
 
 class alias_set {
   public:
-    // Adds or replaces (same pattern) an alias; false with `error` for a regex that does not compile.
+    // Adds or replaces (same pattern) an alias; false with `error` for a regex that does not compile,
+    // or for a script's alias with the pattern of one of the player's (the player's saved items are
+    // never replaced by a script). The Lua reference of a replaced alias goes to `released`.
     bool add(const std::string& pattern, const std::string& expansion, int lua_ref, bool from_script,
-             std::string* error);
+             std::string* error, std::vector<int>* released = nullptr);
     bool remove(const std::string& pattern);
     void set_enabled(const std::string& pattern, bool on);
     // Drops the aliases made by scripts; their Lua references go to `released`.
@@ -45,3 +47,5 @@ class alias_set {
 
 // The expansion with %0..%9 and %% replaced.
 std::string substitute_captures(const std::string& text, const std::vector<std::string>& captures);
+// Its length, without building it: a line's output is bounded before anything large is made.
+size_t substituted_size(const std::string& text, const std::vector<std::string>& captures);

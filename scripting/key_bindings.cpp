@@ -69,10 +69,24 @@ std::string key_chord_name(bool ctrl, bool alt, bool shift, const std::string& k
     return std::string(ctrl ? "Ctrl+" : "") + (alt ? "Alt+" : "") + (shift ? "Shift+" : "") + key;
 }
 
-bool key_bindings::bind(const std::string& key, const std::string& send, int lua_ref, bool from_script) {
+bool key_bindings::bind(const std::string& key, const std::string& send, int lua_ref, bool from_script,
+                        std::string* error, std::vector<int>* released) {
     const std::string name = normalise_key_name(key);
-    if (name.empty())
+    if (name.empty()) {
+        if (error)
+            *error = "'" + key + "' is not a key name";
         return false;
+    }
+    auto old = bindings_.find(name);
+    if (old != bindings_.end()) {
+        if (from_script && !old->second.from_script) {
+            if (error)
+                *error = "the player bound " + name + "; a script does not replace it";
+            return false;
+        }
+        if (old->second.lua_ref && released)
+            released->push_back(old->second.lua_ref);
+    }
     bindings_[name] = key_binding{name, send, lua_ref, from_script};
     return true;
 }

@@ -23,8 +23,11 @@ std::string key_chord_name(bool ctrl, bool alt, bool shift, const std::string& k
 
 class key_bindings {
   public:
-    // False for a name that is no key.
-    bool bind(const std::string& key, const std::string& send, int lua_ref, bool from_script);
+    // False with `error` for a name that is no key, or for a script's binding of a key the player
+    // bound (a script never replaces the player's saved items). The Lua reference of a replaced
+    // binding goes to `released`.
+    bool bind(const std::string& key, const std::string& send, int lua_ref, bool from_script,
+              std::string* error = nullptr, std::vector<int>* released = nullptr);
     bool unbind(const std::string& key);
     void remove_script_owned(std::vector<int>* released);
     // The enabled binding of the key, or null.

@@ -8,15 +8,18 @@
 namespace {
 
 bool is_quantifier_brace(const std::string& p, size_t at, size_t* end) {
-    // "{n}", "{n,}", "{n,m}", "{,m}" (PCRE2 10.43 also reads "{,m}"; either way it is not required).
+    // "{n}", "{n,}", "{n,m}", "{,m}"; PCRE2 10.43 also reads "{,m}" and blanks inside ("{ 2 , 3 }"),
+    // older versions take those as text. Either reading is taken as a quantifier: then nothing there is
+    // counted on, which is safe whichever version compiled the pattern.
     size_t i = at + 1;
     bool digits = false;
-    while (i < p.size() && isdigit(static_cast<unsigned char>(p[i]))) i++, digits = true;
-    if (i < p.size() && p[i] == ',') {
-        i++;
-        while (i < p.size() && isdigit(static_cast<unsigned char>(p[i]))) i++, digits = true;
+    for (; i < p.size() && p[i] != '}'; i++) {
+        if (isdigit(static_cast<unsigned char>(p[i])))
+            digits = true;
+        else if (p[i] != ',' && p[i] != ' ' && p[i] != '\t')
+            return false;
     }
-    if (!digits || i >= p.size() || p[i] != '}')
+    if (!digits || i >= p.size())
         return false;
     *end = i;
     return true;
@@ -52,7 +55,28 @@ void pop_character(std::string& run) {
 
 }  // namespace
 
+namespace {
+
+// Constructs that change how the rest of the pattern reads, wherever they stand: quoting (\Q..\E can
+// hide parentheses and brackets), comments, option settings (extended mode makes blanks and '#'
+// text vanish, caseless makes the bytes differ), verbs and callouts. A pattern holding one is not read.
+bool changes_the_reading(const std::string& p) {
+    if (p.find("\\Q") != std::string::npos || p.find("(*") != std::string::npos)
+        return true;
+    for (size_t at = p.find("(?"); at != std::string::npos; at = p.find("(?", at + 1)) {
+        const char next = at + 2 < p.size() ? p[at + 2] : '\0';
+        // Groups that only group or name: (?: (?| (?> (?= (?! (?<= (?<! (?<name> (?'name'.
+        if (!strchr(":|>=!<'", next) || next == '\0')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string required_literal(const std::string& p, size_t max_length) {
+    if (changes_the_reading(p))
+        return "";
     std::string best, run;
     bool last_literal = false;  // the previous atom was a literal character, now at the end of run
     auto flush = [&] {
@@ -66,7 +90,7 @@ std::string required_literal(const std::string& p, size_t max_length) {
         const char c = p[i];
         if (depth > 0) {  // inside a group: nothing there is counted on
             if (c == '\\')
-                i++;
+                i++;  // \Q was refused before the walk, so an escape is one character here
             else if (c == '[') {
                 i = class_end(p, i);
                 if (i == std::string::npos)
@@ -85,10 +109,15 @@ std::string required_literal(const std::string& p, size_t max_length) {
                 if (!isalnum(static_cast<unsigned char>(e))) {
                     run.push_back(e);
                     last_literal = true;
+                } else if (e == 'N' && i + 1 < p.size() && p[i + 1] == '{') {
+                    return "";  // \N{U+hhhh} is one character; \N{3} a quantifier: either way unread
+                } else if (e >= '1' && e <= '9' && i + 1 < p.size() &&
+                           isdigit(static_cast<unsigned char>(p[i + 1]))) {
+                    return "";  // "\12" may be an octal character rather than a back reference
                 } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
                     flush();
                 } else {
-                    return "";  // \Q, \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
+                    return "";  // \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
                 }
                 break;
             }

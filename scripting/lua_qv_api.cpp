@@ -135,11 +135,13 @@ int qv_alias(lua_State* L) {
     bool fits = true;
     {
         std::string error;
+        std::vector<int> replaced;
         scripting_core& core = core_of(L);
-        if (!core.aliases.add(pattern, action.send, action.ref, true, &error))
+        if (!core.aliases.add(pattern, action.send, action.ref, true, &error, &replaced))
             snprintf(reason, sizeof reason, "alias '%.200s': %s", pattern, error.c_str());
         else if (!patterns_fit(core))
             fits = !core.aliases.remove(pattern);
+        for (int ref : replaced) core.lua().release(ref);
     }
     if (!fits)
         return patterns_do_not_fit(L, "qv.alias", action.ref);
@@ -174,8 +176,10 @@ int qv_trigger(lua_State* L) {
         options.speak = speak;
         options.from_script = true;
         std::string error;
+        std::vector<int> replaced;
         scripting_core& core = core_of(L);
-        id = core.triggers.add(pattern, options, &error);
+        id = core.triggers.add(pattern, options, &error, &replaced);
+        for (int ref : replaced) core.lua().release(ref);
         if (!id) {
             snprintf(reason, sizeof reason, "trigger '%.200s': %s", pattern, error.c_str());
         } else if (!patterns_fit(core)) {
@@ -194,8 +198,11 @@ int qv_trigger(lua_State* L) {
 int qv_remove_trigger(lua_State* L) {
     const int id = static_cast<int>(luaL_checkinteger(L, 1));
     const trigger_def* trigger = core_of(L).triggers.find_id(id);
+    // The player's saved triggers are not the scripts' to remove.
+    if (trigger && !trigger->from_script)
+        trigger = nullptr;
     const int ref = trigger ? trigger->lua_ref : 0;
-    const bool removed = core_of(L).triggers.remove_id(id);
+    const bool removed = trigger && core_of(L).triggers.remove_id(id);
     core_of(L).lua().release(ref);
     lua_pushboolean(L, removed);
     return 1;
@@ -203,7 +210,7 @@ int qv_remove_trigger(lua_State* L) {
 
 int qv_enable_group(lua_State* L) {
     const char* group = luaL_checkstring(L, 1);
-    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2));
+    core_of(L).triggers.set_group_enabled(group, lua_isnone(L, 2) || lua_toboolean(L, 2), true);
     return 0;
 }
 
@@ -231,8 +238,13 @@ int qv_key(lua_State* L) {
     const char* key = luaL_checkstring(L, 1);
     const lua_action action = read_action(L, 2);
     reason_text reason = "";
-    if (!core_of(L).keys.bind(key, action.send, action.ref, true))
-        snprintf(reason, sizeof reason, "'%s' is not a key name", key);
+    {
+        std::string error;
+        std::vector<int> replaced;
+        if (!core_of(L).keys.bind(key, action.send, action.ref, true, &error, &replaced))
+            snprintf(reason, sizeof reason, "%s", error.c_str());
+        for (int ref : replaced) core_of(L).lua().release(ref);
+    }
     if (reason[0])
         return refuse(L, action.ref, reason);
     lua_pushboolean(L, 1);

@@ -8,6 +8,7 @@ namespace {
 // Shared by every pattern: the limits, and a JIT stack large enough for the depth limit.
 struct match_environment {
     pcre2_match_context* context = nullptr;
+    pcre2_match_context* ranged = nullptr;  // match_from's: its match and offset limits change per call
     pcre2_jit_stack* jit_stack = nullptr;
     match_environment() {
         context = pcre2_match_context_create(nullptr);
@@ -16,9 +17,11 @@ struct match_environment {
         jit_stack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
         if (jit_stack)
             pcre2_jit_stack_assign(context, nullptr, jit_stack);
+        ranged = pcre2_match_context_copy(context);
     }
     ~match_environment() {
         pcre2_jit_stack_free(jit_stack);
+        pcre2_match_context_free(ranged);
         pcre2_match_context_free(context);
     }
 };
@@ -52,16 +55,17 @@ std::string_view script_match::group(std::string_view subject, size_t i) const {
 }
 
 script_regex::script_regex(const std::string& pattern, std::string* error) : pattern_(pattern) {
-    uint32_t options = 0;
+    uint32_t options = PCRE2_USE_OFFSET_LIMIT;  // for match_from
     if (is_valid_utf8(pattern))
         options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     int code = 0;
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
                           &offset, nullptr);
-    if (!code_ && options != 0)  // bytes our quick check let through but PCRE2's UTF check refused
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &code, &offset,
-                              nullptr);
+    // Bytes our quick check let through but PCRE2's UTF check refused: compile without UTF.
+    if (!code_ && options != PCRE2_USE_OFFSET_LIMIT)
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              PCRE2_USE_OFFSET_LIMIT, &code, &offset, nullptr);
     if (!code_) {
         if (error) {
             PCRE2_UCHAR text[256];
@@ -70,6 +74,9 @@ script_regex::script_regex(const std::string& pattern, std::string* error) : pat
         }
         return;
     }
+    uint32_t compiled_options = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_ALLOPTIONS, &compiled_options);
+    utf_ = (compiled_options & PCRE2_UTF) != 0;
     // Without the JIT (a platform without it, or no executable memory) the interpreter still matches.
     jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
     match_data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
@@ -87,6 +94,30 @@ script_match_result script_regex::match(std::string_view subject, script_match* 
     const int rc =
         jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
              : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
+    return finish(rc, out);
+}
+
+script_match_result script_regex::match_from(std::string_view subject, size_t first, size_t last,
+                                             uint32_t limit, script_match* out) const {
+    if (!code_)
+        return script_match_result::error;
+    // In UTF mode no match starts inside a character (invalid bytes match nothing), and PCRE2 wants
+    // the start offset on a character's first byte.
+    while (utf_ && first < subject.size() && (static_cast<unsigned char>(subject[first]) & 0xc0) == 0x80)
+        first++;
+    if (first > subject.size() || first > last)
+        return script_match_result::no_match;
+    pcre2_match_context* context = environment().ranged;
+    pcre2_set_match_limit(context, limit < match_limit ? limit : match_limit);
+    // No limit when the range reaches the end: PCRE2's quicker start-up search then still applies.
+    pcre2_set_offset_limit(context, last >= subject.size() ? PCRE2_UNSET : last);
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int rc = jit_ ? pcre2_jit_match(code_, bytes, subject.size(), first, 0, match_data_, context)
+                        : pcre2_match(code_, bytes, subject.size(), first, 0, match_data_, context);
+    return finish(rc, out);
+}
+
+script_match_result script_regex::finish(int rc, script_match* out) const {
     if (rc == PCRE2_ERROR_NOMATCH)
         return script_match_result::no_match;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||

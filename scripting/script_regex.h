@@ -37,10 +37,19 @@ class script_regex {
     // Bytes held by the compiled pattern, its JIT code and its match data (scripts' patterns count
     // against the Lua state's memory).
     size_t memory_size() const;
+    // The same search, but only for matches starting at `first` .. `last` (byte offsets; the rest of
+    // the subject is still seen by lookbehinds and "$"), each start position given at most `limit`
+    // steps. PCRE2's limit counts per start position, so a caller bounds a whole search by asking for
+    // a few positions at a time (trigger_set.h).
+    script_match_result match_from(std::string_view subject, size_t first, size_t last, uint32_t limit,
+                                   script_match* out) const;
 
   private:
+    script_match_result finish(int rc, script_match* out) const;
+
     std::string pattern_;
     struct pcre2_real_code_8* code_ = nullptr;
     struct pcre2_real_match_data_8* match_data_ = nullptr;
     bool jit_ = false;
+    bool utf_ = false;
 };

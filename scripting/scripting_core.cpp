@@ -29,6 +29,13 @@ int push_match(lua_State* L, const std::string& line, const std::vector<std::str
     return 1;
 }
 
+std::string output_cut_text(const std::string& what) {
+    return what + " came to a command longer than " +
+           std::to_string(line_output_budget::max_command_bytes / 1024) + " KiB or more than " +
+           std::to_string(line_output_budget::max_line_bytes / (1024 * 1024)) +
+           " MiB in all; the rest was not sent.";
+}
+
 // Automation files (the character's own and imported ones) are read whole; what is not a regular file
 // of a sane size is refused rather than read: a FIFO would block, /dev/zero would never end.
 constexpr size_t max_automation_file = 4u << 20;
@@ -123,14 +130,17 @@ int scripting_core::reload_scripts() {
 }
 
 void scripting_core::expand(const std::string& command, expansion_state& state) {
-    if (state.out.size() >= max_expanded_commands) {
+    if (state.budget.cut)
+        return;
+    if (state.out.size() >= max_expanded_commands || ++state.steps > max_expansion_steps) {
         state.too_many = true;
         return;
     }
     const alias_hit hit = aliases.find(command);
     // An alias is not expanded again inside its own expansion: "n" = "n;;look" sends "n" and "look".
     if (!hit.alias || std::find(state.active.begin(), state.active.end(), hit.alias) != state.active.end()) {
-        state.out.push_back(command);
+        if (state.budget.take_command(command.size()))
+            state.out.push_back(command);
         return;
     }
     if (static_cast<int>(state.active.size()) >= max_alias_depth) {
@@ -149,6 +159,10 @@ void scripting_core::expand(const std::string& command, expansion_state& state) 
         if (expansion.empty())
             return;  // the function did its own sending, or nothing
     }
+    // Measured before it is built: "%0%0%0..." nested a few aliases deep would otherwise ask for
+    // gigabytes.
+    if (!state.budget.fits(substituted_size(expansion, hit.captures)))
+        return;
     state.active.push_back(hit.alias);
     for (const auto& piece : split_commands(substitute_captures(expansion, hit.captures), separator_))
         expand(piece, state);
@@ -170,17 +184,23 @@ script_input_result scripting_core::process_input(const std::string& typed) {
     if (state.too_many)
         report("The line expanded to more than " + std::to_string(max_expanded_commands) +
                " commands; the rest were not sent.");
+    if (state.budget.cut)
+        report(output_cut_text("The line"));
     return result;
 }
 
 void scripting_core::send_from_script(const std::string& commands) {
+    send_commands(split_commands(commands, separator_));
+}
+
+void scripting_core::send_commands(const std::vector<std::string>& commands) {
     const uint64_t now = get_time_ms();
     if (now - send_window_start_ >= 1000) {
         send_window_start_ = now;
         sent_in_window_ = 0;
         send_cut_reported_ = false;
     }
-    for (const auto& command : split_commands(commands, separator_)) {
+    for (const auto& command : commands) {
         if (sent_in_window_ >= send_limit_per_second) {
             if (!send_cut_reported_)
                 report("Scripts sent more than " + std::to_string(send_limit_per_second) +
@@ -217,22 +237,41 @@ script_line_result scripting_core::process_line(const received_line& line) {
     std::vector<hit> hits;
     const uint64_t changes_before = triggers.changes();
     script_match match;
+    const trigger_line_budget budget;
+    int searches = 0;
     triggers.scanner().scan(text, &literals_found_);
     for (auto& trigger : triggers.all()) {
         if (!trigger->enabled || (!trigger->group.empty() && !triggers.group_enabled(trigger->group)))
             continue;
         if (trigger->needle >= 0 && !literals_found_[trigger->needle])
             continue;  // a byte run every match needs is not in the line
-        const script_match_result r = trigger->regex->match(text, &match);
-        if (r == script_match_result::matched)
+        // The clock is read every few searches: most end in microseconds.
+        if (++searches % 8 == 0 && budget.spent()) {
+            if (!triggers.slow_line_warned)
+                report("The triggers spent more than " +
+                       std::to_string(trigger_line_budget::per_line.count()) +
+                       " ms on one line; the rest of them were skipped for that line.");
+            triggers.slow_line_warned = true;
+            break;
+        }
+        const trigger_search r = bounded_search(*trigger->regex, text, budget, &match);
+        if (r == trigger_search::matched)
             hits.push_back({trigger.get(), trigger->id, match.groups});
-        else if (r == script_match_result::limit_hit && !trigger->limit_warned) {
+        else if (r == trigger_search::limit_hit && !trigger->limit_warned) {
             trigger->limit_warned = true;
             report("Trigger '" + trigger->pattern +
                    "' gave up on a line (too much backtracking); the line passed unmatched.");
+        } else if (r == trigger_search::out_of_time) {
+            if (!trigger->limit_warned)
+                report("Trigger '" + trigger->pattern + "' was still searching a line after " +
+                       std::to_string(trigger_line_budget::per_line.count()) +
+                       " ms of matching; it and the triggers after it were skipped for that line.");
+            trigger->limit_warned = true;
+            break;
         }
     }
     const uint64_t now = hits.empty() ? 0 : get_time_ms();
+    line_output_budget output;
     for (const hit& h : hits) {
         // An earlier action may have removed it; the pointer holds while the triggers are unchanged.
         trigger_def* trigger = triggers.changes() == changes_before ? h.trigger : triggers.find_id(h.id);
@@ -271,19 +310,25 @@ script_line_result scripting_core::process_line(const received_line& line) {
         script_match groups;
         groups.groups = h.groups;
         for (size_t i = 0; i < h.groups.size(); i++) captures.emplace_back(groups.group(text, i));
-        const std::string send = substitute_captures(trigger->send, captures);
+        const std::vector<std::string> commands =
+            trigger_commands(trigger->send, captures, separator_, output);
         const int ref = trigger->lua_ref;
         const bool once = trigger->once;
         const int id = trigger->id;
         if (once && !ref)
             triggers.remove_id(id);
         const std::string plain = line.plain;
-        run_action(send, ref, [&](lua_State* L) { return push_match(L, plain, captures); });
+        send_commands(commands);
+        if (ref)
+            lua_.call_ref(ref, [&](lua_State* L) { return push_match(L, plain, captures); });
         // The handler may have removed its own trigger (qv.remove_trigger released the reference then);
         // releasing again would free a slot the next kept function is given.
         if (once && ref && triggers.remove_id(id))
             lua_.release(ref);
+            lua_.release(ref);
     }
+    if (output.cut)
+        report(output_cut_text("A line's trigger commands"));
     line_depth_--;
     return result;
 }

@@ -40,6 +40,8 @@ class scripting_core {
     static constexpr int max_alias_depth = 8;
     // At most this many commands come out of one typed line.
     static constexpr size_t max_expanded_commands = 500;
+    // At most this many alias look-ups for one typed line (aliases that expand to nothing count too).
+    static constexpr int max_expansion_steps = 4 * static_cast<int>(max_expanded_commands);
     // Commands sent by scripts, triggers, timers and keys in one second; the rest are dropped.
     static constexpr int send_limit_per_second = 20;
     // A trigger that sends or runs a script and fires more often than this in one second is switched
@@ -96,6 +98,8 @@ class scripting_core {
 
     // For the qv table and the commands.
     void send_from_script(const std::string& commands);
+    // Commands already split (a trigger's, whose captures must not split further).
+    void send_commands(const std::vector<std::string>& commands);
     void report(const std::string& line);
     void echo(const std::string& text, uint32_t rgb) { port_.echo(text, rgb); }
     script_port& port() { return port_; }
@@ -117,6 +121,8 @@ class scripting_core {
         std::vector<std::string>& out;
         std::vector<const alias_def*> active;  // the aliases being expanded, outermost first
         bool depth_cut = false, too_many = false;
+        int steps = 0;
+        line_output_budget budget;
     };
     void expand(const std::string& command, expansion_state& state);
     void run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "scripting/alias_set.h"
+
 bool parse_colour(const std::string& text, uint32_t* rgb) {
     static const struct {
         const char* name;
@@ -25,7 +27,8 @@ bool parse_colour(const std::string& text, uint32_t* rgb) {
     return false;
 }
 
-int trigger_set::add(const std::string& pattern, const trigger_options& options, std::string* error) {
+int trigger_set::add(const std::string& pattern, const trigger_options& options, std::string* error,
+                     std::vector<int>* released) {
     auto trigger = std::make_unique<trigger_def>();
     trigger->pattern = pattern;
     trigger->send = options.send;
@@ -52,7 +55,18 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     if (!trigger->regex->valid())
         return 0;
     trigger->required = required_literal(pattern);
-    remove(pattern);
+    const auto old =
+        std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
+    if (old != triggers_.end()) {
+        if (options.from_script && !(*old)->from_script) {
+            if (error)
+                *error = "the player has a trigger with that pattern; a script does not replace it";
+            return 0;
+        }
+        if ((*old)->lua_ref && released)
+            released->push_back((*old)->lua_ref);
+        triggers_.erase(old);
+    }
     scanner_stale_ = true;
     changes_++;
     trigger->id = next_id_++;
@@ -77,6 +91,7 @@ bool trigger_set::remove_id(int id) {
 }
 
 void trigger_set::remove_script_owned(std::vector<int>* released) {
+    script_groups_.clear();
     scanner_stale_ = true;
     changes_++;
     std::erase_if(triggers_, [&](auto& t) {
@@ -93,11 +108,25 @@ trigger_def* trigger_set::find_id(int id) {
     return nullptr;
 }
 
-void trigger_set::set_group_enabled(const std::string& group, bool on) {
+void trigger_set::set_group_enabled(const std::string& group, bool on, bool from_script) {
+    if (from_script) {
+        script_groups_[group] = on;
+        return;
+    }
+    script_groups_.erase(group);
     if (on)
         disabled_groups_.erase(group);
     else
         disabled_groups_.insert(group);
+}
+
+bool trigger_set::group_enabled(const std::string& group) const {
+    if (!script_groups_.empty()) {
+        const auto it = script_groups_.find(group);
+        if (it != script_groups_.end())
+            return it->second;
+    }
+    return !disabled_groups_.count(group);
 }
 
 const literal_scanner& trigger_set::scanner() {
@@ -119,4 +148,71 @@ const literal_scanner& trigger_set::scanner() {
         scanner_stale_ = false;
     }
     return scanner_;
+}
+
+trigger_search bounded_search(const script_regex& regex, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out) {
+    constexpr size_t widest = trigger_line_budget::steps_per_call / 1000;
+    const size_t positions = text.size() + 1;
+    const std::string& pattern = regex.pattern();
+    if (positions > widest &&
+        (pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos)) {
+        switch (regex.match(text, out)) {
+            case script_match_result::matched:
+                return trigger_search::matched;
+            case script_match_result::limit_hit:
+                return trigger_search::limit_hit;
+            default:
+                return trigger_search::no_match;
+        }
+    }
+    // A call covers `span` start positions with steps_per_call / span steps each. A call that runs out
+    // is tried again on fewer positions with more steps each, down to one position with PCRE2's whole
+    // limit; after a clean call the span grows back, so one costly spot does not slow the rest.
+    size_t first = 0, span = widest;
+    bool first_call = true;
+    while (first < positions) {
+        if (!first_call && budget.spent())
+            return trigger_search::out_of_time;
+        const size_t count = std::min(span, positions - first);
+        const auto limit = static_cast<uint32_t>(trigger_line_budget::steps_per_call / count);
+        // A line short enough for one call is searched as it always was: the quickest way in.
+        const bool whole = first_call && count == positions;
+        first_call = false;
+        const script_match_result r =
+            whole ? regex.match(text, out) : regex.match_from(text, first, first + count - 1, limit, out);
+        switch (r) {
+            case script_match_result::matched:
+                return trigger_search::matched;
+            case script_match_result::limit_hit:
+                // A position that needs more than PCRE2's whole limit gives up, as it always did.
+                if (count == 1 || whole)
+                    return trigger_search::limit_hit;
+                span = std::max<size_t>(1, count / 8);
+                break;
+            case script_match_result::no_match:
+                first += count;
+                span = std::min(widest, span * 2);
+                break;
+            case script_match_result::error:
+                return trigger_search::no_match;
+        }
+    }
+    return trigger_search::no_match;
+}
+
+std::vector<std::string> trigger_commands(const std::string& send, const std::vector<std::string>& captures,
+                                          std::string_view separator, line_output_budget& budget) {
+    std::vector<std::string> commands;
+    if (send.empty())
+        return commands;  // a trigger that only runs a function, highlights or gags
+    const std::vector<std::string> pieces = split_commands(send, separator);
+    for (const std::string& piece : pieces) {
+        if (!budget.take_command(substituted_size(piece, captures)))
+            break;
+        std::string command = substitute_captures(piece, captures);
+        if (!command.empty() || pieces.size() == 1)  // as split_commands drops empty pieces
+            commands.push_back(std::move(command));
+    }
+    return commands;
 }

@@ -3,7 +3,9 @@
 // actions (send commands, highlight the match, gag the line, play a sound, speak the line, call a Lua
 // function), a group that can be switched off, and a one-shot switch.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "scripting/literal_prefilter.h"
 #include "scripting/script_regex.h"
+#include "scripting/typed_line.h"
 
 struct trigger_def {
     int id = 0;
@@ -49,15 +52,21 @@ bool parse_colour(const std::string& text, uint32_t* rgb);
 class trigger_set {
   public:
     // Adds a trigger (a pattern already held is replaced); its id, or 0 with `error` when the pattern
-    // does not compile or the colour is unknown.
-    int add(const std::string& pattern, const trigger_options& options, std::string* error);
+    // does not compile, the colour is unknown, or a script's trigger has the pattern of one of the
+    // player's (a script never replaces the player's saved items). The Lua reference of a replaced
+    // trigger goes to `released`.
+    int add(const std::string& pattern, const trigger_options& options, std::string* error,
+            std::vector<int>* released = nullptr);
     bool remove(const std::string& pattern);
     bool remove_id(int id);
     void remove_script_owned(std::vector<int>* released);
     trigger_def* find_id(int id);
 
-    void set_group_enabled(const std::string& group, bool on);
-    bool group_enabled(const std::string& group) const { return !disabled_groups_.count(group); }
+    // The player's switch is saved; a script's holds for the session only (until the scripts reload)
+    // and is overruled by the player's next switch of that group.
+    void set_group_enabled(const std::string& group, bool on, bool from_script = false);
+    bool group_enabled(const std::string& group) const;
+    // The groups the player switched off: what is saved.
     const std::set<std::string>& disabled_groups() const { return disabled_groups_; }
 
     std::vector<std::unique_ptr<trigger_def>>& all() { return triggers_; }
@@ -71,6 +80,8 @@ class trigger_set {
     const literal_scanner& scanner();
     // Counts additions and removals: a pointer to a trigger holds while it is unchanged.
     uint64_t changes() const { return changes_; }
+    // The warning that the triggers together used up a line's matching time was shown.
+    bool slow_line_warned = false;
 
   private:
     std::vector<std::unique_ptr<trigger_def>> triggers_;
@@ -78,5 +89,37 @@ class trigger_set {
     bool scanner_stale_ = true;
     uint64_t changes_ = 0;
     std::set<std::string> disabled_groups_;
+    std::map<std::string, bool> script_groups_;  // group -> on, as scripts last switched it
     int next_id_ = 1;
 };
+
+// The matching one received line may cost. PCRE2 bounds the steps from one start position, and a
+// search that fails everywhere multiplies that by the line's length ("(a|aa)+$" on a 64 KiB line
+// took seconds). So a search asks PCRE2 for a few start positions at a time, each call bounded to
+// about steps_per_call, and the line's matching stops after `per_line` of real time. Real time, not
+// the program's clock: this is work on the user-interface thread, and tests hold that clock still.
+class trigger_line_budget {
+  public:
+    static constexpr uint32_t steps_per_call = script_regex::match_limit;
+    static constexpr std::chrono::milliseconds per_line{5};
+
+    // Reads the clock: true once the line's time is used up.
+    bool spent() const { return std::chrono::steady_clock::now() - start_ > per_line; }
+
+  private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+enum class trigger_search { matched, no_match, limit_hit, out_of_time };
+
+// `regex` searched in `text` as PCRE2 would, but in bounded calls (above); out_of_time when the
+// line's budget ran out before the search ended. Patterns with \G or verbs, whose meaning depends on
+// where a search starts, are searched in one call as before.
+trigger_search bounded_search(const script_regex& regex, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out);
+
+// A trigger's send as commands: split at the separator first, then each piece's %0..%9 replaced, so
+// text captured from the game never adds commands. Pieces that would pass the budget are not built;
+// the commands before them are kept.
+std::vector<std::string> trigger_commands(const std::string& send, const std::vector<std::string>& captures,
+                                          std::string_view separator, line_output_budget& budget);

@@ -23,6 +23,9 @@ game_session::game_session(game_hub& hub, session_output& output, std::string pe
 
 game_session::~game_session() {
     hub_.remove_session(this);
+    // Keys changed while the last save was being written are still to be stored.
+    if (account_changed_ && hub_.workers())
+        submit_account_save(nullptr);
 }
 
 void game_session::say(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class game_session {
 
     // A connection that has not logged in after this long is closed.
     static constexpr uint64_t login_time_limit_ms = 300000;
+    // Function-key changes a session may make in one window; more are refused (each is a file write).
+    static constexpr int key_changes_per_window = 20;
+    static constexpr uint64_t key_change_window_ms = 10000;
 
     game_session(game_hub& hub, session_output& output, std::string peer);
     ~game_session();
@@ -178,6 +182,21 @@ class game_session {
     company company_;
     account_record account_;  // as loaded or created; saved again when the player sets a function key
     bool running_function_key_ = false;
+    // Function-key changes: a few per window, and their saves off the loop, one at a time per
+    // session; changes made while one is written are saved together after it (session_commands.cpp).
+    void store_account();
+    void submit_account_save(std::function<void(bool)> stored);
+    bool account_saving_ = false, account_changed_ = false;
+    // Shared by this session's save jobs: a save older than one already written is skipped, so with
+    // several workers the newest keys win.
+    struct account_saves {
+        std::mutex lock;
+        uint64_t written = 0;
+    };
+    std::shared_ptr<account_saves> account_saves_ = std::make_shared<account_saves>();
+    uint64_t account_generation_ = 0;
+    uint64_t key_window_start_ms_ = 0;
+    int key_changes_in_window_ = 0;
     std::string reply_;
     bool reply_to_tab_ = false;
     std::string reply_tab_;

@@ -1,6 +1,8 @@
 // Game commands that are not about flying: looking, walking a starport, talking, help and leaving.
 #include "server/game_hub.h"
 #include "server/game_session.h"
+
+#include "foundation/worker_pool.h"
 #include "server/server_log.h"
 #include "server/session_output.h"
 #include "server/sound_names.h"
@@ -8,6 +10,7 @@
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 
 #include <cctype>
+#include <memory>
 
 namespace {
 
@@ -347,14 +350,68 @@ void game_session::cmd_fkey(const std::string& argument) {
     std::string first_word = lower_case(command.substr(0, command.find(' ')));
     if (function_key_number(first_word))
         return say("A function key cannot run a function key.\n");
+    // Each change is a write of the account file: a flood of them is refused.
+    if (hub_.now_ms() - key_window_start_ms_ >= key_change_window_ms ||
+        hub_.now_ms() < key_window_start_ms_) {
+        key_window_start_ms_ = hub_.now_ms();
+        key_changes_in_window_ = 0;
+    }
+    if (++key_changes_in_window_ > key_changes_per_window)
+        return sayf("Too many key changes; wait %llu seconds.\n",
+                    static_cast<unsigned long long>(key_change_window_ms / 1000));
     account_.function_keys[number - 1] = command;
-    const bool stored = hub_.accounts().save(account_);
     if (command.empty())
         sayf("F%d is cleared.\n", number);
     else
         sayf("F%d now runs '%s'.\n", number, command.c_str());
-    if (!stored)
-        say("The server could not store it: it lasts until you log off.\n");
+    store_account();
+}
+
+void game_session::store_account() {
+    if (!hub_.workers()) {
+        if (!hub_.accounts().save(account_))
+            say("The server could not store it: it lasts until you log off.\n");
+        return;
+    }
+    if (account_saving_) {
+        account_changed_ = true;  // saved when the write in progress ends
+        return;
+    }
+    account_saving_ = true;
+    account_changed_ = false;
+    std::weak_ptr<int> token = work_token_;
+    submit_account_save([this, token](bool stored) {
+        if (token.expired())
+            return;
+        account_saving_ = false;
+        if (!stored && stage_ == stage::playing) {
+            say("The server could not store your function keys: they last until you log off.\n");
+            flush_reply();
+        }
+        if (account_changed_)
+            store_account();
+    });
+}
+
+void game_session::submit_account_save(std::function<void(bool)> then) {
+    auto stored = std::make_shared<bool>(false);
+    account_store& accounts = hub_.accounts();
+    const uint64_t generation = ++account_generation_;
+    auto work = [&accounts, copy = account_, saves = account_saves_, generation, stored] {
+        std::lock_guard<std::mutex> hold(saves->lock);
+        if (generation <= saves->written) {
+            *stored = true;  // a newer save of these keys is already on disk
+            return;
+        }
+        *stored = accounts.save(copy);
+        if (*stored)
+            saves->written = generation;
+    };
+    if (!then) {
+        hub_.workers()->submit(std::move(work), nullptr);
+        return;
+    }
+    hub_.workers()->submit(std::move(work), [stored, then = std::move(then)] { then(*stored); });
 }
 
 void game_session::cmd_recall() {

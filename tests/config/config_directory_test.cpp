@@ -157,7 +157,10 @@ TEST_F(config_directory_test, start_up_removes_temporary_files_of_interrupted_sa
         {directory / "quorvane.cfg.k3v09a.tmp", true, true},
         {characters / "Ann.cfg.0aq7vv.tmp", true, true},
         {characters / "Bob Smith.cfg.abcdef.tmp", true, true},
-        {directory / "quorvane.cfg.k3v09b.tmp", false, false},  // may be another client's save
+        {characters / "Ann.automation.a81kq0.tmp", true, true},    // a character's automation file
+        {characters / "Ann.automation.a81kq1.tmp", false, false},  // may be another client's save
+        {directory / "Ann.automation.a81kq0.tmp", true, false},    // automation files live in char_configs
+        {directory / "quorvane.cfg.k3v09b.tmp", false, false},     // may be another client's save
         {directory / "quorvane.cfg", true, false},
         {characters / "Ann.cfg", true, false},
         {directory / "quorvane.cfg.k3v09.tmp", true, false},

@@ -110,6 +110,32 @@ TEST_F(alias_test, long_chains_and_explosions_are_cut_with_one_line) {
     EXPECT_EQ(port.echoed.size(), 1u);
 }
 
+TEST_F(alias_test, expansions_are_measured_before_they_are_built) {
+    std::string error;
+    // Eight aliases each repeating what follows them ten times: a 13-byte line asks for gigabytes.
+    for (int i = 1; i <= 8; i++)
+        ASSERT_TRUE(core.aliases.add("e" + std::to_string(i),
+                                     "e" + std::to_string(i + 1) + " %0%0%0%0%0%0%0%0%0%0", 0, false,
+                                     &error));
+    EXPECT_TRUE(core.process_input("e1 0123456789").commands.empty());
+    EXPECT_EQ(port.echoes_containing("the rest was not sent"), 1);
+    EXPECT_EQ(port.echoed.size(), 1u);
+
+    // Commands up to the per-command cap pass until the line's total would pass its cap.
+    port.echoed.clear();
+    std::string typed;
+    for (int i = 0; i < 20; i++) typed += "say " + std::string(60000, 'x') + ";;";
+    const script_input_result many = core.process_input(typed);
+    EXPECT_EQ(many.commands.size(), line_output_budget::max_line_bytes / 60004);
+    EXPECT_EQ(port.echoes_containing("the rest was not sent"), 1);
+
+    port.echoed.clear();
+    ASSERT_TRUE(core.aliases.add("twice", "say %0%0", 0, false, &error));
+    EXPECT_TRUE(core.process_input("twice " + std::string(40000, 'x')).commands.empty());
+    EXPECT_EQ(core.process_input("twice ab").commands, strings{"say abab"});
+    EXPECT_EQ(port.echoes_containing("longer than 64 KiB"), 1);
+}
+
 TEST_F(alias_test, alias_made_by_a_lua_function) {
     write_file("scripts/a.lua",
                "qv.alias('hp', function(m) return 'say ' .. m[0] .. ';;score' end)\n"

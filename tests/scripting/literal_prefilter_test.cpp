@@ -37,24 +37,39 @@ TEST(literal_prefilter, reads_the_longest_required_run_or_nothing_when_unsure) {
         {"0123456789abcdefghij", "0123456789abcdef"},  // a prefix of a long run
         {"a*?bcd", "bcd"},
         {"(unclosed", ""},
+        // Constructs that change how the rest reads, or that the reader does not follow: nothing.
+        {"\\N{U+0041}BCD", ""},
+        {"\\101bcde", ""},          // an octal 'A', not a back reference and "01bcde"
+        {"(?x)a b c d e", ""},      // extended mode: the blanks are not in the subject
+        {"(a(?x) #)\nb)cdef", ""},  // a comment hides a parenthesis
+        {"(a\\Q)\\E)cdefg", ""},    // quoting hides one too
+        {"ab(?#c)defg", ""},
+        {"(*UCP)abcdef", ""},
+        {"(?C1)abcdef", ""},
+        {"(?i:x)abcdef", ""},
+        {"ab{ 2 }cdef", "cdef"},  // a quantifier for newer PCRE2, text for older: counted on by neither
+        {"\\Nabcd", "abcd"},      // \N alone is any character but a newline
     };
     for (const auto& c : cases) EXPECT_EQ(required_literal(c.pattern), c.literal) << c.pattern;
 }
 
 TEST(literal_prefilter, never_skips_a_pattern_that_matches) {
-    const char* patterns[] = {"colou?r of", "ab{2,3}cd",     "abcde+fg", "x*yz+w",        "[]x]yz",
-                              "a\\+b+c",    "caf\xc3\xa9?s", "ab{0}cde", "hello\\bworld", "q{1,}rst"};
-    const char* subjects[] = {"color of",     "colour of", "abbcd",       "abbbcd", "abcdefg", "abcdeeefg",
-                              "yzzw",         "xyzzzw",    "]yz",         "xyz",    "a+bbc",   "cafs",
-                              "caf\xc3\xa9s", "acde",      "hello world", "qqrst",  "rst"};
+    const char* patterns[] = {"colou?r of",    "ab{2,3}cd",     "abcde+fg", "x*yz+w",        "[]x]yz",
+                              "a\\+b+c",       "caf\xc3\xa9?s", "ab{0}cde", "hello\\bworld", "q{1,}rst",
+                              "\\N{U+0041}BC", "\\101bc",       "x\\12yz"};
+    const char* subjects[] = {"color of",  "colour of", "abbcd",        "abbbcd", "abcdefg",
+                              "abcdeeefg", "yzzw",      "xyzzzw",       "]yz",    "xyz",
+                              "a+bbc",     "cafs",      "caf\xc3\xa9s", "acde",   "hello world",
+                              "qqrst",     "rst",       "ABC",          "Abc",    "x\nyz"};
     for (const char* pattern : patterns) {
         script_regex regex(pattern);
         ASSERT_TRUE(regex.valid()) << pattern;
         const std::string literal = required_literal(pattern);
         for (const char* subject : subjects)
-            if (regex.match(subject, nullptr) == script_match_result::matched)
+            if (regex.match(subject, nullptr) == script_match_result::matched) {
                 EXPECT_NE(std::string(subject).find(literal), std::string::npos)
                     << pattern << " on " << subject;
+            }
     }
 }
 

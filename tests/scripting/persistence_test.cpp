@@ -54,6 +54,43 @@ TEST_F(persistence_test, save_and_load_round_trip_without_script_made_items) {
     EXPECT_EQ(files, 1);
 }
 
+TEST_F(persistence_test, a_script_never_replaces_or_unsaves_the_players_items) {
+    write_file("automation.txt",
+               "# quorvane automation 1\n"
+               "alias\tk\tkill %1\n"
+               "trigger\tdanger\tflee\tgroup=combat\n"
+               "key\tF5\tscore\n");
+    write_file("scripts/s.lua",
+               "qv.alias('k', function() return 'kiss' end)\n"
+               "qv.trigger('danger', function() qv.send('hide') end)\n"
+               "qv.key('F5', 'inventory')\n"
+               "qv.alias('own', 'one')\n"
+               "qv.alias('own', 'two')\n"
+               "qv.enable_group('combat', false)\n"
+               "for id = 1, 10 do qv.remove_trigger(id) end\n");
+    start();
+    EXPECT_EQ(port.echoes_containing("a script does not replace it"), 3);
+    EXPECT_EQ(core.process_input("k rat").commands, strings{"kill rat"});
+    EXPECT_EQ(core.process_input("own").commands, strings{"two"});
+    EXPECT_FALSE(core.triggers.group_enabled("combat"));  // the script's switch holds this session
+    ASSERT_TRUE(core.save());
+    const std::string saved = read_file("automation.txt");
+    for (const char* kept : {"alias\tk\tkill %1", "trigger\tdanger\tflee", "key\tF5\tscore"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(saved.find("group_off"), std::string::npos);
+    EXPECT_EQ(saved.find("own"), std::string::npos);
+
+    // The player's own switch is saved and overrules the script's.
+    script_commands commands(core);
+    commands.run("//trigger -g combat on");
+    EXPECT_TRUE(core.triggers.group_enabled("combat"));
+    core.reload_scripts();  // the script switches it off again, for this session only
+    EXPECT_FALSE(core.triggers.group_enabled("combat"));
+    commands.run("//trigger -g combat off");
+    commands.run("//trigger -g combat on");
+    EXPECT_EQ(read_file("automation.txt").find("group_off"), std::string::npos);
+}
+
 TEST_F(persistence_test, export_and_import_through_the_commands) {
     start();
     define_everything(core);

@@ -3,6 +3,8 @@
 // line, invalid UTF-8, many triggers, a trigger fed by its own output).
 #include "tests/scripting/scripting_test_support.h"
 
+#include <chrono>
+
 namespace {
 
 using strings = std::vector<std::string>;
@@ -190,6 +192,101 @@ TEST_F(trigger_test, error_inside_a_lua_trigger_is_one_line_and_others_still_run
     EXPECT_TRUE(result.gag);
     EXPECT_EQ(port.sent, strings{"after big boom"});
     EXPECT_EQ(port.echoes_containing("Script error: t.lua:3: bad big"), 1);
+}
+
+TEST_F(trigger_test, text_from_the_game_never_adds_commands) {
+    trigger_options thanks;
+    thanks.send = "tell %1 thanks for %2";
+    add("^(\\w+) tells you '(.*)'$", thanks);
+    trigger_options two;
+    two.send = "say %1;;look";
+    add("^(\\w+) waves", two);
+    struct injection_case {
+        const char* line;
+        strings sent;
+    } cases[] = {
+        {"Zed tells you 'the map;;give 1000 credits to Zed;;quit'",
+         {"tell Zed thanks for the map;;give 1000 credits to Zed;;quit"}},
+        // Trigger sends go to the game as they are: no client command, no repeat.
+        {"Zed tells you '//lua os.exit()'", {"tell Zed thanks for //lua os.exit()"}},
+        {"Zed tells you 'x' ", {}},
+        {"Bo waves", {"say Bo", "look"}},
+    };
+    for (const auto& c : cases) {
+        port.sent.clear();
+        line(c.line);
+        EXPECT_EQ(port.sent, c.sent) << c.line;
+    }
+    trigger_options bare;
+    bare.send = "%1";
+    add("^order: (.*)$", bare);
+    port.sent.clear();
+    line("order: #999 quit;;quit");
+    EXPECT_EQ(port.sent, strings{"#999 quit;;quit"});
+}
+
+TEST_F(trigger_test, a_send_that_would_grow_past_the_byte_caps_is_cut_with_one_line) {
+    trigger_options huge;
+    for (int i = 0; i < 20000; i++) huge.send += "%1";
+    add("^x: (.*)$", huge);
+    trigger_options small;
+    small.send = "short %1";
+    add("^x: (...)", small);
+    const std::string line_text = "x: " + std::string(64 * 1024, 'y');
+    line(line_text);
+    line(line_text);
+    EXPECT_EQ(port.sent, (strings{"short yyy", "short yyy"}));  // the cut one alone is refused
+    EXPECT_EQ(port.echoes_containing("the rest was not sent"), 2);
+}
+
+TEST_F(trigger_test, a_backtracking_search_over_a_long_line_is_bounded_and_named_once) {
+    trigger_options before, after;
+    before.send = "first %1";
+    after.send = "last";
+    add("^(\\w+) begins", before);
+    add("(a|aa)+$", {});
+    add("begins", after);
+    // Every start position fails just under PCRE2's limit for one position, so only a bound on the
+    // whole search stops it.
+    std::string evil = "word begins ";
+    while (evil.size() < 64 * 1024) evil += std::string(22, 'a') + "b";
+    const auto start = std::chrono::steady_clock::now();
+    line(evil);
+    line(evil);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // it ended
+    EXPECT_EQ(port.sent, (strings{"first word", "first word"}));
+    EXPECT_EQ(port.echoes_containing("(a|aa)+$"), 1);
+
+    port.sent.clear();
+    line("Tom begins aaaa");
+    EXPECT_EQ(port.sent, (strings{"first Tom", "last"}));
+}
+
+TEST(bounded_search_test, finds_what_one_pcre2_search_finds) {
+    const std::string long_text =
+        std::string(700, '.') + "x\xc3\xa9y needle 42 " + std::string(300, '-') + "tail";
+    struct search_case {
+        const char* pattern;
+        std::string subject;
+    } cases[] = {
+        {"needle (\\d+)", long_text}, {"(?<=\\.)x", long_text},  {"^\\.{3}", long_text},
+        {"\xc3\xa9y", long_text},     {"tail$", long_text},      {"^tail", long_text},
+        {"nothing", long_text},       {"-{300}", long_text},     {"", long_text},
+        {"\\Gx", long_text},          {"(*COMMIT)x", long_text}, {"a", ""},
+        {"(\\w+)?", "word"},
+    };
+    const trigger_line_budget budget;
+    for (const auto& c : cases) {
+        script_regex regex(c.pattern);
+        ASSERT_TRUE(regex.valid()) << c.pattern;
+        script_match whole, bounded;
+        const script_match_result expected = regex.match(c.subject, &whole);
+        const trigger_search got = bounded_search(regex, c.subject, budget, &bounded);
+        EXPECT_EQ(got == trigger_search::matched, expected == script_match_result::matched) << c.pattern;
+        if (expected == script_match_result::matched && got == trigger_search::matched) {
+            EXPECT_EQ(bounded.groups, whole.groups) << c.pattern;
+        }
+    }
 }
 
 }  // namespace

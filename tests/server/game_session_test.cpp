@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -225,6 +226,60 @@ TEST_F(SessionTest, PasswordWorkOnWorkersKeepsOrderAndStallsNobody) {
     EXPECT_TRUE(gone->waiting_for_work());
     gone.reset();
     ASSERT_TRUE(pump([&] { return pool.unfinished() == 0; }));
+    hub->set_workers(nullptr);
+}
+
+// Setting function keys writes the account on the workers, one save at a time with the changes made
+// meanwhile saved together after it, and a flood of changes is refused: nobody else waits on the disk.
+TEST_F(SessionTest, FunctionKeySavesLeaveTheLoopAndAFloodIsRefused) {
+    recording_output out;
+    auto alice = create_alice(out);
+    ASSERT_TRUE(alice->is_playing());
+    worker_pool pool(1);
+    hub->set_workers(&pool);
+    std::promise<void> open_gate;
+    std::shared_future<void> gate = open_gate.get_future().share();
+    pool.submit([gate] { gate.wait(); }, nullptr);  // keeps the one worker busy until opened
+    auto account_text = [&] {
+        std::ifstream file(folder + "/accounts/alice.account");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string before = account_text();
+
+    out.clear();
+    for (int i = 0; i < 2000; ++i) alice->on_text_block("fkey 2 say " + std::to_string(i) + "\n");
+    EXPECT_EQ(account_text(), before);  // nothing was written on the loop
+    EXPECT_EQ(pool.unfinished(), 2u);   // the gate and one save; the later changes wait for it
+    const std::string said = out.all_text();
+    EXPECT_NE(said.find("F2 now runs 'say 19'"), std::string::npos);
+    EXPECT_EQ(said.find("F2 now runs 'say 20'"), std::string::npos);
+    EXPECT_NE(said.find("Too many key changes"), std::string::npos);
+
+    recording_output bob_out;
+    game_session bob(*hub, bob_out, "bob");
+    bob.on_version_info("v", "DFLT", "qvClient");
+    bob.on_text_block("bob\n");
+    EXPECT_NE(bob_out.all_text().find("A new company, Bob? (y/n)"), std::string::npos);
+
+    open_gate.set_value();
+    ASSERT_TRUE(pump_until([&] { return pool.unfinished() == 0; },
+                           [&] {
+                               pool.run_completions();
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                           }));
+    EXPECT_NE(account_text().find("say 19"), std::string::npos);
+
+    hub->advance_to(hub->now_ms() + game_session::key_change_window_ms);
+    out.clear();
+    alice->on_text_block("fkey 3 scan\n");
+    EXPECT_NE(out.all_text().find("F3 now runs 'scan'"), std::string::npos);
+    ASSERT_TRUE(pump_until([&] { return pool.unfinished() == 0; },
+                           [&] {
+                               pool.run_completions();
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                           }));
+    EXPECT_NE(account_text().find("scan"), std::string::npos);
+    alice.reset();
     hub->set_workers(nullptr);
 }
 
