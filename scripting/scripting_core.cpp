@@ -325,7 +325,6 @@ script_line_result scripting_core::process_line(const received_line& line) {
         // releasing again would free a slot the next kept function is given.
         if (once && ref && triggers.remove_id(id))
             lua_.release(ref);
-            lua_.release(ref);
     }
     if (output.cut)
         report(output_cut_text("A line's trigger commands"));

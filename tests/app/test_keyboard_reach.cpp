@@ -342,7 +342,7 @@ struct speaking_port : recording_port {
 // the buttons, it is read from its beginning, and arrows read it as they read the game text.
 TEST_F(keyboard_reach_test, the_answer_panel_is_a_region_read_like_the_game_text) {
     answer_text answer;
-    keyboard_reach with_answer{port, text, &answer};
+    keyboard_reach with_answer{port, text, nullptr, &answer};
     auto walk = [&] {
         std::vector<focus_region> walked;
         do {
