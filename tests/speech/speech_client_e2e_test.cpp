@@ -311,8 +311,12 @@ TEST(speech_client, the_clients_answers_and_the_keyboards_moves_are_heard) {
         pump(2);
     };
 
+    // Its number depends on what the tests before it made, in a run of the whole program.
+    const size_t made_before = times_received(speech_log(), " made.");
     type("//trigger {hull breach} flee");
-    EXPECT_TRUE(wait_spoken("Trigger 1 made.")) << last_received();
+    EXPECT_TRUE(pump_until([&] { return times_received(speech_log(), " made.") > made_before; },
+                           std::chrono::seconds(30)))
+        << last_received();
     mw()->run_menu_command(MENU_KEYBOARD_HELP);
     EXPECT_TRUE(wait_spoken("look through previous commands")) << last_received();
 
