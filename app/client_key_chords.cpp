@@ -71,6 +71,7 @@ std::vector<client_key_chord> make_chords() {
         row(_, _, S, "F6", "keyboard to the part before"),
         labelled("Arrows", "move inside that part; Enter or Space presses the button or tab"),
         labelled("Star map", "arrows move the selected cell, Enter sets a course there, + and - zoom"),
+        row(C, A, _, "Up", "move the divider between the game area and the text up / down", "Down"),
         row(_, A, _, "Up", "review the game text (in the channel tabs: the channel's): line before / after",
             "Down"),
         row(_, A, _, "Home", "review: first / last line", "End"),
