@@ -156,14 +156,15 @@ void keyboard_reach::enter_region(focus_region region) {
         return;
     }
     if (region == focus_region::answer_panel) {
-        // An answer is read from its beginning.
-        port_.speak(spoken);
+        // An answer is read from its beginning, in one answer with the name: a second request would
+        // cut the first off.
         answer_review_.reset();
-        port_.speak(answer_review_.first_line());
+        port_.speak(spoken + ": " + answer_review_.first_line());
         return;
     }
     if (region == focus_region::star_map)
-        spoken += ": arrows move, Enter sets a course, plus and minus zoom";
+        // Where the cell cursor is (on the ship's cell when nothing was selected), then how to move it.
+        spoken += ": " + port_.star_map_move(0, 0) + ". Arrows move, Enter sets a course, plus and minus zoom";
     port_.speak(spoken);
 }
 

@@ -230,6 +230,7 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     reach.key(key(reach_key::f6));
     reach.key(key(reach_key::f6));
     ASSERT_EQ(reach.region(), focus_region::star_map);
+    EXPECT_EQ(port.spoken.back(), "Star map: Cell 0, 0. Arrows move, Enter sets a course, plus and minus zoom");
     reach.key(key(reach_key::up));
     reach.key(key(reach_key::right));
     reach.key(key(reach_key::right));
@@ -383,8 +384,7 @@ TEST_F(keyboard_reach_test, the_answer_panel_is_a_region_read_like_the_game_text
                                                  focus_region::control_change, focus_region::input_line}));
     for (int i = 0; i < 4; ++i) with_answer.key(key(reach_key::f6));
     ASSERT_EQ(with_answer.region(), focus_region::answer_panel);
-    EXPECT_EQ(port.spoken[port.spoken.size() - 2], "Answer");
-    EXPECT_EQ(port.spoken.back(), "Mining claim of Ada");
+    EXPECT_EQ(port.spoken.back(), "Answer: Mining claim of Ada");
     with_answer.key(key(reach_key::down));
     EXPECT_EQ(port.spoken.back(), "Ore: 40 tons");
     with_answer.key(key(reach_key::home, true));
