@@ -129,7 +129,9 @@ std::string write_automation(const automation_sets& sets) {
         std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
         if (!t->enabled)
             options += options.empty() ? "off" : " off";
-        out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" + options + "\n";
+        // The reader unescapes the options field as a whole, so a group or sound name holding a
+        // backslash is escaped with it.
+        out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" + escape(options) + "\n";
     }
     for (const auto& t : sets.timers.all())
         if (!t.from_script) {

@@ -25,6 +25,11 @@ class persistence_test : public scripting_fixture {
         options.sound = "alarm";
         ASSERT_NE(target.triggers.add("^(\\w+) attacks\\t you$", options, &error), 0) << error;
         ASSERT_NE(target.triggers.add("plain", {}, &error), 0);
+        // A backslash in a group or sound name comes back as it went.
+        trigger_options slashed;
+        slashed.group = "back\\slash";
+        slashed.sound = "c:\\beep";
+        ASSERT_NE(target.triggers.add("slashed", slashed, &error), 0);
         target.triggers.set_group_enabled("combat", false);
         target.timers.add(2.5, true, "score", 0, false);
         ASSERT_TRUE(target.keys.bind("ctrl+k", "kill", 0, false));
@@ -45,6 +50,7 @@ TEST_F(persistence_test, save_and_load_round_trip_without_script_made_items) {
     EXPECT_EQ(write_automation({reloaded.aliases, reloaded.triggers, reloaded.timers, reloaded.keys}), saved);
     EXPECT_EQ(reloaded.process_input("say hi").commands, strings{"say \\ hi\twith tab"});
     EXPECT_FALSE(reloaded.triggers.group_enabled("combat"));
+    EXPECT_EQ(reloaded.triggers.all().size(), 3u);
     EXPECT_TRUE(reloaded.key_bound("Ctrl+K"));
     ASSERT_EQ(reloaded.timers.all().size(), 1u);
     EXPECT_TRUE(reloaded.timers.all()[0].repeat);
@@ -101,7 +107,7 @@ TEST_F(persistence_test, export_and_import_through_the_commands) {
     other.set_character(dir + "/other.txt", dir + "/scripts");
     script_commands other_commands(other);
     EXPECT_EQ(other_commands.run("//import {" + dir + "/shared.txt}"),
-              "Imported 6 item(s) from " + dir + "/shared.txt.");
+              "Imported 7 item(s) from " + dir + "/shared.txt.");
     EXPECT_EQ(other.process_input("k rat").commands, (strings{"kill rat", "loot"}));
     EXPECT_NE(read_file("other.txt").find("alias\tk\tkill %1;;loot"), std::string::npos);  // saved at once
     EXPECT_EQ(other_commands.run("//import " + dir + "/missing.txt"),
