@@ -75,14 +75,23 @@ bool changes_the_reading(const std::string& p) {
 
 }  // namespace
 
-std::string required_literal(const std::string& p, size_t max_length) {
+std::vector<std::string> required_runs(const std::string& p, size_t max_length) {
     if (changes_the_reading(p))
-        return "";
-    std::string best, run;
+        return {};
+    std::vector<std::string> runs;
+    std::string run;
     bool last_literal = false;  // the previous atom was a literal character, now at the end of run
     auto flush = [&] {
-        if (run.size() > best.size())
-            best = run;
+        // A prefix of a longer run is still required; keep it to whole UTF-8 characters.
+        if (run.size() > max_length) {
+            run.resize(max_length);
+            size_t keep = run.size();
+            while (keep > 0 && (static_cast<unsigned char>(run[keep - 1]) & 0xc0) == 0x80) keep--;
+            if (keep > 0 && static_cast<unsigned char>(run[keep - 1]) >= 0xc0)
+                run.resize(keep - 1);
+        }
+        if (run.size() >= 3)
+            runs.push_back(run);
         run.clear();
         last_literal = false;
     };
@@ -95,7 +104,7 @@ std::string required_literal(const std::string& p, size_t max_length) {
             else if (c == '[') {
                 i = class_end(p, i);
                 if (i == std::string::npos)
-                    return "";
+                    return {};
             } else if (c == '(')
                 depth++;
             else if (c == ')')
@@ -105,20 +114,20 @@ std::string required_literal(const std::string& p, size_t max_length) {
         switch (c) {
             case '\\': {
                 if (i + 1 >= p.size())
-                    return "";
+                    return {};
                 const char e = p[++i];
                 if (!isalnum(static_cast<unsigned char>(e))) {
                     run.push_back(e);
                     last_literal = true;
                 } else if (e == 'N' && i + 1 < p.size() && p[i + 1] == '{') {
-                    return "";  // \N{U+hhhh} is one character; \N{3} a quantifier: either way unread
+                    return {};  // \N{U+hhhh} is one character; \N{3} a quantifier: either way unread
                 } else if (e >= '1' && e <= '9' && i + 1 < p.size() &&
                            isdigit(static_cast<unsigned char>(p[i + 1]))) {
-                    return "";  // "\12" may be an octal character rather than a back reference
+                    return {};  // "\12" may be an octal character rather than a back reference
                 } else if (strchr("dDwWsSbBhHvVRXNAzZGK123456789E", e)) {
                     flush();
                 } else {
-                    return "";  // \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
+                    return {};  // \x{..}, \p{..}, \g, \k, \c, \o, octal: not worth reading
                 }
                 break;
             }
@@ -126,19 +135,19 @@ std::string required_literal(const std::string& p, size_t max_length) {
                 flush();
                 i = class_end(p, i);
                 if (i == std::string::npos)
-                    return "";
+                    return {};
                 break;
             case '(':
                 if (i + 1 < p.size() && p[i + 1] == '?' && !(i + 2 < p.size() && p[i + 2] == ':'))
-                    return "";  // options, lookaround, named groups: not read
+                    return {};  // options, lookaround, named groups: not read
                 if (i + 1 < p.size() && p[i + 1] == '*')
-                    return "";  // (*VERB)
+                    return {};  // (*VERB)
                 flush();
                 depth++;
                 break;
             case ')':
             case '|':
-                return "";
+                return {};
             case '*':
             case '?':
                 if (last_literal)
@@ -170,18 +179,19 @@ std::string required_literal(const std::string& p, size_t max_length) {
         }
     }
     flush();
-    // A prefix of a longer run is still required; keep it to whole UTF-8 characters.
-    if (best.size() > max_length) {
-        best.resize(max_length);
-        size_t keep = best.size();
-        while (keep > 0 && (static_cast<unsigned char>(best[keep - 1]) & 0xc0) == 0x80) keep--;
-        if (keep > 0 && static_cast<unsigned char>(best[keep - 1]) >= 0xc0)
-            best.resize(keep - 1);
-    }
-    return best.size() >= 3 ? best : "";
+    return runs;
 }
 
-void literal_scanner::build(const std::vector<std::string>& needles, const std::vector<int>& sets) {
+std::string required_literal(const std::string& pattern, size_t max_length) {
+    std::string best;
+    for (const std::string& run : required_runs(pattern, max_length))
+        if (run.size() > best.size())
+            best = run;
+    return best;
+}
+
+void literal_scanner::build(const std::vector<std::string>& needles, const std::vector<int>& sets,
+                            const std::vector<char>& needs_all) {
     needle_count_ = needles.size();
     set_.resize(needles.size());
     set_count_ = 0;
@@ -189,6 +199,11 @@ void literal_scanner::build(const std::vector<std::string>& needles, const std::
         set_[n] = sets.empty() ? static_cast<int>(n) : sets[n];
         set_count_ = std::max(set_count_, static_cast<size_t>(set_[n]) + 1);
     }
+    needed_.assign(set_count_, 0);
+    for (size_t n = 0; n < needles.size(); n++)
+        if (static_cast<size_t>(set_[n]) < needs_all.size() && needs_all[set_[n]])
+            needed_[set_[n]]++;
+    for (int& needed : needed_) needed = std::max(needed, 1);  // a set found by any one needs one
     byte_class_.assign(256, 0);
     columns_ = 1;
     for (const std::string& needle : needles)
@@ -259,6 +274,13 @@ void literal_scanner::scan(std::string_view text, std::vector<char>* found) cons
     if (next_.empty())
         return;
     seen_.assign(needle_count_, 0);
+    hits_.assign(set_count_, 0);
+    const auto hit = [&](int needle) {
+        seen_[needle] = 1;
+        const int set = set_[needle];
+        if (++hits_[set] == needed_[set])
+            (*found)[set] = 1;
+    };
     int32_t row = 0;
     for (unsigned char b : text) {
         const int32_t entry = next_[row + byte_class_[b]];
@@ -270,9 +292,8 @@ void literal_scanner::scan(std::string_view text, std::vector<char>* found) cons
             const int needle = output_[s];
             if (seen_[needle])
                 break;  // this one and the shorter ones on its chain were already marked
-            seen_[needle] = 1;
-            (*found)[set_[needle]] = 1;
-            for (int same : same_[needle]) (*found)[set_[same]] = 1;
+            hit(needle);
+            for (int same : same_[needle]) hit(same);
         }
     }
 }

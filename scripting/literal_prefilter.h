@@ -18,6 +18,8 @@
 // prefix of a longer run), or "" when there is none of at least three bytes or the pattern is not
 // plain enough to be sure.
 std::string required_literal(const std::string& pattern, size_t max_length = 16);
+// Every such run, in the pattern's order (the longest is required_literal's): a match holds them all.
+std::vector<std::string> required_runs(const std::string& pattern, size_t max_length = 16);
 
 // A pattern that is nothing but literal text (punctuation may be escaped), perhaps with '^' at its
 // start and '$' at its end, perhaps caseless by a leading "(?i)". A trigger with one is answered by
@@ -60,8 +62,10 @@ bool read_line_start(const std::string& pattern, plain_literal* out);
 class literal_scanner {
   public:
     // The needles, numbered by their place; duplicates are allowed. With `sets`, needle i belongs to
-    // set sets[i] (a trigger's words of which a match holds one), and the sets are what is reported.
-    void build(const std::vector<std::string>& needles, const std::vector<int>& sets = {});
+    // set sets[i], and the sets are what is reported: found when one of its needles is (a trigger's
+    // words of which a match holds one), or when all are if needs_all[set] (its required runs).
+    void build(const std::vector<std::string>& needles, const std::vector<int>& sets = {},
+               const std::vector<char>& needs_all = {});
     // found[i] is 1 when needle (or set) i occurs in `text` (resized to their number).
     void scan(std::string_view text, std::vector<char>* found) const;
 
@@ -75,5 +79,7 @@ class literal_scanner {
     std::vector<int> set_;                // needle -> the number reported for it
     size_t needle_count_ = 0;
     size_t set_count_ = 0;
+    std::vector<int> needed_;         // set -> how many of its needles make it found
     mutable std::vector<char> seen_;  // scan's needles found so far (the sets may repeat them)
+    mutable std::vector<int> hits_;   // scan's needles found so far per set
 };

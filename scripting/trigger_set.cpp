@@ -54,12 +54,13 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->regex = std::make_unique<script_regex>(pattern, error);
     if (!trigger->regex->valid())
         return 0;
+    trigger->runs = required_runs(pattern);
     trigger->required = required_literal(pattern);
     if (plain_literal literal; read_plain_literal(pattern, &literal))
         trigger->literal = std::move(literal);
     else if (plain_literal start; read_line_start(pattern, &start))
         trigger->line_start = std::move(start);
-    if (trigger->required.empty() && !trigger->literal)
+    if (trigger->runs.empty() && !trigger->literal)
         trigger->one_of = required_one_of(pattern);
     const auto old =
         std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
@@ -139,28 +140,30 @@ const literal_scanner& trigger_set::scanner() {
     if (scanner_stale_) {
         // The automaton is a table of (needle bytes) x (distinct bytes); past this many needle bytes
         // the further triggers are simply always matched, so thousands of triggers cannot make it huge.
-        // A trigger's needles are its required run, or the words of which a match holds one.
+        // A trigger's needles are its required runs (all needed), or the words of which a match holds
+        // one.
         constexpr size_t max_needle_bytes = 4096;
         std::vector<std::string> needles;
         std::vector<int> sets;
+        std::vector<char> needs_all;
         size_t needle_bytes = 0;
         int set_count = 0;
         for (auto& trigger : triggers_) {
             trigger->needle = -1;
-            const std::vector<std::string> words =
-                trigger->required.empty() ? trigger->one_of : std::vector<std::string>{trigger->required};
+            const std::vector<std::string>& words = trigger->runs.empty() ? trigger->one_of : trigger->runs;
             size_t bytes = 0;
             for (const std::string& word : words) bytes += word.size();
             if (words.empty() || needle_bytes + bytes > max_needle_bytes)
                 continue;
             trigger->needle = set_count++;
+            needs_all.push_back(!trigger->runs.empty());
             for (const std::string& word : words) {
                 needles.push_back(word);
                 sets.push_back(trigger->needle);
             }
             needle_bytes += bytes;
         }
-        scanner_.build(needles, sets);
+        scanner_.build(needles, sets, needs_all);
         scanner_stale_ = false;
     }
     return scanner_;

@@ -32,7 +32,8 @@ struct trigger_def {
     int lua_ref = 0;
     bool from_script = false;
     std::unique_ptr<script_regex> regex;
-    std::string required;  // bytes every match contains (literal_prefilter.h), or empty
+    std::string required;           // bytes every match contains (literal_prefilter.h), or empty
+    std::vector<std::string> runs;  // all such runs, `required` among them: the scanner's needles
     // A pattern that is plain text is searched for as bytes, without the regular expression.
     std::optional<plain_literal> literal;
     // Text every match begins the line with ("^You receive"), checked before the expression; and

@@ -51,6 +51,11 @@ TEST(literal_prefilter, reads_the_longest_required_run_or_nothing_when_unsure) {
         {"\\Nabcd", "abcd"},      // \N alone is any character but a newline
     };
     for (const auto& c : cases) EXPECT_EQ(required_literal(c.pattern), c.literal) << c.pattern;
+    // Every run, not only the longest.
+    EXPECT_EQ(required_runs("cargo line \\d+7 of"), (std::vector<std::string>{"cargo line ", "7 of"}));
+    EXPECT_EQ(required_runs("^(\\w+) tells you, '(.*)'$"), (std::vector<std::string>{" tells you, '"}));
+    EXPECT_EQ(required_runs("colou?r of the sky"), (std::vector<std::string>{"colo", "r of the sky"}));
+    EXPECT_EQ(required_runs("this|that thing"), (std::vector<std::string>{}));
 }
 
 TEST(literal_prefilter, never_skips_a_pattern_that_matches) {
@@ -89,12 +94,16 @@ TEST(literal_prefilter, the_scanner_finds_every_needle_a_line_holds) {
         scanner.scan(c.text, &found);
         EXPECT_EQ(found, c.found) << c.text;
     }
-    // Needles in sets: a set is found when any of its needles is, the same needle may be in two.
-    scanner.build({"he", "she", "his", "xyz", "she"}, {0, 0, 1, 2, 2});
+    // Needles in sets: a set is found when any of its needles is (or all, for the last two sets
+    // here), the same needle may be in two.
+    scanner.build({"he", "she", "his", "xyz", "she", "abc", "she", "def", "abc", "abc"},
+                  {0, 0, 1, 2, 2, 3, 3, 3, 4, 4}, {0, 0, 0, 1, 1});
     struct set_case {
         const char* text;
         std::vector<char> found;
-    } set_cases[] = {{"ushers", {1, 0, 1}}, {"this", {0, 1, 0}}, {"he xyz", {1, 0, 1}}, {"", {0, 0, 0}}};
+    } set_cases[] = {{"ushers", {1, 0, 1, 0, 0}},  {"this", {0, 1, 0, 0, 0}},
+                     {"he xyz", {1, 0, 1, 0, 0}},  {"", {0, 0, 0, 0, 0}},
+                     {"abc she", {1, 0, 1, 0, 1}}, {"def abc she", {1, 0, 1, 1, 1}}};
     for (const auto& c : set_cases) {
         scanner.scan(c.text, &found);
         EXPECT_EQ(found, c.found) << c.text;
