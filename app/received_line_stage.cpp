@@ -1,5 +1,6 @@
 #include "app/received_line_stage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/shell_ports.h"
@@ -94,11 +95,12 @@ size_t received_line_stage::pass_through_triggers(const char* bytes, size_t leng
     speak_.clear();
     speak_lines_.clear();
     const auto started = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds allowed = pass_time_ - std::min(spent_in_pass_, pass_time_);
     int lines = 0;
     size_t start = 0;
     bool out_of_time = false;
     while (start < length) {
-        if (++lines % lines_between_looks == 0 && std::chrono::steady_clock::now() - started >= pass_time_) {
+        if (++lines % lines_between_looks == 0 && std::chrono::steady_clock::now() - started >= allowed) {
             out_of_time = true;
             break;
         }
@@ -116,6 +118,8 @@ size_t received_line_stage::pass_through_triggers(const char* bytes, size_t leng
         if (line_.size() >= longest_line)
             end_line(false);
     }
+    if (pass_time_ != std::chrono::nanoseconds::max())
+        spent_in_pass_ += std::chrono::steady_clock::now() - started;
     if (!shown_text_.empty())
         display_.append_game_bytes(shown_text_.data(), shown_text_.size());
     if (speaking() && !speak_lines_.empty()) {

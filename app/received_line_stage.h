@@ -67,6 +67,9 @@ class received_line_stage {
     void set_backlog_listener(std::function<void()> listener) { backlog_listener_ = std::move(listener); }
     // A pass's time other than pass_time: for tests (none: lines_between_looks lines a pass).
     void set_pass_time(std::chrono::nanoseconds time) { pass_time_ = time; }
+    // The window's pass begins: the triggers' work of all the blocks it reads, and of the backlog it
+    // continues, shares one pass_time.
+    void begin_pass() { spent_in_pass_ = std::chrono::nanoseconds::zero(); }
 
   private:
     bool speaking() const;
@@ -95,6 +98,7 @@ class received_line_stage {
     bool block_ended_in_backlog_ = false;  // end_of_block() came while a backlog waited
     std::function<void()> backlog_listener_;
     std::chrono::nanoseconds pass_time_ = pass_time;
+    std::chrono::nanoseconds spent_in_pass_{0};
 
     // What one piece's lines show, and the parts of speak_ to be spoken (reused between pieces).
     std::string shown_text_;

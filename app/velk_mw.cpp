@@ -233,6 +233,7 @@ void velk_mw::run_window_tick() {
     if (take_focus_request()) {
         text_->give_input_focus();
     }
+    core_->router().line_stage().begin_pass();
     server_main_loop_pass();
     note_input_left();
     core_->tick_chores();
@@ -284,6 +285,7 @@ void velk_mw::run_idle_read_pass() {
     if (!constructed_ || !read_pass_wanted_)
         return;
     received_line_stage& lines = core_->router().line_stage();
+    lines.begin_pass();
     if (lines.has_backlog()) {
         // The triggers' work on text already read comes first: reading more would queue behind it.
         lines.continue_backlog();
