@@ -1,5 +1,6 @@
 #include "app/received_line_stage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/shell_ports.h"
@@ -16,10 +17,40 @@ bool received_line_stage::speaking() const {
 }
 
 void received_line_stage::received(const char* bytes, size_t length) {
-    if (triggers_ != nullptr && triggers_->triggers_active()) {
-        pass_through_triggers(bytes, length);
+    if (!backlog_.empty()) {
+        backlog_.append(bytes, length);  // behind what waits, in order
+    } else if (triggers_ != nullptr && triggers_->triggers_active()) {
+        const size_t taken = pass_through_triggers(bytes, length);
+        if (taken < length)
+            keep_backlog(std::string_view(bytes + taken, length - taken), true);
     } else {
         pass_whole(bytes, length);
+    }
+}
+
+void received_line_stage::keep_backlog(std::string_view rest, bool fresh) {
+    // Text a trigger's action fed in during the pass came after the rest.
+    backlog_.insert(0, rest.data(), rest.size());
+    if (fresh && backlog_listener_)
+        backlog_listener_();
+}
+
+void received_line_stage::continue_backlog() {
+    if (backlog_.empty())
+        return;
+    const std::string work = std::move(backlog_);
+    backlog_.clear();
+    if (triggers_ != nullptr && triggers_->triggers_active()) {
+        const size_t taken = pass_through_triggers(work.data(), work.size());
+        if (taken < work.size())
+            keep_backlog(std::string_view(work).substr(taken), false);
+    } else {
+        pass_whole(work.data(), work.size());  // the triggers went meanwhile
+    }
+    display_.refresh_for_new_text();
+    if (backlog_.empty() && block_ended_in_backlog_) {
+        block_ended_in_backlog_ = false;
+        end_of_block();
     }
 }
 
@@ -59,12 +90,20 @@ void received_line_stage::pass_whole(const char* bytes, size_t length) {
     hold(bytes + whole, length - whole);
 }
 
-void received_line_stage::pass_through_triggers(const char* bytes, size_t length) {
+size_t received_line_stage::pass_through_triggers(const char* bytes, size_t length) {
     shown_text_.clear();
     speak_.clear();
     speak_lines_.clear();
+    const auto started = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds allowed = pass_time_ - std::min(spent_in_pass_, pass_time_);
+    int lines = 0;
     size_t start = 0;
+    bool out_of_time = false;
     while (start < length) {
+        if (++lines % lines_between_looks == 0 && std::chrono::steady_clock::now() - started >= allowed) {
+            out_of_time = true;
+            break;
+        }
         const char* found = static_cast<const char*>(std::memchr(bytes + start, '\n', length - start));
         if (found == nullptr)
             break;
@@ -73,15 +112,22 @@ void received_line_stage::pass_through_triggers(const char* bytes, size_t length
         end_line(true);
         start = end + 1;
     }
-    line_.append(bytes + start, length - start);
-    if (line_.size() >= longest_line)
-        end_line(false);
+    if (!out_of_time) {
+        line_.append(bytes + start, length - start);
+        start = length;
+        if (line_.size() >= longest_line)
+            end_line(false);
+    }
+    if (pass_time_ != std::chrono::nanoseconds::max())
+        spent_in_pass_ += std::chrono::steady_clock::now() - started;
     if (!shown_text_.empty())
         display_.append_game_bytes(shown_text_.data(), shown_text_.size());
     if (speaking() && !speak_lines_.empty()) {
-        for (const auto& [at, size] : speak_lines_) speech_->game_line(std::string_view(speak_).substr(at, size));
+        for (const auto& [at, size] : speak_lines_)
+            speech_->game_line(std::string_view(speak_).substr(at, size));
         speech_->end_of_lines();
     }
+    return start;
 }
 
 // The triggers see the whole line; what they let through is shown (the part not shown yet, coloured
@@ -132,6 +178,10 @@ void received_line_stage::hold(const char* bytes, size_t length) {
 }
 
 void received_line_stage::end_of_block() {
+    if (!backlog_.empty()) {
+        block_ended_in_backlog_ = true;  // the unfinished line is shown once the backlog is through
+        return;
+    }
     if (shown_ < line_.size()) {
         display_.append_game_bytes(line_.data() + shown_, line_.size() - shown_);
         shown_ = line_.size();
@@ -139,7 +189,8 @@ void received_line_stage::end_of_block() {
 }
 
 void received_line_stage::tick() {
-    if (spoken_ >= line_.size()) {
+    continue_backlog();
+    if (!backlog_.empty() || spoken_ >= line_.size()) {
         waited_ticks_ = 0;
         return;
     }
@@ -155,6 +206,12 @@ void received_line_stage::tick() {
 }
 
 void received_line_stage::reset() {
+    // What was received is still shown, through the triggers, before the connection's end is.
+    const auto time = pass_time_;
+    pass_time_ = std::chrono::nanoseconds::max();
+    continue_backlog();
+    pass_time_ = time;
+    block_ended_in_backlog_ = false;
     forget_line();
 }
 

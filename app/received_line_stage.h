@@ -3,9 +3,14 @@
 // completion. One unfinished line is held, with how much of it the display and speech have had: the
 // display gets it at the end of its block (a prompt must show at once), speech once it has waited a
 // few window ticks still unfinished (a line split between two blocks is spoken whole).
+// With triggers, a pass through them stops after pass_time (a large block would otherwise hold the
+// user-interface thread past the window tick); the rest waits as a backlog, taken on in the next
+// passes, and text arriving meanwhile queues behind it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +38,10 @@ class received_line_stage {
   public:
     // Window ticks an unfinished line waits before it is spoken as it is.
     static constexpr int ticks_before_speaking = 3;
+    // The triggers' time in one pass (the window tick is 20 ms), and the lines between looks at the
+    // clock (a look costs about what a line with few triggers does).
+    static constexpr std::chrono::milliseconds pass_time{8};
+    static constexpr int lines_between_looks = 32;
 
     explicit received_line_stage(mw_display_port& display) : display_(display) {}
 
@@ -50,12 +59,26 @@ class received_line_stage {
 
     bool holds_unfinished_line() const { return !line_.empty(); }
 
+    // Received text the triggers have not had yet.
+    bool has_backlog() const { return !backlog_.empty(); }
+    // One more pass over the backlog (the window runs these when idle, and at every tick).
+    void continue_backlog();
+    // Told when a backlog forms, so that the next pass is not left to the next tick.
+    void set_backlog_listener(std::function<void()> listener) { backlog_listener_ = std::move(listener); }
+    // A pass's time other than pass_time: for tests (none: lines_between_looks lines a pass).
+    void set_pass_time(std::chrono::nanoseconds time) { pass_time_ = time; }
+    // The window's pass begins: the triggers' work of all the blocks it reads, and of the backlog it
+    // continues, shares one pass_time.
+    void begin_pass() { spent_in_pass_ = std::chrono::nanoseconds::zero(); }
+
   private:
     bool speaking() const;
     // The fast way, with no trigger: complete lines reach the display in one piece where they lie.
     void pass_whole(const char* bytes, size_t length);
-    // Every line through the triggers.
-    void pass_through_triggers(const char* bytes, size_t length);
+    // Every line through the triggers, until the pass's time is up; the bytes not taken.
+    size_t pass_through_triggers(const char* bytes, size_t length);
+    // `rest` waits, ahead of what came meanwhile; the listener hears of a `fresh` backlog.
+    void keep_backlog(std::string_view rest, bool fresh);
     // line_ is complete (`line_end`: it ended in a line feed, otherwise it grew too long).
     void end_line(bool line_end);
     // No trigger: the bytes after the last line feed are held.
@@ -66,10 +89,16 @@ class received_line_stage {
     received_line_triggers* triggers_ = nullptr;
     speech_policy* speech_ = nullptr;
 
-    std::string line_;    // the received bytes after the last line feed
-    size_t shown_ = 0;    // of them, on the display already
-    size_t spoken_ = 0;   // of them, spoken already
+    std::string line_;   // the received bytes after the last line feed
+    size_t shown_ = 0;   // of them, on the display already
+    size_t spoken_ = 0;  // of them, spoken already
     int waited_ticks_ = 0;
+
+    std::string backlog_;
+    bool block_ended_in_backlog_ = false;  // end_of_block() came while a backlog waited
+    std::function<void()> backlog_listener_;
+    std::chrono::nanoseconds pass_time_ = pass_time;
+    std::chrono::nanoseconds spent_in_pass_{0};
 
     // What one piece's lines show, and the parts of speak_ to be spoken (reused between pieces).
     std::string shown_text_;

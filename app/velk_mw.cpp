@@ -9,11 +9,11 @@
 #include <wx/utils.h>
 
 #include "app/audio_switch.h"
-#include "app/main_window_keys.h"
 #include "app/client_settings.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
+#include "app/main_window_keys.h"
 #include "app/mw_settings_view.h"
 #include "app/session_log_keeper.h"
 #include "app/speech_keys.h"
@@ -121,7 +121,9 @@ void velk_mw::build_children() {
     };
     callbacks.logged_in = [this] { return core_->session().playing(); };
     callbacks.script_key = [this](const std::string& key) { return core_->scripting().key_pressed(key); };
-    callbacks.complete_line = [this](const std::string& line) { return core_->scripting().complete_line(line); };
+    callbacks.complete_line = [this](const std::string& line) {
+        return core_->scripting().complete_line(line);
+    };
     callbacks.relayout = [this] { request_relayout(); };
     callbacks.open_url = [this](const std::string& url) { core_->output().open_url(url.c_str()); };
     callbacks.open_find = [this] { find_->open(); };
@@ -173,6 +175,8 @@ void velk_mw::delayed_initialization() {
     SetBackgroundColour(*wxBLACK);
     text_->give_input_focus();
     broadcast_tooltips(settings_.current().button_tooltips != 0);
+    // A large block's trigger work goes on in the idle passes, as reading does.
+    core_->router().line_stage().set_backlog_listener([this] { want_read_pass(); });
     constructed_ = true;
     if (timers_enabled) {
         window_timer_.Start(20, wxTIMER_CONTINUOUS);
@@ -229,6 +233,7 @@ void velk_mw::run_window_tick() {
     if (take_focus_request()) {
         text_->give_input_focus();
     }
+    core_->router().line_stage().begin_pass();
     server_main_loop_pass();
     note_input_left();
     core_->tick_chores();
@@ -248,12 +253,13 @@ void velk_mw::run_window_tick() {
     core_->exits().shutdown_tick();
 }
 
-// A burst arrives faster than one read budget per 20 ms tick: the next pass runs as soon as the
-// toolkit is idle, which in GTK comes after input events and painting, so typing and drawing keep
-// their turn between passes, each of which reads at most one budget. With nothing left, the sockets
-// are watched, and the next bytes to arrive start a pass the same way without waiting for a tick.
+// A burst arrives faster than one read budget per 20 ms tick (or the triggers' backlog of a large
+// block waits, received_line_stage.h): the next pass runs as soon as the toolkit is idle, which in GTK
+// comes after input events and painting, so typing and drawing keep their turn between passes, each
+// of which reads at most one budget. With nothing left, the sockets are watched, and the next bytes to
+// arrive start a pass the same way without waiting for a tick.
 void velk_mw::note_input_left() {
-    if (server_main_loop_input_left()) {
+    if (server_main_loop_input_left() || core_->router().line_stage().has_backlog()) {
         want_read_pass();
         return;
     }
@@ -278,6 +284,14 @@ void velk_mw::want_read_pass() {
 void velk_mw::run_idle_read_pass() {
     if (!constructed_ || !read_pass_wanted_)
         return;
+    received_line_stage& lines = core_->router().line_stage();
+    lines.begin_pass();
+    if (lines.has_backlog()) {
+        // The triggers' work on text already read comes first: reading more would queue behind it.
+        lines.continue_backlog();
+        note_input_left();
+        return;
+    }
     server_main_loop_pass();
     note_input_left();
 }

@@ -8,7 +8,9 @@ namespace {
 // Shared by every pattern: the limits, and a JIT stack large enough for the depth limit.
 struct match_environment {
     pcre2_match_context* context = nullptr;
-    pcre2_match_context* ranged = nullptr;  // match_from's: its match and offset limits change per call
+    pcre2_match_context* ranged = nullptr;   // match_from's: its match and offset limits change per call
+    pcre2_match_context* bounded = nullptr;  // match_bounded's: its match limit changes per call
+    uint32_t bounded_limit = script_regex::match_limit;
     pcre2_jit_stack* jit_stack = nullptr;
     match_environment() {
         context = pcre2_match_context_create(nullptr);
@@ -18,10 +20,12 @@ struct match_environment {
         if (jit_stack)
             pcre2_jit_stack_assign(context, nullptr, jit_stack);
         ranged = pcre2_match_context_copy(context);
+        bounded = pcre2_match_context_copy(context);
     }
     ~match_environment() {
         pcre2_jit_stack_free(jit_stack);
         pcre2_match_context_free(ranged);
+        pcre2_match_context_free(bounded);
         pcre2_match_context_free(context);
     }
 };
@@ -94,6 +98,22 @@ script_match_result script_regex::match(std::string_view subject, script_match* 
     const int rc =
         jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context)
              : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, environment().context);
+    return finish(rc, out);
+}
+
+script_match_result script_regex::match_bounded(std::string_view subject, uint32_t limit,
+                                                script_match* out) const {
+    if (!code_)
+        return script_match_result::error;
+    match_environment& env = environment();
+    limit = limit < match_limit ? limit : match_limit;
+    if (limit != env.bounded_limit) {  // most calls ask for the last call's limit again
+        pcre2_set_match_limit(env.bounded, limit);
+        env.bounded_limit = limit;
+    }
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int rc = jit_ ? pcre2_jit_match(code_, bytes, subject.size(), 0, 0, match_data_, env.bounded)
+                        : pcre2_match(code_, bytes, subject.size(), 0, 0, match_data_, env.bounded);
     return finish(rc, out);
 }
 

@@ -4,6 +4,7 @@
 // a match limit and a depth limit so a pattern that backtracks catastrophically gives up instead of
 // freezing the client.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ class script_regex {
     static constexpr uint32_t depth_limit = 5000;
 
     script_match_result match(std::string_view subject, script_match* out) const;
+    // The same search with each start position given at most `limit` steps (at most match_limit).
+    script_match_result match_bounded(std::string_view subject, uint32_t limit, script_match* out) const;
     // Bytes held by the compiled pattern, its JIT code and its match data (scripts' patterns count
     // against the Lua state's memory).
     size_t memory_size() const;

@@ -254,7 +254,7 @@ script_line_result scripting_core::process_line(const received_line& line) {
             triggers.slow_line_warned = true;
             break;
         }
-        const trigger_search r = bounded_search(*trigger->regex, text, budget, &match);
+        const trigger_search r = search_trigger(*trigger, text, budget, &match);
         if (r == trigger_search::matched)
             hits.push_back({trigger.get(), trigger->id, match.groups});
         else if (r == trigger_search::limit_hit && !trigger->limit_warned) {

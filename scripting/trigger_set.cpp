@@ -54,7 +54,14 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->regex = std::make_unique<script_regex>(pattern, error);
     if (!trigger->regex->valid())
         return 0;
+    trigger->runs = required_runs(pattern);
     trigger->required = required_literal(pattern);
+    if (plain_literal literal; read_plain_literal(pattern, &literal))
+        trigger->literal = std::move(literal);
+    else if (plain_literal start; read_line_start(pattern, &start))
+        trigger->line_start = std::move(start);
+    if (trigger->runs.empty() && !trigger->literal)
+        trigger->one_of = required_one_of(pattern);
     const auto old =
         std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
     if (old != triggers_.end()) {
@@ -133,60 +140,100 @@ const literal_scanner& trigger_set::scanner() {
     if (scanner_stale_) {
         // The automaton is a table of (needle bytes) x (distinct bytes); past this many needle bytes
         // the further triggers are simply always matched, so thousands of triggers cannot make it huge.
+        // A trigger's needles are its required runs (all needed), or the words of which a match holds
+        // one.
         constexpr size_t max_needle_bytes = 4096;
         std::vector<std::string> needles;
+        std::vector<int> sets;
+        std::vector<char> needs_all;
         size_t needle_bytes = 0;
+        int set_count = 0;
         for (auto& trigger : triggers_) {
             trigger->needle = -1;
-            if (trigger->required.empty() || needle_bytes + trigger->required.size() > max_needle_bytes)
+            const std::vector<std::string>& words = trigger->runs.empty() ? trigger->one_of : trigger->runs;
+            size_t bytes = 0;
+            for (const std::string& word : words) bytes += word.size();
+            if (words.empty() || needle_bytes + bytes > max_needle_bytes)
                 continue;
-            trigger->needle = static_cast<int>(needles.size());
-            needles.push_back(trigger->required);
-            needle_bytes += trigger->required.size();
+            trigger->needle = set_count++;
+            needs_all.push_back(!trigger->runs.empty());
+            for (const std::string& word : words) {
+                needles.push_back(word);
+                sets.push_back(trigger->needle);
+            }
+            needle_bytes += bytes;
         }
-        scanner_.build(needles);
+        scanner_.build(needles, sets, needs_all);
         scanner_stale_ = false;
     }
     return scanner_;
 }
 
+namespace {
+
+// Patterns whose meaning depends on where a search starts (\G, and verbs such as (*COMMIT)), which
+// pieces of a search would change.
+bool start_sensitive(const std::string& pattern) {
+    return pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos;
+}
+
+trigger_search one_search(const script_regex& regex, std::string_view text, const trigger_line_budget& budget,
+                          script_match* out) {
+    budget.expression_runs();
+    switch (regex.match(text, out)) {
+        case script_match_result::matched:
+            return trigger_search::matched;
+        case script_match_result::limit_hit:
+            return trigger_search::limit_hit;
+        default:
+            return trigger_search::no_match;
+    }
+}
+
+}  // namespace
+
 trigger_search bounded_search(const script_regex& regex, std::string_view text,
                               const trigger_line_budget& budget, script_match* out) {
     constexpr size_t widest = trigger_line_budget::steps_per_call / 1000;
     const size_t positions = text.size() + 1;
-    const std::string& pattern = regex.pattern();
-    if (positions > widest &&
-        (pattern.find("\\G") != std::string::npos || pattern.find("(*") != std::string::npos)) {
-        switch (regex.match(text, out)) {
+    size_t span = widest;
+    if (positions <= widest) {
+        // A short line is searched whole in one call, the quickest way in, bounded as a piece is.
+        budget.expression_runs();
+        switch (regex.match_bounded(text, trigger_line_budget::steps_per_call / positions, out)) {
             case script_match_result::matched:
                 return trigger_search::matched;
-            case script_match_result::limit_hit:
-                return trigger_search::limit_hit;
-            default:
+            case script_match_result::no_match:
+            case script_match_result::error:
                 return trigger_search::no_match;
+            case script_match_result::limit_hit:
+                break;
         }
+        if (positions == 1)
+            return trigger_search::limit_hit;
+        if (start_sensitive(regex.pattern()))
+            return one_search(regex, text, budget, out);
+        if (budget.spent())
+            return trigger_search::out_of_time;
+        span = positions / 8;
+    } else if (start_sensitive(regex.pattern())) {
+        return one_search(regex, text, budget, out);
     }
     // A call covers `span` start positions with steps_per_call / span steps each. A call that runs out
     // is tried again on fewer positions with more steps each, down to one position with PCRE2's whole
     // limit; after a clean call the span grows back, so one costly spot does not slow the rest.
-    size_t first = 0, span = widest;
-    bool first_call = true;
+    size_t first = 0;
+    span = std::max<size_t>(1, span);
     while (first < positions) {
-        if (!first_call && budget.spent())
-            return trigger_search::out_of_time;
         const size_t count = std::min(span, positions - first);
         const auto limit = static_cast<uint32_t>(trigger_line_budget::steps_per_call / count);
-        // A line short enough for one call is searched as it always was: the quickest way in.
-        const bool whole = first_call && count == positions;
-        first_call = false;
-        const script_match_result r =
-            whole ? regex.match(text, out) : regex.match_from(text, first, first + count - 1, limit, out);
-        switch (r) {
+        budget.expression_runs();
+        switch (regex.match_from(text, first, first + count - 1, limit, out)) {
             case script_match_result::matched:
                 return trigger_search::matched;
             case script_match_result::limit_hit:
                 // A position that needs more than PCRE2's whole limit gives up, as it always did.
-                if (count == 1 || whole)
+                if (count == 1)
                     return trigger_search::limit_hit;
                 span = std::max<size_t>(1, count / 8);
                 break;
@@ -197,8 +244,27 @@ trigger_search bounded_search(const script_regex& regex, std::string_view text,
             case script_match_result::error:
                 return trigger_search::no_match;
         }
+        if (first < positions && budget.spent())
+            return trigger_search::out_of_time;
     }
     return trigger_search::no_match;
+}
+
+trigger_search search_trigger(const trigger_def& trigger, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out) {
+    if (!trigger.literal) {
+        if (trigger.line_start && !trigger.line_start->begins(text))
+            return trigger_search::no_match;
+        return bounded_search(*trigger.regex, text, budget, out);
+    }
+    const size_t at = trigger.literal->find(text);
+    if (at == std::string_view::npos)
+        return trigger_search::no_match;
+    if (out) {
+        out->groups.clear();
+        out->groups.emplace_back(at, at + trigger.literal->text.size());
+    }
+    return trigger_search::matched;
 }
 
 std::vector<std::string> trigger_commands(const std::string& send, const std::vector<std::string>& captures,

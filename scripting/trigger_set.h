@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,8 +32,16 @@ struct trigger_def {
     int lua_ref = 0;
     bool from_script = false;
     std::unique_ptr<script_regex> regex;
-    std::string required;  // bytes every match contains (literal_prefilter.h), or empty
-    int needle = -1;       // its number in the set's scanner
+    std::string required;           // bytes every match contains (literal_prefilter.h), or empty
+    std::vector<std::string> runs;  // all such runs, `required` among them: the scanner's needles
+    // A pattern that is plain text is searched for as bytes, without the regular expression.
+    std::optional<plain_literal> literal;
+    // Text every match begins the line with ("^You receive"), checked before the expression; and
+    // for a pattern with no required run, words of which every match holds one (the scanner's needles
+    // then, `needle` numbering them together).
+    std::optional<plain_literal> line_start;
+    std::vector<std::string> one_of;
+    int needle = -1;  // its number in the set's scanner (of its required run or its words)
     // Loop guard: how often it fired in the current second.
     uint64_t window_start_ms = 0;
     int fires_in_window = 0;
@@ -98,24 +107,52 @@ class trigger_set {
 // took seconds). So a search asks PCRE2 for a few start positions at a time, each call bounded to
 // about steps_per_call, and the line's matching stops after `per_line` of real time. Real time, not
 // the program's clock: this is work on the user-interface thread, and tests hold that clock still.
+// The clock is read only around regular expressions: most lines are answered by the prefilter and
+// plain-text searches alone, and a clock reading costs as much as a few of those.
 class trigger_line_budget {
   public:
     static constexpr uint32_t steps_per_call = script_regex::match_limit;
     static constexpr std::chrono::milliseconds per_line{5};
 
-    // Reads the clock: true once the line's time is used up.
-    bool spent() const { return std::chrono::steady_clock::now() - start_ > per_line; }
+    // `allowed` other than per_line: for tests (none at all shows where a search would stop).
+    explicit trigger_line_budget(std::chrono::nanoseconds allowed = per_line) : allowed_(allowed) {}
+
+    // A regular expression is about to run: the line's time starts with its first.
+    void expression_runs() const {
+        if (!started_) {
+            start_ = std::chrono::steady_clock::now();
+            started_ = true;
+        }
+        ran_since_look_ = true;
+    }
+    // True once the line's time is used up; the clock is read only when an expression ran since the
+    // last look (a caller stops at the first true).
+    bool spent() const {
+        if (!ran_since_look_)
+            return false;
+        ran_since_look_ = false;
+        return std::chrono::steady_clock::now() - start_ >= allowed_;
+    }
 
   private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds allowed_;
+    mutable bool started_ = false;
+    mutable bool ran_since_look_ = false;
+    mutable std::chrono::steady_clock::time_point start_;
 };
 
 enum class trigger_search { matched, no_match, limit_hit, out_of_time };
 
 // `regex` searched in `text` as PCRE2 would, but in bounded calls (above); out_of_time when the
 // line's budget ran out before the search ended. Patterns with \G or verbs, whose meaning depends on
-// where a search starts, are searched in one call as before.
+// where a search starts, are searched in one call as before. A short line is searched in one call
+// too, but with the same bound, and in pieces only when that call runs out.
 trigger_search bounded_search(const script_regex& regex, std::string_view text,
+                              const trigger_line_budget& budget, script_match* out);
+
+// One trigger searched in a line: a plain literal by a byte search (its only group the match),
+// anything else by bounded_search unless the line does not begin as every match would.
+trigger_search search_trigger(const trigger_def& trigger, std::string_view text,
                               const trigger_line_budget& budget, script_match* out);
 
 // A trigger's send as commands: split at the separator first, then each piece's %0..%9 replaced, so

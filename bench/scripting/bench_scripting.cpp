@@ -78,6 +78,66 @@ void BM_trigger_line_100(benchmark::State& state) {
 }
 BENCHMARK(BM_trigger_line_100)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The busy player's automation of the 10 MB burst figure (bench/app/README.md section 9, the same set
+// as bench_app_burst's load_triggers) over the burst's lines: 100 regular-expression triggers, 20 Lua
+// ones; on every line a few run their expression and about six fire (highlights, Lua counts, a gag).
+void add_burst_triggers(scripting_core& core) {
+    std::string error;
+    for (int i = 0; i < 100; ++i) {
+        trigger_options options;
+        if (i < 50) {
+            options.send = "flee";
+            core.triggers.add("^(\\w+) attacks you with (?:a|an|the) weapon " + std::to_string(i), options,
+                              &error);
+        } else if (i < 90) {
+            options.highlight = "yellow";
+            core.triggers.add("\\bdistress beacon (\\d+) from " + std::to_string(i) + "\\b", options, &error);
+        } else if (i < 95) {
+            options.highlight = i % 2 ? "red" : "#00ffff";
+            core.triggers.add(i == 90 ? "Starwind" : "cargo line \\d+" + std::to_string(i - 91) + " of",
+                              options, &error);
+        } else {
+            options.gag = i == 95;
+            core.triggers.add(
+                i == 95 ? "^Sector 13: .* line \\d+7 of" : "manifest" + std::string(i - 96, 'x') + "$",
+                options, &error);
+        }
+    }
+    core.run_lua(
+        "qv_counted = 0\n"
+        "for i = 1, 20 do\n"
+        "  local pattern = i <= 15 and ('^Captain (\\\\w+) of ' .. i .. ' says') or ('cargo line (\\\\d+)' "
+        ".. i - 16)\n"
+        "  qv.trigger(pattern, function(m) qv_counted = qv_counted + #m[1] end)\n"
+        "end\n");
+}
+
+void BM_burst_line_120(benchmark::State& state) {
+    null_port port;
+    scripting_core core(port, nullptr);
+    core.set_character("", "");  // starts the Lua state, with no files
+    add_burst_triggers(core);
+    if (core.triggers.all().size() != 120) {
+        state.SkipWithError("the burst's triggers did not all load");
+        return;
+    }
+    uint64_t n = 0;
+    velk_test_clock_set_ms(1000000);
+    for (auto _ : state) {
+        velk_test_clock_advance_ms(1000);  // as in BM_trigger_line_100: no loop guard switches off
+        const std::string raw =
+            "\x1b[1m\x1b[3" + std::to_string(n % 7 + 1) + "mSector " + std::to_string(n % 977) +
+            ": \x1b[0mthe freighter Starwind reports cargo line " + std::to_string(n) + " of the manifest";
+        ++n;
+        const received_line line = received_line::from_raw(raw);
+        script_line_result result = core.process_line(line);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+    velk_test_clock_release();
+}
+BENCHMARK(BM_burst_line_120)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The floor: stripping the colour codes alone.
 void BM_strip_colours_only(benchmark::State& state) {
     const auto& lines = sample_lines();

@@ -106,6 +106,43 @@ TEST_F(stage_fixture, an_unfinished_line_shows_at_once_and_is_spoken_after_it_wa
     }
 }
 
+// A large block's lines go through the triggers over several passes, none longer than the pass's
+// time; what arrives meanwhile waits behind them, and everything shows and is spoken in order.
+TEST_F(stage_fixture, a_large_block_is_spread_over_passes_in_order) {
+    int told = 0;
+    stage.set_backlog_listener([&] { ++told; });
+    stage.set_pass_time(std::chrono::nanoseconds(0));
+    std::string large, shown;
+    lines all;
+    for (int i = 0; i < 5 * received_line_stage::lines_between_looks; ++i) {
+        all.push_back("line " + std::to_string(i));
+        large += all.back() + "\r\n";
+    }
+    block(large + "HP 100> ");
+    EXPECT_TRUE(stage.has_backlog());
+    EXPECT_EQ(told, 1);
+    EXPECT_LT(triggers.seen.size(), all.size()) << "one pass took the whole block";
+    EXPECT_EQ(large.compare(0, display.game_text.size(), display.game_text), 0) << "shown in order";
+    block("dock\r\nVega\r\n");
+    for (int pass = 0; stage.has_backlog() && pass < 10000; ++pass) stage.continue_backlog();
+    EXPECT_FALSE(stage.has_backlog());
+    EXPECT_EQ(told, 1);
+    all.push_back("HP 100> dock");
+    all.push_back("Vega");
+    EXPECT_EQ(triggers.seen, all);
+    EXPECT_EQ(display.game_text, large + "HP 100> dock\r\n<Vega>\r\n");
+    ASSERT_FALSE(output.said().empty());
+    EXPECT_EQ(output.said().back(), "<Vega>") << "spoken as shown, last";
+
+    // A connection's end still shows what was received before it.
+    triggers.seen.clear();
+    block(large);
+    EXPECT_TRUE(stage.has_backlog());
+    stage.reset();
+    EXPECT_FALSE(stage.has_backlog());
+    EXPECT_EQ(triggers.seen.size(), 5u * received_line_stage::lines_between_looks);
+}
+
 TEST_F(stage_fixture, a_line_split_between_blocks_is_not_spoken_in_halves) {
     block("Docking comp");
     stage.tick();

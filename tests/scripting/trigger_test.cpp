@@ -36,9 +36,13 @@ TEST(received_line_test, maps_plain_offsets_to_raw_offsets_across_colour_codes) 
     EXPECT_EQ(tilde.plain, "hot~cold");
     EXPECT_EQ(received_line::from_raw("cut \x1b[3").plain, "cut ");
 
-    for (const auto& [text, tildes] : {std::pair<std::string, bool>{raw, false}, {"~Rhot~~cold", true},
-                                       {"cut \x1b[3", false}, {"\x1b", false}, {"~", true}})
-        EXPECT_EQ(received_line::plain_text(text, tildes), received_line::from_raw(text, tildes).plain) << text;
+    for (const auto& [text, tildes] : {std::pair<std::string, bool>{raw, false},
+                                       {"~Rhot~~cold", true},
+                                       {"cut \x1b[3", false},
+                                       {"\x1b", false},
+                                       {"~", true}})
+        EXPECT_EQ(received_line::plain_text(text, tildes), received_line::from_raw(text, tildes).plain)
+            << text;
 }
 
 TEST_F(trigger_test, actions_by_table) {
@@ -260,6 +264,72 @@ TEST_F(trigger_test, a_backtracking_search_over_a_long_line_is_bounded_and_named
     port.sent.clear();
     line("Tom begins aaaa");
     EXPECT_EQ(port.sent, (strings{"first Tom", "last"}));
+}
+
+TEST_F(trigger_test, a_plain_text_trigger_acts_as_its_regular_expression_would) {
+    // Each pattern beside the same one in a group, which the plain-text reader does not take: both
+    // must send, highlight and gag alike.
+    const char* patterns[] = {"Starwind",       "^Hull breach", "docked\\.$",     "(?i)pirate ahead",
+                              "(?i)^\\[ooc\\]", "\\[OOC\\]",    "^exactly this$", "caf\xc3\xa9"};
+    const char* lines[] = {"the Starwind docks",
+                           "\x1b[1mHull breach\x1b[0m on deck 3",
+                           "The Starwind docked.",
+                           "PIRATE AHEAD: run",
+                           "[OOC] hi",
+                           "exactly this",
+                           "exactly this!",
+                           "un caf\xc3\xa9;;quit",
+                           "Hull breach",
+                           "nothing at all"};
+    recording_script_port twin_port;
+    scripting_core twin{twin_port, nullptr};
+    for (const char* pattern : patterns) {
+        trigger_options options;
+        options.send = "got %0;;also [%0] [%1]";
+        options.highlight = "red";
+        std::string error;
+        const int id = add(pattern, options);
+        ASSERT_TRUE(core.triggers.find_id(id)->literal.has_value()) << pattern;
+        const int twin_id = twin.triggers.add(std::string("(?:") + pattern + ")", options, &error);
+        ASSERT_NE(twin_id, 0) << pattern << ": " << error;
+        ASSERT_FALSE(twin.triggers.find_id(twin_id)->literal.has_value()) << pattern;
+    }
+    for (const char* raw : lines) {
+        velk_test_clock_advance_ms(1000);  // each line in a second of its own: no send limit applies
+        port.sent.clear();
+        twin_port.sent.clear();
+        const script_line_result fast = line(raw);
+        const script_line_result slow = twin.process_line(received_line::from_raw(raw));
+        EXPECT_EQ(port.sent, twin_port.sent) << raw;
+        ASSERT_EQ(fast.highlights.size(), slow.highlights.size()) << raw;
+        for (size_t i = 0; i < fast.highlights.size(); i++) {
+            EXPECT_EQ(fast.highlights[i].raw_begin, slow.highlights[i].raw_begin) << raw;
+            EXPECT_EQ(fast.highlights[i].raw_end, slow.highlights[i].raw_end) << raw;
+        }
+    }
+    EXPECT_EQ(port.sent, (strings{}));  // the last line matched nothing
+    velk_test_clock_advance_ms(1000);
+    line("the Starwind docked.");
+    EXPECT_EQ(port.sent, (strings{"got Starwind", "also [Starwind] []", "got docked.", "also [docked.] []"}));
+}
+
+TEST(bounded_search_test, a_short_line_is_bounded_like_a_long_one) {
+    // Every start position of this short line costs just under PCRE2's limit for one position:
+    // searched in one unbounded call it took a tenth of a second. With no time at all, the search stops
+    // after its first bounded call.
+    std::string evil;
+    while (evil.size() < 150) evil += std::string(22, 'a') + "b";
+    const trigger_line_budget no_time(std::chrono::nanoseconds(0));
+    script_match match;
+    script_regex backtracking("(a|aa)+$");
+    EXPECT_EQ(bounded_search(backtracking, evil, no_time, &match), trigger_search::out_of_time);
+    // An ordinary search still ends in its first call, and one that pieces would change is searched
+    // whole as before.
+    script_regex ordinary("a+b");
+    EXPECT_EQ(bounded_search(ordinary, evil, no_time, &match), trigger_search::matched);
+    EXPECT_EQ(match.groups[0], std::make_pair(size_t(0), size_t(23)));
+    script_regex verb("(*COMMIT)x|(a|aa)+$");
+    EXPECT_EQ(bounded_search(verb, evil, no_time, &match), trigger_search::no_match);
 }
 
 TEST(bounded_search_test, finds_what_one_pcre2_search_finds) {
