@@ -299,7 +299,6 @@ bool velk_command_line_input::search_key(int key, bool ctrl, bool alt, bool shif
         case WXK_SHIFT:
         case WXK_CONTROL:
         case WXK_ALT:
-        case WXK_RAW_CONTROL:
             return false;
         default:
             break;
