@@ -166,7 +166,8 @@ void received_line_stage::prompt() {
     if (prompted_ >= line_.size())
         return;
     prompted_ = line_.size();
-    if (triggers_ == nullptr || !triggers_->triggers_active())
+    // Asked with or without triggers: scripts may listen for prompts.
+    if (triggers_ == nullptr)
         return;
     std::string_view line(line_);
     if (!line.empty() && line.back() == '\r')

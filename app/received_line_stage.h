@@ -29,7 +29,8 @@ class received_line_triggers {
     // beginning held from earlier blocks. Only their words are wanted (Tab completion).
     virtual void lines_passed(std::string_view start, std::string_view lines) = 0;
     // A prompt (raw, without a carriage return): the unfinished line after a quiet time, or when the
-    // game marked it. Each prompt once; it is on the display already.
+    // game marked it; asked whether or not triggers are active. Each prompt once; it is on the
+    // display already.
     virtual void prompt_through_triggers(std::string_view prompt) {}
 };
 

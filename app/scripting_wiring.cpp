@@ -94,7 +94,11 @@ void scripting_wiring::pass_lines_to_completion() {
 }
 
 void scripting_wiring::prompt_through_triggers(std::string_view prompt) {
-    core_->process_prompt(received_line::from_raw(prompt));
+    const received_line line = received_line::from_raw(prompt);
+    if (core_->has_triggers()) {
+        core_->process_prompt(line);
+    }
+    core_->fire_event("prompt", line.plain);
 }
 
 bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown, std::string* coloured) {

@@ -360,7 +360,8 @@ int qv_on(lua_State* L) {
     const char* event = luaL_checkstring(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     static const char* const events[] = {"connected",        "disconnected",    "logged_in",
-                                         "location_changed", "control_changed", "ship_position"};
+                                         "location_changed", "control_changed", "ship_position",
+                                         "prompt"};
     bool known = false;
     for (const char* e : events) known |= strcmp(event, e) == 0;
     if (!known) {

@@ -100,7 +100,8 @@ class scripting_core {
     bool key_bound(const std::string& key) const { return keys.find(key) != nullptr; }
     // Runs the key's binding; false when the key is not bound.
     bool run_key(const std::string& key);
-    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position".
+    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position",
+    // "prompt".
     void fire_event(const std::string& event, const std::string& argument = "");
 
     // Persistence of what is not made by scripts. Save and load use the character's file; the text

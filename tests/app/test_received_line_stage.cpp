@@ -172,11 +172,11 @@ TEST_F(stage_fixture, an_unfinished_line_is_a_prompt_to_the_triggers_once_after_
     for (int tick = 0; tick < 2 * received_line_stage::ticks_before_speaking; ++tick) stage.tick();
     EXPECT_EQ(triggers.prompts.size(), 2u);
 
-    // Without triggers nothing is asked.
+    // Without triggers too (a script may listen for prompts), by the fast way's held line.
     triggers.active = false;
     block("\nquiet> ");
     for (int tick = 0; tick < 2 * received_line_stage::ticks_before_speaking; ++tick) stage.tick();
-    EXPECT_EQ(triggers.prompts.size(), 2u);
+    EXPECT_EQ(triggers.prompts, (lines{"HP 40> ", "Password:", "quiet> "}));
 }
 
 }  // namespace
