@@ -12,7 +12,8 @@ namespace {
 constexpr const char* list_name = "logged_in";
 }
 
-command_history_keeper::command_history_keeper(mw_input_port& input, std::function<void(const std::string&)> notice)
+command_history_keeper::command_history_keeper(mw_input_port& input,
+                                               std::function<void(const std::string&)> notice)
     : input_(input), notice_(std::move(notice)) {}
 
 bool command_history_keeper::changed() const {
@@ -32,7 +33,8 @@ void command_history_keeper::logged_in(const std::string& character) {
         const std::string aside = path_ + ".unreadable";
         std::error_code error;
         std::filesystem::rename(path_, aside, error);
-        log_printf("Warning in command_history_keeper::logged_in(), %s %s.\n", path_.c_str(), loaded.problem.c_str());
+        log_printf("Warning in command_history_keeper::logged_in(), %s %s.\n", path_.c_str(),
+                   loaded.problem.c_str());
         notice_("The command history " + path_ + " was not read: it " + loaded.problem + "." +
                 (error ? std::string() : " It is kept as " + aside + "."));
     }

@@ -31,7 +31,8 @@ class lua_store_reader {
         while (lua_next(L_, index) != 0) {
             store_value key;
             std::string key_name;
-            if (!read_key(-2, path, &key, &key_name) || !read_value(-1, path + "." + key_name, &key, out, depth)) {
+            if (!read_key(-2, path, &key, &key_name) ||
+                !read_value(-1, path + "." + key_name, &key, out, depth)) {
                 lua_pop(L_, 2);
                 open_tables_.pop_back();
                 return false;
@@ -76,7 +77,8 @@ class lua_store_reader {
                 }
                 return count(20);
             default:
-                return fail(path + " has a key that is a " + std::string(lua_typename(L_, lua_type(L_, index))) +
+                return fail(path + " has a key that is a " +
+                            std::string(lua_typename(L_, lua_type(L_, index))) +
                             ": keys are strings or numbers");
         }
     }

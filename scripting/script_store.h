@@ -29,10 +29,10 @@ struct store_entry;
 struct store_value {
     enum class kind { string, integer, number, boolean, table };
     kind type = kind::table;
-    std::string text;        // string
-    int64_t integer = 0;     // integer
-    double number = 0;       // number
-    bool boolean = false;    // boolean
+    std::string text;                  // string
+    int64_t integer = 0;               // integer
+    double number = 0;                 // number
+    bool boolean = false;              // boolean
     std::vector<store_entry> entries;  // table
 
     static store_value of_string(std::string s);
@@ -57,7 +57,7 @@ bool store_key_less(const store_value& a, const store_value& b);
 std::string write_store(const store_value& table);
 
 struct store_read_result {
-    store_value table;   // an empty table when refused
-    std::string problem; // empty, or "offset 12: a key must be a string or a number"
+    store_value table;    // an empty table when refused
+    std::string problem;  // empty, or "offset 12: a key must be a string or a number"
 };
 store_read_result read_store(std::string_view text);

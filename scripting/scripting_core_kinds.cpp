@@ -8,7 +8,8 @@ bool scripting_core::keep_recent_lines(std::string_view plain) {
     if (multi_line_checked_at_ != triggers.changes()) {
         multi_line_checked_at_ = triggers.changes();
         multi_line_triggers_ = false;
-        for (const auto& trigger : triggers.all()) multi_line_triggers_ = multi_line_triggers_ || trigger->lines > 1;
+        for (const auto& trigger : triggers.all())
+            multi_line_triggers_ = multi_line_triggers_ || trigger->lines > 1;
         if (!multi_line_triggers_)
             recent_.clear();
     }
@@ -85,7 +86,8 @@ void scripting_core::process_prompt(const received_line& line) {
             port_.speak(plain);
         if (!trigger->tab.empty())
             port_.echo_to(trigger->tab, plain, false);
-        const std::vector<std::string> commands = trigger_commands(trigger->send, captures, separator_, output);
+        const std::vector<std::string> commands =
+            trigger_commands(trigger->send, captures, separator_, output);
         const int ref = trigger->lua_ref;
         const bool once = trigger->once;
         if (once && !ref)

@@ -34,7 +34,8 @@ void scripting_core::model_changed() {
         }
         if (can_loop && ++watch->fires_in_window > trigger_fire_limit_per_second) {
             watch->enabled = false;
-            report("Watch '" + watch->text + "' fired more than " + std::to_string(trigger_fire_limit_per_second) +
+            report("Watch '" + watch->text + "' fired more than " +
+                   std::to_string(trigger_fire_limit_per_second) +
                    " times in one second; it is switched off.");
             continue;
         }
@@ -69,7 +70,8 @@ void scripting_core::model_changed() {
         }
     }
     if (output.cut)
-        report("A watch's commands came to more than " + std::to_string(line_output_budget::max_line_bytes / (1024 * 1024)) +
-               " MiB or a command longer than " + std::to_string(line_output_budget::max_command_bytes / 1024) +
-               " KiB; the rest was not sent.");
+        report("A watch's commands came to more than " +
+               std::to_string(line_output_budget::max_line_bytes / (1024 * 1024)) +
+               " MiB or a command longer than " +
+               std::to_string(line_output_budget::max_command_bytes / 1024) + " KiB; the rest was not sent.");
 }

@@ -129,7 +129,8 @@ bool valid_capture_tab(const std::string& tab, std::string* error) {
     return valid;
 }
 
-std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour, const std::string& tab) {
+std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour,
+                                      const std::string& tab) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     if (lines > 1)

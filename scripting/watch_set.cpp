@@ -8,19 +8,18 @@
 
 namespace {
 
-const char* const field_names[watch_field_count] = {"location", "system", "controlled", "fuel",   "x",
-                                                    "y",        "position", "heading", "room"};
+const char* const field_names[watch_field_count] = {"location", "system",   "controlled", "fuel", "x",
+                                                    "y",        "position", "heading",    "room"};
 
 struct op_word {
     const char* text;
     watch_op op;
 };
 // Longest first, so "<=" is not read as "<".
-const op_word op_words[] = {{"<=", watch_op::less_equal}, {">=", watch_op::greater_equal},
-                            {"!=", watch_op::not_equal},  {"<>", watch_op::not_equal},
-                            {"==", watch_op::equal},      {"=", watch_op::equal},
-                            {"<", watch_op::less},        {">", watch_op::greater},
-                            {"~", watch_op::contains}};
+const op_word op_words[] = {
+    {"<=", watch_op::less_equal}, {">=", watch_op::greater_equal}, {"!=", watch_op::not_equal},
+    {"<>", watch_op::not_equal},  {"==", watch_op::equal},         {"=", watch_op::equal},
+    {"<", watch_op::less},        {">", watch_op::greater},        {"~", watch_op::contains}};
 
 const char* op_text(watch_op op) {
     switch (op) {
@@ -106,8 +105,9 @@ const char* watch_field_name(watch_field field) {
 bool parse_watch_condition(std::string_view text, watch_condition* out, std::string* error) {
     text = trimmed(text);
     size_t name_end = 0;
-    while (name_end < text.size() && ((text[name_end] >= 'a' && text[name_end] <= 'z') ||
-                                      (text[name_end] >= 'A' && text[name_end] <= 'Z') || text[name_end] == '_'))
+    while (name_end < text.size() &&
+           ((text[name_end] >= 'a' && text[name_end] <= 'z') ||
+            (text[name_end] >= 'A' && text[name_end] <= 'Z') || text[name_end] == '_'))
         ++name_end;
     const std::string name = lowered(text.substr(0, name_end));
     watch_condition condition;
@@ -172,8 +172,9 @@ watched_values watched_values::read(game_read_port& game) {
         set(watch_field::fuel, number_text(ship->fuel));
         set(watch_field::x, number_text(ship->interstellar_x));
         set(watch_field::y, number_text(ship->interstellar_y));
-        set(watch_field::position, number_text(ship->interstellar_x) + " " + number_text(ship->interstellar_y) +
-                                       " " + number_text(ship->insystem_x) + " " + number_text(ship->insystem_y));
+        set(watch_field::position, number_text(ship->interstellar_x) + " " +
+                                       number_text(ship->interstellar_y) + " " +
+                                       number_text(ship->insystem_x) + " " + number_text(ship->insystem_y));
         set(watch_field::heading, std::to_string(ship->heading));
     } else if (member) {
         set(watch_field::location, member->location_name);
@@ -284,8 +285,9 @@ int watch_set::add(const std::string& condition_text, const watch_options& optio
 bool watch_set::remove(const std::string& condition_text) {
     watch_condition condition;
     std::string ignored;
-    const std::string text =
-        parse_watch_condition(condition_text, &condition, &ignored) ? watch_condition_text(condition) : condition_text;
+    const std::string text = parse_watch_condition(condition_text, &condition, &ignored)
+                                 ? watch_condition_text(condition)
+                                 : condition_text;
     for (auto it = watches_.begin(); it != watches_.end(); ++it)
         if ((*it)->text == text) {
             watches_.erase(it);

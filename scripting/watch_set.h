@@ -102,7 +102,8 @@ class watch_set {
     // Looks at the values after a model change: the watches that fire (on, in a group that is on),
     // in order. Every watch's edge state moves on, fired or not, so a watch switched on later does not
     // fire for an old change.
-    std::vector<watch_fire> check(const watched_values& now, const std::function<bool(const std::string&)>& group_on);
+    std::vector<watch_fire> check(const watched_values& now,
+                                  const std::function<bool(const std::string&)>& group_on);
     // A watch just made takes the model as it is without firing: its first edge is the next change.
     void prime(int id, const watched_values& now);
 

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& command : read.oldest_first)
         if (command.empty() || command.size() >= command_history_longest_command)
             abort();
-    const command_history_contents again = parse_command_history(command_history_text(read.oldest_first), keep);
+    const command_history_contents again =
+        parse_command_history(command_history_text(read.oldest_first), keep);
     if (!again.problem.empty() || again.oldest_first != read.oldest_first)
         abort();
     return 0;

@@ -30,7 +30,8 @@ struct history_input : fake_input {
     unsigned history_revision(const char* name) const override {
         return const_cast<velk_command_history&>(lists).get_history(name).revision();
     }
-    void replace_history(const char* name, const std::vector<std::string>& newest_first, int capacity) override {
+    void replace_history(const char* name, const std::vector<std::string>& newest_first,
+                         int capacity) override {
         lists.replace_history(name, newest_first, capacity);
     }
 };
@@ -140,7 +141,8 @@ TEST_F(command_history_keeper_test, an_unreadable_file_is_set_aside_with_one_lin
     std::ofstream("char_configs/Ann.history") << "not a history\n";
     history_shell shell;
     shell.core.router().process_rx_kv_pair("login", "Ann");
-    EXPECT_NE(shell.display.log.find("The command history char_configs/Ann.history was not read"), std::string::npos)
+    EXPECT_NE(shell.display.log.find("The command history char_configs/Ann.history was not read"),
+              std::string::npos)
         << shell.display.log;
     EXPECT_EQ(file_text("char_configs/Ann.history.unreadable"), "not a history\n");
     shell.type("look");

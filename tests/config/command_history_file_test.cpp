@@ -23,8 +23,10 @@ TEST(command_history_file, the_reader_takes_what_it_can_and_refuses_what_is_not_
     const std::vector<read_case> cases = {
         {"plain lines, oldest first", header + "look\nkill bob\n", {"look", "kill bob"}, false},
         {"escapes", header + "say a\\\\b\nsay one\\ntwo\nx\\r\n", {"say a\\b", "say one\ntwo", "x\r"}, false},
-        {"line ends of Windows and no last line end", header.substr(0, header.size() - 1) + "\r\nlook\r\nscan",
-         {"look", "scan"}, false},
+        {"line ends of Windows and no last line end",
+         header.substr(0, header.size() - 1) + "\r\nlook\r\nscan",
+         {"look", "scan"},
+         false},
         {"empty lines skipped", header + "\n\nlook\n\n", {"look"}, false},
         {"a lone backslash at the end kept", header + "say \\\n", {"say \\"}, false},
         {"too long a command skipped", header + std::string(20000, 'x') + "\nlook\n", {"look"}, false},

@@ -42,9 +42,10 @@ TEST_F(script_store_test, what_a_script_keeps_comes_back_after_a_restart) {
 
     scripting_core restarted{port, nullptr};
     restarted.set_character(dir + "/automation.txt", dir + "/scripts", dir + "/char.store");
-    ASSERT_TRUE(restarted.run_lua("qv.echo(string.format('%d %s %s %s %s', qv.store.visits, "
-                                  "math.type(qv.store.fuel), qv.store.route[2], tostring(qv.store.route.seen[7]), "
-                                  "#qv.store.name))"));
+    ASSERT_TRUE(
+        restarted.run_lua("qv.echo(string.format('%d %s %s %s %s', qv.store.visits, "
+                          "math.type(qv.store.fuel), qv.store.route[2], tostring(qv.store.route.seen[7]), "
+                          "#qv.store.name))"));
     EXPECT_TRUE(port.echoed_containing("2 float u1 2 4 false 5")) << testing::PrintToString(port.echoed);
 }
 
@@ -52,7 +53,8 @@ TEST_F(script_store_test, a_reload_keeps_what_is_not_saved_yet_and_the_script_ca
     start_with_store();
     ASSERT_TRUE(core.run_lua("qv.store.kills = 3"));
     core.reload_scripts();
-    ASSERT_TRUE(core.run_lua("local ok = qv.save_store(); qv.echo('saved ' .. tostring(ok) .. ' ' .. qv.store.kills)"));
+    ASSERT_TRUE(core.run_lua(
+        "local ok = qv.save_store(); qv.echo('saved ' .. tostring(ok) .. ' ' .. qv.store.kills)"));
     EXPECT_TRUE(port.echoed_containing("saved true 3"));
     EXPECT_NE(read_file("char.store").find("s5:kills i3"), std::string::npos);
     // A script replacing the table does not lose the one that is saved.
@@ -83,7 +85,7 @@ TEST_F(script_store_test, what_cannot_be_kept_is_refused_with_one_line_and_the_o
         scripting_core each{port, nullptr};
         each.set_character(dir + "/automation.txt", dir + "/scripts", dir + "/char.store");
         ASSERT_TRUE(each.run_lua(std::string(c.lua) + "\nlocal ok, why = qv.save_store()\n"
-                                 "qv.echo('result ' .. tostring(ok) .. ' ' .. why)"));
+                                                      "qv.echo('result ' .. tostring(ok) .. ' ' .. why)"));
         EXPECT_EQ(port.echoes_containing("The script store was not saved"), 1);
         EXPECT_TRUE(port.echoed_containing(c.line)) << testing::PrintToString(port.echoed);
         EXPECT_TRUE(port.echoed_containing("result false"));

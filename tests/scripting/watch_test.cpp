@@ -59,8 +59,10 @@ TEST(watch_condition, comparisons_hold_as_a_player_reads_them) {
         bool holds;
     };
     const hold_case cases[] = {
-        {"fuel < 10", "9.5", true},           {"fuel < 10", "10", false},
-        {"fuel <= 10", "10", true},           {"fuel < 10", std::nullopt, false},
+        {"fuel < 10", "9.5", true},
+        {"fuel < 10", "10", false},
+        {"fuel <= 10", "10", true},
+        {"fuel < 10", std::nullopt, false},
         {"location = orbit", "Close Orbit", true},
         {"location = Close Orbit", "close orbit", true},
         {"location = orb", "Close Orbit", false},
@@ -116,13 +118,14 @@ TEST_F(watch_test, a_comparison_fires_when_it_becomes_true_and_again_only_after_
     feed_ship(9000, SHIP_INTERSTELLAR);   // 90: fires
     feed_ship(8000, SHIP_INTERSTELLAR);   // still low: no second alarm
     feed_ship(20000, SHIP_INTERSTELLAR);
-    feed_ship(5000, SHIP_INTERSTELLAR);   // low again
+    feed_ship(5000, SHIP_INTERSTELLAR);  // low again
     EXPECT_EQ(port.sent, (strings{"say low on fuel: 90", "say low on fuel: 50"}));
 }
 
 TEST_F(watch_test, changed_fires_between_two_known_values_with_sound_and_speech) {
     game_core.set_character(dir + "/automation.txt", dir + "/scripts");
-    EXPECT_EQ(command("//watch {controlled changed} {sound=alarm speak}"), "Watch 1 made: controlled changed.");
+    EXPECT_EQ(command("//watch {controlled changed} {sound=alarm speak}"),
+              "Watch 1 made: controlled changed.");
     EXPECT_EQ(command("//watch {location = orbit} {scan} once"), "Watch 2 made: location = orbit.");
     feed_ship(100, SHIP_INTERSTELLAR);  // the model learns the ship: no change yet
     feed_ship(100, SHIP_CLOSE_ORBIT);
@@ -137,7 +140,8 @@ TEST_F(watch_test, changed_fires_between_two_known_values_with_sound_and_speech)
 
 TEST_F(watch_test, a_script_watch_gets_the_field_the_value_and_what_it_was) {
     write_file("scripts/w.lua",
-               "qv.watch('location changed', function(m) qv.send(m.field .. ':' .. m.previous .. '>' .. m.value) end)\n"
+               "qv.watch('location changed', function(m) qv.send(m.field .. ':' .. m.previous .. '>' .. "
+               "m.value) end)\n"
                "local id = qv.watch('fuel < 1', 'never')\n"
                "qv.remove_watch(id)\n"
                "print(qv.watch('cargo > 1', 'x'))\n");
@@ -169,7 +173,8 @@ TEST_F(watch_test, watches_are_kept_in_the_file_and_edited_like_the_other_items)
     EXPECT_FALSE(editor.store(automation_kind::watch, -1, idle, &error));
     EXPECT_NE(error.find("does nothing"), std::string::npos);
     const std::string saved = read_file("automation.txt");
-    EXPECT_NE(saved.find("watch\tfuel < 10\t\tonce speak group=ship sound=alarm\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("watch\tfuel < 10\t\tonce speak group=ship sound=alarm\n"), std::string::npos)
+        << saved;
     EXPECT_NE(saved.find("watch\tlocation = orbit\tunload;;refuel\toff\n"), std::string::npos) << saved;
 
     scripting_core restarted{port, &reader};
@@ -190,8 +195,8 @@ TEST_F(watch_test, a_file_of_the_first_version_loads_unchanged) {
     write_file("automation.txt", first_version);
     game_core.set_character(dir + "/automation.txt", dir + "/scripts");
     EXPECT_TRUE(port.echoed.empty()) << ::testing::PrintToString(port.echoed);
-    const std::string written =
-        write_automation({game_core.aliases, game_core.triggers, game_core.timers, game_core.keys, &game_core.watches});
+    const std::string written = write_automation(
+        {game_core.aliases, game_core.triggers, game_core.timers, game_core.keys, &game_core.watches});
     // The same items, line for line; only the first line names the new version.
     EXPECT_EQ(written.substr(written.find('\n')), first_version.substr(first_version.find('\n')));
     EXPECT_EQ(written.substr(0, written.find('\n')), "# quorvane automation 2");
