@@ -1,5 +1,7 @@
 #include "app/automation_dialog.h"
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -12,7 +14,8 @@
 
 namespace {
 
-const char* const kind_names[] = {"Aliases", "Triggers", "Timers", "Keys"};
+// In automation_kind's order.
+const char* const kind_names[] = {"Aliases", "Triggers", "Timers", "Keys", "Watches"};
 const char* const colour_names[] = {"", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
 
 wxString text(const std::string& utf8) {
@@ -49,16 +52,18 @@ class item_dialog : public wxDialog {
           kind_(kind),
           index_(index) {
         const bool trigger = kind == automation_kind::trigger;
+        const bool watch = kind == automation_kind::watch;
         auto* grid = new wxFlexGridSizer(2, wxSize(4, 4));
         grid->AddGrowableCol(1);
         const char* pattern_label = kind == automation_kind::timer ? "&Seconds:"
                                     : kind == automation_kind::key ? "&Key (F5, Ctrl+K, Alt+1, KP_5):"
-                                                                   : "&Pattern:";
+                                    : watch ? "&When (fuel < 10, location = orbit, controlled changed):"
+                                            : "&Pattern:";
         pattern_ = labelled(this, grid, pattern_label, "pattern",
                             new wxTextCtrl(this, wxID_ANY, text(item.pattern)));
         pattern_->SetMinSize(wxSize(360, -1));
         send_ = labelled(this, grid,
-                         trigger ? "Commands to &send (may be empty):" : "Commands to &send:", "commands",
+                         trigger || watch ? "Commands to &send (may be empty):" : "Commands to &send:", "commands",
                          new wxTextCtrl(this, wxID_ANY, text(item.send)));
         if (trigger) {
             group_ =
@@ -68,6 +73,18 @@ class item_dialog : public wxDialog {
             colour_ = labelled(this, grid, "Highlight &colour (name or #rrggbb):", "highlight",
                                new wxComboBox(this, wxID_ANY, text(item.highlight), wxDefaultPosition,
                                               wxDefaultSize, colours, wxCB_DROPDOWN));
+            sound_ = labelled(this, grid, "So&und name:", "sound",
+                              new wxTextCtrl(this, wxID_ANY, text(item.sound)));
+            lines_ = labelled(this, grid, "&Lines matched together (1 to 10):", "lines",
+                              new wxTextCtrl(this, wxID_ANY, text(std::to_string(item.lines))));
+            text_colour_ = labelled(this, grid, "Only when the text is shown in &this colour:", "text_colour",
+                                    new wxTextCtrl(this, wxID_ANY, text(item.colour)));
+            tab_ = labelled(this, grid, "Copy the line to the t&ab (moved when hidden):", "capture_tab",
+                            new wxTextCtrl(this, wxID_ANY, text(item.tab)));
+        }
+        if (watch) {
+            group_ =
+                labelled(this, grid, "&Group:", "group", new wxTextCtrl(this, wxID_ANY, text(item.group)));
             sound_ = labelled(this, grid, "So&und name:", "sound",
                               new wxTextCtrl(this, wxID_ANY, text(item.sound)));
         }
@@ -84,6 +101,11 @@ class item_dialog : public wxDialog {
             once_ = add_check("Fire &once, then remove it", "once", item.once);
             gag_ = add_check("&Hide the line (gag)", "gag", item.gag);
             speak_ = add_check("S&peak the line", "speak", item.speak);
+            prompt_ = add_check("Match prompts on&ly (a line the game leaves unfinished)", "prompt", item.prompt);
+        }
+        if (watch) {
+            once_ = add_check("Fire &once, then remove it", "once", item.once);
+            speak_ = add_check("S&peak the change", "speak", item.speak);
         }
         if (kind == automation_kind::timer)
             repeat_ = add_check("&Repeat", "repeat", item.repeat);
@@ -102,11 +124,22 @@ class item_dialog : public wxDialog {
         item.enabled = enabled_->GetValue();
         if (group_) {
             item.group = utf8(group_->GetValue().Strip(wxString::both));
-            item.highlight = utf8(colour_->GetValue().Strip(wxString::both));
             item.sound = utf8(sound_->GetValue().Strip(wxString::both));
             item.once = once_->GetValue();
-            item.gag = gag_->GetValue();
             item.speak = speak_->GetValue();
+        }
+        if (colour_)
+            item.highlight = utf8(colour_->GetValue().Strip(wxString::both));
+        if (gag_)
+            item.gag = gag_->GetValue();
+        if (lines_) {
+            const std::string lines = utf8(lines_->GetValue().Strip(wxString::both));
+            item.lines = lines.empty() ? 1 : std::atoi(lines.c_str());
+            if (item.lines == 0 && lines != "0")
+                item.lines = -1;  // not a number: refused with the reason
+            item.colour = utf8(text_colour_->GetValue().Strip(wxString::both));
+            item.prompt = prompt_->GetValue();
+            item.tab = utf8(tab_->GetValue().Strip(wxString::both));
         }
         if (repeat_)
             item.repeat = repeat_->GetValue();
@@ -131,6 +164,10 @@ class item_dialog : public wxDialog {
     wxTextCtrl* sound_ = nullptr;
     wxCheckBox* once_ = nullptr;
     wxCheckBox* gag_ = nullptr;
+    wxCheckBox* prompt_ = nullptr;
+    wxTextCtrl* lines_ = nullptr;
+    wxTextCtrl* text_colour_ = nullptr;
+    wxTextCtrl* tab_ = nullptr;
     wxCheckBox* speak_ = nullptr;
     wxCheckBox* repeat_ = nullptr;
     wxCheckBox* enabled_ = nullptr;

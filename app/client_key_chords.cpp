@@ -33,6 +33,11 @@ client_key_chord speech_row(const char* key, client_key_action action, const cha
     return chord;
 }
 
+client_key_chord reserved_row(client_key_chord chord) {
+    chord.reserved = true;
+    return chord;
+}
+
 std::vector<client_key_chord> make_chords() {
     constexpr bool C = true, A = true, S = true, _ = false;
     return {
@@ -64,6 +69,9 @@ std::vector<client_key_chord> make_chords() {
                  "walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,\n"
                  "5 scan, - down, + up (Preferences / Move Using Number Pad)"),
         row(_, _, _, "Up", "look through previous commands", "Down"),
+        reserved_row(row(C, _, _, "R",
+                         "search previous commands as you type (again: older);\n"
+                         "Enter takes the command, Escape gives back what you typed")),
         row(_, _, _, "F6",
             "keyboard to the next part of the window: input line, game text,\n"
             "game tabs, star map, action buttons, answer, control change, channel tabs\n"

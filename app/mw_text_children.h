@@ -36,6 +36,8 @@ struct mw_input_callbacks {
     std::function<void(int step)> font_size;
     // Ctrl+Shift+A and Ctrl+Shift+L: the game half spoken (true when the key was one of them).
     std::function<bool(int code, bool ctrl, bool alt, bool shift)> speech_key;
+    // Ctrl+R in the input line: the history search's status (empty: it ended) and the words to speak.
+    std::function<void(const std::string& status, const std::string& spoken)> history_search;
 };
 
 class mw_text_children {

@@ -71,6 +71,16 @@ class input_port : public mw_input_port {
         }
         return list.slot(n).c_str();
     }
+    std::vector<std::string> history_commands(const char* name) const override {
+        return editor_->history().get_history(name).commands();
+    }
+    unsigned history_revision(const char* name) const override {
+        return editor_->history().get_history(name).revision();
+    }
+    void replace_history(const char* name, const std::vector<std::string>& newest_first, int capacity) override {
+        editor_->cancel_search();  // it reads the list being replaced
+        editor_->history().replace_history(name, newest_first, capacity);
+    }
 
   private:
     velk_input_window* window_;
@@ -115,6 +125,7 @@ class wx_text_children : public mw_text_children {
         links.scanner_size = callbacks.scanner_size;
         links.font_size = callbacks.font_size;
         links.speech_key = callbacks.speech_key;
+        links.history_search = callbacks.history_search;
         editor_->set_links(std::move(links), display_, channels_);
         // A screen reader announces the field by this name rather than as a bare text field.
         velk_name_accessible(*editor_, "Command line");

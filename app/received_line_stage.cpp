@@ -190,19 +190,42 @@ void received_line_stage::end_of_block() {
 
 void received_line_stage::tick() {
     continue_backlog();
-    if (!backlog_.empty() || spoken_ >= line_.size()) {
+    if (!backlog_.empty() || (spoken_ >= line_.size() && prompted_ >= line_.size())) {
         waited_ticks_ = 0;
         return;
     }
     if (++waited_ticks_ < ticks_before_speaking)
         return;
     waited_ticks_ = 0;
+    prompt();
+    if (spoken_ >= line_.size())
+        return;
     // A prompt: the triggers cannot judge it before it ends, and the player needs to hear it now.
     if (speaking()) {
         speech_->game_line(std::string_view(line_).substr(spoken_));
         speech_->end_of_lines();
     }
     spoken_ = line_.size();
+}
+
+void received_line_stage::prompt_mark() {
+    end_of_block();
+    // Behind a backlog the prompt is not the unfinished line yet: the tick judges it once through.
+    if (backlog_.empty())
+        prompt();
+}
+
+void received_line_stage::prompt() {
+    if (prompted_ >= line_.size())
+        return;
+    prompted_ = line_.size();
+    // Asked with or without triggers: scripts may listen for prompts.
+    if (triggers_ == nullptr)
+        return;
+    std::string_view line(line_);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    triggers_->prompt_through_triggers(line);
 }
 
 void received_line_stage::reset() {
@@ -219,5 +242,6 @@ void received_line_stage::forget_line() {
     line_.clear();
     shown_ = 0;
     spoken_ = 0;
+    prompted_ = 0;
     waited_ticks_ = 0;
 }

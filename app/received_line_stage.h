@@ -1,8 +1,9 @@
 // Received game text cut into lines once. Each block's lines are handed, in order, to the triggers,
 // the main display, speech (what the triggers let through, as the display shows it) and Tab
 // completion. One unfinished line is held, with how much of it the display and speech have had: the
-// display gets it at the end of its block (a prompt must show at once), speech once it has waited a
-// few window ticks still unfinished (a line split between two blocks is spoken whole).
+// display gets it at the end of its block (a prompt must show at once), speech and the prompt triggers
+// once it has waited a few window ticks still unfinished (a line split between two blocks is spoken
+// whole), or at once when the game marks it as a prompt.
 // With triggers, a pass through them stops after pass_time (a large block would otherwise hold the
 // user-interface thread past the window tick); the rest waits as a backlog, taken on in the next
 // passes, and text arriving meanwhile queues behind it.
@@ -32,6 +33,10 @@ class received_line_triggers {
     // Lines that passed without triggers, raw and ending in line feeds; `start` is the first one's
     // beginning held from earlier blocks. Only their words are wanted (Tab completion).
     virtual void lines_passed(std::string_view start, std::string_view lines) = 0;
+    // A prompt (raw, without a carriage return): the unfinished line after a quiet time, or when the
+    // game marked it; asked whether or not triggers are active. Each prompt once; it is on the
+    // display already.
+    virtual void prompt_through_triggers(std::string_view prompt) {}
 };
 
 class received_line_stage {
@@ -52,8 +57,11 @@ class received_line_stage {
     void received(const char* bytes, size_t length);
     // The block ended: the unfinished line received so far is shown.
     void end_of_block();
-    // One window tick: an unfinished line that waited long enough is spoken.
+    // One window tick: an unfinished line that waited long enough is spoken and is a prompt to the
+    // triggers.
     void tick();
+    // The game marked the unfinished line as a prompt: the triggers see it now.
+    void prompt_mark();
     // A new connection, or none: the unfinished line is forgotten.
     void reset();
 
@@ -84,14 +92,17 @@ class received_line_stage {
     // No trigger: the bytes after the last line feed are held.
     void hold(const char* bytes, size_t length);
     void forget_line();
+    // The unfinished line, once, to the prompt triggers.
+    void prompt();
 
     mw_display_port& display_;
     received_line_triggers* triggers_ = nullptr;
     speech_policy* speech_ = nullptr;
 
-    std::string line_;   // the received bytes after the last line feed
-    size_t shown_ = 0;   // of them, on the display already
-    size_t spoken_ = 0;  // of them, spoken already
+    std::string line_;     // the received bytes after the last line feed
+    size_t shown_ = 0;     // of them, on the display already
+    size_t spoken_ = 0;    // of them, spoken already
+    size_t prompted_ = 0;  // of them, seen by the prompt triggers (all of it, or none)
     int waited_ticks_ = 0;
 
     std::string backlog_;

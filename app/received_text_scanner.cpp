@@ -12,6 +12,8 @@ constexpr unsigned char OPTION_ECHO = 1;
 constexpr unsigned char CMD_WILL = 251;
 constexpr unsigned char CMD_DONT = 254;
 constexpr unsigned char CMD_DO = 253;
+constexpr unsigned char CMD_GA = 249;   // go ahead: a prompt ends here
+constexpr unsigned char CMD_EOR = 239;  // end of record: the same, for games that negotiated it
 }  // namespace
 
 void received_text_scanner::flush(received_text_sink& sink) {
@@ -68,6 +70,10 @@ void received_text_scanner::process(const unsigned char* bytes, size_t length, r
                 if (byte >= CMD_WILL && byte <= CMD_DONT) {
                     command_ = byte;
                     state_ = STATE_OPTION;
+                } else if (byte == CMD_GA || byte == CMD_EOR) {
+                    flush(sink);
+                    sink.prompt_mark();
+                    state_ = STATE_TEXT;
                 } else {
                     state_ = STATE_TEXT;
                 }

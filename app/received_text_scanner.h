@@ -1,5 +1,5 @@
-// The in-band control bytes of the game text stream: the bell, and the echo off/on commands the server
-// sends around password entry. Plain bytes are collected and handed on in pieces of at most 10000 bytes.
+// The in-band control bytes of the game text stream: the bell, the echo off/on commands the server
+// sends around password entry, and the telnet marks that end a prompt (GA, EOR). Plain bytes are collected and handed on in pieces of at most 10000 bytes.
 // The state survives between messages, so a control sequence split across two messages is understood.
 #pragma once
 
@@ -12,6 +12,8 @@ class received_text_sink {
     virtual void bell() = 0;
     virtual void echo_off() = 0;  // the input line goes into password mode
     virtual void echo_on() = 0;
+    // The game marked the text so far as a prompt.
+    virtual void prompt_mark() {}
 };
 
 class received_text_scanner {

@@ -93,6 +93,14 @@ void scripting_wiring::pass_lines_to_completion() {
     unread_lines_.clear();
 }
 
+void scripting_wiring::prompt_through_triggers(std::string_view prompt) {
+    const received_line line = received_line::from_raw(prompt);
+    if (core_->has_triggers()) {
+        core_->process_prompt(line);
+    }
+    core_->fire_event("prompt", line.plain);
+}
+
 bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown, std::string* coloured) {
     if (!core_->has_triggers()) {
         keep_for_completion(line, "\n");
@@ -151,6 +159,14 @@ void scripting_wiring::connected() {
 
 void scripting_wiring::disconnected() {
     core_->fire_event("disconnected");
+    // The log-off: what the scripts keep is saved after their own "disconnected" handlers ran.
+    save_store();
+}
+
+void scripting_wiring::save_store() {
+    if (!core_->store_path().empty()) {
+        core_->save_store();
+    }
 }
 
 void scripting_wiring::logged_in(const std::string& name) {
@@ -158,7 +174,7 @@ void scripting_wiring::logged_in(const std::string& name) {
     if (files.automation_path.empty()) {
         log_printf("scripting_wiring: character name '%.40s' refused, no scripting files.\n", name.c_str());
     } else {
-        core_->set_character(files.automation_path, files.script_folder);
+        core_->set_character(files.automation_path, files.script_folder, files.store_path);
     }
     core_->fire_event("logged_in", name);
 }
@@ -186,6 +202,28 @@ void scripting_wiring::echo(const std::string& text, uint32_t rgb) {
     display.append_text(text.c_str());
     display.reset_colors();
     display.refresh();
+}
+
+// A capture tab is a channel tab of the script's naming: the text goes in as channel text does, with
+// its "~" doubled, since game text carries no tilde colour codes and must not gain any.
+void scripting_wiring::echo_to(const std::string& tab, const std::string& text, bool speak) {
+    if (ports_.channels == nullptr) {
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        escaped += c;
+        if (c == '~') {
+            escaped += '~';
+        }
+    }
+    ports_.channels->channel_text(tab.c_str(), "\n");
+    ports_.channels->channel_text(tab.c_str(), escaped.c_str());
+    ports_.channels->refresh_all();
+    if (speak && speech_ != nullptr) {
+        speech_->policy().channel_text(text);
+    }
 }
 
 void scripting_wiring::play_sound(const std::string& name) {

@@ -45,6 +45,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     bool triggers_active() const override { return core_->has_triggers(); }
     bool line_through_triggers(std::string_view line, bool unshown, std::string* coloured) override;
     void lines_passed(std::string_view start, std::string_view lines) override;
+    void prompt_through_triggers(std::string_view prompt) override;
     void tick(uint64_t now_ms) { core_->tick(now_ms); }
     // True when the key ("F5", "Ctrl+K", "KP_5") is bound; its binding has run.
     bool key_pressed(const std::string& key);
@@ -54,6 +55,8 @@ class scripting_wiring : private script_port, public received_line_triggers {
 
     void connected();
     void disconnected();
+    // qv.store saved (at the disconnect and at the exit); a refusal is one line to the player.
+    void save_store();
     // The server's "login": the character's automation file and scripts are loaded.
     void logged_in(const std::string& name);
 
@@ -66,6 +69,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void echo(const std::string& text, uint32_t rgb) override;
     void play_sound(const std::string& name) override;
     void speak(const std::string& text) override;
+    void echo_to(const std::string& tab, const std::string& text, bool speak) override;
 
     client_session& session_;
     velk_mw_ports ports_;

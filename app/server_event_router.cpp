@@ -6,6 +6,7 @@
 
 #include "app/command_words.h"
 #include "app/reconnect_schedule.h"
+#include "app/command_history_keeper.h"
 #include "app/scripting_wiring.h"
 #include "foundation/clock.h"
 #include "foundation/local_time.h"
@@ -156,6 +157,9 @@ void server_event_router::login(const char* value) {
         reconnect_->logged_in();
     }
     ports_.input->select_history("logged_in");
+    if (history_ != nullptr && !name.empty()) {
+        history_->logged_in(name);
+    }
     ports_.input->set_pushthrough(ports_.settings->cmd_pushthrough());
     ports_.input->clear_masked();
     ports_.window->request_relayout();
@@ -173,6 +177,9 @@ void server_event_router::process_event(const char* value) {
         session_.set_login_state(LOGIN_STATE_CREATING);
     } else if (std::strcmp(value, "logoff") == 0) {
         session_.set_login_state(LOGIN_STATE_LOGGED_OFF);
+        if (history_ != nullptr) {
+            history_->save_now();
+        }
         // The game ends this session on purpose: its close is not a loss to repair.
         if (reconnect_ != nullptr) {
             reconnect_->player_disconnect();
@@ -286,6 +293,9 @@ void server_event_router::disconnected_report(const char* message) {
     ports_.window->set_title("Quorvane");
     if (scripting_ != nullptr) {
         scripting_->disconnected();
+    }
+    if (history_ != nullptr) {
+        history_->save_now();
     }
     // Logged out: the history that starts with "connect", no push-through, no password mode.
     ports_.input->select_history("disconnected");

@@ -16,6 +16,7 @@
 class reconnect_schedule;
 class speech_policy;
 class scripting_wiring;
+class command_history_keeper;
 
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
@@ -38,6 +39,9 @@ class server_event_router : public game_connection_events, private received_text
     void set_speech(speech_policy* speech);
     // Told of received lines, the login and the connection's start and end (null: nothing to tell).
     void set_scripting(scripting_wiring* scripting);
+    // Told of the login, the log-off and the disconnect, to load and save the typed commands (null:
+    // nothing to tell).
+    void set_history(command_history_keeper* history) { history_ = history; }
 
     // game_connection_events
     void connection_starting() override;
@@ -58,6 +62,7 @@ class server_event_router : public game_connection_events, private received_text
     void bell() override;
     void echo_off() override;
     void echo_on() override;
+    void prompt_mark() override { lines_.prompt_mark(); }
 
     void process_event(const char* value);
     void login(const char* value);
@@ -75,4 +80,5 @@ class server_event_router : public game_connection_events, private received_text
     reconnect_schedule* reconnect_ = nullptr;
     speech_policy* speech_ = nullptr;
     scripting_wiring* scripting_ = nullptr;
+    command_history_keeper* history_ = nullptr;
 };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // ANSI attribute/colour pairs used by the shell's own output.
 constexpr int ANSI_ATTR_NORMAL = 0;
@@ -61,6 +63,12 @@ class mw_input_port {
     virtual void set_pushthrough(bool on) = 0;
     // History entry n (1 is the line being edited); null when the history holds no such entry.
     virtual const char* history_entry(int n) const = 0;
+    // A named history list's commands, newest first (a line typed in password mode is never among
+    // them), and a count that changes whenever one is recorded there.
+    virtual std::vector<std::string> history_commands(const char* name) const { return {}; }
+    virtual unsigned history_revision(const char* name) const { return 0; }
+    // The named list becomes one of `capacity` commands holding `newest_first`.
+    virtual void replace_history(const char* name, const std::vector<std::string>& newest_first, int capacity) {}
 };
 
 // The frame itself: title, beep, layout, dialogs, browser, the process.

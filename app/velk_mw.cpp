@@ -1,5 +1,8 @@
 #include "app/velk_mw.h"
 
+#include <memory>
+#include <optional>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -137,6 +140,22 @@ void velk_mw::build_children() {
         return run_speech_key(
             core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl,
             alt, shift);
+    };
+    // The status line shows the search while it runs and what it showed before once it ends.
+    callbacks.history_search = [this, before = std::make_shared<std::optional<std::string>>()](
+                                    const std::string& status, const std::string& spoken) {
+        if (status.empty()) {
+            set_status_text(before->value_or(status_text()).c_str());
+            before->reset();
+        } else {
+            if (!before->has_value()) {
+                *before = status_text();
+            }
+            set_status_text(status.c_str());
+        }
+        if (!spoken.empty()) {
+            core_->speech().policy().on_request(spoken);
+        }
     };
     text_ = create_mw_text_children(this, callbacks);
     ports.display = &text_->display();
@@ -328,6 +347,8 @@ void velk_mw::orderly_exit() {
     geometry_.save();
     stop_audio_before_exit();
     settings_.save_character();
+    core_->history().save_now();
+    core_->scripting().save_store();
     dialogs_->hide_all();
     Destroy();
 }

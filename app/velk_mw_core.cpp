@@ -21,7 +21,8 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
       soundpack_status_(output_),
       game_(session_, [this] { return connection_.get(); }),
       game_speech_(game_.model(), speech_.policy()),
-      scripting_(session_, ports_, game_.model()) {
+      scripting_(session_, ports_, game_.model()),
+      history_(*ports_.input, [this](const std::string& line) { output_.show_notice(line.c_str()); }) {
     commands_.set_answers(&answers_);
     router_.set_disconnect_clear([this] { game_.disconnect_clear(); });
     router_.set_reconnect(&reconnect_);
@@ -34,6 +35,7 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     commands_.set_scripting(&scripting_);
     scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);
+    router_.set_history(&history_);
 }
 
 void velk_mw_core::tick_chores() {
@@ -42,6 +44,7 @@ void velk_mw_core::tick_chores() {
         session_.link()->reconnect();
     }
     scripting_.tick(get_time_ms());
+    history_.tick(get_time_ms());
 }
 
 velk_mw_core::~velk_mw_core() {

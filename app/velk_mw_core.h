@@ -10,6 +10,7 @@
 
 #include "app/client_screens.h"
 #include "app/client_session.h"
+#include "app/command_history_keeper.h"
 #include "app/command_processor.h"
 #include "app/command_processor_answers.h"
 #include "app/exit_flow.h"
@@ -51,6 +52,8 @@ class velk_mw_core {
     game_speech& game_speech_output() { return game_speech_; }
     // The character's aliases, triggers, timers, keys and scripts.
     scripting_wiring& scripting() { return scripting_; }
+    // The character's typed commands, kept across restarts.
+    command_history_keeper& history() { return history_; }
 
     // The connection to the game server, reporting to the router; it becomes the session's link.
     void open_game_connection(const std::string& host, int default_port);
@@ -81,5 +84,6 @@ class velk_mw_core {
     game_state game_;
     game_speech game_speech_;
     scripting_wiring scripting_;
+    command_history_keeper history_;
     std::unique_ptr<game_connection> connection_;
 };

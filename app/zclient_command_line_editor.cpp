@@ -78,6 +78,21 @@ std::string zclient_command_line_editor::complete_line(const std::string& line) 
     return links_.complete_line ? links_.complete_line(line) : line;
 }
 
+void zclient_command_line_editor::search_changed(const history_search& search, bool active) {
+    if (!links_.history_search) {
+        return;
+    }
+    if (!active) {
+        links_.history_search("", "");
+        return;
+    }
+    // The ear hears the command found, or that there is none; the query it typed itself.
+    const std::string spoken = search.query().empty() ? "History search"
+                               : search.failed()      ? "no match"
+                                                      : search.match();
+    links_.history_search(search.status(), spoken);
+}
+
 void zclient_command_line_editor::escape_key() {
     if (main_frozen()) {
         newest();

@@ -21,6 +21,8 @@ struct command_line_editor_links {
     std::function<void(int step)> scanner_size;                                 // Ctrl+] +1, Ctrl+[ -1
     std::function<void(int step)> font_size;                                    // Ctrl+= +1, Ctrl+- -1
     std::function<bool(int code, bool ctrl, bool alt, bool shift)> speech_key;  // true: it was spoken
+    // Ctrl+R: the history search's status line while it runs (empty when it ended) and what to speak.
+    std::function<void(const std::string& status, const std::string& spoken)> history_search;
 };
 
 class zclient_command_line_editor : public velk_command_line_input {
@@ -35,6 +37,7 @@ class zclient_command_line_editor : public velk_command_line_input {
     int keypad_walk(int direction, bool repeating) override;
     int special_key(int key_code, bool ctrl, bool alt, bool shift) override;
     std::string complete_line(const std::string& line) override;
+    void search_changed(const history_search& search, bool active) override;
 
   private:
     void newest();

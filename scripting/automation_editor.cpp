@@ -6,6 +6,7 @@
 
 #include "scripting/automation_file.h"
 #include "scripting/scripting_core.h"
+#include "scripting/trigger_kinds.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ const key_binding* nth_key(scripting_core& core, int index) {
     return found ? &found->second : nullptr;
 }
 
+watch_def* nth_watch(scripting_core& core, int index) {
+    auto* found = nth_player_item(core.watches.all(), index, [](const auto& w) { return w->from_script; });
+    return found ? found->get() : nullptr;
+}
+
 bool fail(std::string* error, const std::string& why) {
     if (error)
         *error = why;
@@ -72,6 +78,10 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 item.once = t->once;
                 item.gag = t->gag;
                 item.speak = t->speak;
+                item.lines = t->lines;
+                item.prompt = t->prompt;
+                item.colour = t->colour;
+                item.tab = t->tab;
                 out.push_back(item);
             }
             break;
@@ -89,6 +99,16 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 if (!key.from_script)
                     out.push_back({name, key.send, key.enabled});
             break;
+        case automation_kind::watch:
+            for (const auto& w : core_.watches.all()) {
+                if (w->from_script)
+                    continue;
+                automation_item item{w->text, w->send, w->enabled, w->group, "", w->sound};
+                item.once = w->once;
+                item.speak = w->speak;
+                out.push_back(item);
+            }
+            break;
     }
     return out;
 }
@@ -104,8 +124,11 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
             row += item.pattern;
             if (!item.send.empty())
                 row += "  ->  " + item.send;
-            const std::string options =
+            std::string options =
                 trigger_options_text(item.once, item.gag, item.speak, item.group, item.highlight, item.sound);
+            const std::string beyond = trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab);
+            if (!beyond.empty())
+                options += (options.empty() ? "" : " ") + beyond;
             if (!options.empty())
                 row += "  (" + options + ")";
             break;
@@ -113,6 +136,15 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
         case automation_kind::timer:
             row += (item.repeat ? "every " : "once after ") + item.pattern + " s  ->  " + item.send;
             break;
+        case automation_kind::watch: {
+            row += "when " + item.pattern;
+            if (!item.send.empty())
+                row += "  ->  " + item.send;
+            const std::string options = trigger_options_text(item.once, false, item.speak, item.group, "", item.sound);
+            if (!options.empty())
+                row += "  (" + options + ")";
+            break;
+        }
     }
     return row;
 }
@@ -120,8 +152,10 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
 bool automation_editor::store(automation_kind kind, int index, const automation_item& item,
                               std::string* error) {
     const bool adding = index < 0;
-    if (kind != automation_kind::trigger && item.send.empty())
+    if (kind != automation_kind::trigger && kind != automation_kind::watch && item.send.empty())
         return fail(error, "There is nothing to send.");
+    if (kind == automation_kind::watch && item.send.empty() && !item.speak && item.sound.empty())
+        return fail(error, "The watch does nothing: give it commands, a sound or speech.");
     switch (kind) {
         case automation_kind::alias: {
             const alias_def* old = adding ? nullptr : nth_alias(core_, index);
@@ -150,6 +184,10 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             options.once = item.once;
             options.gag = item.gag;
             options.speak = item.speak;
+            options.lines = item.lines;
+            options.prompt = item.prompt;
+            options.colour = item.colour;
+            options.tab = item.tab;
             options.off = !item.enabled;
             std::string why;
             if (!core_.triggers.add(item.pattern, options, &why))
@@ -187,6 +225,28 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             core_.keys.find_any(name)->enabled = item.enabled;
             break;
         }
+        case automation_kind::watch: {
+            const watch_def* old = adding ? nullptr : nth_watch(core_, index);
+            if (!adding && !old)
+                return fail(error, "That watch is gone.");
+            const int old_id = old ? old->id : 0;
+            const std::string old_text = old ? old->text : "";
+            watch_options options;
+            options.send = item.send;
+            options.group = item.group;
+            options.sound = item.sound;
+            options.once = item.once;
+            options.speak = item.speak;
+            options.off = !item.enabled;
+            std::string why;
+            const int id = core_.watches.add(item.pattern, options, &why);
+            if (!id)
+                return fail(error, "Watch '" + item.pattern + "': " + why);
+            core_.prime_watch(id);
+            if (!adding && old_text != core_.watches.find_id(id)->text)
+                core_.watches.remove_id(old_id);
+            break;
+        }
     }
     return save(error);
 }
@@ -209,6 +269,10 @@ bool automation_editor::remove(automation_kind kind, int index, std::string* err
         case automation_kind::key:
             if (const key_binding* k = nth_key(core_, index))
                 removed = core_.keys.unbind(std::string(k->key));
+            break;
+        case automation_kind::watch:
+            if (const watch_def* w = nth_watch(core_, index))
+                removed = core_.watches.remove_id(w->id);
             break;
     }
     if (!removed)
@@ -237,6 +301,13 @@ bool automation_editor::set_enabled(automation_kind kind, int index, bool on, st
         case automation_kind::key:
             if (const key_binding* k = nth_key(core_, index))
                 found = true, core_.keys.find_any(k->key)->enabled = on;
+            break;
+        case automation_kind::watch:
+            if (watch_def* w = nth_watch(core_, index)) {
+                found = true;
+                w->enabled = on;
+                w->fires_in_window = 0;
+            }
             break;
     }
     if (!found)

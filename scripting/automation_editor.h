@@ -1,5 +1,5 @@
 #pragma once
-// What the Preferences dialog edits: the player's own aliases, triggers, timers and keys (not those
+// What the Preferences dialog edits: the player's own aliases, triggers, timers, keys and watches (not those
 // made by scripts), one kind at a time, as rows to list and items to add, change, switch on or off and
 // delete. Every change is checked first (a pattern that does not compile, an unknown colour, a key
 // that is no key, bad seconds leave everything as it was) and then saved to the character's
@@ -10,15 +10,20 @@
 
 class scripting_core;
 
-enum class automation_kind { alias, trigger, timer, key };
+enum class automation_kind { alias, trigger, timer, key, watch };
 
 struct automation_item {
-    std::string pattern;  // alias or trigger pattern, key name, or the timer's seconds
+    std::string pattern;  // alias or trigger pattern, key name, the timer's seconds or the watch's condition
     std::string send;     // the commands, joined by the command separator
     bool enabled = true;
-    // Triggers only.
+    // Triggers (and watches: group, sound, once, speak).
     std::string group, highlight, sound;
     bool once = false, gag = false, speak = false;
+    // Triggers beyond one line (trigger_kinds.h): lines matched together, prompts only, text colour.
+    int lines = 1;
+    bool prompt = false;
+    std::string colour;
+    std::string tab;  // capture to this tab
     // Timers only.
     bool repeat = false;
 };

@@ -7,7 +7,9 @@
 #include "scripting/alias_set.h"
 #include "scripting/key_bindings.h"
 #include "scripting/timer_set.h"
+#include "scripting/trigger_kinds.h"
 #include "scripting/trigger_set.h"
+#include "scripting/watch_set.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ bool parse_trigger_options(const std::string& text, trigger_options* options, st
             options->highlight = word.substr(10);
         else if (word.rfind("sound=", 0) == 0)
             options->sound = word.substr(6);
+        else if (read_trigger_kind_option(word, options))
+            continue;
         else {
             *error = "unknown trigger option '" + word + "'";
             return false;
@@ -119,7 +123,7 @@ std::string trigger_options_text(bool once, bool gag, bool speak, const std::str
 }
 
 std::string write_automation(const automation_sets& sets) {
-    std::string out = "# quorvane automation 1\n";
+    std::string out = "# quorvane automation 2\n";
     for (const auto& a : sets.aliases.all())
         if (!a->from_script)
             out += "alias\t" + escape(a->pattern) + "\t" + escape(a->expansion) + (a->enabled ? "" : "\toff") + "\n";
@@ -127,12 +131,24 @@ std::string write_automation(const automation_sets& sets) {
         if (t->from_script)
             continue;
         std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+        const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab);
+        if (!kind.empty())
+            options += (options.empty() ? "" : " ") + kind;
         if (!t->enabled)
             options += options.empty() ? "off" : " off";
         // The reader unescapes the options field as a whole, so a group or sound name holding a
         // backslash is escaped with it.
         out += "trigger\t" + escape(t->pattern) + "\t" + escape(t->send) + "\t" + escape(options) + "\n";
     }
+    if (sets.watches != nullptr)
+        for (const auto& w : sets.watches->all()) {
+            if (w->from_script)
+                continue;
+            std::string options = watch_options_text(*w);
+            if (!w->enabled)
+                options += options.empty() ? "off" : " off";
+            out += "watch\t" + escape(w->text) + "\t" + escape(w->send) + "\t" + options + "\n";
+        }
     for (const auto& t : sets.timers.all())
         if (!t.from_script) {
             char seconds[64];
@@ -188,6 +204,21 @@ automation_load_report read_automation(const std::string& text, const automation
             } else {
                 report.loaded++;
             }
+        } else if (kind == "watch" && f.size() == 4 && sets.watches != nullptr) {
+            watch_options options;
+            options.send = f[2];
+            std::istringstream words(f[3]);
+            std::string bad;
+            for (std::string word; words >> word;)
+                if (!read_watch_option(word, &options) && bad.empty())
+                    bad = word;
+            if (!bad.empty()) {
+                skip("watch '" + f[1] + "': unknown watch option '" + bad + "'");
+            } else if (sets.watches->add(f[1], options, &error)) {
+                report.loaded++;
+            } else {
+                skip("watch '" + f[1] + "': " + error);
+            }
         } else if (kind == "timer" && f.size() == 4) {
             char* end = nullptr;
             const double seconds = strtod(f[1].c_str(), &end);
@@ -209,7 +240,7 @@ automation_load_report read_automation(const std::string& text, const automation
         } else if (kind == "group_off" && f.size() == 2) {
             sets.triggers.set_group_enabled(f[1], false);
         } else {
-            skip("not an alias, trigger, timer, key or group_off line");
+            skip("not an alias, trigger, watch, timer, key or group_off line");
         }
     }
     return report;

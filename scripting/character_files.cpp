@@ -6,5 +6,6 @@ character_files character_files_for(const std::string& name) {
     for (char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == ':')
             return {};
-    return {"char_configs/" + name + ".automation", "char_scripts/" + name};
+    return {"char_configs/" + name + ".automation", "char_scripts/" + name, "char_configs/" + name + ".history",
+            "char_configs/" + name + ".store"};
 }

@@ -132,6 +132,7 @@ void scripting_model_listener::ships_changed() {
     if (next_)
         next_->ships_changed();
     check_location();
+    core_.model_changed();
 }
 
 void scripting_model_listener::ship_moved() {
@@ -139,12 +140,14 @@ void scripting_model_listener::ship_moved() {
         next_->ship_moved();
     core_.fire_event("ship_position");
     check_location();
+    core_.model_changed();
 }
 
 void scripting_model_listener::crew_changed() {
     if (next_)
         next_->crew_changed();
     check_location();
+    core_.model_changed();
 }
 
 void scripting_model_listener::control_changed(bool ship_changed, bool crew_changed) {
@@ -153,6 +156,7 @@ void scripting_model_listener::control_changed(bool ship_changed, bool crew_chan
     if (ship_changed || crew_changed)
         core_.fire_event("control_changed");
     check_location();
+    core_.model_changed();
 }
 
 void scripting_model_listener::star_map_changed() {
@@ -169,4 +173,5 @@ void scripting_model_listener::model_cleared() {
     if (next_)
         next_->model_cleared();
     last_location_.clear();
+    core_.model_changed();
 }

@@ -3,10 +3,12 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "scripting/lua_bounded_library.h"
 #include "scripting/scripting_core.h"
+#include "scripting/trigger_kinds.h"
 
 namespace {
 
@@ -45,6 +47,15 @@ bool opt_bool(lua_State* L, int table, const char* name) {
         return false;
     lua_getfield(L, table, name);
     const bool value = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+lua_Integer opt_integer(lua_State* L, int table, const char* name, lua_Integer fallback) {
+    if (!lua_istable(L, table))
+        return fallback;
+    lua_getfield(L, table, name);
+    const lua_Integer value = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : fallback;
     lua_pop(L, 1);
     return value;
 }
@@ -124,6 +135,23 @@ int qv_echo(lua_State* L) {
     return 0;
 }
 
+// qv.echo_to(tab, text): a line for the named tab beside the channel tabs.
+int qv_echo_to(lua_State* L) {
+    const char* tab = luaL_checkstring(L, 1);
+    const char* text = luaL_checkstring(L, 2);
+    char why[160] = "";
+    {
+        std::string error;
+        if (valid_capture_tab(tab, &error))
+            core_of(L).port().echo_to(tab, text, true);
+        else
+            std::snprintf(why, sizeof why, "qv.echo_to: %s", error.c_str());
+    }
+    if (why[0] != '\0')
+        return luaL_error(L, "%s", why);
+    return 0;
+}
+
 int qv_alias(lua_State* L) {
     size_t length = 0;
     const char* pattern = luaL_checklstring(L, 1, &length);
@@ -162,10 +190,20 @@ int qv_trigger(lua_State* L) {
     const char* highlight = opt_string(L, 3, "highlight");
     const char* sound = opt_string(L, 3, "sound");
     const bool once = opt_bool(L, 3, "once"), gag = opt_bool(L, 3, "gag"), speak = opt_bool(L, 3, "speak");
+    const bool prompt = opt_bool(L, 3, "prompt");
+    const char* colour = opt_string(L, 3, "colour");
+    if (*colour == '\0')
+        colour = opt_string(L, 3, "color");
+    const lua_Integer lines = opt_integer(L, 3, "lines", 1);
+    const char* tab = opt_string(L, 3, "tab");
     const lua_action action = read_action(L, 2);
     int id = 0;
     {
         trigger_options options;
+        options.lines = lines < 0 || lines > 1000 ? 0 : static_cast<int>(lines);
+        options.prompt = prompt;
+        options.colour = colour;
+        options.tab = tab;
         options.send = action.send;
         options.lua_ref = action.ref;
         options.group = group;
@@ -192,6 +230,61 @@ int qv_trigger(lua_State* L) {
     if (!id)
         return refuse(L, action.ref, reason);
     lua_pushinteger(L, id);
+    return 1;
+}
+
+// qv.watch(condition, commands or function(m) [, {group=, once=, sound=, speak=}]): the watch's id;
+// the function gets m.field, m.value and m.previous.
+int qv_watch(lua_State* L) {
+    size_t length = 0;
+    const char* condition = luaL_checklstring(L, 1, &length);
+    int script_watches = 0;
+    for (const auto& watch : core_of(L).watches.all()) script_watches += watch->from_script;
+    if (script_watches >= int(scripting_core::max_script_patterns))
+        luaL_error(L, "qv.watch: scripts hold %d watches already", script_watches);
+    if (length > scripting_core::max_script_pattern_bytes)
+        return refuse(L, 0, "qv.watch: a condition that long is no condition");
+    const char* group = opt_string(L, 3, "group");
+    const char* sound = opt_string(L, 3, "sound");
+    const bool once = opt_bool(L, 3, "once"), speak = opt_bool(L, 3, "speak");
+    const lua_action action = read_action(L, 2);
+    reason_text reason = "";
+    int id = 0;
+    {
+        watch_options options;
+        options.send = action.send;
+        options.lua_ref = action.ref;
+        options.group = group;
+        options.sound = sound;
+        options.once = once;
+        options.speak = speak;
+        options.from_script = true;
+        std::string error;
+        std::vector<int> replaced;
+        scripting_core& core = core_of(L);
+        id = core.watches.add(condition, options, &error, &replaced);
+        for (int ref : replaced) core.lua().release(ref);
+        if (id)
+            core.prime_watch(id);
+        if (!id)
+            snprintf(reason, sizeof reason, "watch '%.200s': %s", condition, error.c_str());
+    }
+    if (!id)
+        return refuse(L, action.ref, reason);
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+int qv_remove_watch(lua_State* L) {
+    const int id = static_cast<int>(luaL_checkinteger(L, 1));
+    const watch_def* watch = core_of(L).watches.find_id(id);
+    // The player's saved watches are not the scripts' to remove.
+    if (watch && !watch->from_script)
+        watch = nullptr;
+    const int ref = watch ? watch->lua_ref : 0;
+    const bool removed = watch && core_of(L).watches.remove_id(id);
+    core_of(L).lua().release(ref);
+    lua_pushboolean(L, removed);
     return 1;
 }
 
@@ -267,7 +360,8 @@ int qv_on(lua_State* L) {
     const char* event = luaL_checkstring(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     static const char* const events[] = {"connected",        "disconnected",    "logged_in",
-                                         "location_changed", "control_changed", "ship_position"};
+                                         "location_changed", "control_changed", "ship_position",
+                                         "prompt"};
     bool known = false;
     for (const char* e : events) known |= strcmp(event, e) == 0;
     if (!known) {
@@ -447,6 +541,22 @@ int game_star_map_cell(lua_State* L) {
     return 1;
 }
 
+// qv.save_store(): true, or false and why (the player has seen one line about it already).
+int qv_save_store(lua_State* L) {
+    char why[256] = "";
+    bool saved = false;
+    {
+        std::string reason;
+        saved = core_of(L).save_store(&reason);
+        std::snprintf(why, sizeof why, "%s", reason.c_str());
+    }
+    lua_pushboolean(L, saved);
+    if (saved)
+        return 1;
+    lua_pushstring(L, why);
+    return 2;
+}
+
 // print shows its arguments in the main window, separated by tabs.
 int qv_print(lua_State* L) {
     const int n = lua_gettop(L);
@@ -470,6 +580,7 @@ void install_qv_api(lua_State* L, scripting_core* core) {
     lua_setfield(L, LUA_REGISTRYINDEX, core_key);
     static const luaL_Reg functions[] = {{"send", qv_send},
                                          {"echo", qv_echo},
+                                         {"echo_to", qv_echo_to},
                                          {"alias", qv_alias},
                                          {"trigger", qv_trigger},
                                          {"remove_trigger", qv_remove_trigger},
@@ -480,6 +591,9 @@ void install_qv_api(lua_State* L, scripting_core* core) {
                                          {"play_sound", qv_play_sound},
                                          {"speak", qv_speak},
                                          {"on", qv_on},
+                                         {"save_store", qv_save_store},
+                                         {"watch", qv_watch},
+                                         {"remove_watch", qv_remove_watch},
                                          {nullptr, nullptr}};
     luaL_newlib(L, functions);
     static const luaL_Reg game_functions[] = {{"controlled_ship", game_controlled_ship},

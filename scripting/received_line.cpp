@@ -48,6 +48,7 @@ received_line received_line::from_raw(std::string_view raw, bool tilde_codes) {
         line.raw_offset.push_back(static_cast<uint32_t>(offset));
     });
     line.raw_offset.push_back(static_cast<uint32_t>(raw.size()));
+    line.raw = raw;
     return line;
 }
 

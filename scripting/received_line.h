@@ -12,6 +12,8 @@ struct received_line {
     std::string plain;
     // raw_offset[i] is the raw byte offset of plain[i]; raw_offset[plain.size()] is the raw length.
     std::vector<uint32_t> raw_offset;
+    // The raw text from_raw read (a view: valid while the caller's text is), for colour conditions.
+    std::string_view raw;
 
     // A plain line with no colour codes (raw == plain).
     static received_line from_plain(std::string_view text);

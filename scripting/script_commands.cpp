@@ -7,10 +7,11 @@
 
 #include "scripting/automation_file.h"
 #include "scripting/scripting_core.h"
+#include "scripting/trigger_kinds.h"
 
 namespace {
 
-const char* const words[] = {"alias", "trigger", "timer", "key", "lua", "reload", "export", "import"};
+const char* const words[] = {"alias", "trigger", "watch", "timer", "key", "lua", "reload", "export", "import"};
 
 std::string trim(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t");
@@ -73,7 +74,10 @@ std::vector<std::string> script_commands::help_lines() {
         "//alias {pattern} commands - define an alias (%1..%9 arguments, ^ starts a regex)",
         "//alias -d {pattern}       - delete an alias; //alias alone lists them",
         "//trigger {regex} {commands} [gag once speak group=G highlight=C sound=S]",
+        "  ... lines=N (over N lines, \\n between) prompt (prompts only) colour=red (text colour)",
         "//trigger -d {regex}       - delete; -g group on|off switches a group",
+        "//watch {fuel < 10} {commands or: sound=S speak once group=G} - when the game changes",
+        "//watch -d {condition}     - delete (location system controlled fuel x y position heading room)",
         "//timer seconds [repeat] commands - start a timer; -d id stops one",
         "//key name commands        - bind a key (F5, Ctrl+K, Alt+1, KP_5); -d name",
         "//lua code                 - run Lua code in the character's script state",
@@ -95,6 +99,8 @@ std::string script_commands::run(const std::string& line) {
         return alias(args);
     if (is("trigger"))
         return trigger(args);
+    if (is("watch"))
+        return watch(args);
     if (is("timer"))
         return timer(args);
     if (is("key"))
@@ -156,8 +162,10 @@ std::string script_commands::trigger(const std::string& args) {
     if (!take_argument(rest, &pattern)) {
         std::string out = "Triggers:";
         for (const auto& t : core_.triggers.all()) {
-            const std::string options =
-                trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+            std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+            const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab);
+            if (!kind.empty())
+                options += (options.empty() ? "" : " ") + kind;
             out += "\n  " + std::to_string(t->id) + ". {" + t->pattern + "} {" +
                    (t->lua_ref ? "(Lua function)" : t->send) + "}" + (options.empty() ? "" : " " + options) +
                    (t->enabled ? "" : " (switched off)");
@@ -196,7 +204,7 @@ std::string script_commands::trigger(const std::string& args) {
             options.highlight = w.substr(10);
         else if (w.rfind("sound=", 0) == 0)
             options.sound = w.substr(6);
-        else
+        else if (!read_trigger_kind_option(w, &options))
             return "Trigger not made: unknown option '" + w + "'.";
     }
     std::string error;
@@ -205,6 +213,55 @@ std::string script_commands::trigger(const std::string& args) {
         return "Trigger '" + pattern + "' not made: " + error;
     saved();
     return "Trigger " + std::to_string(id) + " made.";
+}
+
+// "//watch {condition} {actions} [options]": the actions are commands, or only option words
+// ({sound=alarm speak}); option words may also follow.
+std::string script_commands::watch(const std::string& args) {
+    std::string rest = args, condition;
+    if (!take_argument(rest, &condition)) {
+        std::string out = "Watches:";
+        for (const auto& w : core_.watches.all()) {
+            const std::string options = watch_options_text(*w);
+            out += "\n  " + std::to_string(w->id) + ". {" + w->text + "} {" +
+                   (w->lua_ref ? "(Lua function)" : w->send) + "}" + (options.empty() ? "" : " " + options) +
+                   (w->enabled ? "" : " (switched off)");
+        }
+        return core_.watches.all().empty() ? "No watches." : out;
+    }
+    if (condition == "-d") {
+        if (!take_argument(rest, &condition))
+            return "Usage: //watch -d {condition}";
+        if (!core_.watches.remove(condition))
+            return "No watch '" + condition + "'.";
+        saved();
+        return "Watch '" + condition + "' deleted.";
+    }
+    watch_options options;
+    std::string actions;
+    take_argument(rest, &actions);
+    watch_options only_options;
+    bool all_options = !trim(actions).empty();
+    std::istringstream action_words(actions);
+    for (std::string w; action_words >> w;) all_options = all_options && read_watch_option(w, &only_options);
+    if (all_options)
+        options = only_options;
+    else
+        options.send = actions;
+    std::istringstream words_in(rest);
+    for (std::string w; words_in >> w;)
+        if (!read_watch_option(w, &options))
+            return "Watch not made: unknown option '" + w + "'.";
+    if (options.send.empty() && !options.speak && options.sound.empty())
+        return "Usage: //watch {condition} {commands} [speak sound=S once group=G]";
+    options.off = false;
+    std::string error;
+    const int id = core_.watches.add(condition, options, &error);
+    if (!id)
+        return "Watch '" + condition + "' not made: " + error;
+    core_.prime_watch(id);
+    saved();
+    return "Watch " + std::to_string(id) + " made: " + core_.watches.find_id(id)->text + ".";
 }
 
 std::string script_commands::timer(const std::string& args) {

@@ -1,6 +1,6 @@
 #pragma once
-// The "//" words of the scripting core: //alias, //trigger, //timer, //key, //lua, //reload, //export,
-// //import. The shell routes a typed "//" line here first; run() answers with the text to show.
+// The "//" words of the scripting core: //alias, //trigger, //watch, //timer, //key, //lua, //reload,
+// //export, //import. The shell routes a typed "//" line here first; run() answers with the text to show.
 // Changes made here are saved to the character's file at once.
 //
 // An argument is one word, or anything in braces ("{^You see (.+)$}"); the last argument of a
@@ -25,6 +25,7 @@ class script_commands {
   private:
     std::string alias(const std::string& args);
     std::string trigger(const std::string& args);
+    std::string watch(const std::string& args);
     std::string timer(const std::string& args);
     std::string key(const std::string& args);
     void saved();

@@ -1,6 +1,6 @@
 #pragma once
 // What the scripting core needs from the shell: sending a command to the game, showing a line in the
-// main text window, playing a soundpack sound by name, and speaking a text. Highlights and gags are
+// main text window or a tab of its own, playing a soundpack sound by name, and speaking a text. Highlights and gags are
 // not calls: they come back from scripting_core::process_line for the line being shown.
 
 #include <cstdint>
@@ -14,6 +14,9 @@ class script_port {
     virtual void echo(const std::string& text, uint32_t rgb) = 0;
     virtual void play_sound(const std::string& name) = 0;
     virtual void speak(const std::string& text) = 0;
+    // A line for the named tab beside the channel tabs (made on first use), read there as a channel
+    // line is; `speak`: spoken as a channel line (a copy of a line shown anyway is not).
+    virtual void echo_to(const std::string& tab, const std::string& text, bool speak) {}
 
     static constexpr uint32_t no_colour = 0xffffffffu;
 };

@@ -13,6 +13,8 @@
 #include "platform/fs.h"
 #include "scripting/automation_file.h"
 #include "scripting/lua_qv_api.h"
+#include "scripting/lua_store.h"
+#include "scripting/trigger_kinds.h"
 #include "scripting/typed_line.h"
 
 namespace {
@@ -56,20 +58,31 @@ void scripting_core::report(const std::string& line) {
     port_.echo(line, script_port::no_colour);
 }
 
-void scripting_core::set_character(const std::string& automation_path, const std::string& script_folder) {
+void scripting_core::set_character(const std::string& automation_path, const std::string& script_folder,
+                                   const std::string& store_path) {
+    // The previous character's store is saved; its state ends here, so its store is not carried
+    // over to the next character by reload_scripts.
+    if (lua_.is_open()) {
+        save_store();
+        drop_script_owned();
+        lua_.close();
+    }
     aliases.clear();
     triggers.clear();
+    watches.clear();
     timers.clear();
     keys.clear();
     automation_path_ = automation_path;
     script_folder_ = script_folder;
+    store_path_ = store_path;
+    load_store();
     if (!automation_path_.empty()) {
         std::string text, why;
         // A character without a file yet is the usual case, not an error.
         if (platform_stat(automation_path_.c_str(), nullptr)) {
             if (read_whole_file(automation_path_, &text, &why)) {
                 const automation_load_report loaded =
-                    read_automation(text, {aliases, triggers, timers, keys});
+                    read_automation(text, {aliases, triggers, timers, keys, &watches});
                 for (const auto& skipped : loaded.skipped)
                     report("Skipped in " + automation_path_ + ", " + skipped);
             } else {
@@ -102,6 +115,7 @@ void scripting_core::drop_script_owned() {
     std::vector<int> released;  // the Lua state is closed next, so the references just go
     aliases.remove_script_owned(&released);
     triggers.remove_script_owned(&released);
+    watches.remove_script_owned(&released);
     timers.remove_script_owned(&released);
     keys.remove_script_owned(&released);
     handlers_.clear();
@@ -109,9 +123,17 @@ void scripting_core::drop_script_owned() {
 
 int scripting_core::reload_scripts() {
     drop_script_owned();
+    // What the scripts put in the store carries over to the new state, saved or not.
+    if (lua_.is_open()) {
+        store_value live;
+        if (read_installed_store(lua_.state(), &live, nullptr))
+            store_ = std::move(live);
+    }
     if (!lua_.open(script_folder_))
         return 0;
     install_qv_api(lua_.state(), this);
+    if (!install_store(lua_.state(), store_))
+        report("The script store could not be made: out of memory.");
     if (script_folder_.empty())
         return 0;
     std::vector<std::string> names;
@@ -233,6 +255,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
         trigger_def* trigger;
         int id;
         std::vector<std::pair<size_t, size_t>> groups;
+        std::string window;    // a multi-line trigger's lines, which the groups index; else empty
+        size_t newest_at = 0;  // where this line begins in the window
     };
     std::vector<hit> hits;
     const uint64_t changes_before = triggers.changes();
@@ -240,9 +264,19 @@ script_line_result scripting_core::process_line(const received_line& line) {
     const trigger_line_budget budget;
     int searches = 0;
     triggers.scanner().scan(text, &literals_found_);
+    const bool multi_line = keep_recent_lines(text);
+    current_line_ = &line;
     for (auto& trigger : triggers.all()) {
         if (!trigger->enabled || (!trigger->group.empty() && !triggers.group_enabled(trigger->group)))
             continue;
+        if (trigger->prompt)
+            continue;  // prompts only (process_prompt)
+        if (multi_line && trigger->lines > 1) {
+            hit found{trigger.get(), trigger->id, {}};
+            if (match_recent_lines(*trigger, budget, &found.groups, &found.window, &found.newest_at))
+                hits.push_back(std::move(found));
+            continue;
+        }
         if (trigger->needle >= 0 && !literals_found_[trigger->needle])
             continue;  // a byte run every match needs is not in the line
         // The clock is read every few searches: most end in microseconds.
@@ -255,7 +289,9 @@ script_line_result scripting_core::process_line(const received_line& line) {
             break;
         }
         const trigger_search r = search_trigger(*trigger, text, budget, &match);
-        if (r == trigger_search::matched)
+        if (r == trigger_search::matched &&
+            (trigger->colour_index < 0 ||
+             shown_in_colour(line, match.groups[0].first, match.groups[0].second, trigger->colour_index)))
             hits.push_back({trigger.get(), trigger->id, match.groups});
         else if (r == trigger_search::limit_hit && !trigger->limit_warned) {
             trigger->limit_warned = true;
@@ -291,8 +327,11 @@ script_line_result scripting_core::process_line(const received_line& line) {
                    " times in one second (does it match its own output?); it is switched off.");
             continue;
         }
-        if (!trigger->highlight.empty()) {
-            const auto [begin, end] = line.raw_range(h.groups[0].first, h.groups[0].second);
+        // A multi-line match is highlighted where it lies in this line.
+        const size_t match_begin = h.groups[0].first > h.newest_at ? h.groups[0].first - h.newest_at : 0;
+        const size_t match_end = h.groups[0].second > h.newest_at ? h.groups[0].second - h.newest_at : 0;
+        if (!trigger->highlight.empty() && match_end > match_begin) {
+            const auto [begin, end] = line.raw_range(match_begin, match_end);
             result.highlights.push_back({begin, end, trigger->highlight_rgb});
         }
         if (trigger->gag)
@@ -301,6 +340,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
             port_.play_sound(trigger->sound);
         if (trigger->speak)
             port_.speak(line.plain);
+        if (!trigger->tab.empty())
+            port_.echo_to(trigger->tab, line.plain, trigger->gag);
         if (trigger->send.empty() && !trigger->lua_ref) {
             if (trigger->once)
                 triggers.remove_id(trigger->id);
@@ -309,7 +350,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
         std::vector<std::string> captures;
         script_match groups;
         groups.groups = h.groups;
-        for (size_t i = 0; i < h.groups.size(); i++) captures.emplace_back(groups.group(text, i));
+        const std::string_view matched_text = h.window.empty() ? text : std::string_view(h.window);
+        for (size_t i = 0; i < h.groups.size(); i++) captures.emplace_back(groups.group(matched_text, i));
         const std::vector<std::string> commands =
             trigger_commands(trigger->send, captures, separator_, output);
         const int ref = trigger->lua_ref;
@@ -328,6 +370,7 @@ script_line_result scripting_core::process_line(const received_line& line) {
     }
     if (output.cut)
         report(output_cut_text("A line's trigger commands"));
+    current_line_ = nullptr;
     line_depth_--;
     return result;
 }
@@ -375,7 +418,7 @@ bool scripting_core::export_to(const std::string& path) {
         report("Could not write " + path + ".");
         return false;
     }
-    const std::string text = write_automation({aliases, triggers, timers, keys});
+    const std::string text = write_automation({aliases, triggers, timers, keys, &watches});
     fwrite(text.data(), 1, text.size(), out);
     if (!file.commit()) {
         report("Could not write " + path + " (the old file is kept).");
@@ -401,7 +444,7 @@ std::string scripting_core::import_from(const std::string& path) {
         return "Could not read " + path + ".";
     if (!read_whole_file(path, &text, &why))
         return "Could not import " + path + ": it " + why + ".";
-    const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys});
+    const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys, &watches});
     std::string out = "Imported " + std::to_string(loaded.loaded) + " item(s) from " + path + ".";
     for (const auto& skipped : loaded.skipped) out += "\nSkipped " + skipped;
     return out;

@@ -16,8 +16,11 @@
 #include "scripting/lua_sandbox.h"
 #include "scripting/received_line.h"
 #include "scripting/script_port.h"
+#include "scripting/script_store.h"
 #include "scripting/timer_set.h"
+#include "scripting/trigger_kinds.h"
 #include "scripting/trigger_set.h"
+#include "scripting/watch_set.h"
 
 struct script_input_result {
     std::string echo;                   // the typed text, for the echo
@@ -67,9 +70,11 @@ class scripting_core {
     void set_separator(const std::string& separator) { separator_ = separator; }
     const std::string& separator() const { return separator_; }
 
-    // The character's automation file and script folder; loads the file and the scripts. Empty paths
-    // leave the core without files (nothing is saved).
-    void set_character(const std::string& automation_path, const std::string& script_folder);
+    // The character's automation file, script folder and script store; loads the file, the store and
+    // the scripts (the previous character's store is saved first). Empty paths leave the core without
+    // files (nothing is saved).
+    void set_character(const std::string& automation_path, const std::string& script_folder,
+                       const std::string& store_path = std::string());
     // Forgets every script-made alias, trigger, timer, key and handler, restarts Lua and runs every
     // ".lua" file of the script folder in name order. Returns the number of files that ran cleanly.
     int reload_scripts();
@@ -79,14 +84,24 @@ class scripting_core {
     script_input_result process_input(const std::string& typed);
     // A received line: triggers matched against its plain text; their actions run.
     script_line_result process_line(const received_line& line);
+    // A prompt (a line left unfinished for a quiet time, or marked by the game): the prompt triggers
+    // matched against it; their actions run (a prompt is on the display already: no gag, no
+    // highlight).
+    void process_prompt(const received_line& line);
     // False while no trigger exists: received lines then need no matching at all.
     bool has_triggers() const { return !triggers.all().empty(); }
     // The main loop's clock, in milliseconds: due timers run.
     void tick(uint64_t now_ms);
+    // The game model changed: the watches look at it and those whose condition became true (or whose
+    // field changed) run their actions.
+    void model_changed();
+    // A watch the player or a script just made takes the model as it is (watch_set::prime).
+    void prime_watch(int id);
     bool key_bound(const std::string& key) const { return keys.find(key) != nullptr; }
     // Runs the key's binding; false when the key is not bound.
     bool run_key(const std::string& key);
-    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position".
+    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position",
+    // "prompt".
     void fire_event(const std::string& event, const std::string& argument = "");
 
     // Persistence of what is not made by scripts. Save and load use the character's file; the text
@@ -95,6 +110,11 @@ class scripting_core {
     bool export_to(const std::string& path);
     // Adds what the file holds; the return is the line to show (how many loaded, what was skipped).
     std::string import_from(const std::string& path);
+    // Saves qv.store with the crash-safe save (a script's qv.save_store(), the log-off, the exit).
+    // A store that cannot be kept (too big, a function in it) is refused with one line; `why` says
+    // why. Nothing is written for an empty store that never had a file.
+    bool save_store(std::string* why = nullptr);
+    const std::string& store_path() const { return store_path_; }
 
     // For the qv table and the commands.
     void send_from_script(const std::string& commands);
@@ -113,6 +133,7 @@ class scripting_core {
 
     alias_set aliases;
     trigger_set triggers;
+    watch_set watches;
     timer_set timers;
     key_bindings keys;
 
@@ -128,16 +149,28 @@ class scripting_core {
     void run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args);
     std::string load_file(const std::string& path, bool replace);
     void drop_script_owned();
+    void load_store();
+    // Multi-line triggers: the line joins the recent lines while any exist (true then).
+    bool keep_recent_lines(std::string_view plain);
+    bool match_recent_lines(trigger_def& trigger, const trigger_line_budget& budget,
+                            std::vector<std::pair<size_t, size_t>>* groups, std::string* window,
+                            size_t* newest_at);
 
     script_port& port_;
     game_read_port* game_;
     lua_sandbox lua_;
     std::string separator_ = ";;";
-    std::string automation_path_, script_folder_;
+    std::string automation_path_, script_folder_, store_path_;
+    // The store as last read from the file or the state (the state's table is the live one).
+    store_value store_;
     std::map<std::string, std::vector<int>> handlers_;
     uint64_t send_window_start_ = 0;
     int sent_in_window_ = 0;
     bool send_cut_reported_ = false;
     int line_depth_ = 0;
     std::vector<char> literals_found_;  // per line: which triggers' required bytes it holds
+    recent_lines recent_;
+    const received_line* current_line_ = nullptr;  // the line process_line is matching
+    uint64_t multi_line_checked_at_ = ~uint64_t(0);  // triggers.changes() when last counted
+    bool multi_line_triggers_ = false;
 };

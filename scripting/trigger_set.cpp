@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "scripting/alias_set.h"
+#include "scripting/trigger_kinds.h"
 
 bool parse_colour(const std::string& text, uint32_t* rgb) {
     static const struct {
@@ -54,14 +55,20 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->regex = std::make_unique<script_regex>(pattern, error);
     if (!trigger->regex->valid())
         return 0;
-    trigger->runs = required_runs(pattern);
-    trigger->required = required_literal(pattern);
-    if (plain_literal literal; read_plain_literal(pattern, &literal))
-        trigger->literal = std::move(literal);
-    else if (plain_literal start; read_line_start(pattern, &start))
-        trigger->line_start = std::move(start);
-    if (trigger->runs.empty() && !trigger->literal)
-        trigger->one_of = required_one_of(pattern);
+    if (!apply_trigger_kind(options, trigger.get(), error))
+        return 0;
+    // The bytes a multi-line match needs may lie in an earlier line, and a prompt is not a line the
+    // scanner sees: neither skips a line for lacking them, nor is answered as one line's literal.
+    if (trigger->lines == 1 && !trigger->prompt) {
+        trigger->runs = required_runs(pattern);
+        trigger->required = required_literal(pattern);
+        if (plain_literal literal; read_plain_literal(pattern, &literal))
+            trigger->literal = std::move(literal);
+        else if (plain_literal start; read_line_start(pattern, &start))
+            trigger->line_start = std::move(start);
+        if (trigger->runs.empty() && !trigger->literal)
+            trigger->one_of = required_one_of(pattern);
+    }
     const auto old =
         std::find_if(triggers_.begin(), triggers_.end(), [&](auto& t) { return t->pattern == pattern; });
     if (old != triggers_.end()) {

@@ -45,11 +45,24 @@ struct trigger_def {
     // Loop guard: how often it fired in the current second.
     uint64_t window_start_ms = 0;
     int fires_in_window = 0;
+    // Beyond one line (trigger_kinds.h): matched over this many consecutive lines (1: the line alone);
+    // only on prompts; only when the matched text is shown in this ANSI colour (-1: any).
+    int lines = 1;
+    bool prompt = false;
+    std::string colour;
+    int colour_index = -1;
+    std::string tab;  // the line is copied to this tab (moved, with gag); empty: none
+    // A multi-line trigger: the serial of the first line it may still use (a match uses its lines up).
+    uint64_t first_unused_line = 0;
 };
 
 struct trigger_options {
     std::string send, group, highlight, sound;
     bool once = false, gag = false, speak = false;
+    int lines = 1;        // up to max_trigger_lines
+    bool prompt = false;  // matched against prompts only
+    std::string colour;   // an ANSI colour name (trigger_kinds.h), or empty
+    std::string tab;      // capture to this tab, or empty
     bool off = false;  // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;

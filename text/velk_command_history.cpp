@@ -11,6 +11,13 @@ void velk_history_list::record(const std::string& text) {
         return;
     for (size_t i = slots_.size() - 1; i > 2; --i) slots_[i] = std::move(slots_[i - 1]);
     slots_[2] = text;
+    ++revision_;
+}
+
+std::vector<std::string> velk_history_list::commands() const {
+    std::vector<std::string> out;
+    for (int index = 2; filled(index); ++index) out.push_back(slots_[size_t(index)]);
+    return out;
 }
 
 velk_command_history::velk_command_history(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {
@@ -22,6 +29,24 @@ velk_history_list& velk_command_history::get_history(const std::string& name) {
     if (!slot)
         slot = std::make_unique<velk_history_list>(capacity_);
     return *slot;
+}
+
+void velk_command_history::replace_history(const std::string& name, const std::vector<std::string>& newest_first,
+                                           int capacity) {
+    auto list = std::make_unique<velk_history_list>(capacity < 1 ? 1 : capacity);
+    int slot = 2;
+    for (const std::string& command : newest_first) {
+        if (slot >= list->slot_count())
+            break;
+        if (command.empty() || command.size() >= record_limit)
+            continue;
+        list->set_slot(slot++, command);
+    }
+    auto& held = lists_[name];
+    const bool was_current = held && held.get() == current_;
+    held = std::move(list);
+    if (was_current)
+        current_ = held.get();
 }
 
 void velk_command_history::select_history(const std::string& name) {

@@ -21,10 +21,15 @@ class velk_history_list {
     }
     // Inserts at slot 2 unless slot 2 holds the same text; the oldest falls off the end.
     void record(const std::string& text);
+    // The commands, newest first.
+    std::vector<std::string> commands() const;
+    // Counts the commands recorded, so that a keeper can tell the list changed since it last looked.
+    unsigned revision() const { return revision_; }
     int position = 1;
 
   private:
     std::vector<std::string> slots_;
+    unsigned revision_ = 0;
 };
 
 // What the logic needs of the text entry. Positions are byte offsets into text().
@@ -46,6 +51,9 @@ class velk_command_history {
     explicit velk_command_history(int capacity = 100);
 
     velk_history_list& get_history(const std::string& name);
+    // Makes the named list one of `capacity` commands holding `newest_first` (those beyond the
+    // capacity dropped), at position 1; the current list stays current.
+    void replace_history(const std::string& name, const std::vector<std::string>& newest_first, int capacity);
     void select_history(const std::string& name);
     const std::string& current_name() const { return current_name_; }
     velk_history_list& current() { return *current_; }

@@ -11,6 +11,7 @@
 #include "scripting/key_bindings.h"
 #include "scripting/timer_set.h"
 #include "scripting/trigger_set.h"
+#include "scripting/watch_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log_level = 0;
@@ -19,20 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trigger_set triggers;
     timer_set timers;
     key_bindings keys;
-    const automation_load_report report = read_automation(text, {aliases, triggers, timers, keys});
+    watch_set watches;
+    const automation_load_report report = read_automation(text, {aliases, triggers, timers, keys, &watches});
     if (report.loaded < 0)
         abort();
-    const std::string written = write_automation({aliases, triggers, timers, keys});
+    const std::string written = write_automation({aliases, triggers, timers, keys, &watches});
 
     alias_set aliases_again;
     trigger_set triggers_again;
     timer_set timers_again;
     key_bindings keys_again;
+    watch_set watches_again;
     const automation_load_report again =
-        read_automation(written, {aliases_again, triggers_again, timers_again, keys_again});
+        read_automation(written, {aliases_again, triggers_again, timers_again, keys_again, &watches_again});
     if (!again.skipped.empty())
         abort();  // the writer wrote something its own reader refuses
-    if (write_automation({aliases_again, triggers_again, timers_again, keys_again}) != written)
+    if (write_automation({aliases_again, triggers_again, timers_again, keys_again, &watches_again}) != written)
         abort();
     return 0;
 }

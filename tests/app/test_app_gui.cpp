@@ -164,6 +164,72 @@ TEST(client_gui, an_alias_a_trigger_and_a_gag_work_against_the_server) {
     ASSERT_TRUE(wait_for("is docked near", docking)) << display_since(docking);
 }
 
+// Automation beyond one line against the real server: a trigger over the first two lines of "score"
+// answers with captures from both and copies its line to a tab of its own, a watch on the game model
+// answers the undock, and a script writes to a tab. The ship is docked again at the end.
+TEST(client_gui, a_multi_line_trigger_a_watch_and_a_capture_tab_work_against_the_server) {
+    ASSERT_TRUE(mw()->core().session().playing());
+    type("//trigger {^Company (\\w+).*\\n +Ship \\d+ +(\\w+)} {say fleet %1 %2} lines=2 tab=fleet");
+    type("//watch {location changed} {say moved to %1}");
+    size_t mark = display().size();
+    type("score");
+    ASSERT_TRUE(wait_for("says, 'fleet ", mark)) << display_since(mark);
+    EXPECT_NE(display_since(mark).find(" Starwind'"), std::string::npos) << display_since(mark);
+    ASSERT_TRUE(pump_until([] { return mw()->text().channel_plain_text("fleet").find("Starwind") != std::string::npos; }))
+        << mw()->text().channel_plain_text("fleet");
+    EXPECT_NE(mw()->text().channel_plain_text("fleet").find("Ship "), std::string::npos);
+
+    mark = display().size();
+    type("undock");
+    ASSERT_TRUE(wait_for("says, 'moved to Close Orbit'", mark)) << display_since(mark);
+
+    type("//lua qv.echo_to('notes', 'written by a script')");
+    ASSERT_TRUE(pump_until(
+        [] { return mw()->text().channel_plain_text("notes").find("written by a script") != std::string::npos; }));
+
+    // Ctrl+R finds "undock" as it is typed; Escape gives the line back, Enter takes a match unsent.
+    auto* editor = dynamic_cast<velk_command_line_input*>(mw()->text().input_line());
+    ASSERT_NE(editor, nullptr);
+    auto key = [editor](int code, bool ctrl = false) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.m_controlDown = ctrl;
+        editor->handle_key_down(event);
+    };
+    auto characters = [editor](const std::string& text) {
+        for (char c : text) {
+            wxKeyEvent event(wxEVT_CHAR);
+            event.m_keyCode = c;
+            event.m_uniChar = wxChar(c);
+            editor->handle_char(event);
+        }
+    };
+    const std::string status_before = mw()->status_text();
+    editor->ChangeValue("half typed");
+    key('R', true);
+    characters("ndo");
+    EXPECT_EQ(editor->line_text(), "undock");
+    EXPECT_EQ(mw()->status_text(), "History search 'ndo': undock");
+    key(WXK_ESCAPE);
+    EXPECT_EQ(editor->line_text(), "half typed");
+    key('R', true);
+    characters("sco");
+    size_t taken = display().size();
+    key(WXK_RETURN);
+    EXPECT_EQ(editor->line_text(), "score");
+    EXPECT_EQ(mw()->status_text(), status_before);
+    pump(5);
+    EXPECT_EQ(display_since(taken).find(">score<"), std::string::npos) << display_since(taken);
+    editor->clear_line();
+
+    type("//trigger -d {^Company (\\w+).*\\n +Ship \\d+ +(\\w+)}");
+    type("//watch -d {location changed}");
+    size_t docking = display().size();
+    type("dock");
+    ASSERT_TRUE(wait_for("docks. The fuel depot", docking)) << display_since(docking);
+    EXPECT_EQ(display_since(docking).find("moved to"), std::string::npos) << display_since(docking);
+}
+
 // Real input through the display server, as a player gives it: the toolkit decides where the focus
 // goes after a click, and every keystroke must still reach the input line.
 bool pump_real_input(int passes = 20) {

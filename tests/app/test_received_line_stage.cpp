@@ -33,6 +33,8 @@ struct fake_triggers : received_line_triggers {
         passed.append(start);
         passed.append(text);
     }
+    lines prompts;
+    void prompt_through_triggers(std::string_view prompt) override { prompts.emplace_back(prompt); }
 };
 
 struct stage_fixture : ::testing::Test {
@@ -188,6 +190,30 @@ TEST_F(stage_fixture, a_line_that_never_ends_is_ended_at_the_triggers_limit) {
         EXPECT_EQ(triggers.seen.size(), with_triggers ? 1u : 0u);
         stage.reset();
     }
+}
+
+TEST_F(stage_fixture, an_unfinished_line_is_a_prompt_to_the_triggers_once_after_a_quiet_time_or_a_mark) {
+    block("Welcome.\r\nHP 40> ");
+    for (int tick = 1; tick < received_line_stage::ticks_before_speaking; ++tick) stage.tick();
+    EXPECT_TRUE(triggers.prompts.empty());  // not quiet long enough yet
+    stage.tick();
+    for (int tick = 0; tick < 3 * received_line_stage::ticks_before_speaking; ++tick) stage.tick();
+    EXPECT_EQ(triggers.prompts, lines{"HP 40> "});  // once, however long it stays
+    block("look\r\n");
+    EXPECT_EQ(triggers.seen.back(), "HP 40> look");  // the finished line goes to the line triggers
+
+    // A prompt the game marks is a prompt at once.
+    block("Password:\r");
+    stage.prompt_mark();
+    EXPECT_EQ(triggers.prompts, (lines{"HP 40> ", "Password:"}));
+    for (int tick = 0; tick < 2 * received_line_stage::ticks_before_speaking; ++tick) stage.tick();
+    EXPECT_EQ(triggers.prompts.size(), 2u);
+
+    // Without triggers too (a script may listen for prompts), by the fast way's held line.
+    triggers.active = false;
+    block("\nquiet> ");
+    for (int tick = 0; tick < 2 * received_line_stage::ticks_before_speaking; ++tick) stage.tick();
+    EXPECT_EQ(triggers.prompts, (lines{"HP 40> ", "Password:", "quiet> "}));
 }
 
 }  // namespace

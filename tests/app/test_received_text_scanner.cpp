@@ -16,6 +16,7 @@ struct recording_sink : received_text_sink {
     void bell() override { events += "B"; }
     void echo_off() override { events += "-"; }
     void echo_on() override { events += "+"; }
+    void prompt_mark() override { events += "P"; }
     std::string all_text() const {
         std::string out;
         for (const auto& p : pieces) out += p;
@@ -44,6 +45,10 @@ TEST(received_text_scanner, control_sequences) {
          "more",
          "T+T", "okmore"},
         {"\xff\xfb\x01x", "T", "x"},  // will-echo changes nothing
+        {"HP 40> \xff\xf9"
+         "look",
+         "TPT", "HP 40> look"},  // go ahead: the text before it is a prompt
+        {"> \xff\xef", "TP", "> "},  // end of record marks one too
         {"\xff\xfc\x01x", "T", "x"},
         {"\xff"
          "Ax",

@@ -67,6 +67,23 @@ TEST(scripting_wiring, triggers_send_gag_and_colour_received_lines) {
         << shell.display.game_text;
 }
 
+// A prompt reaches the scripts that listen for it with or without triggers, and the prompt triggers;
+// one the game marks with telnet GA at once, one it leaves unfinished after a quiet time.
+TEST(scripting_wiring, prompts_reach_the_scripts_and_the_prompt_triggers) {
+    shell_fixture shell;
+    shell.go_online();
+    shell.core.commands().process_input_line("//lua qv.on('prompt', function(e, text) qv.send('heard ' .. text) end)",
+                                             false);
+    receive(shell, "\x1b[32mHP 40>\x1b[0m ");
+    for (int tick = 0; tick < received_line_stage::ticks_before_speaking; ++tick) {
+        shell.core.router().line_stage().tick();
+    }
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"heard HP 40> "}));
+    shell.core.commands().process_input_line("//trigger {^HP (\\d+)>} {drink %1} prompt", false);
+    receive(shell, "\r\nHP 30> \xff\xf9");
+    EXPECT_EQ(shell.link.sent, (std::vector<std::string>{"heard HP 40> ", "drink 30", "heard HP 30> "}));
+}
+
 TEST(scripting_wiring, bound_keypad_keys_run_their_binding_and_unbound_ones_walk) {
     shell_fixture shell;
     shell.go_online();

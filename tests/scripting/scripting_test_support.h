@@ -25,6 +25,9 @@ class recording_script_port : public script_port {
     }
     void play_sound(const std::string& name) override { sounds.push_back(name); }
     void speak(const std::string& text) override { spoken.push_back(text); }
+    void echo_to(const std::string& tab, const std::string& text, bool speak) override {
+        tabbed.push_back(tab + ": " + text + (speak ? " (spoken)" : ""));
+    }
 
     bool echoed_containing(const std::string& part) const {
         for (const auto& line : echoed)
@@ -38,7 +41,7 @@ class recording_script_port : public script_port {
         return n;
     }
 
-    std::vector<std::string> sent, echoed, sounds, spoken;
+    std::vector<std::string> sent, echoed, sounds, spoken, tabbed;
     std::vector<uint32_t> colours;
 };
 

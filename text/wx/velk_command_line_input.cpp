@@ -41,6 +41,7 @@ velk_command_line_input::velk_command_line_input(wxWindow* parent, wxWindowID id
       history_(history_capacity) {
     Bind(wxEVT_KEY_DOWN, &velk_command_line_input::on_key_down, this);
     Bind(wxEVT_KEY_UP, &velk_command_line_input::on_key_up, this);
+    Bind(wxEVT_CHAR, &velk_command_line_input::on_char, this);
     Bind(wxEVT_MOUSEWHEEL, &velk_command_line_input::on_wheel, this);
     Bind(wxEVT_TEXT_PASTE, &velk_command_line_input::on_paste, this);
     apply_colors();
@@ -195,6 +196,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
 
     if (first_key_handler_ && first_key_handler_(key, ctrl, alt, shift))
         return;
+    if (search_key(key, ctrl, alt, shift))
+        return;
     if (keypad_walking_ && !ctrl && !shift) {
         int direction = keypad_direction(key);
         if (direction && keypad_walk(direction, repeating))
@@ -251,6 +254,80 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
     if (special_key(key, ctrl, alt, shift))
         return;
     event.Skip();
+}
+
+void velk_command_line_input::on_char(wxKeyEvent& event) {
+    handle_char(event);
+}
+
+void velk_command_line_input::handle_char(wxKeyEvent& event) {
+    const wxChar character = event.GetUnicodeKey();
+    // While searching, typed characters grow the query instead of the line.
+    if (search_.active() && character >= 32 && character != 127 && !event.ControlDown() && !event.AltDown()) {
+        search_.add_text(wxString(character).ToStdString(wxConvUTF8));
+        show_search();
+        return;
+    }
+    event.Skip();
+}
+
+bool velk_command_line_input::search_key(int key, bool ctrl, bool alt, bool shift) {
+    if (key == 'R' && ctrl && !alt && !shift) {
+        if (masked_)
+            return true;  // a password line is not searched, nor replaced by a command
+        if (!search_.active())
+            search_.start(history_.current(), line_text());
+        else
+            search_.older();
+        show_search();
+        return true;
+    }
+    if (!search_.active())
+        return false;
+    switch (key) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            end_search(search_.take());
+            return true;
+        case WXK_ESCAPE:
+            end_search(search_.cancel());
+            return true;
+        case WXK_BACK:
+            search_.remove_last_character();
+            show_search();
+            return true;
+        case WXK_SHIFT:
+        case WXK_CONTROL:
+        case WXK_ALT:
+            return false;
+        default:
+            break;
+    }
+    // A character key goes on to the character event, which adds it to the query; any other key
+    // takes the match and then does what it does.
+    if (!ctrl && !alt && key >= 32 && key < 127)
+        return false;
+    end_search(search_.take());
+    return false;
+}
+
+void velk_command_line_input::cancel_search() {
+    if (search_.active())
+        end_search(search_.cancel());
+}
+
+void velk_command_line_input::show_search() {
+    ChangeValue(wxString::FromUTF8(search_.shown()));
+    apply_colors();
+    SetInsertionPointEnd();
+    search_changed(search_, true);
+}
+
+void velk_command_line_input::end_search(const std::string& line) {
+    ChangeValue(wxString::FromUTF8(line));
+    apply_colors();
+    SetInsertionPointEnd();
+    search_changed(search_, false);
 }
 
 void velk_command_line_input::complete_at_end() {

@@ -9,6 +9,7 @@
 
 #include <wx/textctrl.h>
 
+#include "text/history_search.h"
 #include "text/velk_command_history.h"
 
 class velk_command_line_input : public wxTextCtrl {
@@ -39,8 +40,14 @@ class velk_command_line_input : public wxTextCtrl {
         first_key_handler_ = std::move(handler);
     }
 
-    // The key handling of one key-down (public so that tests can send keys without a keyboard).
+    // The key handling of one key-down and one character (public so that tests can send keys without
+    // a keyboard).
     void handle_key_down(wxKeyEvent& event);
+    void handle_char(wxKeyEvent& event);
+    // Ctrl+R: the search through the current history list, while it runs.
+    const history_search& search() const { return search_; }
+    // Ends a running search as Escape does (before its list is replaced).
+    void cancel_search();
 
     // Each returns nonzero when it handled the event; the base versions do nothing.
     virtual int wheel_scroll(int notches) { return 0; }
@@ -49,12 +56,20 @@ class velk_command_line_input : public wxTextCtrl {
     virtual int special_key(int key_code, bool ctrl, bool alt, bool shift) { return 0; }
     // Tab at the end of the line: the owner's completion of the line (unchanged: nothing to complete).
     virtual std::string complete_line(const std::string& line) { return line; }
+    // The history search began, moved or ended (`active` false: ended, the line holds what it took or
+    // gave back). The owner shows and speaks it.
+    virtual void search_changed(const history_search& search, bool active) {}
 
   private:
     class edit_target;
     void on_key_down(wxKeyEvent& event);
     void paint_echo_soon();
     void on_key_up(wxKeyEvent& event);
+    void on_char(wxKeyEvent& event);
+    // The keys while a search runs; true: used by the search.
+    bool search_key(int key, bool ctrl, bool alt, bool shift);
+    void show_search();
+    void end_search(const std::string& line);
     void on_wheel(wxMouseEvent& event);
     void on_paste(wxClipboardTextEvent& event);
     void apply_colors();
@@ -65,6 +80,7 @@ class velk_command_line_input : public wxTextCtrl {
 
     std::function<bool(int key_code, bool ctrl, bool alt, bool shift)> first_key_handler_;
     velk_command_history history_;
+    history_search search_;
     bool masked_ = false;
     bool push_through_ = false;
     bool keypad_walking_ = false;
