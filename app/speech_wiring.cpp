@@ -48,6 +48,7 @@ speech_settings speech_settings_of(const character_config& config) {
     settings.speak_notices = config.speak_notices != 0;
     settings.speak_own_commands = config.speak_own_commands != 0;
     settings.interrupt_on_enter = config.speech_interrupt_on_enter != 0;
+    settings.speak_alerts = config.speak_alerts != 0;
     settings.rate = config.speech_rate;
     settings.pitch = config.speech_pitch;
     settings.volume = config.speech_volume;

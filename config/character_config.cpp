@@ -68,6 +68,7 @@ const struct speech_key {
     {"speak_notices", &character_config::speak_notices, 1, 0, 1},
     {"speak_own_commands", &character_config::speak_own_commands, 0, 0, 1},
     {"speech_interrupt_on_enter", &character_config::speech_interrupt_on_enter, 1, 0, 1},
+    {"speak_alerts", &character_config::speak_alerts, 1, 0, 1},
 };
 constexpr size_t longest_voice_name = 200;
 

@@ -5,7 +5,7 @@
 // "speak_incoming_text")
 // follow, each only when on; then the speech details ("speech_rate", "speech_pitch", "speech_volume",
 // "speech_voice", "speak_game_text", "speak_channels", "speak_notices", "speak_own_commands",
-// "speech_interrupt_on_enter"), each only when it differs from its default.
+// "speech_interrupt_on_enter", "speak_alerts"), each only when it differs from its default.
 
 #include <cstdio>
 #include <string>
@@ -87,6 +87,7 @@ class character_config {
     int speak_notices = 1;
     int speak_own_commands = 0;
     int speech_interrupt_on_enter = 1;
+    int speak_alerts = 1;  // the game's thresholds announced (fuel low, arrival, a ship in range)
 
   private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);
