@@ -66,6 +66,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void echo(const std::string& text, uint32_t rgb) override;
     void play_sound(const std::string& name) override;
     void speak(const std::string& text) override;
+    void speak_urgent(const std::string& text) override;
 
     client_session& session_;
     velk_mw_ports ports_;

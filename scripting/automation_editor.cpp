@@ -72,6 +72,7 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 item.once = t->once;
                 item.gag = t->gag;
                 item.speak = t->speak;
+                item.speak_urgent = t->speak_urgent;
                 out.push_back(item);
             }
             break;
@@ -104,8 +105,8 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
             row += item.pattern;
             if (!item.send.empty())
                 row += "  ->  " + item.send;
-            const std::string options =
-                trigger_options_text(item.once, item.gag, item.speak, item.group, item.highlight, item.sound);
+            const std::string options = trigger_options_text(item.once, item.gag, item.speak, item.group,
+                                                             item.highlight, item.sound, item.speak_urgent);
             if (!options.empty())
                 row += "  (" + options + ")";
             break;
@@ -150,6 +151,7 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             options.once = item.once;
             options.gag = item.gag;
             options.speak = item.speak;
+            options.speak_urgent = item.speak_urgent;
             options.off = !item.enabled;
             std::string why;
             if (!core_.triggers.add(item.pattern, options, &why))

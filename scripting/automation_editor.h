@@ -18,7 +18,7 @@ struct automation_item {
     bool enabled = true;
     // Triggers only.
     std::string group, highlight, sound;
-    bool once = false, gag = false, speak = false;
+    bool once = false, gag = false, speak = false, speak_urgent = false;
     // Timers only.
     bool repeat = false;
 };

@@ -156,8 +156,8 @@ std::string script_commands::trigger(const std::string& args) {
     if (!take_argument(rest, &pattern)) {
         std::string out = "Triggers:";
         for (const auto& t : core_.triggers.all()) {
-            const std::string options =
-                trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+            const std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group,
+                                                             t->highlight, t->sound, t->speak_urgent);
             out += "\n  " + std::to_string(t->id) + ". {" + t->pattern + "} {" +
                    (t->lua_ref ? "(Lua function)" : t->send) + "}" + (options.empty() ? "" : " " + options) +
                    (t->enabled ? "" : " (switched off)");
@@ -190,6 +190,8 @@ std::string script_commands::trigger(const std::string& args) {
             options.once = true;
         else if (w == "speak")
             options.speak = true;
+        else if (w == "speak=urgent")
+            options.speak = options.speak_urgent = true;
         else if (w.rfind("group=", 0) == 0)
             options.group = w.substr(6);
         else if (w.rfind("highlight=", 0) == 0)

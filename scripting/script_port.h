@@ -14,6 +14,9 @@ class script_port {
     virtual void echo(const std::string& text, uint32_t rgb) = 0;
     virtual void play_sound(const std::string& name) = 0;
     virtual void speak(const std::string& text) = 0;
+    // Spoken at once, cutting into what is being said, and never dropped in a flood
+    // (qv.speak(text, {urgent = true})); a port without urgent speech speaks it as any other.
+    virtual void speak_urgent(const std::string& text) { speak(text); }
 
     static constexpr uint32_t no_colour = 0xffffffffu;
 };

@@ -299,7 +299,9 @@ script_line_result scripting_core::process_line(const received_line& line) {
             result.gag = true;
         if (!trigger->sound.empty())
             port_.play_sound(trigger->sound);
-        if (trigger->speak)
+        if (trigger->speak_urgent)
+            port_.speak_urgent(line.plain);
+        else if (trigger->speak)
             port_.speak(line.plain);
         if (trigger->send.empty() && !trigger->lua_ref) {
             if (trigger->once)

@@ -25,6 +25,7 @@ class recording_script_port : public script_port {
     }
     void play_sound(const std::string& name) override { sounds.push_back(name); }
     void speak(const std::string& text) override { spoken.push_back(text); }
+    void speak_urgent(const std::string& text) override { spoken.push_back("urgent: " + text); }
 
     bool echoed_containing(const std::string& part) const {
         for (const auto& line : echoed)
