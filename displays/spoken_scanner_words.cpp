@@ -65,12 +65,16 @@ std::string interstellar_distance_words(double light_years) {
     return number + (number == "1" ? " light-year" : " light-years");
 }
 
-int clock_hour(double dx, double dy, int heading) {
+double relative_bearing(double dx, double dy, int heading) {
     // Clockwise from the heading: the server's angles run counter-clockwise.
     double turn = std::fmod(double(heading) - angle_of(dx, dy), 360.0);
     if (turn < 0)
         turn += 360;
-    const int hour = int(std::lround(turn / 30.0)) % 12;
+    return turn;
+}
+
+int clock_hour(double dx, double dy, int heading) {
+    const int hour = int(std::lround(relative_bearing(dx, dy, heading) / 30.0)) % 12;
     return hour == 0 ? 12 : hour;
 }
 

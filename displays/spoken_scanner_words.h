@@ -18,6 +18,8 @@ std::string clock_bearing_words(double dx, double dy, int heading);
 std::string compass_bearing_words(double dx, double dy);
 // The hour (1..12) clock_bearing_words names.
 int clock_hour(double dx, double dy, int heading);
+// Degrees clockwise from the heading to (dx, dy), 0 to 360 (the hour times 30, unrounded).
+double relative_bearing(double dx, double dy, int heading);
 
 // "gas giant", "ocean world", ... for Body::planet_class(); "planet" for a class it does not know.
 const char* planet_class_words(int planet_class);
