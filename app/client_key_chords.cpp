@@ -82,6 +82,7 @@ std::vector<client_key_chord> make_chords() {
         labelled("Scanner list",
                  "Up / Down: the nearer / farther thing, Home / End, Right: its details,\n"
                  "Left: say it again, Enter: course to it (dock at the starport orbited)"),
+        row(C, A, _, "Up", "move the divider between the game area and the text up / down", "Down"),
         row(_, A, _, "Up", "review the game text (in the channel tabs: the channel's): line before / after",
             "Down"),
         row(_, A, _, "Home", "review: first / last line", "End"),

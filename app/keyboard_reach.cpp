@@ -19,6 +19,11 @@ bool keyboard_reach::key(const reach_keypress& press) {
         enter_region(press.shift ? cycle_.previous() : cycle_.next());
         return true;
     }
+    if (press.ctrl && press.alt && !press.shift && (press.key == reach_key::up || press.key == reach_key::down)) {
+        // From anywhere in the window: the divider is no region of its own.
+        port_.speak(port_.step_divider(press.key == reach_key::up ? -1 : 1));
+        return true;
+    }
     if (press.alt && !press.ctrl && review_key(press))
         return true;
     if (press.key == reach_key::escape && (cycle_.current() != focus_region::input_line || outlined_)) {
@@ -84,10 +89,6 @@ bool keyboard_reach::region_available(focus_region region) {
 review_text keyboard_reach::active_text() const {
     return has_channel_text_ && cycle_.current() == focus_region::channel_tabs ? review_text::channel
                                                                                : review_text::game;
-}
-
-std::string keyboard_reach::tab_label(const std::string& name, bool selected, bool new_text) {
-    return name + (selected ? " (selected)" : "") + (new_text ? ", new text" : "");
 }
 
 void keyboard_reach::review_match(review_text text, size_t index, size_t offset, const std::string& outcome) {

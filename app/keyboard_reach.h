@@ -60,6 +60,9 @@ class keyboard_reach_port {
     virtual std::string star_map_move(int dx, int dy) = 0;
     virtual std::string star_map_course() = 0;
     virtual std::string star_map_zoom(int step) = 0;
+    // The divider between the game area and the text moved a step (direction -1 up, 1 down); answers
+    // the new shares in words.
+    virtual std::string step_divider(int direction) = 0;
     // The reviewed line (its index among the lines held) of a text outlined and in view; shown false:
     // none in that text.
     virtual void outline_line(review_text text, bool shown, size_t index) = 0;
@@ -106,8 +109,6 @@ class keyboard_reach {
     size_t item(focus_region region) const { return items_[size_t(region)]; }
     review_cursor& review() { return review_; }
     review_cursor& channel_review() { return channel_review_; }
-    // A tab as it is announced: its name, whether it is the one in view, whether it has new text.
-    static std::string tab_label(const std::string& name, bool selected, bool new_text);
     // The channel tab in view is another one now (its lines are others): its review starts anew.
     void channel_changed();
     // A search found text at that byte of that line: the review cursor of that text goes there, its

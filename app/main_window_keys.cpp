@@ -55,26 +55,6 @@ reach_keypress keypress_of(int key_code, bool ctrl, bool alt, bool shift) {
     return press;
 }
 
-std::vector<velk_tabbed_window_single_panel*> panels_on_page(velk_tabbed_window* tabs) {
-    std::vector<velk_tabbed_window_single_panel*> panels;
-    if (!tabs)
-        return panels;
-    for (velk_tab_list::tab_id id : tabs->tab_list().tabs_on_page(tabs->page()))
-        panels.push_back(const_cast<velk_tabbed_window_single_panel*>(
-            static_cast<const velk_tabbed_window_single_panel*>(id)));
-    return panels;
-}
-
-std::vector<action_button*> shown_action_buttons(main_tabbed_display* tabs) {
-    std::vector<action_button*> shown;
-    if (!tabs || tabs->current() != tabs->main_tab())
-        return shown;
-    for (action_button* button : tabs->main_tab()->buttons())
-        if (button && button->IsShown())
-            shown.push_back(button);
-    return shown;
-}
-
 }  // namespace
 
 main_window_keys::main_window_keys(velk_mw& window)
@@ -206,12 +186,19 @@ interstellar_scanner_display* main_window_keys::shown_star_map() {
     return nullptr;
 }
 
-velk_tabbed_window* main_window_keys::tabs_of(focus_region region) {
-    if (region == focus_region::game_tabs)
-        return window_.scanner_tabs();
-    if (region == focus_region::channel_tabs)
-        return window_.text().channel_window_shown() ? window_.text().channel_tabs() : nullptr;
-    return nullptr;
+keyboard_region* main_window_keys::item_region(focus_region region) {
+    switch (region) {
+        case focus_region::game_tabs:
+            return window_.scanner_tabs();
+        case focus_region::channel_tabs:
+            return window_.text().channel_window_shown() ? window_.text().channel_tabs() : nullptr;
+        case focus_region::action_buttons:
+            return window_.scanner_tabs() ? window_.scanner_tabs()->main_tab() : nullptr;
+        case focus_region::control_change:
+            return window_.control_column();
+        default:
+            return nullptr;
+    }
 }
 
 bool main_window_keys::region_available(focus_region region) {
@@ -219,73 +206,25 @@ bool main_window_keys::region_available(focus_region region) {
         case focus_region::input_line:
         case focus_region::scrollback:
             return true;
-        case focus_region::game_tabs:
-            return window_.scanner_tabs() && window_.scanner_tabs()->shown();
         case focus_region::star_map:
             return shown_star_map() != nullptr;
         case focus_region::scanner_list:
             return true;  // the keyboard reach knows when the list is worth a stop
-        case focus_region::action_buttons:
-            return !shown_action_buttons(window_.scanner_tabs()).empty();
-        case focus_region::control_change:
-            return window_.control_column() && window_.control_column()->IsShown() &&
-                   !window_.control_column()->list().buttons().empty();
-        case focus_region::channel_tabs:
-            return tabs_of(region) != nullptr;
+        default: {
+            keyboard_region* items = item_region(region);
+            return items && items->region_shown() && items->item_count() > 0;
+        }
     }
-    return false;
 }
 
 size_t main_window_keys::item_count(focus_region region) {
-    switch (region) {
-        case focus_region::game_tabs:
-        case focus_region::channel_tabs:
-            return panels_on_page(tabs_of(region)).size();
-        case focus_region::action_buttons:
-            return shown_action_buttons(window_.scanner_tabs()).size();
-        case focus_region::control_change:
-            return window_.control_column() ? window_.control_column()->list().buttons().size() : 0;
-        default:
-            return 0;
-    }
+    keyboard_region* items = item_region(region);
+    return items ? items->item_count() : 0;
 }
 
 std::string main_window_keys::item_label(focus_region region, size_t item) {
-    switch (region) {
-        case focus_region::game_tabs:
-        case focus_region::channel_tabs: {
-            auto panels = panels_on_page(tabs_of(region));
-            if (item >= panels.size())
-                return {};
-            velk_tabbed_window_single_panel* panel = panels[item];
-            const bool selected = tabs_of(region)->current() == panel;
-            const bool new_text = panel->tab_button && panel->tab_button->highlighted();
-            return keyboard_reach::tab_label(panel->name, selected, new_text);
-        }
-        case focus_region::action_buttons: {
-            auto buttons = shown_action_buttons(window_.scanner_tabs());
-            return item < buttons.size() ? buttons[item]->label() : std::string();
-        }
-        case focus_region::control_change: {
-            const auto& rows = window_.control_column()->list().buttons();
-            return item < rows.size() ? control_change_spoken(rows[item]) : std::string();
-        }
-        default:
-            return {};
-    }
-}
-
-void main_window_keys::clear_marks() {
-    for (focus_region region : {focus_region::game_tabs, focus_region::channel_tabs})
-        for (velk_tabbed_window_single_panel* panel : panels_on_page(tabs_of(region)))
-            if (panel->tab_button)
-                panel->tab_button->set_focus_mark(false);
-    if (main_tabbed_display* tabs = window_.scanner_tabs())
-        for (action_button* button : tabs->main_tab()->buttons())
-            if (button)
-                button->set_focus_mark(false);
-    if (control_change_window* column = window_.control_column(); column && column->keyboard_row() >= 0)
-        column->set_keyboard_row(-1);
+    keyboard_region* items = item_region(region);
+    return items ? items->item_words(item) : std::string();
 }
 
 void main_window_keys::show_focus(focus_region region, size_t item) {
@@ -314,88 +253,30 @@ wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
     switch (region) {
         case focus_region::scrollback:
             return window_.text().main_display_control();
-        case focus_region::game_tabs:
-        case focus_region::channel_tabs: {
-            auto panels = panels_on_page(tabs_of(region));
-            return item < panels.size() ? panels[item]->tab_button : nullptr;
-        }
         case focus_region::star_map:
             return shown_star_map();
-        case focus_region::action_buttons: {
-            auto buttons = shown_action_buttons(window_.scanner_tabs());
-            return item < buttons.size() ? buttons[item] : nullptr;
+        default: {
+            keyboard_region* items = item_region(region);
+            return items ? items->item_window(item) : nullptr;
         }
-        case focus_region::control_change:
-            for (control_change_button* button : window_.control_column()->button_windows())
-                if (button->IsShown() && button->row == item)
-                    return button;
-            return nullptr;
-        default:
-            return nullptr;
     }
 }
 
 void main_window_keys::mark(focus_region region, size_t item) {
-    clear_marks();
-    switch (region) {
-        case focus_region::game_tabs:
-        case focus_region::channel_tabs: {
-            auto panels = panels_on_page(tabs_of(region));
-            if (item < panels.size() && panels[item]->tab_button)
-                panels[item]->tab_button->set_focus_mark(true);
-            break;
+    for (focus_region each : {focus_region::game_tabs, focus_region::channel_tabs, focus_region::action_buttons,
+                              focus_region::control_change})
+        if (keyboard_region* items = item_region(each))
+            items->mark_item(each == region ? item : keyboard_region::no_item);
+    if (region == focus_region::star_map)
+        if (interstellar_scanner_display* map = shown_star_map(); map && !map->view().selected()) {
+            map->view().move_selection(0, 0);
+            map->refresh();
         }
-        case focus_region::action_buttons: {
-            auto buttons = shown_action_buttons(window_.scanner_tabs());
-            if (item < buttons.size())
-                buttons[item]->set_focus_mark(true);
-            break;
-        }
-        case focus_region::control_change:
-            window_.control_column()->set_keyboard_row(int(item));
-            break;
-        case focus_region::star_map:
-            if (interstellar_scanner_display* map = shown_star_map(); map && !map->view().selected()) {
-                map->view().move_selection(0, 0);
-                map->refresh();
-            }
-            break;
-        default:
-            break;
-    }
 }
 
 void main_window_keys::press(focus_region region, size_t item) {
-    switch (region) {
-        case focus_region::game_tabs:
-        case focus_region::channel_tabs: {
-            velk_tabbed_window* tabs = tabs_of(region);
-            auto panels = panels_on_page(tabs);
-            if (item >= panels.size())
-                return;
-            tabs->select(panels[item]);
-            // As a click on the tab: the new-text mark goes.
-            if (panels[item]->tab_button)
-                panels[item]->tab_button->set_highlighted(false);
-            break;
-        }
-        case focus_region::action_buttons: {
-            main_tabbed_display* tabs = window_.scanner_tabs();
-            auto shown = shown_action_buttons(tabs);
-            if (item >= shown.size())
-                return;
-            const auto& all = tabs->main_tab()->buttons();
-            for (size_t index = 0; index < all.size(); ++index)
-                if (all[index] == shown[item])
-                    tabs->main_tab()->action_button_clicked(index);
-            break;
-        }
-        case focus_region::control_change:
-            window_.control_column()->clicked(item);
-            break;
-        default:
-            break;
-    }
+    if (keyboard_region* items = item_region(region))
+        items->press_item(item);
 }
 
 std::string main_window_keys::star_map_move(int dx, int dy) {
@@ -420,6 +301,10 @@ std::string main_window_keys::star_map_zoom(int step) {
     if (!map)
         return "No star map";
     return map->zoom_by_keys(step);
+}
+
+std::string main_window_keys::step_divider(int direction) {
+    return window_.step_divider(direction);
 }
 
 void main_window_keys::outline_line(review_text text, bool shown, size_t index) {

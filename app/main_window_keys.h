@@ -14,7 +14,7 @@
 
 class velk_mw;
 class velk_textctrl;
-class velk_tabbed_window;
+class keyboard_region;
 class interstellar_scanner_display;
 class wxWindow;
 class find_field;
@@ -76,16 +76,17 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     std::string star_map_move(int dx, int dy) override;
     std::string star_map_course() override;
     std::string star_map_zoom(int step) override;
+    std::string step_divider(int direction) override;
     void outline_line(review_text text, bool shown, size_t index) override;
     void put_in_input_line(const std::string& text) override;
     void speak(const std::string& text) override;
 
-    velk_tabbed_window* tabs_of(focus_region region);
+    // The window that answers for a region of buttons, tabs or rows (null: none now).
+    keyboard_region* item_region(focus_region region);
     // The window that takes the toolkit's focus for an item of a region (null: none shown).
     wxWindow* focus_window(focus_region region, size_t item);
-    // The visible mark alone.
+    // The visible mark alone: on the item, off every other region's.
     void mark(focus_region region, size_t item);
-    void clear_marks();
 
     velk_mw& window_;
     // The window given the toolkit's focus for the region's item (null once destroyed).

@@ -42,6 +42,8 @@ const described_setting settings[] = {
     {"Speak the client's notices", &character_config::speak_notices, shown_as::on_off},
     {"Speak the echo of your commands", &character_config::speak_own_commands, shown_as::on_off},
     {"Enter silences speech", &character_config::speech_interrupt_on_enter, shown_as::on_off},
+    {"Lines that may wait to be spoken", &character_config::speech_backlog_limit, shown_as::number},
+    {"First lines of an answer always spoken", &character_config::speech_answer_lines, shown_as::number},
     {"Announce fuel low, arrival and ships in range", &character_config::speak_alerts, shown_as::on_off},
 };
 

@@ -7,6 +7,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -49,6 +50,19 @@ wxSlider* labelled_slider(wxWindow* parent, wxSizer* sizer, const char* label, c
     return slider;
 }
 
+wxSpinCtrl* labelled_count(wxWindow* parent, wxSizer* sizer, const char* label, const char* name, int low,
+                           int high) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(parent, wxID_ANY, label), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, low, high, low);
+    spin->SetName(name);
+    velk_name_accessible(*spin, name);
+    row->Add(spin, 0);
+    sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    return spin;
+}
+
 }  // namespace
 
 speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& config, speech_wiring& speech)
@@ -86,6 +100,12 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
         sizer->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
         kinds_[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
     }
+    backlog_limit_ = labelled_count(this, sizer, "Lines that may wa&it to be spoken:",
+                                    "Lines that may wait to be spoken", 1, 1000);
+    answer_lines_ = labelled_count(this, sizer, "First &lines of an answer always spoken:",
+                                   "First lines of an answer always spoken", 0, 1000);
+    for (wxSpinCtrl* count : {backlog_limit_, answer_lines_})
+        count->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { store(); });
     auto* close = new wxButton(this, wxID_CANCEL, "&Close");
     sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
@@ -119,6 +139,8 @@ void speech_preferences_dialog::load_from_record() {
     pitch_->SetValue(record.speech_pitch);
     volume_->SetValue(record.speech_volume);
     for (int i = 0; i < kind_count; ++i) kinds_[i]->SetValue(record.*kind_fields[i].field != 0);
+    backlog_limit_->SetValue(record.speech_backlog_limit);
+    answer_lines_->SetValue(record.speech_answer_lines);
     fill_voice_list();
     loading_ = false;
 }
@@ -133,6 +155,8 @@ void speech_preferences_dialog::store() {
     record.speech_pitch = pitch_->GetValue();
     record.speech_volume = volume_->GetValue();
     for (int i = 0; i < kind_count; ++i) record.*kind_fields[i].field = kinds_[i]->GetValue() ? 1 : 0;
+    record.speech_backlog_limit = backlog_limit_->GetValue();
+    record.speech_answer_lines = answer_lines_->GetValue();
     config_.set_speech_details(record);
     speak_sample(before);
 }

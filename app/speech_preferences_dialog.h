@@ -21,6 +21,7 @@ class wxButton;
 class wxCheckBox;
 class wxListBox;
 class wxSlider;
+class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -36,6 +37,8 @@ class speech_preferences_dialog : public wxDialog {
     wxListBox* voice_list() const { return voice_list_; }
     wxTextCtrl* voice_filter() const { return voice_filter_; }
     wxCheckBox* kind_switch(int index) const { return kinds_[index]; }
+    wxSpinCtrl* backlog_limit() const { return backlog_limit_; }
+    wxSpinCtrl* answer_lines() const { return answer_lines_; }
     // Asks the server for its voices, as the Fetch Voices button does.
     void fetch_voices();
 
@@ -59,6 +62,8 @@ class speech_preferences_dialog : public wxDialog {
     wxButton* fetch_ = nullptr;
     wxStaticText* voice_status_ = nullptr;
     wxCheckBox* kinds_[kind_count] = {};
+    wxSpinCtrl* backlog_limit_ = nullptr;
+    wxSpinCtrl* answer_lines_ = nullptr;
     wxTimer voices_timer_;
     std::vector<std::string> voices_;
     std::vector<std::string> shown_voices_;  // the list's entries after "Server default"

@@ -48,6 +48,8 @@ speech_settings speech_settings_of(const character_config& config) {
     settings.speak_notices = config.speak_notices != 0;
     settings.speak_own_commands = config.speak_own_commands != 0;
     settings.interrupt_on_enter = config.speech_interrupt_on_enter != 0;
+    settings.backlog_limit = config.speech_backlog_limit;
+    settings.answer_lines = config.speech_answer_lines;
     settings.speak_alerts = config.speak_alerts != 0;
     settings.rate = config.speech_rate;
     settings.pitch = config.speech_pitch;
@@ -60,6 +62,18 @@ void speech_wiring::set_enabled(bool on) {
     speech_settings settings = policy_.settings();
     settings.enabled = on;
     apply(settings);
+}
+
+void speech_wiring::press_switch() {
+    bool on = state_after_switch_press();
+    speech_settings settings = policy_.settings();
+    settings.enabled = on;
+    bool silenced = failed();
+    policy_.set_settings(settings, on ? "Speech on" : "Speech off");
+    if (silenced && on) {
+        output_.start();
+        output_.say("Speech on", speech_priority::important);
+    }
 }
 
 void speech_wiring::apply(const speech_settings& settings) {

@@ -37,6 +37,9 @@ class speech_wiring {
     // The switch's state after the player presses it: off when speaking, on when off, and on (again,
     // reconnecting) when a failure silenced it, so one press brings speech back.
     bool state_after_switch_press() const { return !enabled() || failed(); }
+    // The player pressed the switch: speech goes to state_after_switch_press() and says so ("Speech
+    // on", or "Speech off" as its last words).
+    void press_switch();
 
   private:
     // The target of the failure notices posted to the user-interface thread; gone with the wiring, so a

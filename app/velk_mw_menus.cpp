@@ -115,7 +115,8 @@ void velk_mw::run_menu_command(int menu_id) {
             return;
         }
         case MENU_SPEAK_INCOMING_TEXT:
-            settings_.character().set_speak_incoming_text(core_->speech().state_after_switch_press() ? 1 : 0);
+            core_->speech().press_switch();
+            settings_.character().set_speak_incoming_text(core_->speech().enabled() ? 1 : 0);
             return;
         case MENU_SPEECH_SETTINGS:
             open_speech_settings();

@@ -198,6 +198,8 @@ void ZConfig::set_speech_details(const character_config& speech) {
     current_->speak_notices = speech.speak_notices;
     current_->speak_own_commands = speech.speak_own_commands;
     current_->speech_interrupt_on_enter = speech.speech_interrupt_on_enter;
+    current_->speech_backlog_limit = speech.speech_backlog_limit;
+    current_->speech_answer_lines = speech.speech_answer_lines;
     current_->speak_alerts = speech.speak_alerts;
     current_->sanity_check();
     if (view() != nullptr) {

@@ -23,8 +23,9 @@ class speech_output {
 
     // Speech turned on: connect (again, after a failure) and speak what is said from now on.
     virtual void start() = 0;
-    // Speech turned off: silence, forget what waits, let go of the server.
-    virtual void stop() = 0;
+    // Speech turned off: silence, forget what waits, say `last_words` (when not empty) to their end,
+    // then let go of the server.
+    virtual void stop(std::string_view last_words) = 0;
     virtual void say(std::string_view text, speech_priority priority) = 0;
     // `count` normal lines dropped before they were said, as the backlog limit would drop them: a
     // flood's older lines, which the caller does not make speakable one by one. Counted in the next

@@ -13,7 +13,7 @@ speech_policy::speech_policy(speech_output& output)
       game_lines_(speech_notation::ansi, kept_per_line),
       channel_lines_(speech_notation::tilde, kept_per_line) {}
 
-void speech_policy::set_settings(const speech_settings& settings) {
+void speech_policy::set_settings(const speech_settings& settings, std::string_view switch_words) {
     speech_settings next = clamped(settings);
     bool was_enabled = settings_.enabled;
     settings_ = next;
@@ -22,8 +22,10 @@ void speech_policy::set_settings(const speech_settings& settings) {
         game_lines_.reset();
         channel_lines_.reset();
         output_.start();
+        if (!switch_words.empty())
+            output_.say(switch_words, speech_priority::important);
     } else if (!next.enabled && was_enabled) {
-        output_.stop();
+        output_.stop(switch_words);
     }
 }
 

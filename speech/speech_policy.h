@@ -23,7 +23,9 @@ class speech_policy {
     explicit speech_policy(speech_output& output);
 
     // Applies new settings: turning speech on (again) connects the output, turning it off silences it.
-    void set_settings(const speech_settings& settings);
+    // `switch_words`, when the switch changes, are said as speech starts or as its last words before
+    // it stops ("Speech on", "Speech off" when the player pressed the switch; nothing at start-up).
+    void set_settings(const speech_settings& settings, std::string_view switch_words = {});
     const speech_settings& settings() const { return settings_; }
 
     // Whether received game lines are wanted now (speech on, game text spoken).

@@ -26,6 +26,7 @@ struct threaded_speech_output::shared_state {
     bool connected = false;
     bool abandoned = false;  // the watchdog gave up on the call in progress
     bool cancel_pending = false;
+    std::string last_words;  // said after speech was turned off, before the server is let go
     bool voice_pending = false;
     bool speaking = false;  // a line is with the engine
     bool finished = false;  // the engine said the line ended
@@ -98,6 +99,26 @@ void voice_list_loop(std::shared_ptr<state_t> shared) {
         shared->voices = std::move(voices);
 }
 
+// Speech was turned off: what was being said stops, and the words that say so are spoken to their
+// end (or for a few seconds at most) before the worker lets go of the server.
+void say_last_words(state_t& s, std::unique_lock<std::mutex>& lock) {
+    std::string words = std::move(s.last_words);
+    s.last_words.clear();
+    bool silence = s.cancel_pending;
+    s.cancel_pending = false;
+    s.finished = false;
+    s.speaking = true;
+    s.line_deadline = steady::now() + std::min<std::chrono::milliseconds>(std::chrono::seconds(3),
+                                                                            s.limits.longest_line);
+    bool ok = engine_call(s, lock, [&] {
+        if (silence)
+            s.engine->cancel();
+        return s.engine->speak(words, speech_priority::important);
+    });
+    if (!ok)
+        s.speaking = false;
+}
+
 void worker_loop(std::shared_ptr<state_t> shared) {
     state_t& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex);
@@ -113,6 +134,15 @@ void worker_loop(std::shared_ptr<state_t> shared) {
             continue;
         }
         if (!s.wanted || s.failed) {
+            if (s.connected && !s.failed && !s.last_words.empty()) {
+                say_last_words(s, lock);
+                continue;
+            }
+            if (s.connected && !s.cancel_pending && s.speaking && !s.finished &&
+                steady::now() < s.line_deadline) {
+                s.wake.wait_until(lock, s.line_deadline);
+                continue;
+            }
             if (s.connected) {
                 bool silence = s.cancel_pending;
                 s.cancel_pending = false;
@@ -280,11 +310,12 @@ void threaded_speech_output::start() {
     state_->wake.notify_all();
 }
 
-void threaded_speech_output::stop() {
+void threaded_speech_output::stop(std::string_view last_words) {
     std::lock_guard<std::mutex> guard(state_->mutex);
     state_->wanted = false;
     state_->queue.clear();
     state_->cancel_pending = state_->connected;
+    state_->last_words = state_->connected && !state_->failed ? std::string(last_words) : std::string();
     state_->wake.notify_all();
 }
 

@@ -44,7 +44,7 @@ class threaded_speech_output : public speech_output {
     threaded_speech_output& operator=(const threaded_speech_output&) = delete;
 
     void start() override;
-    void stop() override;
+    void stop(std::string_view last_words) override;
     void say(std::string_view text, speech_priority priority) override;
     void drop_lines(size_t count) override;
     void cancel() override;

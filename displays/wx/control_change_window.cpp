@@ -107,3 +107,15 @@ void control_change_window::draw(velk_bitmap& bitmap) {
         if (width > 0 && at.x >= 0 && at.y + y >= 0)
             std::memcpy(bitmap.row(y), source->row(at.y + y) + at.x, size_t(width) * sizeof(uint32_t));
 }
+
+std::string control_change_window::item_words(size_t item) const {
+    const auto& rows = list_.buttons();
+    return item < rows.size() ? control_change_spoken(rows[item]) : std::string();
+}
+
+wxWindow* control_change_window::item_window(size_t item) const {
+    for (control_change_button* button : windows_)
+        if (button->IsShown() && button->row == item)
+            return button;
+    return nullptr;
+}

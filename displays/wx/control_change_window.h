@@ -9,6 +9,7 @@
 
 #include "displays/control_change_list.h"
 #include "displays/wx/newbie_flashable_button.h"
+#include "widgets/wx/keyboard_region.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 class game_model;
@@ -29,7 +30,9 @@ class control_change_button : public newbie_flashable_button {
     control_change_window* owner_;
 };
 
-class control_change_window : public velk_embedded_window {
+// Its rows are a keyboard region: each says ship or crew member, which one is controlled and which
+// are greyed out.
+class control_change_window : public velk_embedded_window, public keyboard_region {
   public:
     // focus_back: the keyboard focus back to the input line and the main text to its bottom.
     // backdrop: what the main window paints behind its children (may answer null).
@@ -49,6 +52,14 @@ class control_change_window : public velk_embedded_window {
 
     const control_change_list& list() const { return list_; }
     const std::vector<control_change_button*>& button_windows() const { return windows_; }
+
+    // keyboard_region
+    bool region_shown() const override { return IsShown(); }
+    size_t item_count() const override { return list_.buttons().size(); }
+    std::string item_words(size_t item) const override;
+    wxWindow* item_window(size_t item) const override;
+    void mark_item(size_t item) override { set_keyboard_row(item == no_item ? -1 : int(item)); }
+    void press_item(size_t item) override { clicked(item); }
 
   private:
     void mirror();

@@ -154,6 +154,49 @@ void starmap_tab::show_content(bool flag) {
     display_->Show(flag);
 }
 
+bool main_scanner_window_tab::region_shown() const {
+    return owner && owner->shown() && owner->current() == this;
+}
+
+std::vector<action_button*> main_scanner_window_tab::shown_buttons() const {
+    std::vector<action_button*> shown;
+    if (!region_shown())
+        return shown;
+    for (action_button* button : buttons_)
+        if (button && button->IsShown())
+            shown.push_back(button);
+    return shown;
+}
+
+std::string main_scanner_window_tab::item_words(size_t item) const {
+    const auto shown = shown_buttons();
+    return item < shown.size() ? shown[item]->label() : std::string();
+}
+
+wxWindow* main_scanner_window_tab::item_window(size_t item) const {
+    const auto shown = shown_buttons();
+    return item < shown.size() ? shown[item] : nullptr;
+}
+
+void main_scanner_window_tab::mark_item(size_t item) {
+    const auto shown = shown_buttons();
+    action_button* marked = item < shown.size() ? shown[item] : nullptr;
+    for (action_button* button : buttons_)
+        if (button)
+            button->set_focus_mark(button == marked);
+}
+
+void main_scanner_window_tab::press_item(size_t item) {
+    const auto shown = shown_buttons();
+    if (item >= shown.size())
+        return;
+    for (size_t index = 0; index < buttons_.size(); ++index)
+        if (buttons_[index] == shown[item]) {
+            action_button_clicked(index);
+            return;
+        }
+}
+
 main_tabbed_display::main_tabbed_display(wxWindow* parent, game_model& model, game_server_port* port,
                                          std::function<void()> focus_back)
     : velk_tabbed_window(parent), model_(model) {

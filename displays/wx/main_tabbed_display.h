@@ -9,6 +9,7 @@
 #include "displays/scanner_tab_state.h"
 #include "displays/wx/main_scanner_window.h"
 #include "displays/wx/newbie_flashable_button.h"
+#include "widgets/wx/keyboard_region.h"
 #include "widgets/wx/velk_tabbed_window.h"
 
 class game_model;
@@ -29,7 +30,10 @@ class action_button : public newbie_flashable_button {
     size_t index_;
 };
 
-class main_scanner_window_tab : public velk_tabbed_window_single_panel, public command_output_sink {
+// The main tab's action buttons are a keyboard region while the tab is in view: the buttons shown.
+class main_scanner_window_tab : public velk_tabbed_window_single_panel,
+                                public command_output_sink,
+                                public keyboard_region {
   public:
     main_scanner_window_tab(velk_tabbed_window* owner, const std::string& title, game_model& model,
                             game_server_port* port, std::function<void()> focus_back);
@@ -53,7 +57,16 @@ class main_scanner_window_tab : public velk_tabbed_window_single_panel, public c
     // The wx buttons, by index, as last mirrored from the state (entries may be null).
     const std::vector<action_button*>& buttons() const { return buttons_; }
 
+    // keyboard_region
+    bool region_shown() const override;
+    size_t item_count() const override { return shown_buttons().size(); }
+    std::string item_words(size_t item) const override;
+    wxWindow* item_window(size_t item) const override;
+    void mark_item(size_t item) override;
+    void press_item(size_t item) override;
+
   private:
+    std::vector<action_button*> shown_buttons() const;
     void place();
     void mirror_buttons();
 

@@ -35,7 +35,7 @@ struct display_copy : mw_display_port {
 
 struct checked_output : speech_output {
     void start() override {}
-    void stop() override {}
+    void stop(std::string_view) override {}
     void say(std::string_view text, speech_priority) override {
         if (text.empty() || text.size() > speech_policy::line_limit || !utf8::is_valid(std::string(text)))
             abort();

@@ -102,6 +102,27 @@ TEST(client_gui, the_font_items_show_their_keys_and_high_contrast_ticks_its_own_
     config.set_theme_bg_setting(style);
 }
 
+// Ctrl+Alt+Down and Up move the divider a step from inside a region, keep the share and say it; the
+// region keeps the keyboard.
+TEST(client_gui, ctrl_alt_arrows_move_the_divider_and_keep_its_place) {
+    mw()->keys().key_down(WXK_F6, false, false, false);
+    ASSERT_EQ(reach().region(), focus_region::scrollback);
+    const int before = mw()->divider()->GetPosition().y;
+    ASSERT_TRUE(mw()->keys().key_down(WXK_DOWN, true, true, false));
+    pump_until([&] { return mw()->divider()->GetPosition().y != before; });
+    const int lower = mw()->divider()->GetPosition().y;
+    EXPECT_GT(lower, before);
+    EXPECT_EQ(reach().region(), focus_region::scrollback);
+    const int kept = velk_client_system_config::instance().get_text_divider_share();
+    EXPECT_GT(kept, 0);
+    ASSERT_TRUE(mw()->keys().key_down(WXK_UP, true, true, false));
+    pump_until([&] { return mw()->divider()->GetPosition().y != lower; });
+    EXPECT_LT(mw()->divider()->GetPosition().y, lower);
+    EXPECT_LT(velk_client_system_config::instance().get_text_divider_share(), kept);
+    mw()->keys().key_down(WXK_ESCAPE, false, false, false);
+    EXPECT_EQ(reach().region(), focus_region::input_line);
+}
+
 // Alt and a menu's underlined letter open that menu from a part of the window as from the input line,
 // and the letters after it do not go to the game.
 TEST(client_gui, alt_letters_open_the_menus_while_the_keyboard_is_in_a_region) {

@@ -21,6 +21,7 @@
 #include "foundation/event_queue.h"
 #include "game/game_model.h"
 #include "tests/speech/fake_speech.h"
+#include "widgets/core/velk_tab_list.h"
 
 namespace {
 
@@ -63,6 +64,11 @@ struct recording_port : keyboard_reach_port {
     std::string star_map_zoom(int step) override {
         zoom += step;
         return "zoom";
+    }
+    std::vector<int> divider_steps;
+    std::string step_divider(int direction) override {
+        divider_steps.push_back(direction);
+        return "divider " + std::to_string(direction);
     }
     review_text outlined_text = review_text::game;
     void outline_line(review_text text, bool on, size_t index) override {
@@ -257,6 +263,23 @@ TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the
     EXPECT_EQ(reach.region(), focus_region::star_map);  // + and - are not typing here
 }
 
+// Ctrl+Alt+Up/Down move the divider from the input line and from inside a region alike, and the
+// region keeps the keyboard.
+TEST_F(keyboard_reach_test, ctrl_alt_arrows_move_the_divider_from_anywhere_and_say_the_shares) {
+    reach_keypress up = key(reach_key::up, true);
+    up.ctrl = true;
+    reach_keypress down = key(reach_key::down, true);
+    down.ctrl = true;
+    EXPECT_TRUE(reach.key(up));
+    reach.key(key(reach_key::f6));
+    reach.key(key(reach_key::f6));
+    ASSERT_EQ(reach.region(), focus_region::game_tabs);
+    EXPECT_TRUE(reach.key(down));
+    EXPECT_EQ(port.divider_steps, (std::vector<int>{-1, 1}));
+    EXPECT_EQ(port.spoken.back(), "divider 1");
+    EXPECT_EQ(reach.region(), focus_region::game_tabs);
+}
+
 TEST_F(keyboard_reach_test, a_region_that_goes_away_gives_the_keyboard_back_without_a_key) {
     // Each case: the region the keyboard is in, and how it goes away.
     struct gone_case {
@@ -322,8 +345,8 @@ TEST(keyboard_reach_channels, the_review_keys_read_the_channel_tab_in_view_and_t
     channel.lines = {"Vela: ready", "Orrin: jumping now"};
     recording_port port;
     port.shown = {{focus_region::scrollback, true}, {focus_region::channel_tabs, true}};
-    port.items[focus_region::channel_tabs] = {keyboard_reach::tab_label("chat", true, false),
-                                              keyboard_reach::tab_label("trade", false, true)};
+    port.items[focus_region::channel_tabs] = {tab_spoken_words("chat", true, false),
+                                              tab_spoken_words("trade", false, true)};
     keyboard_reach reach(port, game, &channel);
     reach.key(key(reach_key::f6));
     reach.key(key(reach_key::f6));

@@ -356,12 +356,14 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
     record.speech_voice = "English (Great Britain) <en>";
     record.speak_channels = 0;
     record.speak_own_commands = 1;
+    record.speech_answer_lines = 40;
     velk_xml_string_writer writer;
     record.write_xml(writer);
     EXPECT_NE(writer.text().find("  <speech_rate>40</speech_rate>\n"
                                  "  <speech_volume>70</speech_volume>\n"
                                  "  <speak_channels>0</speak_channels>\n"
                                  "  <speak_own_commands>1</speak_own_commands>\n"
+                                 "  <speech_answer_lines>40</speech_answer_lines>\n"
                                  "  <speech_voice>English (Great Britain) &lt;en&gt;</speech_voice>\n"
                                  "</single_config>\n"),
               std::string::npos)
@@ -377,6 +379,8 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
     EXPECT_EQ(loaded.speak_channels, 0);
     EXPECT_EQ(loaded.speak_own_commands, 1);
     EXPECT_EQ(loaded.speech_interrupt_on_enter, 1);
+    EXPECT_EQ(loaded.speech_backlog_limit, 20);
+    EXPECT_EQ(loaded.speech_answer_lines, 40);
 }
 
 TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defaults) {
@@ -384,12 +388,15 @@ TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defau
     std::string bytes =
         "<single_config><name>Eve</name><speech_rate>500</speech_rate>"
         "<speech_pitch>-101</speech_pitch><speak_notices>7</speak_notices>"
+        "<speech_backlog_limit>0</speech_backlog_limit><speech_answer_lines>5000</speech_answer_lines>"
         "<speech_voice>" +
         std::string(300, 'v') + "</speech_voice></single_config>";
     ASSERT_TRUE(load_bytes("Eve", bytes.c_str(), &record));
     EXPECT_EQ(record.speech_rate, 0);
     EXPECT_EQ(record.speech_pitch, 0);
     EXPECT_EQ(record.speak_notices, 1);
+    EXPECT_EQ(record.speech_backlog_limit, 20);
+    EXPECT_EQ(record.speech_answer_lines, 10);
     EXPECT_EQ(record.speech_voice, "");
 }
 

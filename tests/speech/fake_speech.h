@@ -18,7 +18,9 @@
 class recording_output : public speech_output {
   public:
     void start() override { calls.push_back("start"); }
-    void stop() override { calls.push_back("stop"); }
+    void stop(std::string_view last_words) override {
+        calls.push_back(last_words.empty() ? std::string("stop") : "stop " + std::string(last_words));
+    }
     void say(std::string_view text, speech_priority priority) override {
         const char* mark = priority == speech_priority::urgent      ? "say!! "
                            : priority == speech_priority::important ? "say! "

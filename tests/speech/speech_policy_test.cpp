@@ -224,6 +224,16 @@ TEST_F(policy_fixture, turning_off_stops_the_output_and_on_again_restarts_it) {
     EXPECT_EQ(output.calls, (lines{"start", "stop", "start"}));
 }
 
+// The player's switch says what it did; loading the settings at start-up says nothing.
+TEST_F(policy_fixture, the_switch_words_are_said_on_and_are_the_last_words_off) {
+    speech_settings on;
+    on.enabled = true;
+    policy.set_settings(on, "Speech on");
+    policy.set_settings(on, "Speech on");  // no change: nothing said
+    policy.set_settings(speech_settings{}, "Speech off");
+    EXPECT_EQ(output.calls, (lines{"start", "say! Speech on", "stop Speech off"}));
+}
+
 TEST_F(policy_fixture, settings_from_a_file_are_kept_in_range) {
     speech_settings wild;
     wild.enabled = true;

@@ -312,6 +312,35 @@ TEST_F(output_fixture, cancel_forgets_the_backlog_and_silences_the_engine) {
     EXPECT_EQ(spoken().back(), "after");
 }
 
+// Turning speech off silences the line in progress, says so, and lets go of the server only after
+// those last words ended.
+TEST_F(output_fixture, turning_off_says_its_last_words_before_letting_go) {
+    {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        script->finish_lines = false;
+    }
+    make();
+    output->start();
+    output->say("a long line", speech_priority::normal);
+    output->say("waiting", speech_priority::normal);
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
+    output->stop("Speech off");
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 2; }));
+    EXPECT_EQ(spoken(), (lines{"a long line", "Speech off"}));
+    {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        EXPECT_EQ(script->cancels, 1);
+        EXPECT_EQ(script->disconnects, 0);
+    }
+    script->end_line();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        return script->disconnects == 1;
+    }));
+    output->say("after", speech_priority::normal);
+    EXPECT_EQ(spoken().size(), 2u);
+}
+
 TEST_F(output_fixture, voice_settings_reach_the_engine_and_voices_are_listed) {
     make();
     speech_settings settings;

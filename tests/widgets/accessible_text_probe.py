@@ -5,7 +5,8 @@ the window to announce new text.
 Usage: accessible_text_probe.py PID NAME [BUTTON]
 BUTTON, when given, is pressed through its first action.
 Prints, one per line (fields separated by tabs):
-  button NAME ACTIONS       for each push button: its action names, comma-separated
+  button NAME ACTIONS STATE for each push button: its action names, comma-separated, and
+                            "enabled" or "greyed"
   tab NAME selected|-       for each page tab
   found NAME COUNT          the text window named NAME and its character count
   listening                 from now on new text is awaited (up to 30 seconds)
@@ -77,7 +78,9 @@ def main():
             names = []
             if actions is not None:
                 names = [actions.get_action_name(i) for i in range(actions.get_n_actions())]
-            print(f"button\t{node.get_name()}\t{','.join(names)}")
+            states = node.get_state_set()
+            usable = states.contains(Atspi.StateType.ENABLED) and states.contains(Atspi.StateType.SENSITIVE)
+            print(f"button\t{node.get_name()}\t{','.join(names)}\t{'enabled' if usable else 'greyed'}")
             if names and node.get_name() == press:
                 actions.do_action(0)
         elif role == Atspi.Role.PAGE_TAB:

@@ -369,6 +369,10 @@ TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_p
         scan->set_label("scan");
         scan->set_position_and_size(10, 260, 80, 24);
         scan->Bind(wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; });
+        velk_button* refuel = new velk_button(frame, wxID_ANY);
+        refuel->set_label("refuel");
+        refuel->set_position_and_size(100, 260, 80, 24);
+        refuel->set_enabled(false);
         velk_tabbed_window tabs(frame);
         auto* chat = new velk_tabbed_window_single_panel(&tabs, "Chat");
         tabs.add_tab_after_linkage(chat, nullptr);
@@ -417,7 +421,8 @@ TEST(accessible_tree, screen_reader_reads_the_text_and_hears_new_lines_and_can_p
         EXPECT_EQ(field(child.out, "last").substr(0, 10), "A new line") << child.out;
         // Nothing reviewed: the caret follows the newest line.
         EXPECT_EQ(field(child.out, "caret-line").substr(0, 10), "A new line") << child.out;
-        EXPECT_EQ(field(child.out, "button"), "scan\tclick") << child.out;
+        EXPECT_TRUE(holds_line(child.out, "button\tscan\tclick\tenabled")) << child.out;
+        EXPECT_TRUE(holds_line(child.out, "button\trefuel\tclick\tgreyed")) << child.out;
         // The reader's click presses the button from the event loop, as the mouse would.
         for (int i = 0; i < 1000 && clicks == 0; ++i) {
             wxTheApp->Yield(true);

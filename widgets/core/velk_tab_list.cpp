@@ -103,3 +103,7 @@ velk_tab_list::layout_result velk_tab_list::layout(int x, int y, int width, int 
     }
     return r;
 }
+
+std::string tab_spoken_words(const std::string& name, bool selected, bool new_text) {
+    return name + (selected ? " (selected)" : "") + (new_text ? ", new text" : "");
+}

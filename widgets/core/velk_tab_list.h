@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// What is said of a tab when the keyboard comes to it: "Chat (selected), new text".
+std::string tab_spoken_words(const std::string& name, bool selected, bool new_text);
+
 struct velk_rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const velk_rect&) const = default;

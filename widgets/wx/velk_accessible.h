@@ -29,6 +29,8 @@ void velk_accessible_text_changed(wxWindow& window);
 void velk_expose_accessible_click(wxWindow& window, std::function<void()> click);
 // A page tab: selectable, and whether it is the selected one.
 void velk_expose_accessible_selected(wxWindow& window, bool selected);
+// A greyed-out window (a button that cannot be pressed now) is told as neither enabled nor sensitive.
+void velk_expose_accessible_enabled(wxWindow& window, bool enabled);
 // Gives a toolkit control (a slider, a text field, a list) the name a screen reader announces,
 // keeping the toolkit's own role: controls whose label is a separate static text have none.
 void velk_name_accessible(wxWindow& window, const std::string& name);

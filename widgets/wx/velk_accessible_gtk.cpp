@@ -45,6 +45,7 @@ struct window_facts {
     std::function<void()> click;
     bool selectable = false;
     bool selected = false;
+    bool disabled = false;  // greyed out
     bool destroyed = false;
     bool syncing = false;
     bool focus_told = false;    // the reader was told the window has the focus
@@ -129,6 +130,10 @@ AtkStateSet* velk_gtk_accessible_ref_state_set(AtkObject* object) {
             atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
             if (facts->selected)
                 atk_state_set_add_state(set, ATK_STATE_SELECTED);
+        }
+        if (facts->disabled) {
+            atk_state_set_remove_state(set, ATK_STATE_ENABLED);
+            atk_state_set_remove_state(set, ATK_STATE_SENSITIVE);
         }
         if (facts->text) {
             atk_state_set_add_state(set, ATK_STATE_MULTI_LINE);
@@ -448,6 +453,22 @@ void velk_expose_accessible_selected(wxWindow& window, bool selected) {
     facts->selected = selected;
     if (facts->made && changed) {
         atk_object_notify_state_change(facts->made, ATK_STATE_SELECTED, selected);
+    }
+}
+
+void velk_expose_accessible_enabled(wxWindow& window, bool enabled) {
+    GtkWidget* widget = focus_widget(window);
+    if (!widget) {
+        return;
+    }
+    window_facts* facts = ensure_facts(widget);
+    if (facts->disabled == !enabled) {
+        return;
+    }
+    facts->disabled = !enabled;
+    if (facts->made) {
+        atk_object_notify_state_change(facts->made, ATK_STATE_ENABLED, enabled);
+        atk_object_notify_state_change(facts->made, ATK_STATE_SENSITIVE, enabled);
     }
 }
 

@@ -63,6 +63,7 @@ void velk_image_button::set_enabled(bool enabled) {
     const int old_state = model_.state;
     const bool old_hovering = model_.hovering;
     model_.set_enabled(enabled);
+    velk_expose_accessible_enabled(*this, enabled);
     if (old_state != model_.state || old_hovering != model_.hovering) {
         Refresh(false);
     }

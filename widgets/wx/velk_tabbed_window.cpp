@@ -209,6 +209,42 @@ velk_tabbed_window_single_panel* velk_tabbed_window::current() const {
     return as_panel(tabs_.current());
 }
 
+std::vector<velk_tabbed_window_single_panel*> velk_tabbed_window::panels_on_page() const {
+    std::vector<velk_tabbed_window_single_panel*> panels;
+    for (velk_tab_list::tab_id id : tabs_.tabs_on_page(tabs_.page()))
+        panels.push_back(as_panel(id));
+    return panels;
+}
+
+std::string velk_tabbed_window::item_words(size_t item) const {
+    const auto panels = panels_on_page();
+    if (item >= panels.size())
+        return {};
+    const velk_tabbed_window_single_panel* panel = panels[item];
+    return tab_spoken_words(panel->name, current() == panel, panel->tab_button && panel->tab_button->highlighted());
+}
+
+wxWindow* velk_tabbed_window::item_window(size_t item) const {
+    const auto panels = panels_on_page();
+    return item < panels.size() ? panels[item]->tab_button : nullptr;
+}
+
+void velk_tabbed_window::mark_item(size_t item) {
+    const auto panels = panels_on_page();
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (panels[i]->tab_button)
+            panels[i]->tab_button->set_focus_mark(i == item);
+}
+
+void velk_tabbed_window::press_item(size_t item) {
+    const auto panels = panels_on_page();
+    if (item >= panels.size())
+        return;
+    select(panels[item]);
+    if (panels[item]->tab_button)
+        panels[item]->tab_button->set_highlighted(false);
+}
+
 void velk_tabbed_window::add_tab_after_linkage(velk_tabbed_window_single_panel* panel,
                                                velk_tabbed_window_single_panel* reference) {
     if (!tabs_.add_after(panel, panel->page, reference) && log_level > 0)

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/weakref.h>
 
 #include "widgets/core/velk_tab_list.h"
 #include "widgets/wx/velk_embedded_window.h"
+#include "widgets/wx/keyboard_region.h"
 #include "widgets/wx/velk_image_button.h"
 
 class velk_tabbed_window;
@@ -99,7 +101,8 @@ class velk_tabbed_window_single_panel {
     std::string name;  // up to 39 bytes
 };
 
-class velk_tabbed_window : public velk_transparent_window {
+// The tabs of the page in view are a keyboard region of their own.
+class velk_tabbed_window : public velk_transparent_window, public keyboard_region {
   public:
     explicit velk_tabbed_window(wxWindow* parent);
     ~velk_tabbed_window() override;
@@ -122,6 +125,17 @@ class velk_tabbed_window : public velk_transparent_window {
     velk_tabbed_window_paging_button* paging_button() const { return paging_button_; }
     const velk_tab_list& tab_list() const { return tabs_; }
     int page() const { return tabs_.page(); }
+    // The tabs of the page in view, left to right.
+    std::vector<velk_tabbed_window_single_panel*> panels_on_page() const;
+
+    // keyboard_region: the tabs of the page in view; pressing one selects it, and its new-text mark
+    // goes as it would with a click.
+    bool region_shown() const override { return shown(); }
+    size_t item_count() const override { return panels_on_page().size(); }
+    std::string item_words(size_t item) const override;
+    wxWindow* item_window(size_t item) const override;
+    void mark_item(size_t item) override;
+    void press_item(size_t item) override;
 
   protected:
     velk_tab_list tabs_;
