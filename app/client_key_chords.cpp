@@ -62,6 +62,13 @@ std::vector<client_key_chord> make_chords() {
                    "speech on/off (Preferences / Speak Incoming Text)"),
         speech_row("A", client_key_action::speak_action_buttons, "speak the action buttons"),
         speech_row("L", client_key_action::speak_status, "speak where you are and what you control"),
+        speech_row("R", client_key_action::jump_to_scanner,
+                   "keyboard to the scanner list: what is around you, nearest first"),
+        speech_row("N", client_key_action::speak_nearest, "speak the nearest planet and the nearest star"),
+        speech_row("W", client_key_action::speak_changes,
+                   "what changed since the last press, in one sentence"),
+        speech_row("P", client_key_action::sweep,
+                   "sweep: a tone per thing in the scanner list, left to right, higher the nearer"),
         row(C, _, _, "Tab", "next channel tab (with Shift: the one before)"),
         row(C, _, _, "End", "back to the newest text (closes the split view)"),
         row(C, _, _, "C", "copy the selected text (with nothing selected: break)"),
@@ -74,11 +81,15 @@ std::vector<client_key_chord> make_chords() {
                          "Enter takes the command, Escape gives back what you typed")),
         row(_, _, _, "F6",
             "keyboard to the next part of the window: input line, game text,\n"
-            "game tabs, star map, action buttons, answer, control change, channel tabs\n"
+            "game tabs, star map, scanner list, action buttons, answer, control change,\n"
+            "channel tabs\n"
             "(F6 no longer sends \"f06\"; Ctrl+F6 still sends \"cf06\")"),
         row(_, _, S, "F6", "keyboard to the part before"),
         labelled("Arrows", "move inside that part; Enter or Space presses the button or tab"),
         labelled("Star map", "arrows move the selected cell, Enter sets a course there, + and - zoom"),
+        labelled("Scanner list",
+                 "Up / Down: the nearer / farther thing, Home / End, Right: its details,\n"
+                 "Left: say it again, Enter: course to it (dock at the starport orbited)"),
         row(C, A, _, "Up", "move the divider between the game area and the text up / down", "Down"),
         row(_, A, _, "Up", "review the game text (in the channel tabs: the channel's): line before / after",
             "Down"),

@@ -8,7 +8,16 @@
 
 // What a row's key does when the table itself carries it out; none: the key has a handler of its own
 // (the input line, the keyboard reach) and the row only names and describes it.
-enum class client_key_action { none, speech_switch, speak_action_buttons, speak_status };
+enum class client_key_action {
+    none,
+    speech_switch,
+    speak_action_buttons,
+    speak_status,
+    jump_to_scanner,
+    speak_nearest,
+    speak_changes,
+    sweep
+};
 
 struct client_key_chord {
     bool ctrl = false, alt = false, shift = false;

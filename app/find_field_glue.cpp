@@ -6,11 +6,14 @@
 #include "app/mw_text_children.h"
 #include "text/wx/find_field.h"
 
-find_field_glue::find_field_glue(wxWindow* parent, mw_text_children& text, std::function<void()> relayout)
+find_field_glue::find_field_glue(wxWindow* parent, mw_text_children& text, std::function<void()> relayout,
+                                 std::function<void(const find_field&)> match_shown)
     : text_(text), relayout_(std::move(relayout)) {
     find_field_links links;
     links.closed = [this] { closed(); };
     links.switch_target = [this] { open(); };
+    if (match_shown)
+        links.outcome_shown = [this, match_shown] { match_shown(*field_); };
     field_ = new find_field(parent, std::move(links));
 }
 

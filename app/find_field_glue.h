@@ -13,8 +13,10 @@ struct main_layout;
 
 class find_field_glue {
   public:
-    // The field is a child of `parent`; `relayout` lays the window out again.
-    find_field_glue(wxWindow* parent, mw_text_children& text, std::function<void()> relayout);
+    // The field is a child of `parent`; `relayout` lays the window out again; `match_shown` hears of
+    // each search's outcome (the field's finder and target say which).
+    find_field_glue(wxWindow* parent, mw_text_children& text, std::function<void()> relayout,
+                    std::function<void(const find_field&)> match_shown = nullptr);
 
     void open();
     find_field* field() const { return field_; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "displays/spoken_scanner.h"
+
 namespace {
 
 bool button_region(focus_region region) {
@@ -65,8 +67,20 @@ void keyboard_reach::clear_outline() {
     }
 }
 
-// The answer panel sits in the game tabs' first tab; it is worth a stop once an answer came.
+void keyboard_reach::jump_to(focus_region region) {
+    refresh_availability();
+    if (!cycle_.focus(region)) {
+        port_.speak(std::string(focus_cycle::name(region)) + " not available");
+        return;
+    }
+    enter_region(region);
+}
+
+// The answer panel sits in the game tabs' first tab; it is worth a stop once an answer came. The
+// scanner's list is one while it is seen from somewhere, even when nothing is known around.
 bool keyboard_reach::region_available(focus_region region) {
+    if (region == focus_region::scanner_list)
+        return scanner_ != nullptr && scanner_->observer().where != scanner_observer::space::nowhere;
     if (region == focus_region::answer_panel)
         return answer_ != nullptr && answer_->line_count() > 0 && port_.region_available(focus_region::game_tabs);
     return port_.region_available(region);
@@ -75,6 +89,18 @@ bool keyboard_reach::region_available(focus_region region) {
 review_text keyboard_reach::active_text() const {
     return has_channel_text_ && cycle_.current() == focus_region::channel_tabs ? review_text::channel
                                                                                : review_text::game;
+}
+
+void keyboard_reach::review_match(review_text text, size_t index, size_t offset, const std::string& outcome) {
+    review_cursor& cursor = text == review_text::channel ? channel_review_ : review_;
+    const std::string line = cursor.move_to(index, offset);
+    if (outlined_ && outlined_text_ != text)
+        clear_outline();
+    outlined_ = true;
+    outlined_text_ = text;
+    outlined_index_ = cursor.line_index();
+    port_.outline_line(text, true, outlined_index_);
+    port_.speak(outcome.empty() ? line : outcome + ". " + line);
 }
 
 void keyboard_reach::channel_changed() {
@@ -165,6 +191,8 @@ void keyboard_reach::enter_region(focus_region region) {
     if (region == focus_region::star_map)
         // Where the cell cursor is (on the ship's cell when nothing was selected), then how to move it.
         spoken += ": " + port_.star_map_move(0, 0) + ". Arrows move, Enter sets a course, plus and minus zoom";
+    if (region == focus_region::scanner_list && scanner_)
+        spoken += ": " + scanner_->current();
     port_.speak(spoken);
 }
 
@@ -263,6 +291,8 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
         }
         return review_key(review);
     }
+    if (region == focus_region::scanner_list)
+        return scanner_key(press);
     if (region == focus_region::star_map) {
         switch (press.key) {
             case reach_key::up:
@@ -328,6 +358,37 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
         }
         default:
             // Other keys (the number pad's walking, Page Up) keep their meaning.
+            return false;
+    }
+}
+
+bool keyboard_reach::scanner_key(const reach_keypress& press) {
+    if (!scanner_)
+        return false;
+    switch (press.key) {
+        case reach_key::up:
+            port_.speak(scanner_->move(-1));
+            return true;
+        case reach_key::down:
+            port_.speak(scanner_->move(1));
+            return true;
+        case reach_key::home:
+            port_.speak(scanner_->to_first());
+            return true;
+        case reach_key::end:
+            port_.speak(scanner_->to_last());
+            return true;
+        case reach_key::right:
+            port_.speak(scanner_->details());
+            return true;
+        case reach_key::left:
+            port_.speak(scanner_->current());
+            return true;
+        case reach_key::enter:
+        case reach_key::space:
+            port_.speak(scanner_->activate());
+            return true;
+        default:
             return false;
     }
 }

@@ -1,5 +1,6 @@
 // Keyboard reach of the main window, without the toolkit: F6 and Shift+F6 take the keyboard round
-// the regions (speech/focus_cycle.h), arrows move inside a region, Enter or Space presses, Escape
+// the regions (speech/focus_cycle.h), arrows move inside a region (in the spoken scanner's list: Up
+// and Down, Right the details), Enter or Space presses, Escape
 // goes back to the input line; the review keys read the game text (in the channel tabs, the channel
 // tab's text) with a review_cursor wherever the keyboard is. Help / Keyboard Shortcuts lists these
 // keys from the client's key table (app/client_key_chords.h). The window side (keyboard_reach_port)
@@ -13,6 +14,8 @@
 
 #include "speech/focus_cycle.h"
 #include "speech/review_cursor.h"
+
+class spoken_scanner;
 
 enum class reach_key {
     f6,
@@ -72,11 +75,13 @@ class keyboard_reach {
   public:
     // `channel_text`: the lines of the channel tab in view (null: the review keys read the game text
     // in the channel tabs too). `answer`: the answer panel's text, a region of its own while it holds
-    // lines (null: none).
+    // lines (null: none). `scanner`: the spoken scanner's list, a region while something is under the
+    // player's control (null: none).
     keyboard_reach(keyboard_reach_port& port, const review_text_source& text,
                    const review_text_source* channel_text = nullptr,
-                   const review_text_source* answer = nullptr)
+                   const review_text_source* answer = nullptr, spoken_scanner* scanner = nullptr)
         : port_(port),
+          scanner_(scanner),
           review_(text),
           answer_(answer),
           answer_review_(answer != nullptr ? *answer : text),
@@ -88,6 +93,9 @@ class keyboard_reach {
     bool key(const reach_keypress& press);
     // A click or other means put the keyboard back on the input line.
     void back_to_input_line();
+    // A key that jumps straight to a region: the keyboard goes there and its name and first words
+    // are said; a region not shown now says so and the keyboard stays where it was.
+    void jump_to(focus_region region);
     // Once a tick, without a key: a region that went away under the keyboard (hidden, its buttons
     // gone, its tab replaced) gives the keyboard back to the input line and says so, so that the next
     // key is not lost on a window nobody sees; a review that follows the newest line moves its
@@ -103,6 +111,9 @@ class keyboard_reach {
     review_cursor& channel_review() { return channel_review_; }
     // The channel tab in view is another one now (its lines are others): its review starts anew.
     void channel_changed();
+    // A search found text at that byte of that line: the review cursor of that text goes there, its
+    // line is outlined and read, after `outcome` ("Wrapped") when not empty.
+    void review_match(review_text text, size_t index, size_t offset, const std::string& outcome);
     bool reviewing() const { return outlined_; }
 
   private:
@@ -123,8 +134,10 @@ class keyboard_reach {
     void announce_item();
     void show_review(const std::string& spoken);
     bool region_gone(focus_region region);
+    bool scanner_key(const reach_keypress& press);
 
     keyboard_reach_port& port_;
+    spoken_scanner* scanner_;
     focus_cycle cycle_;
     review_cursor review_;
     const review_text_source* answer_;

@@ -8,6 +8,8 @@
 #include "displays/wx/main_scanner_window.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "displays/wx/star_map_display.h"
+#include "text/scrollback_finder.h"
+#include "text/wx/find_field.h"
 #include "text/wx/velk_command_line_input.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/wx/main_focus.h"
@@ -59,7 +61,7 @@ main_window_keys::main_window_keys(velk_mw& window)
     : window_(window),
       lines_(window.text().main_display_control()->model()),
       channel_lines_(window),
-      reach_(*this, *this, &channel_lines_, &window.core().router().answer()) {
+      reach_(*this, *this, &channel_lines_, &window.core().router().answer(), &window.core().scanner()) {
     if (auto* input = dynamic_cast<velk_command_line_input*>(window_.text().input_line()))
         input->set_first_key_handler([this](int key_code, bool ctrl, bool alt, bool shift) {
             return key_down(key_code, ctrl, alt, shift);
@@ -131,6 +133,46 @@ void main_window_keys::tick() {
         reach_.focus_again();
 }
 
+void main_window_keys::find_outcome(const find_field& field) {
+    const scrollback_finder* finder = field.finder();
+    velk_textctrl* target = field.target();
+    if (!finder || !target || !field.is_open())
+        return;
+    switch (finder->last_outcome()) {
+        case scrollback_finder::outcome::empty:
+            return;
+        case scrollback_finder::outcome::not_found:
+            speak("Not found");
+            return;
+        default:
+            break;
+    }
+    const std::optional<text_match> match = finder->current();
+    if (!match)
+        return;
+    const bool wrapped = finder->last_outcome() == scrollback_finder::outcome::wrapped;
+    const review_text text =
+        target == window_.text().main_display_control() ? review_text::game : review_text::channel;
+    if (text == review_text::channel && target != channel_lines_.control())
+        return;  // a channel tab no longer in view
+    uint64_t begin = 0, end = 0;
+    size_t index = 0;
+    if (text == review_text::game) {
+        index = lines_.line_at(match->begin);
+        if (!lines_.line_range(index, &begin, &end))
+            return;
+    } else {
+        const scrollback_lines* lines = channel_lines_.lines_for_search();
+        if (!lines)
+            return;
+        index = lines->line_at(match->begin);
+        if (!lines->line_range(index, &begin, &end))
+            return;
+    }
+    const size_t offset = match->begin > begin ? size_t(match->begin - begin) : 0;
+    reach_.review_match(text, index, offset, wrapped ? "Wrapped" : "");
+}
+
 interstellar_scanner_display* main_window_keys::shown_star_map() {
     main_tabbed_display* tabs = window_.scanner_tabs();
     if (!tabs || !tabs->shown())
@@ -166,6 +208,8 @@ bool main_window_keys::region_available(focus_region region) {
             return true;
         case focus_region::star_map:
             return shown_star_map() != nullptr;
+        case focus_region::scanner_list:
+            return true;  // the keyboard reach knows when the list is worth a stop
         default: {
             keyboard_region* items = item_region(region);
             return items && items->region_shown() && items->item_count() > 0;

@@ -17,6 +17,7 @@ class velk_textctrl;
 class keyboard_region;
 class interstellar_scanner_display;
 class wxWindow;
+class find_field;
 
 // The lines of the channel tab in view, for the review keys in the channel tabs: counted afresh
 // when another tab comes into view.
@@ -29,6 +30,8 @@ class channel_review_lines : public review_text_source {
     bool line_range(size_t index, uint64_t* begin, uint64_t* end) const;
     // The channel tab's text window in view (null: none), its lines counted from now on.
     velk_textctrl* control() const;
+    // Its lines, for placing a search's match (null: no tab in view).
+    const scrollback_lines* lines_for_search() const { return lines(); }
 
   private:
     const scrollback_lines* lines() const;
@@ -52,6 +55,9 @@ class main_window_keys : private keyboard_reach_port, private review_text_source
     // a focused button or tab that was destroyed or hidden while its region stays hands the
     // toolkit's focus to the region's item now (the keys must never sit on a window nobody sees).
     void tick();
+    // The find field searched or stepped: its match is read and the review cursor of the text it
+    // searched moves there; "Not found" is said.
+    void find_outcome(const find_field& field);
     // The star map the keyboard moves on now (the "Starmap" tab's, or the scanner's); null: none shown.
     interstellar_scanner_display* shown_star_map();
 

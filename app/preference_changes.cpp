@@ -44,6 +44,7 @@ const described_setting settings[] = {
     {"Enter silences speech", &character_config::speech_interrupt_on_enter, shown_as::on_off},
     {"Lines that may wait to be spoken", &character_config::speech_backlog_limit, shown_as::number},
     {"First lines of an answer always spoken", &character_config::speech_answer_lines, shown_as::number},
+    {"Announce fuel low, arrival and ships in range", &character_config::speak_alerts, shown_as::on_off},
 };
 
 std::string value_text(int value, shown_as kind) {

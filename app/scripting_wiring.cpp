@@ -234,6 +234,11 @@ void scripting_wiring::play_sound(const std::string& name) {
     }
 }
 
+void scripting_wiring::speak_urgent(const std::string& text) {
+    if (speech_ != nullptr)
+        speech_->policy().urgent(text);
+}
+
 void scripting_wiring::speak(const std::string& text) {
     if (speech_ == nullptr || !speech_->enabled()) {
         return;

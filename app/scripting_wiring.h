@@ -70,6 +70,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void play_sound(const std::string& name) override;
     void speak(const std::string& text) override;
     void echo_to(const std::string& tab, const std::string& text, bool speak) override;
+    void speak_urgent(const std::string& text) override;
 
     client_session& session_;
     velk_mw_ports ports_;

@@ -3,15 +3,23 @@
 #include "app/client_key_chords.h"
 #include "app/game_speech.h"
 
-bool run_speech_key(game_speech& speech, const std::function<void()>& switch_speech, int key_code, bool ctrl,
+namespace {
+
+void run(const std::function<void()>& handler) {
+    if (handler)
+        handler();
+}
+
+}  // namespace
+
+bool run_speech_key(game_speech& speech, const speech_key_handlers& handlers, int key_code, bool ctrl,
                     bool alt, bool shift) {
     const client_key_chord* chord = client_key_action_of(key_code, ctrl, alt, shift);
     if (chord == nullptr)
         return false;
     switch (chord->action) {
         case client_key_action::speech_switch:
-            if (switch_speech)
-                switch_speech();
+            run(handlers.switch_speech);
             return true;
         case client_key_action::speak_action_buttons:
             speech.speak_action_buttons();
@@ -19,8 +27,27 @@ bool run_speech_key(game_speech& speech, const std::function<void()>& switch_spe
         case client_key_action::speak_status:
             speech.speak_status_lines();
             return true;
+        case client_key_action::jump_to_scanner:
+            run(handlers.jump_to_scanner);
+            return true;
+        case client_key_action::speak_nearest:
+            run(handlers.speak_nearest);
+            return true;
+        case client_key_action::speak_changes:
+            run(handlers.speak_changes);
+            return true;
+        case client_key_action::sweep:
+            run(handlers.sweep);
+            return true;
         case client_key_action::none:
             break;
     }
     return false;
+}
+
+bool run_speech_key(game_speech& speech, const std::function<void()>& switch_speech, int key_code, bool ctrl,
+                    bool alt, bool shift) {
+    speech_key_handlers handlers;
+    handlers.switch_speech = switch_speech;
+    return run_speech_key(speech, handlers, key_code, ctrl, alt, shift);
 }

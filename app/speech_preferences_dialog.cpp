@@ -36,6 +36,7 @@ const kind_field kind_fields[speech_preferences_dialog::kind_count] = {
     {"Speak the client's &notices", &character_config::speak_notices},
     {"Speak the &echo of your commands", &character_config::speak_own_commands},
     {"&Enter silences speech", &character_config::speech_interrupt_on_enter},
+    {"Announce fuel low, &arrival and ships in range", &character_config::speak_alerts},
 };
 
 wxSlider* labelled_slider(wxWindow* parent, wxSizer* sizer, const char* label, const char* name) {

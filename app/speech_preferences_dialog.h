@@ -42,7 +42,7 @@ class speech_preferences_dialog : public wxDialog {
     // Asks the server for its voices, as the Fetch Voices button does.
     void fetch_voices();
 
-    static constexpr int kind_count = 5;
+    static constexpr int kind_count = 6;
 
   private:
     void load_from_record();

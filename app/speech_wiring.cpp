@@ -50,6 +50,7 @@ speech_settings speech_settings_of(const character_config& config) {
     settings.interrupt_on_enter = config.speech_interrupt_on_enter != 0;
     settings.backlog_limit = config.speech_backlog_limit;
     settings.answer_lines = config.speech_answer_lines;
+    settings.speak_alerts = config.speak_alerts != 0;
     settings.rate = config.speech_rate;
     settings.pitch = config.speech_pitch;
     settings.volume = config.speech_volume;

@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "app/audio_switch.h"
+#include "app/main_window_keys.h"
+#include "app/scanner_sweep.h"
 #include "app/client_settings.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
@@ -137,9 +139,22 @@ void velk_mw::build_children() {
         run_menu_command(step > 0 ? MENU_BIGGER_FONT : MENU_SMALLER_FONT);
     };
     callbacks.speech_key = [this](int code, bool ctrl, bool alt, bool shift) {
-        return run_speech_key(
-            core_->game_speech_output(), [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); }, code, ctrl,
-            alt, shift);
+        speech_key_handlers handlers;
+        handlers.switch_speech = [this] { run_menu_command(MENU_SPEAK_INCOMING_TEXT); };
+        handlers.jump_to_scanner = [this] {
+            if (keys_)
+                keys_->reach().jump_to(focus_region::scanner_list);
+        };
+        handlers.speak_nearest = [this] { core_->speech().policy().on_request(core_->scanner().nearest()); };
+        handlers.sweep = [this] {
+            if (!play_sweep(scanner_sweep_tones(core_->scanner())))
+                core_->speech().policy().on_request(core_->scanner().entries().empty() ? "Nothing to sweep"
+                                                                                         : "Sounds are off");
+        };
+        handlers.speak_changes = [this] {
+            core_->speech().policy().on_request(core_->changes().what_changed());
+        };
+        return run_speech_key(core_->game_speech_output(), handlers, code, ctrl, alt, shift);
     };
     // The status line shows the search while it runs and what it showed before once it ends.
     callbacks.history_search = [this, before = std::make_shared<std::optional<std::string>>()](

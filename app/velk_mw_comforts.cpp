@@ -4,6 +4,7 @@
 #include "app/client_settings.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
+#include "app/main_window_keys.h"
 #include "app/velk_mw.h"
 #include "foundation/log.h"
 #include "text/wx/newest_text_pane.h"
@@ -34,7 +35,12 @@ void velk_mw::build_comfort_children() {
             layout_children();
             Refresh(false);
         });
-    find_ = std::make_unique<find_field_glue>(this, *text_, [this] { layout_children(); });
+    find_ = std::make_unique<find_field_glue>(
+        this, *text_, [this] { layout_children(); },
+        [this](const find_field& field) {
+            if (keys_)
+                keys_->find_outcome(field);
+        });
 }
 
 main_layout_input velk_mw::layout_input() const {

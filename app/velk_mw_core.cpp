@@ -21,6 +21,10 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
       soundpack_status_(output_),
       game_(session_, [this] { return connection_.get(); }),
       game_speech_(game_.model(), speech_.policy()),
+      scanner_(game_.model(), &game_),
+      changes_(game_.model(), &scanner_),
+      thresholds_(game_.model(), &scanner_,
+                  [this](const std::string& text) { speech_.policy().alert(text); }),
       scripting_(session_, ports_, game_.model()),
       history_(*ports_.input, [this](const std::string& line) { output_.show_notice(line.c_str()); }) {
     commands_.set_answers(&answers_);
@@ -32,6 +36,8 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     router_.set_speech(&speech_.policy());
     commands_.set_speech(&speech_.policy());
     game_.add_listener(&game_speech_);
+    game_.add_listener(&scanner_);
+    game_.add_listener(&thresholds_);  // after the scanner, whose list it reads
     commands_.set_scripting(&scripting_);
     scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);

@@ -14,6 +14,7 @@
 #include "app/command_processor.h"
 #include "app/command_processor_answers.h"
 #include "app/exit_flow.h"
+#include "app/game_changes.h"
 #include "app/game_speech.h"
 #include "app/game_state.h"
 #include "app/reconnect_schedule.h"
@@ -23,6 +24,7 @@
 #include "app/shell_ports.h"
 #include "app/soundpack_status_line.h"
 #include "app/speech_wiring.h"
+#include "displays/spoken_scanner.h"
 
 class game_connection;
 
@@ -50,6 +52,10 @@ class velk_mw_core {
     game_state& game() { return game_; }
     // The game half's changes spoken, and its status lines and action buttons on request.
     game_speech& game_speech_output() { return game_speech_; }
+    // What is around the controlled ship, as a list for the ear; made again on every model change.
+    spoken_scanner& scanner() { return scanner_; }
+    // "What changed?" since the key's last press; the thresholds announce themselves as alerts.
+    game_change_summary& changes() { return changes_; }
     // The character's aliases, triggers, timers, keys and scripts.
     scripting_wiring& scripting() { return scripting_; }
     // The character's typed commands, kept across restarts.
@@ -83,6 +89,9 @@ class velk_mw_core {
     soundpack_status_line soundpack_status_;
     game_state game_;
     game_speech game_speech_;
+    spoken_scanner scanner_;
+    game_change_summary changes_;
+    game_thresholds thresholds_;
     scripting_wiring scripting_;
     command_history_keeper history_;
     std::unique_ptr<game_connection> connection_;

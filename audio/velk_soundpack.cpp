@@ -77,7 +77,7 @@ velk_sound_effect* velk_soundpack::get_sound_data(const char* name) {
     return nullptr;
 }
 
-bool velk_soundpack::try_play_sound(const char* text) {
+bool velk_soundpack::try_play_sound(const char* text, stereo_gains gains) {
     if (!has_local_path_) {
         log_printf("Error in velk_soundpack::try_play_sound() - no soundpack path set yet.\n");
         return false;
@@ -103,7 +103,7 @@ bool velk_soundpack::try_play_sound(const char* text) {
                 "velk_soundpack::try_play_sound() - queueing %d channel, %d samples audio buffer for '%s'\n",
                 buffer->channels(), static_cast<int>(buffer->frames()), name.c_str());
         }
-        new velk_audio_playout_from_buffer(buffer);  // owned by the mixer from here on
+        new velk_audio_playout_from_buffer(buffer, gains);  // owned by the mixer from here on
         return true;
     }
     if (log_level >= 3) {

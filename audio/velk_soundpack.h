@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "audio/sound_placement.h"
 #include "foundation/thread.h"
 
 class velk_sound_effect;
@@ -29,8 +30,9 @@ class velk_soundpack {
 
     // The loaded effect for a name (loading it on first use), or null.
     velk_sound_effect* get_sound_data(const char* name);
-    // Plays the sound named by the text's first word; true when a playout was queued.
-    bool try_play_sound(const char* text);
+    // Plays the sound named by the text's first word, each side scaled by `gains` (a placed sound);
+    // true when a playout was queued.
+    bool try_play_sound(const char* text, stereo_gains gains = {});
     bool play(const char* text) { return try_play_sound(text); }
 
   private:

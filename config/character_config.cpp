@@ -70,6 +70,7 @@ const struct speech_key {
     {"speech_interrupt_on_enter", &character_config::speech_interrupt_on_enter, 1, 0, 1},
     {"speech_backlog_limit", &character_config::speech_backlog_limit, 20, 1, 1000},
     {"speech_answer_lines", &character_config::speech_answer_lines, 10, 0, 1000},
+    {"speak_alerts", &character_config::speak_alerts, 1, 0, 1},
 };
 constexpr size_t longest_voice_name = 200;
 

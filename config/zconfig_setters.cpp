@@ -200,6 +200,7 @@ void ZConfig::set_speech_details(const character_config& speech) {
     current_->speech_interrupt_on_enter = speech.speech_interrupt_on_enter;
     current_->speech_backlog_limit = speech.speech_backlog_limit;
     current_->speech_answer_lines = speech.speech_answer_lines;
+    current_->speak_alerts = speech.speak_alerts;
     current_->sanity_check();
     if (view() != nullptr) {
         view()->set_speech_enabled(current_->speak_incoming_text != 0);

@@ -4,6 +4,7 @@
 
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "displays/close_orbit_camera.h"
+#include "displays/course_packets.h"
 #include "displays/scanner_tab_state.h"
 #include "foundation/log.h"
 #include "game/game_model.h"
@@ -44,14 +45,5 @@ bool close_orbit_right_click(game_model& model, game_server_port* port, int mx, 
     if (log_level >= 2)
         log_printf("close_orbit_display::mouse_event_handler() - right click\n");
     const Body* picked = body_under_pointer(model, mx, my, width, height);
-    if (!picked || !port)
-        return false;
-    qvclient_rpc::ship_data course;
-    course.set_ship_id(model.ships.controlled_ship()->ship_id);
-    course.set_system_center_locator(picked->location.text());
-    if (port->send_game_packet("set_insystem_course", course))
-        return true;
-    if (log_level >= 1)
-        log_printf("Error in close_orbit_display::mouse_event_handler(), course not sent, not connected.\n");
-    return false;
+    return picked && send_insystem_course(model, port, *picked);
 }

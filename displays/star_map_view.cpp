@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "displays/course_packets.h"
 #include "displays/star_map_cells.h"
 #include "displays/star_map_glyphs.h"
 #include "displays/star_map_text.h"
@@ -151,20 +152,12 @@ bool star_map_view::send_course(const star_map_point& at) {
                 "Warning in interstellar_scanner_display::mouse_event_handler() right click, no ship?\n");
         return false;
     }
-    if (!std::isfinite(at.x) || !std::isfinite(at.y))
-        return false;
-    if (log_level >= 2)
+    if (log_level >= 2 && std::isfinite(at.x) && std::isfinite(at.y))
         log_printf(
             "interstellar_scanner_display::mouse_event_handler() right click at interstellar pos %7.2f, "
             "%7.2f\n",
             at.x, at.y);
-    qvclient_rpc::ship_data course;
-    course.set_ship_id(ship->ship_id);
-    course.set_interstellar_x(at.x);
-    course.set_interstellar_y(at.y);
-    if (!port_)
-        return false;
-    if (!port_->send_game_packet("set_interstellar_course", course))
+    if (!send_interstellar_course(model_, port_, at.x, at.y))
         return false;
     course_.set = true;
     course_.ship_id = ship->ship_id;

@@ -103,6 +103,14 @@ std::string star_map_cell_words(game_model& model, int64_t x, int64_t y, int32_t
     return text;
 }
 
+std::string star_map_cell_contents(game_model& model, int64_t x, int64_t y, int32_t universe) {
+    std::vector<std::string> parts;
+    add_contents(parts, model, x, y, universe);
+    std::string text;
+    for (size_t i = 0; i < parts.size(); i++) text += (i == 0 ? "" : ", ") + parts[i];
+    return text;
+}
+
 std::string star_map_zoom_words(int pixels_per_ly, int width, int height) {
     const int p = std::max(1, pixels_per_ly);
     std::string text = "Zoom " + std::to_string(p) + (p == 1 ? " pixel" : " pixels") + " a light-year";

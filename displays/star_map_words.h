@@ -22,6 +22,10 @@ struct star_map_course_end {
 std::string star_map_cell_words(game_model& model, int64_t x, int64_t y, int32_t universe,
                                 const star_map_course_end& course);
 
+// What the cell holds, without who is in it: "star class G, mass type II, thin red nebula",
+// "flux to 9, 5", "unexplored". The cell must lie in the 32-bit range.
+std::string star_map_cell_contents(game_model& model, int64_t x, int64_t y, int32_t universe);
+
 // "Zoom 41 pixels a light-year, 9 by 7 light-years shown" for a display W x H.
 std::string star_map_zoom_words(int pixels_per_ly, int width, int height);
 

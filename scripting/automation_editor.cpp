@@ -78,6 +78,7 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 item.once = t->once;
                 item.gag = t->gag;
                 item.speak = t->speak;
+                item.speak_urgent = t->speak_urgent;
                 item.lines = t->lines;
                 item.prompt = t->prompt;
                 item.colour = t->colour;
@@ -124,8 +125,8 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
             row += item.pattern;
             if (!item.send.empty())
                 row += "  ->  " + item.send;
-            std::string options =
-                trigger_options_text(item.once, item.gag, item.speak, item.group, item.highlight, item.sound);
+            std::string options = trigger_options_text(item.once, item.gag, item.speak, item.group,
+                                                       item.highlight, item.sound, item.speak_urgent);
             const std::string beyond = trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab);
             if (!beyond.empty())
                 options += (options.empty() ? "" : " ") + beyond;
@@ -184,6 +185,7 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             options.once = item.once;
             options.gag = item.gag;
             options.speak = item.speak;
+            options.speak_urgent = item.speak_urgent;
             options.lines = item.lines;
             options.prompt = item.prompt;
             options.colour = item.colour;

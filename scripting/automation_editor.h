@@ -18,7 +18,7 @@ struct automation_item {
     bool enabled = true;
     // Triggers (and watches: group, sound, once, speak).
     std::string group, highlight, sound;
-    bool once = false, gag = false, speak = false;
+    bool once = false, gag = false, speak = false, speak_urgent = false;
     // Triggers beyond one line (trigger_kinds.h): lines matched together, prompts only, text colour.
     int lines = 1;
     bool prompt = false;

@@ -83,6 +83,8 @@ bool parse_trigger_options(const std::string& text, trigger_options* options, st
             options->gag = true;
         else if (word == "speak")
             options->speak = true;
+        else if (word == "speak=urgent")
+            options->speak = options->speak_urgent = true;
         else if (word == "off")
             options->off = true;
         else if (word.rfind("group=", 0) == 0)
@@ -104,7 +106,7 @@ bool parse_trigger_options(const std::string& text, trigger_options* options, st
 }  // namespace
 
 std::string trigger_options_text(bool once, bool gag, bool speak, const std::string& group,
-                                 const std::string& highlight, const std::string& sound) {
+                                 const std::string& highlight, const std::string& sound, bool speak_urgent) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     if (once)
@@ -112,7 +114,7 @@ std::string trigger_options_text(bool once, bool gag, bool speak, const std::str
     if (gag)
         add("gag");
     if (speak)
-        add("speak");
+        add(speak_urgent ? "speak=urgent" : "speak");
     if (!group.empty())
         add("group=" + group);
     if (!highlight.empty())
@@ -130,7 +132,8 @@ std::string write_automation(const automation_sets& sets) {
     for (const auto& t : sets.triggers.all()) {
         if (t->from_script)
             continue;
-        std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+        std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight,
+                                                   t->sound, t->speak_urgent);
         const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab);
         if (!kind.empty())
             options += (options.empty() ? "" : " ") + kind;

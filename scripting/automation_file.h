@@ -44,6 +44,7 @@ struct automation_load_report {
 std::string write_automation(const automation_sets& sets);
 automation_load_report read_automation(const std::string& text, const automation_sets& sets);
 
-// The trigger options text ("once gag group=combat").
+// The trigger options text ("once gag group=combat"; "speak=urgent" for an urgent speaker).
 std::string trigger_options_text(bool once, bool gag, bool speak, const std::string& group,
-                                 const std::string& highlight, const std::string& sound);
+                                 const std::string& highlight, const std::string& sound,
+                                 bool speak_urgent = false);

@@ -212,6 +212,7 @@ int qv_trigger(lua_State* L) {
         options.once = once;
         options.gag = gag;
         options.speak = speak;
+        options.speak_urgent = std::strcmp(opt_string(L, 3, "speak"), "urgent") == 0;
         options.from_script = true;
         std::string error;
         std::vector<int> replaced;
@@ -352,7 +353,10 @@ int qv_play_sound(lua_State* L) {
 
 int qv_speak(lua_State* L) {
     const char* text = luaL_checkstring(L, 1);
-    core_of(L).port().speak(text);
+    if (opt_bool(L, 2, "urgent"))
+        core_of(L).port().speak_urgent(text);
+    else
+        core_of(L).port().speak(text);
     return 0;
 }
 

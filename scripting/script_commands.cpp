@@ -162,7 +162,8 @@ std::string script_commands::trigger(const std::string& args) {
     if (!take_argument(rest, &pattern)) {
         std::string out = "Triggers:";
         for (const auto& t : core_.triggers.all()) {
-            std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound);
+            std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group,
+                                                       t->highlight, t->sound, t->speak_urgent);
             const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab);
             if (!kind.empty())
                 options += (options.empty() ? "" : " ") + kind;
@@ -198,6 +199,8 @@ std::string script_commands::trigger(const std::string& args) {
             options.once = true;
         else if (w == "speak")
             options.speak = true;
+        else if (w == "speak=urgent")
+            options.speak = options.speak_urgent = true;
         else if (w.rfind("group=", 0) == 0)
             options.group = w.substr(6);
         else if (w.rfind("highlight=", 0) == 0)

@@ -17,6 +17,9 @@ class script_port {
     // A line for the named tab beside the channel tabs (made on first use), read there as a channel
     // line is; `speak`: spoken as a channel line (a copy of a line shown anyway is not).
     virtual void echo_to(const std::string& tab, const std::string& text, bool speak) {}
+    // Spoken at once, cutting into what is being said, and never dropped in a flood
+    // (qv.speak(text, {urgent = true})); a port without urgent speech speaks it as any other.
+    virtual void speak_urgent(const std::string& text) { speak(text); }
 
     static constexpr uint32_t no_colour = 0xffffffffu;
 };

@@ -338,7 +338,9 @@ script_line_result scripting_core::process_line(const received_line& line) {
             result.gag = true;
         if (!trigger->sound.empty())
             port_.play_sound(trigger->sound);
-        if (trigger->speak)
+        if (trigger->speak_urgent)
+            port_.speak_urgent(line.plain);
+        else if (trigger->speak)
             port_.speak(line.plain);
         if (!trigger->tab.empty())
             port_.echo_to(trigger->tab, line.plain, trigger->gag);

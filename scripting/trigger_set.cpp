@@ -37,6 +37,7 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
     trigger->once = options.once;
     trigger->gag = options.gag;
     trigger->speak = options.speak;
+    trigger->speak_urgent = options.speak && options.speak_urgent;
     trigger->highlight = options.highlight;
     trigger->sound = options.sound;
     trigger->lua_ref = options.lua_ref;

@@ -24,6 +24,7 @@ struct trigger_def {
     bool once = false;          // removed after it fires
     bool gag = false;           // the line is not shown
     bool speak = false;         // the line is spoken
+    bool speak_urgent = false;  // ... as urgent speech ("speak=urgent"), cutting into what is said
     bool enabled = true;        // false after it was cut for firing on its own output
     bool limit_warned = false;  // the match-limit warning was shown
     std::string highlight;      // colour name or "#rrggbb"; empty: none
@@ -59,11 +60,12 @@ struct trigger_def {
 struct trigger_options {
     std::string send, group, highlight, sound;
     bool once = false, gag = false, speak = false;
-    int lines = 1;        // up to max_trigger_lines
-    bool prompt = false;  // matched against prompts only
-    std::string colour;   // an ANSI colour name (trigger_kinds.h), or empty
-    std::string tab;      // capture to this tab, or empty
-    bool off = false;  // read from a file: kept switched off
+    bool speak_urgent = false;  // with speak
+    int lines = 1;              // up to max_trigger_lines
+    bool prompt = false;        // matched against prompts only
+    std::string colour;         // an ANSI colour name (trigger_kinds.h), or empty
+    std::string tab;            // capture to this tab, or empty
+    bool off = false;           // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;
 };

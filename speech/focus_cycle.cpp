@@ -56,6 +56,8 @@ const char* focus_cycle::name(focus_region region) {
             return "Game tabs";
         case focus_region::star_map:
             return "Star map";
+        case focus_region::scanner_list:
+            return "Scanner";
         case focus_region::action_buttons:
             return "Action buttons";
         case focus_region::answer_panel:

@@ -11,6 +11,7 @@ enum class focus_region {
     scrollback,
     game_tabs,
     star_map,
+    scanner_list,  // the spoken scanner: what is around the ship, nearest first
     action_buttons,
     answer_panel,  // the answer of an action button or a scan, beside the buttons
     control_change,
@@ -19,7 +20,7 @@ enum class focus_region {
 
 class focus_cycle {
   public:
-    static constexpr size_t region_count = 8;
+    static constexpr size_t region_count = 9;
 
     focus_cycle();
 

@@ -1,5 +1,7 @@
 #include "speech/review_cursor.h"
 
+#include <algorithm>
+
 #include "speech/speech_text.h"
 
 namespace {
@@ -94,6 +96,16 @@ void review_cursor::go_to(size_t index) {
 std::string review_cursor::speak_line(const std::string& text) const {
     std::string spoken = speakable_text(text, spoken_limit);
     return spoken.empty() ? blank_line : spoken;
+}
+
+std::string review_cursor::move_to(size_t index, size_t offset) {
+    if (source_.line_count() == 0)
+        return nothing_line;
+    placed_ = true;
+    moved();
+    go_to(std::min(index, source_.line_count() - 1));
+    offset_ = std::min(offset, source_.line_text(line_index()).size());
+    return current_line();
 }
 
 std::string review_cursor::current_line() {

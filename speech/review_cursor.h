@@ -38,6 +38,9 @@ class review_cursor {
     std::string copy_line();
     // The current line read again.
     std::string current_line();
+    // To the line of that index among the lines held, at that byte of it (a search's match); the line
+    // read. The cursor no longer follows the newest line.
+    std::string move_to(size_t index, size_t offset);
     // Forgets the position: the next move starts from the newest line again.
     void reset() {
         placed_ = false;

@@ -12,6 +12,9 @@
 enum class speech_priority {
     normal,     // game text: waits its turn, and may be dropped from a long backlog
     important,  // goes ahead of the normal lines waiting and is never dropped for the backlog
+    // Cuts into the line being spoken, goes ahead of everything waiting, is never dropped for the
+    // backlog and outlives a cancel (Enter, a key's answer): an alert must be heard.
+    urgent,
 };
 
 class speech_output {
@@ -28,7 +31,7 @@ class speech_output {
     // flood's older lines, which the caller does not make speakable one by one. Counted in the next
     // skip line.
     virtual void drop_lines(size_t count) {}
-    // Silences what is being spoken and forgets what waits.
+    // Silences what is being spoken and forgets what waits, but the urgent lines.
     virtual void cancel() = 0;
     // Rate, pitch, volume, voice and the backlog limit of `settings`.
     virtual void configure(const speech_settings& settings) = 0;

@@ -157,6 +157,19 @@ void speech_policy::game_change(std::string_view text) {
     speak(text, speech_priority::normal);
 }
 
+void speech_policy::urgent(std::string_view text) {
+    if (!settings_.enabled)
+        return;
+    std::string spoken = speakable_text(text, line_limit);
+    if (!spoken.empty())
+        output_.say(spoken, speech_priority::urgent);
+}
+
+void speech_policy::alert(std::string_view text) {
+    if (settings_.speak_alerts)
+        urgent(text);
+}
+
 void speech_policy::on_request(std::string_view text) {
     if (!settings_.enabled)
         return;

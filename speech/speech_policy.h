@@ -57,6 +57,12 @@ class speech_policy {
     // What the player asked to hear with a key: spoken whatever the kinds' switches say, at once,
     // silencing what was being spoken.
     void on_request(std::string_view text);
+    // Speech that must be heard now (a trigger's or a script's urgent line): cuts into what is being
+    // spoken, goes ahead of what waits and is never dropped for a flood. Under the main switch only.
+    void urgent(std::string_view text);
+    // A threshold of the game crossed (fuel low, arrival, a ship in range): urgent, under the alerts'
+    // switch.
+    void alert(std::string_view text);
     // The server turned the echo off (password entry) or on again.
     void set_input_masked(bool masked) { input_masked_ = masked; }
 

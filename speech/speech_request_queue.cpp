@@ -14,6 +14,12 @@ void speech_request_queue::drop_over_limit() {
 }
 
 void speech_request_queue::push(std::string text, speech_priority priority) {
+    if (priority == speech_priority::urgent) {
+        requests_.insert(requests_.begin() + std::ptrdiff_t(urgent_), {std::move(text), priority});
+        ++urgent_;
+        ++important_;
+        return;
+    }
     if (priority == speech_priority::important) {
         requests_.insert(requests_.begin() + std::ptrdiff_t(important_), {std::move(text), priority});
         ++important_;
@@ -33,6 +39,8 @@ bool speech_request_queue::pop(speech_request* out) {
         *out = std::move(requests_.front());
         requests_.pop_front();
         --important_;
+        if (urgent_ > 0)
+            --urgent_;
         return true;
     }
     if (skipped_ > 0) {
@@ -50,6 +58,13 @@ bool speech_request_queue::pop(speech_request* out) {
 void speech_request_queue::clear() {
     requests_.clear();
     important_ = 0;
+    urgent_ = 0;
+    skipped_ = 0;
+}
+
+void speech_request_queue::clear_all_but_urgent() {
+    requests_.resize(urgent_);
+    important_ = urgent_;
     skipped_ = 0;
 }
 

@@ -23,11 +23,13 @@ class speech_request_queue {
     void push(std::string text, speech_priority priority);
     // Counts `count` normal lines as dropped without their text.
     void add_skipped(size_t count);
-    // The next request: important ones first, then the skip line if lines were dropped, then the
-    // oldest normal one. False when nothing waits.
+    // The next request: urgent ones first, then important ones, then the skip line if lines were
+    // dropped, then the oldest normal one. False when nothing waits.
     bool pop(speech_request* out);
     // Forgets everything waiting, the count of skipped lines included.
     void clear();
+    // The same, except the urgent requests.
+    void clear_all_but_urgent();
 
     size_t waiting() const { return requests_.size() + (skipped_ ? 1 : 0); }
     // Lines were dropped and the line saying so has not been taken out yet.
@@ -40,8 +42,9 @@ class speech_request_queue {
   private:
     void drop_over_limit();
 
-    std::deque<speech_request> requests_;  // the important ones first
-    size_t important_ = 0;
+    std::deque<speech_request> requests_;  // the urgent ones first, then the important ones
+    size_t important_ = 0;                 // urgent ones included
+    size_t urgent_ = 0;
     size_t limit_;
     size_t skipped_ = 0;
     uint64_t skipped_total_ = 0;

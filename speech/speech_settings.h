@@ -14,6 +14,7 @@ struct speech_settings {
     bool speak_notices = true;
     bool speak_own_commands = false;  // the echo of the command the player typed
     bool interrupt_on_enter = true;   // a new command silences what is being spoken
+    bool speak_alerts = true;         // the game's thresholds (fuel low, arrival, a ship in range)
     // Lines that may wait to be spoken; beyond it the oldest are dropped and one line says how many.
     int backlog_limit = 20;
     // Lines of the answer to a typed command that are spoken whatever follows them: a long answer

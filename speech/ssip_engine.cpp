@@ -284,7 +284,7 @@ bool ssip_engine::speak(const std::string& text, speech_priority priority) {
         return false;
     std::string why;
     if (priority_sent_ != priority) {
-        const char* level = priority == speech_priority::important ? "important" : "message";
+        const char* level = priority == speech_priority::normal ? "message" : "important";
         if (!connection_->command(std::string("SET SELF PRIORITY ") + level, limits_.reply_timeout, &why)) {
             log_printf("Warning in ssip_engine::speak(), %s\n", why.c_str());
             return false;

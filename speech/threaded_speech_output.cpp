@@ -325,6 +325,8 @@ void threaded_speech_output::say(std::string_view text, speech_priority priority
         return;
     uint64_t skipped = state_->queue.skipped_total();
     state_->queue.push(std::string(text), priority);
+    if (priority == speech_priority::urgent && state_->speaking)
+        state_->cancel_pending = true;  // it cuts into the line being spoken
     if (state_->queue.skipped_total() != skipped)
         state_->last_drop = steady::now();
     if (state_->worker_idle)
@@ -341,7 +343,7 @@ void threaded_speech_output::drop_lines(size_t count) {
 
 void threaded_speech_output::cancel() {
     std::lock_guard<std::mutex> guard(state_->mutex);
-    state_->queue.clear();
+    state_->queue.clear_all_but_urgent();
     if (state_->speaking || state_->connected)
         state_->cancel_pending = true;
     state_->wake.notify_all();

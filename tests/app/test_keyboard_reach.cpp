@@ -14,8 +14,12 @@
 
 #include "app/answer_text.h"
 #include "app/speech_wiring.h"
+#include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "displays/spoken_scanner.h"
 #include "fake_ports.h"
 #include "foundation/event_queue.h"
+#include "game/game_model.h"
 #include "tests/speech/fake_speech.h"
 #include "widgets/core/velk_tab_list.h"
 
@@ -201,6 +205,22 @@ TEST_F(keyboard_reach_test, review_keys_read_and_outline_the_line_while_text_kee
     // The keys the client gives other meanings stay with it.
     EXPECT_FALSE(reach.key(key(reach_key::other, true)));
     EXPECT_FALSE(reach.key(key(reach_key::up, true, true)));
+}
+
+// A search's match: the review cursor goes to its line and word, the line is outlined and read, and
+// the review keys go on from there.
+TEST_F(keyboard_reach_test, a_search_match_moves_the_review_cursor_and_is_read) {
+    reach.review_match(review_text::game, 1, 8, "");
+    EXPECT_EQ(port.spoken.back(), "You are docked at Base");
+    EXPECT_TRUE(port.outlined);
+    EXPECT_EQ(port.outlined_line, 1u);
+    reach.key(key(reach_key::right, true));
+    EXPECT_EQ(port.spoken.back(), "at") << "the word after the match's";
+    reach.review_match(review_text::game, 0, 0, "Wrapped");
+    EXPECT_EQ(port.spoken.back(), "Wrapped. Welcome to the game");
+    EXPECT_EQ(port.outlined_line, 0u);
+    reach.key(key(reach_key::down, true));
+    EXPECT_EQ(port.spoken.back(), "You are docked at Base");
 }
 
 TEST_F(keyboard_reach_test, the_game_text_region_reads_with_plain_arrows_and_the_star_map_moves_its_cell) {
@@ -438,3 +458,67 @@ TEST(keyboard_speech, review_moves_are_spoken_when_speech_is_on_and_cut_into_wha
 }
 
 }  // namespace
+
+// The spoken scanner's list as a region: the jump key, the arrows, the details and Enter, and the
+// region gone once nothing is under the player's control.
+TEST(keyboard_reach_scanner, jump_walk_details_and_enter) {
+    game_model model(nullptr);
+    qvclient_rpc::system_scanner_body_data system;
+    for (const char* locator : {"u1 3 4", "u1 3 4 1"}) {
+        auto* body = system.add_bodies();
+        body->set_body_locator_string(locator);
+        const bool star = std::string(locator) == "u1 3 4";
+        body->set_body_kind(star ? 1 : 2);
+        body->set_star_type(5);
+        body->set_pos_x(star ? 0 : 1.5e11);
+        body->set_temperature(star ? 5800 : 288);
+    }
+    model.bodies.apply_star_system_data(system);
+    qvclient_rpc::ship_data_list ships;
+    auto* ship = ships.add_ships();
+    ship->set_ship_id(7);
+    ship->set_ship_insult("Wren");
+    ship->set_location_type(2);
+    ship->set_system_center_locator("u1 3 4");
+    ship->set_insystem_x(-1.5e11);
+    model.ships.apply_ship_list(ships);
+    qvclient_rpc::control_context_data control;
+    control.set_ship_index(7);
+    model.crew.apply_control_change(control, model.ships);
+    spoken_scanner scanner(model, nullptr);
+
+    recording_port port;
+    lines_source text;
+    keyboard_reach reach(port, text, nullptr, nullptr, &scanner);
+    reach.jump_to(focus_region::scanner_list);
+    ASSERT_EQ(reach.region(), focus_region::scanner_list);
+    const struct {
+        reach_key key;
+        const char* spoken;
+    } steps[] = {
+        {reach_key::down, "Planet 1"},
+        {reach_key::down, "Bottom. Planet 1"},
+        {reach_key::right, "Planet 1, small rocky world, radius here"},
+        {reach_key::home, "Star, class G"},
+        {reach_key::enter, "Not connected: no course set"},
+    };
+    EXPECT_EQ(port.spoken.back(), "Scanner: Star, class G, 5800 K, 1 AU, 12 o'clock, 1 of 2");
+    for (const auto& step : steps) {
+        EXPECT_TRUE(reach.key(key(step.key))) << step.spoken;
+        EXPECT_EQ(port.spoken.back().rfind(step.spoken, 0), 0u) << port.spoken.back();
+    }
+    EXPECT_TRUE(reach.key(key(reach_key::f6)));
+    EXPECT_EQ(reach.region(), focus_region::input_line) << "no other region shown";
+    EXPECT_TRUE(reach.key(key(reach_key::f6)));
+    EXPECT_EQ(reach.region(), focus_region::scanner_list) << "F6 comes round to it";
+
+    reach.jump_to(focus_region::scanner_list);
+    control.set_ship_index(0);
+    model.crew.apply_control_change(control, model.ships);
+    scanner.refresh();
+    reach.tick();
+    EXPECT_EQ(port.spoken.back(), "Scanner gone. Input line");
+    reach.jump_to(focus_region::scanner_list);
+    EXPECT_EQ(port.spoken.back(), "Scanner not available");
+    EXPECT_EQ(reach.region(), focus_region::input_line);
+}

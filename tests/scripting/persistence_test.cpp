@@ -30,6 +30,9 @@ class persistence_test : public scripting_fixture {
         slashed.group = "back\\slash";
         slashed.sound = "c:\\beep";
         ASSERT_NE(target.triggers.add("slashed", slashed, &error), 0);
+        trigger_options urgent;
+        urgent.speak = urgent.speak_urgent = true;
+        ASSERT_NE(target.triggers.add("^Hull breach", urgent, &error), 0);
         target.triggers.set_group_enabled("combat", false);
         target.timers.add(2.5, true, "score", 0, false);
         ASSERT_TRUE(target.keys.bind("ctrl+k", "kill", 0, false));
@@ -44,13 +47,14 @@ TEST_F(persistence_test, save_and_load_round_trip_without_script_made_items) {
     ASSERT_TRUE(core.save());
     const std::string saved = read_file("automation.txt");
     EXPECT_EQ(saved.find("scripted"), std::string::npos);
+    EXPECT_NE(saved.find("speak=urgent"), std::string::npos);
 
     scripting_core reloaded{port, nullptr};
     reloaded.set_character(dir + "/automation.txt", dir + "/scripts");
     EXPECT_EQ(write_automation({reloaded.aliases, reloaded.triggers, reloaded.timers, reloaded.keys}), saved);
     EXPECT_EQ(reloaded.process_input("say hi").commands, strings{"say \\ hi\twith tab"});
     EXPECT_FALSE(reloaded.triggers.group_enabled("combat"));
-    EXPECT_EQ(reloaded.triggers.all().size(), 3u);
+    EXPECT_EQ(reloaded.triggers.all().size(), 4u);
     EXPECT_TRUE(reloaded.key_bound("Ctrl+K"));
     ASSERT_EQ(reloaded.timers.all().size(), 1u);
     EXPECT_TRUE(reloaded.timers.all()[0].repeat);
@@ -107,7 +111,7 @@ TEST_F(persistence_test, export_and_import_through_the_commands) {
     other.set_character(dir + "/other.txt", dir + "/scripts");
     script_commands other_commands(other);
     EXPECT_EQ(other_commands.run("//import {" + dir + "/shared.txt}"),
-              "Imported 7 item(s) from " + dir + "/shared.txt.");
+              "Imported 8 item(s) from " + dir + "/shared.txt.");
     EXPECT_EQ(other.process_input("k rat").commands, (strings{"kill rat", "loot"}));
     EXPECT_NE(read_file("other.txt").find("alias\tk\tkill %1;;loot"), std::string::npos);  // saved at once
     EXPECT_EQ(other_commands.run("//import " + dir + "/missing.txt"),

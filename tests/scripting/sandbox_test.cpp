@@ -131,7 +131,8 @@ TEST_F(sandbox_test, echo_print_sound_speak_and_events) {
     write_file("scripts/e.lua",
                "qv.on('logged_in', function(event, name) qv.echo('welcome ' .. name, 'green') end)\n"
                "qv.on('disconnected', function() print('gone', 1) end)\n"
-               "qv.play_sound('ding') qv.speak('ready')\n"
+               "qv.play_sound('ding') qv.speak('ready') qv.speak('hull breach', {urgent = true})\n"
+               "qv.speak('calm', {urgent = false})\n"
                "assert(qv.on('no_such_event', print) == nil)\n");
     start();
     port.echoed.clear();
@@ -141,7 +142,7 @@ TEST_F(sandbox_test, echo_print_sound_speak_and_events) {
     EXPECT_EQ(port.echoed, (strings{"welcome Zed", "gone\t1"}));
     EXPECT_EQ(port.colours[0], 0x00c000u);
     EXPECT_EQ(port.sounds, strings{"ding"});
-    EXPECT_EQ(port.spoken, strings{"ready"});
+    EXPECT_EQ(port.spoken, (strings{"ready", "urgent: hull breach", "calm"}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class recording_script_port : public script_port {
     void echo_to(const std::string& tab, const std::string& text, bool speak) override {
         tabbed.push_back(tab + ": " + text + (speak ? " (spoken)" : ""));
     }
+    void speak_urgent(const std::string& text) override { spoken.push_back("urgent: " + text); }
 
     bool echoed_containing(const std::string& part) const {
         for (const auto& line : echoed)

@@ -59,6 +59,9 @@ TEST_F(trigger_test, actions_by_table) {
     sound.sound = "alarm";
     sound.speak = true;
     add("^Hull breach", sound);
+    trigger_options urgent;
+    urgent.speak = urgent.speak_urgent = true;
+    add("^Fuel low", urgent);
 
     struct line_case {
         const char* raw;
@@ -70,6 +73,7 @@ TEST_F(trigger_test, actions_by_table) {
         {"[OOC] bob: hi", true, {}, 0},
         {"no danger here, real danger there", false, {}, 1},
         {"Hull breach on deck 3", false, {}, 0},
+        {"Fuel low: 4", false, {}, 0},
         {"nothing", false, {}, 0},
     };
     for (const auto& c : cases) {
@@ -80,7 +84,7 @@ TEST_F(trigger_test, actions_by_table) {
         EXPECT_EQ(result.highlights.size(), c.highlights) << c.raw;
     }
     EXPECT_EQ(port.sounds, strings{"alarm"});
-    EXPECT_EQ(port.spoken, strings{"Hull breach on deck 3"});
+    EXPECT_EQ(port.spoken, (strings{"Hull breach on deck 3", "urgent: Fuel low: 4"}));
 }
 
 TEST_F(trigger_test, highlight_lands_on_the_raw_text_across_colour_changes) {

@@ -22,7 +22,10 @@ class recording_output : public speech_output {
         calls.push_back(last_words.empty() ? std::string("stop") : "stop " + std::string(last_words));
     }
     void say(std::string_view text, speech_priority priority) override {
-        calls.push_back((priority == speech_priority::important ? "say! " : "say ") + std::string(text));
+        const char* mark = priority == speech_priority::urgent      ? "say!! "
+                           : priority == speech_priority::important ? "say! "
+                                                                    : "say ";
+        calls.push_back(mark + std::string(text));
     }
     void cancel() override { calls.push_back("cancel"); }
     void drop_lines(size_t count) override {

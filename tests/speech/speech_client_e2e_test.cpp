@@ -12,6 +12,10 @@
 
 #include "app/main_window_keys.h"
 #include "app/speech_preferences_dialog.h"
+#include "app/zclient_command_line_editor.h"
+#include "displays/spoken_scanner.h"
+#include "text/wx/find_field.h"
+#include "app/find_field_glue.h"
 #include "displays/wx/main_tabbed_display.h"
 #include "app/zclient_command_line_editor.h"
 
@@ -332,4 +336,100 @@ TEST(speech_client, the_clients_answers_and_the_keyboards_moves_are_heard) {
     mw()->run_menu_command(MENU_CHANNEL_WINDOW);
     EXPECT_TRUE(wait_spoken("Channel tabs gone. Input line")) << last_received();
     EXPECT_EQ(mw()->keys().reach().region(), focus_region::input_line);
+}
+
+// The spoken scanner by keys and ear: Ctrl+Shift+R takes the keyboard to the list, the arrows walk
+// it nearest first, Right reads the details, Ctrl+Shift+N names the nearest planet and star, and
+// Enter on a planet sets the course the close-orbit display's right click would, which the server
+// carries out.
+TEST(speech_client, the_spoken_scanner_is_walked_by_keys_and_sets_a_course) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    ASSERT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+    game_model& model = mw()->core().game().model();
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship() != nullptr; }));
+    if (model.ships.controlled_ship()->location_type == SHIP_DOCKED)
+        type("undock");
+    ASSERT_TRUE(pump_until([&] { return model.ships.controlled_ship()->location_type == SHIP_CLOSE_ORBIT; }));
+    const std::string orbited = model.ships.controlled_ship()->system_center_locator;
+    auto* editor = static_cast<zclient_command_line_editor*>(mw()->text().input_line());
+    auto key = [editor](int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        editor->handle_key_down(event);
+        pump(2);
+    };
+    keyboard_reach& reach = mw()->keys().reach();
+    spoken_scanner& scanner = mw()->core().scanner();
+
+    press_key('N', true, true);
+    EXPECT_TRUE(wait_spoken("Nearest planet: Planet ")) << "Ctrl+Shift+N" << last_received();
+    press_key('R', true, true);
+    ASSERT_EQ(reach.region(), focus_region::scanner_list);
+    EXPECT_TRUE(wait_spoken("Scanner: ")) << "Ctrl+Shift+R" << last_received();
+
+    // Down the list to the first planet that is not the one orbited, each step heard.
+    body_location here;
+    ASSERT_TRUE(here.parse(orbited.c_str()));
+    std::string planet;
+    for (size_t i = 0; i < scanner.entries().size() && planet.empty(); ++i) {
+        key(WXK_DOWN);
+        const scanner_entry& entry = scanner.entries()[scanner.place()];
+        if (entry.kind == scanner_kind::planet && !(entry.place == here))
+            planet = entry.place.text();
+    }
+    ASSERT_FALSE(planet.empty()) << "a system of several planets";
+    const std::string words = scanner.current();
+    EXPECT_TRUE(wait_spoken(words.substr(0, words.find(',')))) << words << last_received();
+    key(WXK_RIGHT);
+    EXPECT_TRUE(wait_spoken(", radius ")) << "the details" << last_received();
+
+    key(WXK_RETURN);
+    const std::string number = planet.substr(planet.rfind(' ') + 1);
+    EXPECT_TRUE(wait_spoken("Course set to planet " + number)) << last_received();
+    EXPECT_TRUE(pump_until([&] {
+        const DisplayShip* ship = model.ships.controlled_ship();
+        return ship && ship->location_type == SHIP_CLOSE_ORBIT && ship->system_center_locator == planet;
+    })) << "the ship arrives in the planet's orbit";
+    key(WXK_ESCAPE);
+    EXPECT_EQ(reach.region(), focus_region::input_line);
+}
+
+// Search by ear: the find field's match is read and the review cursor moves to it; Enter reads the
+// older matches (the echo of the typed command among them); a search that finds nothing says so.
+TEST(speech_client, a_find_match_is_read_and_the_review_cursor_moves_there) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    ASSERT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT));
+    type("//echo the quartz needle glints once");
+    type("//echo filler between");
+    type("//echo the quartz needle glints twice");
+    ASSERT_TRUE(wait_for("glints twice"));
+    // Heard once already as game text: each match read counts once more.
+    auto heard = [](const std::string& text) { return times_received(speech_log(), text); };
+    const size_t twice_before = heard("the quartz needle glints twice");
+    const size_t once_before = heard("the quartz needle glints once");
+    mw()->run_menu_command(MENU_FIND);
+    ASSERT_TRUE(
+        pump_until([] { return mw()->find().field() != nullptr && mw()->find().field()->is_open(); }));
+    find_field* field = mw()->find().field();
+    keyboard_reach& reach = mw()->keys().reach();
+    field->set_query("quartz needle");
+    EXPECT_TRUE(pump_until([&] { return heard("the quartz needle glints twice") > twice_before; },
+                           std::chrono::seconds(30)))
+        << last_received();
+    EXPECT_EQ(reach.review().current_line(), "the quartz needle glints twice");
+    EXPECT_TRUE(mw()->text().main_display_control()->model().review_outline_active());
+    for (int i = 0; i < 4 && reach.review().current_line() != "the quartz needle glints once"; ++i)
+        field->step(true);
+    EXPECT_EQ(reach.review().current_line(), "the quartz needle glints once");
+    EXPECT_TRUE(pump_until([&] { return heard("the quartz needle glints once") > once_before; },
+                           std::chrono::seconds(30)))
+        << last_received();
+    field->set_query("no such words anywhere");
+    EXPECT_TRUE(wait_spoken("Not found")) << last_received();
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(field->entry());
+    field->entry()->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_TRUE(pump_until([&] { return !field->is_open(); }));
+    reach.back_to_input_line();
 }

@@ -96,6 +96,25 @@ TEST_F(policy_fixture, enter_interrupts_unless_turned_off) {
     EXPECT_TRUE(output.calls.empty());
 }
 
+TEST_F(policy_fixture, urgent_lines_and_alerts_are_urgent_and_alerts_have_a_switch) {
+    policy.urgent("unheard");
+    policy.alert("unheard");
+    EXPECT_TRUE(output.calls.empty()) << "speech off";
+    turn_on();
+    output.calls.clear();
+    policy.urgent("Hull breach");
+    policy.alert("Fuel low: 4");
+    EXPECT_EQ(output.calls, (lines{"say!! Hull breach", "say!! Fuel low: 4"}));
+    speech_settings quiet;
+    quiet.speak_alerts = false;
+    quiet.speak_game_text = quiet.speak_channels = quiet.speak_notices = false;
+    turn_on(quiet);
+    output.calls.clear();
+    policy.alert("Fuel low: 3");
+    policy.urgent("Hull breach");
+    EXPECT_EQ(output.calls, (lines{"say!! Hull breach"})) << "urgent lines obey the main switch alone";
+}
+
 TEST_F(policy_fixture, a_password_typed_while_the_input_is_masked_is_never_spoken) {
     speech_settings settings;
     settings.speak_own_commands = true;

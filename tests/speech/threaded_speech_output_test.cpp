@@ -53,6 +53,23 @@ TEST(speech_request_queue, important_lines_go_first_and_are_never_dropped) {
     EXPECT_EQ(drain(queue), (lines{"alert 1", "alert 2", "Skipped 2 lines.", "c"}));
 }
 
+TEST(speech_request_queue, urgent_lines_go_before_all_and_outlive_a_cancel) {
+    speech_request_queue queue(1);
+    queue.push("a", speech_priority::normal);
+    queue.push("answer", speech_priority::important);
+    queue.push("fuel low", speech_priority::urgent);
+    queue.push("b", speech_priority::normal);
+    queue.push("arrived", speech_priority::urgent);
+    EXPECT_EQ(drain(queue), (lines{"fuel low", "arrived", "answer", "Skipped 1 line.", "b"}));
+
+    queue.push("a", speech_priority::normal);
+    queue.push("answer", speech_priority::important);
+    queue.push("fuel low", speech_priority::urgent);
+    queue.clear_all_but_urgent();
+    queue.push("after", speech_priority::normal);
+    EXPECT_EQ(drain(queue), (lines{"fuel low", "after"}));
+}
+
 TEST(speech_request_queue, clear_forgets_the_skipped_count_too) {
     speech_request_queue queue(1);
     for (int i = 0; i < 5; ++i) queue.push("x", speech_priority::normal);
@@ -113,6 +130,28 @@ TEST_F(output_fixture, speaks_lines_in_order_one_after_the_other) {
     ASSERT_TRUE(eventually([&] { return spoken().size() == 2; }));
     EXPECT_EQ(spoken(), (lines{"one", "two"}));
     EXPECT_EQ(report_count(), 0u);
+}
+
+TEST_F(output_fixture, an_urgent_line_cuts_into_the_line_being_spoken) {
+    {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        script->finish_lines = false;
+    }
+    make();
+    output->start();
+    output->say("a long description", speech_priority::normal);
+    output->say("the next line", speech_priority::normal);
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 1; }));
+    output->say("Fuel low: 4", speech_priority::urgent);
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 2; }));
+    EXPECT_EQ(spoken(), (lines{"a long description", "Fuel low: 4"}));
+    {
+        std::lock_guard<std::mutex> guard(script->mutex);
+        EXPECT_EQ(script->cancels, 1);
+    }
+    script->end_line();
+    ASSERT_TRUE(eventually([&] { return spoken().size() == 3; }));
+    EXPECT_EQ(spoken().back(), "the next line");
 }
 
 // A flood arriving in packets, with an engine quick enough to take lines between them: one skip

@@ -143,4 +143,6 @@ void find_field::show_outcome() {
         return;
     status_->SetLabel(finder_->status_text());
     Layout();
+    if (links_.outcome_shown)
+        links_.outcome_shown();
 }

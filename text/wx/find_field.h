@@ -21,6 +21,7 @@ class wxCommandEvent;
 struct find_field_links {
     std::function<void()> closed;         // after Escape: the owner lays out again and refocuses
     std::function<void()> switch_target;  // Ctrl+F while open: search another scrollback
+    std::function<void()> outcome_shown;  // after each search or step: the owner may speak the match
 };
 
 class find_field : public wxPanel {
