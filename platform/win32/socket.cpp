@@ -208,9 +208,22 @@ int platform_socket_connect_local(const char* path) {
 int platform_socket_connect(platform_socket handle, const platform_ipv4_address& address) {
     sockaddr_in os = to_os(address);
     int result = ::connect(os_handle(handle), reinterpret_cast<const sockaddr*>(&os), sizeof(os));
-    if (result == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+    if (result != SOCKET_ERROR)
+        return 0;
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK)
         return NET_ERR_IN_PROGRESS;  // Winsock's word for a non-blocking connect under way
-    return zero_or_error(result);
+    if (error == WSAEALREADY || error == WSAEISCONN)
+        return platform_net_error_from_os(error);
+    // Asked again after a non-blocking connect failed, Winsock answers with a code of its own
+    // (reset, invalid); the reason the connect failed (refused, timed out) is the socket's pending
+    // error, as a second connect reports it on POSIX.
+    int pending = 0;
+    int length = sizeof(pending);
+    if (::getsockopt(os_handle(handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) == 0 &&
+        pending != 0)
+        return platform_net_error_from_os(pending);
+    return platform_net_error_from_os(error);
 }
 
 int platform_socket_recv(platform_socket handle, void* buffer, size_t size) {
