@@ -3,6 +3,9 @@
 #include <string.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <functional>
+
 #include "scripting/lua_bounded_library.h"
 #include "scripting/lua_pattern.h"
 #include "scripting/lua_sandbox.h"
@@ -11,6 +14,16 @@
 // state lives on the stack as plain data, and errors are raised after the matcher has returned.
 
 namespace {
+
+// The first place of p[0, lp) in s[0, ls), or null; lp > 0.
+const char* find_bytes(const char* s, size_t ls, const char* p, size_t lp) {
+#ifdef __GLIBC__
+    return static_cast<const char*>(memmem(s, ls, p, lp));
+#else
+    const char* found = std::search(s, s + ls, std::boyer_moore_searcher(p, p + lp));
+    return found == s + ls ? nullptr : found;
+#endif
+}
 
 lua_sandbox* sandbox_of(lua_State* L) {
     return *static_cast<lua_sandbox**>(lua_getextraspace(L));
@@ -75,9 +88,10 @@ int find_or_match(lua_State* L, bool find) {
         return 1;
     }
     if (find && (lua_toboolean(L, 4) || lua_pattern_is_plain(p, lp))) {
-        // A plain search is linear (glibc's two-way memmem): paid by the bytes it may look at.
+        // A plain search is linear (glibc's two-way memmem, elsewhere Boyer-Moore for the first
+        // match): paid by the bytes it may look at.
         charge_or_stop(L, static_cast<long>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
-        const void* found = lp == 0 ? s + init : memmem(s + init, ls - init, p, lp);
+        const void* found = lp == 0 ? s + init : find_bytes(s + init, ls - init, p, lp);
         if (found) {
             const char* at = static_cast<const char*>(found);
             lua_pushinteger(L, (at - s) + 1);

@@ -142,3 +142,32 @@ std::vector<std::string> platform_arguments(int argc, char** argv) {
         LocalFree(wide);
     return arguments;
 }
+
+namespace {
+
+void (*stop_handler)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            if (stop_handler)
+                stop_handler();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+void platform_on_stop_request(void (*handler)()) {
+    stop_handler = handler;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+bool platform_on_pause_signals(void (*)(bool)) {
+    return false;
+}
