@@ -1,5 +1,7 @@
 #include "scripting/lua_string_patterns.h"
 
+#include <cstdint>
+
 #include <string.h>
 #include <lua.hpp>
 
@@ -33,9 +35,9 @@ lua_sandbox* sandbox_of(lua_State* L) {
 const char* counted_match(lua_State* L, lua_pattern_state& ms, const char* s, const char* p,
                           const char* name) {
     lua_sandbox* sandbox = sandbox_of(L);
-    const long allowed = sandbox->budget_left();
+    const int64_t allowed = sandbox->budget_left();
     const char* end = lua_pattern_match(ms, s, p, allowed);
-    const long used = allowed - (ms.steps_left > 0 ? ms.steps_left : 0);
+    const int64_t used = allowed - (ms.steps_left > 0 ? ms.steps_left : 0);
     if (!sandbox->charge(used) || ms.out_of_steps) {
         sandbox->mark_budget_exceeded();
         luaL_error(L, "%s stopped after %d million steps (a pattern that backtracks too much?)", name,
@@ -90,7 +92,7 @@ int find_or_match(lua_State* L, bool find) {
     if (find && (lua_toboolean(L, 4) || lua_pattern_is_plain(p, lp))) {
         // A plain search is linear (glibc's two-way memmem, elsewhere Boyer-Moore for the first
         // match): paid by the bytes it may look at.
-        charge_or_stop(L, static_cast<long>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
+        charge_or_stop(L, static_cast<int64_t>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
         const void* found = lp == 0 ? s + init : find_bytes(s + init, ls - init, p, lp);
         if (found) {
             const char* at = static_cast<const char*>(found);
