@@ -32,6 +32,10 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(OpenSSL ${QV_REQUIRED_PACKAGE})
+if(WIN32 AND TARGET OpenSSL::Crypto)
+  # The static libcrypto calls Winsock and the certificate store (its CryptoAPI engine).
+  set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32)
+endif()
 find_package(ZLIB ${QV_REQUIRED_PACKAGE})
 find_package(Protobuf ${QV_REQUIRED_PACKAGE})
 find_package(GTest)
@@ -146,12 +150,18 @@ function(qv_fuzz_target target)
 endfunction()
 
 # qv_add_subfolders(): adds every direct subfolder that has a CMakeLists.txt (with QV_FOLDERS_ONLY,
-# only those named there, and the tests' support).
+# only those named there, and the tests' support; a named layer's own subfolders, tools/qvtalk say,
+# are all part of it).
 function(qv_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  get_filename_component(folder_name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(filtered FALSE)
+  if(QV_FOLDERS_ONLY AND NOT folder_name IN_LIST QV_FOLDERS_ONLY)
+    set(filtered TRUE)
+  endif()
   foreach(child IN LISTS children)
     get_filename_component(child_name ${child} NAME)
-    if(QV_FOLDERS_ONLY AND NOT child_name IN_LIST QV_FOLDERS_ONLY AND NOT child_name STREQUAL "support")
+    if(filtered AND NOT child_name IN_LIST QV_FOLDERS_ONLY AND NOT child_name STREQUAL "support")
       continue()
     endif()
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)

@@ -32,8 +32,12 @@ string_buffer::~string_buffer() {
         report[at] = 0;
         library_code_notify(report, NOTIFY_SOFTFAIL, MODULE_CORE);
     }
-    // A stale pointer to this text shows that the buffer is gone.
-    memcpy(text_, "(dead)", 7);
+    // A stale pointer to this text shows that the buffer is gone. The stores go through a volatile
+    // pointer: to the optimiser, stores into an object whose life ends here are dead, and GCC drops
+    // a plain memcpy at -O1 and above.
+    static const char marker[] = "(dead)";
+    volatile char* out = text_;
+    for (size_t i = 0; i < sizeof marker; i++) out[i] = marker[i];
 }
 
 void string_buffer::append(const char* text) {

@@ -22,6 +22,15 @@ bool platform_executable_path(std::string* out);
 // could not start, was ended by a signal or is still running at the time limit (it is left to run).
 int platform_run_program(const std::vector<std::string>& argv, int timeout_ms);
 
+// Calls `handler` when the process is asked to stop: SIGINT and SIGTERM on POSIX; Ctrl+C, Ctrl+Break
+// and the console closing on Windows. It may run in a signal handler or on a thread of the system's,
+// so it only sets a flag (a volatile std::sig_atomic_t) that the main loop reads.
+void platform_on_stop_request(void (*handler)());
+
+// For tests that freeze a server: `handler(true)` on SIGUSR1, `handler(false)` on SIGUSR2, with the
+// same limits as above. False where the system has no such signals (Windows).
+bool platform_on_pause_signals(void (*handler)(bool paused));
+
 // This process's command-line arguments in UTF-8, the program's name first. POSIX hands main() the
 // bytes as they are; Windows hands it the local code page, so the wide command line is read there.
 std::vector<std::string> platform_arguments(int argc, char** argv);

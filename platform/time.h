@@ -16,6 +16,8 @@ void platform_sleep_ms(int ms);
 
 // Local broken-down time of `seconds`; false when the conversion fails.
 bool platform_local_time(int64_t seconds, struct tm* out);
+// The same time broken down in UTC.
+bool platform_utc_time(int64_t seconds, struct tm* out);
 
 // The C library's text form of `seconds` (as ctime gives it, including its line end).
 // False when the conversion fails or `size` is too small.

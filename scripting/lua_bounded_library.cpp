@@ -1,5 +1,7 @@
 #include "scripting/lua_bounded_library.h"
 
+#include <cstdint>
+
 #include <lua.hpp>
 
 #include "scripting/lua_sandbox.h"
@@ -14,15 +16,15 @@ lua_sandbox* sandbox_of(lua_State* L) {
 }
 
 // What one comparison of table.sort costs (a call into the order function and two reads).
-constexpr long sort_comparison_cost = 4;
+constexpr int64_t sort_comparison_cost = 4;
 
 // The number of items in [first, last] as a charge; a range no budget could pay for is capped.
-long range_size(lua_Integer first, lua_Integer last) {
+int64_t range_size(lua_Integer first, lua_Integer last) {
     if (last < first)
         return 0;
     const lua_Unsigned n = static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) + 1u;
     constexpr lua_Unsigned most = static_cast<lua_Unsigned>(1) << 62;
-    return static_cast<long>(n == 0 || n > most ? most : n);
+    return static_cast<int64_t>(n == 0 || n > most ? most : n);
 }
 
 // The generic wrapper: upvalue 1 is the library's function, upvalue 2 how it pays, upvalue 3 its name.
@@ -36,11 +38,11 @@ constexpr int fixed_cost_shift = 3;  // the rest of upvalue 2: a fixed cost per 
 int charged_call(lua_State* L) {
     const lua_Integer how = lua_tointeger(L, lua_upvalueindex(2));
     const int nargs = lua_gettop(L);
-    long cost = static_cast<long>(how >> fixed_cost_shift);
+    int64_t cost = static_cast<int64_t>(how >> fixed_cost_shift);
     if (how & per_argument)
         cost += nargs;
     if ((how & per_byte_of_first) && lua_type(L, 1) == LUA_TSTRING)
-        cost += static_cast<long>(lua_rawlen(L, 1) / lua_sandbox::bytes_per_instruction);
+        cost += static_cast<int64_t>(lua_rawlen(L, 1) / lua_sandbox::bytes_per_instruction);
     const char* name = lua_tostring(L, lua_upvalueindex(3));
     charge_or_stop(L, cost, name);
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -228,7 +230,7 @@ void replace(lua_State* L, const char* name, lua_CFunction function) {
 
 }  // namespace
 
-void charge_or_stop(lua_State* L, long instructions, const char* what) {
+void charge_or_stop(lua_State* L, int64_t instructions, const char* what) {
     lua_sandbox* sandbox = sandbox_of(L);
     if (!sandbox->in_call() || sandbox->charge(instructions))
         return;

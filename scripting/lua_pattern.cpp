@@ -1,5 +1,7 @@
 #include "scripting/lua_pattern.h"
 
+#include <cstdint>
+
 #include <cctype>
 #include <cstring>
 
@@ -225,11 +227,11 @@ const char* match_capture(state_t& ms, const char* s, int l) {
     if (l < 0)
         return nullptr;
     const size_t len = static_cast<size_t>(ms.capture[l].len);
-    if (ms.steps_left < static_cast<long>(len)) {
+    if (ms.steps_left < static_cast<int64_t>(len)) {
         ms.out_of_steps = true;
         return nullptr;
     }
-    ms.steps_left -= static_cast<long>(len);
+    ms.steps_left -= static_cast<int64_t>(len);
     if (static_cast<size_t>(ms.src_end - s) >= len && memcmp(ms.capture[l].init, s, len) == 0)
         return s + len;
     return nullptr;
@@ -356,7 +358,7 @@ void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t l
     state.error = nullptr;
 }
 
-const char* lua_pattern_match(lua_pattern_state& state, const char* s, const char* p, long steps) {
+const char* lua_pattern_match(lua_pattern_state& state, const char* s, const char* p, int64_t steps) {
     state.level = 0;
     state.match_depth = max_match_depth;
     state.steps_left = steps;

@@ -11,6 +11,7 @@
 // The subject and the pattern must be readable one byte past their end (a NUL, as Lua strings are).
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr int lua_pattern_max_captures = 32;
 
@@ -28,7 +29,7 @@ struct lua_pattern_state {
     int match_depth = 0;
     int level = 0;
     lua_pattern_capture capture[lua_pattern_max_captures];
-    long steps_left = 0;  // each match step and each byte tested costs one
+    int64_t steps_left = 0;  // each match step and each byte tested costs one
     bool out_of_steps = false;
     const char* error = nullptr;  // a malformed pattern: the reason (static text)
     int error_capture = 0;        // the capture number for "invalid capture index"
@@ -39,6 +40,6 @@ void lua_pattern_prepare(lua_pattern_state& state, const char* subject, size_t l
                          const char* pattern_end);
 // One match attempt at `s` with the pattern from `p` (after any "^" the caller took off), with at most
 // `steps` steps. The end of the match, or null: no match, or `out_of_steps`, or `error` set.
-const char* lua_pattern_match(lua_pattern_state& state, const char* s, const char* p, long steps);
+const char* lua_pattern_match(lua_pattern_state& state, const char* s, const char* p, int64_t steps);
 // True when the pattern has none of Lua's special characters (a plain search will do).
 bool lua_pattern_is_plain(const char* pattern, size_t length);

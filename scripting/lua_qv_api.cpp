@@ -1,5 +1,7 @@
 #include "scripting/lua_qv_api.h"
 
+#include <cstdint>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -94,7 +96,7 @@ void check_new_pattern(lua_State* L, const char* kind, const char* pattern, size
     charge_or_stop(L,
                    scripting_core::pattern_compile_cost +
                        scripting_core::pattern_compile_cost_per_byte *
-                           static_cast<long>(std::min(length, scripting_core::max_script_pattern_bytes)),
+                           static_cast<int64_t>(std::min(length, scripting_core::max_script_pattern_bytes)),
                    kind);
     if (length > scripting_core::max_script_pattern_bytes)
         snprintf(reason, sizeof(reason_text),

@@ -1,5 +1,7 @@
 #include "scripting/lua_sandbox.h"
 
+#include <cstdint>
+
 #include <lua.hpp>
 
 #include <cctype>
@@ -71,7 +73,7 @@ int sandbox_load(lua_State* L) {
     const int n = lua_gettop(L);
     // Compiling costs about an instruction per byte of text; a reader function pays for its own pieces.
     if (lua_type(L, 1) == LUA_TSTRING)
-        charge_or_stop(L, static_cast<long>(lua_rawlen(L, 1)), "load");
+        charge_or_stop(L, static_cast<int64_t>(lua_rawlen(L, 1)), "load");
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, 1);
     if (n >= 2)
@@ -194,7 +196,7 @@ void* lua_sandbox::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
         const bool look_at_clock = self->allocated_since_clock_ >= bytes_between_clock_reads;
         if (look_at_clock)
             self->allocated_since_clock_ = 0;
-        if (!self->charge(static_cast<long>(grown / bytes_per_instruction)) ||
+        if (!self->charge(static_cast<int64_t>(grown / bytes_per_instruction)) ||
             (look_at_clock && self->out_of_time())) {
             self->budget_exceeded_ = true;
             return nullptr;
@@ -213,8 +215,8 @@ bool lua_sandbox::out_of_time() {
     return time_exceeded_;
 }
 
-bool lua_sandbox::charge(long instructions) {
-    const long before = instructions_used_;
+bool lua_sandbox::charge(int64_t instructions) {
+    const int64_t before = instructions_used_;
     if (instructions > 0)
         instructions_used_ = instructions >= instruction_budget_ - instructions_used_
                                  ? instruction_budget_ + 1
@@ -231,8 +233,8 @@ void lua_sandbox::stop_reason(char* out, size_t size) const {
     if (time_exceeded_)
         snprintf(out, size, "stopped after %d ms (an endless loop?)", time_limit_ms_);
     else if (budget_exceeded_)
-        snprintf(out, size, "stopped after %ld million instructions (an endless loop?)",
-                 instruction_budget_ / 1000000);
+        snprintf(out, size, "stopped after %lld million instructions (an endless loop?)",
+                 static_cast<long long>(instruction_budget_ / 1000000));
     else if (size)
         *out = '\0';
 }

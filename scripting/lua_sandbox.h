@@ -21,7 +21,7 @@ struct lua_State;
 class lua_sandbox {
   public:
     static constexpr size_t default_memory_limit = 64u << 20;
-    static constexpr long default_instruction_budget = 20'000'000;
+    static constexpr int64_t default_instruction_budget = 20'000'000;
     static constexpr int default_time_limit_ms = 1000;
     // Instructions between two runs of the count hook; also what a new coroutine may run unseen.
     static constexpr int count_interval = 1000;
@@ -44,7 +44,7 @@ class lua_sandbox {
     const std::string& folder() const { return folder_; }
 
     void set_memory_limit(size_t bytes) { memory_limit_ = bytes; }
-    void set_instruction_budget(long instructions) { instruction_budget_ = instructions; }
+    void set_instruction_budget(int64_t instructions) { instruction_budget_ = instructions; }
     // The wall time one call may take (measured with the system's tick counter, so it holds while the
     // test clock stands still).
     void set_time_limit_ms(int ms) { time_limit_ms_ = ms; }
@@ -71,11 +71,11 @@ class lua_sandbox {
     void count_instructions(lua_State* L, struct lua_Debug* ar);
     // For work done in C on the script's behalf (pattern matching): what is left of the running
     // call's budget, and charging to it (false once it is spent).
-    long budget_left() const { return budget_exceeded_ ? 0 : instruction_budget_ - instructions_used_; }
+    int64_t budget_left() const { return budget_exceeded_ ? 0 : instruction_budget_ - instructions_used_; }
     // False once the budget or the call's time is spent (and from then on).
-    bool charge(long instructions);
+    bool charge(int64_t instructions);
     void mark_budget_exceeded() { budget_exceeded_ = true; }
-    long instruction_budget() const { return instruction_budget_; }
+    int64_t instruction_budget() const { return instruction_budget_; }
     // Why the running call was stopped, as the end of the player's line ("stopped after 20 million
     // instructions (an endless loop?)"); empty while it may go on. A fixed buffer: the caller raises a
     // Lua error next, which unwinds with longjmp past any C++ object.
@@ -91,8 +91,8 @@ class lua_sandbox {
     std::string folder_;
     size_t memory_limit_ = default_memory_limit;
     size_t memory_used_ = 0;
-    long instruction_budget_ = default_instruction_budget;
-    long instructions_used_ = 0;
+    int64_t instruction_budget_ = default_instruction_budget;
+    int64_t instructions_used_ = 0;
     int time_limit_ms_ = default_time_limit_ms;
     uint32_t call_started_ms_ = 0;
     size_t allocated_since_clock_ = 0;

@@ -1,7 +1,12 @@
 #include "scripting/lua_string_patterns.h"
 
+#include <cstdint>
+
 #include <string.h>
 #include <lua.hpp>
+
+#include <algorithm>
+#include <functional>
 
 #include "scripting/lua_bounded_library.h"
 #include "scripting/lua_pattern.h"
@@ -12,6 +17,16 @@
 
 namespace {
 
+// The first place of p[0, lp) in s[0, ls), or null; lp > 0.
+const char* find_bytes(const char* s, size_t ls, const char* p, size_t lp) {
+#ifdef __GLIBC__
+    return static_cast<const char*>(memmem(s, ls, p, lp));
+#else
+    const char* found = std::search(s, s + ls, std::boyer_moore_searcher(p, p + lp));
+    return found == s + ls ? nullptr : found;
+#endif
+}
+
 lua_sandbox* sandbox_of(lua_State* L) {
     return *static_cast<lua_sandbox**>(lua_getextraspace(L));
 }
@@ -20,9 +35,9 @@ lua_sandbox* sandbox_of(lua_State* L) {
 const char* counted_match(lua_State* L, lua_pattern_state& ms, const char* s, const char* p,
                           const char* name) {
     lua_sandbox* sandbox = sandbox_of(L);
-    const long allowed = sandbox->budget_left();
+    const int64_t allowed = sandbox->budget_left();
     const char* end = lua_pattern_match(ms, s, p, allowed);
-    const long used = allowed - (ms.steps_left > 0 ? ms.steps_left : 0);
+    const int64_t used = allowed - (ms.steps_left > 0 ? ms.steps_left : 0);
     if (!sandbox->charge(used) || ms.out_of_steps) {
         sandbox->mark_budget_exceeded();
         luaL_error(L, "%s stopped after %d million steps (a pattern that backtracks too much?)", name,
@@ -75,9 +90,10 @@ int find_or_match(lua_State* L, bool find) {
         return 1;
     }
     if (find && (lua_toboolean(L, 4) || lua_pattern_is_plain(p, lp))) {
-        // A plain search is linear (glibc's two-way memmem): paid by the bytes it may look at.
-        charge_or_stop(L, static_cast<long>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
-        const void* found = lp == 0 ? s + init : memmem(s + init, ls - init, p, lp);
+        // A plain search is linear (glibc's two-way memmem, elsewhere Boyer-Moore for the first
+        // match): paid by the bytes it may look at.
+        charge_or_stop(L, static_cast<int64_t>((ls - init) / lua_sandbox::bytes_per_instruction), "string.find");
+        const void* found = lp == 0 ? s + init : find_bytes(s + init, ls - init, p, lp);
         if (found) {
             const char* at = static_cast<const char*>(found);
             lua_pushinteger(L, (at - s) + 1);

@@ -56,8 +56,8 @@ class scripting_core {
     static constexpr size_t max_script_pattern_bytes = 4096;
     // What compiling (and JIT-compiling) one pattern costs a script, in instructions of its budget,
     // plus so many per byte of the pattern.
-    static constexpr long pattern_compile_cost = 20000;
-    static constexpr long pattern_compile_cost_per_byte = 64;
+    static constexpr int64_t pattern_compile_cost = 20000;
+    static constexpr int64_t pattern_compile_cost_per_byte = 64;
     // Triggers see at most this much of a received line.
     static constexpr size_t max_trigger_line = 64 * 1024;
 

@@ -1,5 +1,7 @@
 #include "scripting/typed_line.h"
 
+#include <cstdint>
+
 #include <cctype>
 
 std::vector<std::string> split_commands(std::string_view line, std::string_view separator) {
@@ -29,7 +31,7 @@ std::vector<std::string> expand_repeat(const std::string& command, bool* cut) {
     if (command.size() < 3 || command[0] != '#' || !isdigit(static_cast<unsigned char>(command[1])))
         return {command};
     size_t i = 1;
-    long count = 0;
+    int64_t count = 0;
     while (i < command.size() && isdigit(static_cast<unsigned char>(command[i]))) {
         if (count <= typed_repeat_limit)
             count = count * 10 + (command[i] - '0');

@@ -14,6 +14,7 @@
 #include "server/game_hub.h"
 #include "server/rpc_session_socket.h"
 #include "server/server_log.h"
+#include "platform/process.h"
 #include "platform/time.h"
 #include "velk_rpc/velk_builtin_keys.h"
 #include "velk_rpc/vrk.h"
@@ -35,13 +36,13 @@ namespace {
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t reading_paused = 0;
 
-void on_stop_signal(int) {
+void on_stop_request() {
     stop_requested = 1;
 }
 
 // Test hooks: SIGUSR1 stops reading from clients (so their pings go unanswered), SIGUSR2 resumes.
-void on_pause_signal(int number) {
-    reading_paused = number == SIGUSR1 ? 1 : 0;
+void on_pause_signal(bool paused) {
+    reading_paused = paused ? 1 : 0;
 }
 
 // An installed qvserver finds the development key sets installed beside it; one run from its build
@@ -168,16 +169,9 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE  // POSIX only: a closed pipe is an error to see, not the end of the process
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    if (options.test_hooks) {
-        struct sigaction pause_action {};
-        pause_action.sa_handler = on_pause_signal;
-        sigaction(SIGUSR1, &pause_action, nullptr);
-        sigaction(SIGUSR2, &pause_action, nullptr);
-    }
+    platform_on_stop_request(on_stop_request);
+    if (options.test_hooks && !platform_on_pause_signals(on_pause_signal))
+        std::fprintf(stderr, "qvserver: --test-hooks: this system has no pause signals\n");
 
     velk_set_max_peer_key_bits(options.max_key_bits);
     vrk server_key, root_key;

@@ -1,6 +1,7 @@
 #include "server/server_log.h"
 
 #include "foundation/log.h"
+#include "platform/time.h"
 
 #include <cstdio>
 #include <ctime>
@@ -21,9 +22,8 @@ void server_log_event(const char* fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    std::time_t now = std::time(nullptr);
     std::tm parts{};
-    gmtime_r(&now, &parts);
+    platform_utc_time(platform_wall_seconds(), &parts);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
     std::printf("%s %s\n", stamp, text);

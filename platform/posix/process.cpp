@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,4 +97,39 @@ std::vector<std::string> platform_arguments(int argc, char** argv) {
     for (int i = 0; i < argc && argv && argv[i]; ++i)
         arguments.emplace_back(argv[i]);
     return arguments;
+}
+
+namespace {
+
+void (*stop_handler)() = nullptr;
+void (*pause_handler)(bool) = nullptr;
+
+void on_stop_signal(int) {
+    if (stop_handler)
+        stop_handler();
+}
+
+void on_pause_signal(int number) {
+    if (pause_handler)
+        pause_handler(number == SIGUSR1);
+}
+
+}  // namespace
+
+void platform_on_stop_request(void (*handler)()) {
+    stop_handler = handler;
+    // Without SA_RESTART: a wait in progress ends with EINTR, so the loop sees the flag at once.
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool platform_on_pause_signals(void (*handler)(bool paused)) {
+    pause_handler = handler;
+    struct sigaction action {};
+    action.sa_handler = on_pause_signal;
+    sigaction(SIGUSR1, &action, nullptr);
+    sigaction(SIGUSR2, &action, nullptr);
+    return true;
 }

@@ -30,6 +30,11 @@ bool platform_local_time(int64_t seconds, struct tm* out) {
     return out && localtime_r(&t, out) != nullptr;
 }
 
+bool platform_utc_time(int64_t seconds, struct tm* out) {
+    time_t t = static_cast<time_t>(seconds);
+    return out && gmtime_r(&t, out) != nullptr;
+}
+
 bool platform_ctime_text(int64_t seconds, char* buffer, size_t size) {
     if (!buffer || size < 26)
         return false;

@@ -37,6 +37,73 @@ int64_t seconds_since_epoch(const FILETIME& time) {
     return static_cast<int64_t>(value.QuadPart / 10000000ull) - 11644473600ll;
 }
 
+std::string size_text(size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// The system's own full name of an open file or folder (links and ".." resolved), or empty.
+std::wstring final_path(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+    return std::wstring();
+}
+
+// True when the open file's real location is under the folder `inside` (names compared as the
+// file system does, without case).
+bool resolves_inside(HANDLE file, const std::string& inside) {
+    HANDLE folder = CreateFileW(win32_wide(inside).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring real_folder = final_path(folder);
+    CloseHandle(folder);
+    std::wstring real_path = final_path(file);
+    if (real_folder.empty() || real_path.empty())
+        return false;
+    if (real_folder.back() == L'\\')
+        real_folder.pop_back();
+    const size_t n = real_folder.size();
+    return real_path.size() > n && real_path[n] == L'\\' &&
+           CompareStringOrdinal(real_path.c_str(), static_cast<int>(n), real_folder.c_str(), static_cast<int>(n),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// Why the open handle is not a readable regular file within the limits, or empty when it is.
+std::string refusal(HANDLE handle, size_t max_bytes, const std::string& inside) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return "is not a regular file";
+    if (!GetFileInformationByHandle(handle, &info)) {
+        win32_record_last_error();
+        return "cannot be read: " + platform_error_text();
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "is a symbolic link";
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return "is not a regular file";
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > max_bytes)
+        return "is larger than " + size_text(max_bytes);
+    if (!inside.empty() && !resolves_inside(handle, inside))
+        return "is outside " + inside;
+    return std::string();
+}
+
 }  // namespace
 
 bool platform_mkdir(const char* path, int /*mode: Windows folders inherit their parent's rights*/) {
@@ -225,4 +292,50 @@ bool platform_write_file_durably(const std::string& path, const std::string& con
         win32_record_error(error);
     }
     return written;
+}
+
+bool platform_read_regular_file(const std::string& path, size_t max_bytes, std::string* contents,
+                                std::string* why, const std::string& inside) {
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link as the last name is opened itself, and refused, rather
+    // than followed; FILE_FLAG_BACKUP_SEMANTICS lets a folder open so that it is refused by its kind.
+    HANDLE handle = CreateFileW(win32_wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::string reason;
+    if (handle == INVALID_HANDLE_VALUE) {
+        win32_record_last_error();
+        reason = "cannot be opened: " + platform_error_text();
+    } else {
+        reason = refusal(handle, max_bytes, inside);
+    }
+    std::string data;
+    if (reason.empty()) {
+        // The file may grow while it is read: stop one byte past the cap.
+        char buffer[16384];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+                win32_record_last_error();
+                reason = "cannot be read: " + platform_error_text();
+                break;
+            }
+            if (got == 0)
+                break;
+            if (data.size() + got > max_bytes) {
+                reason = "is larger than " + size_text(max_bytes);
+                break;
+            }
+            data.append(buffer, got);
+        }
+    }
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (!reason.empty()) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (contents)
+        *contents = std::move(data);
+    return true;
 }

@@ -57,6 +57,75 @@ bool platform_executable_path(std::string* out) {
     }
 }
 
+namespace {
+
+// One argument quoted so that the child's CommandLineToArgvW (and the C runtime) reads it back
+// unchanged: backslashes are literal except before a quote, where they are doubled.
+void append_quoted(std::wstring* line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        *line += argument;
+        return;
+    }
+    *line += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line->append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        *line += c;
+    }
+    line->append(backslashes * 2, L'\\');
+    *line += L'"';
+}
+
+}  // namespace
+
+int platform_run_program(const std::vector<std::string>& argv, int timeout_ms) {
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    std::wstring line;
+    for (const std::string& argument : argv) {
+        if (!line.empty())
+            line += L' ';
+        append_quoted(&line, win32_wide(argument));
+    }
+    // No input and the output discarded: the child's standard handles are the null device.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inherit, OPEN_EXISTING, 0, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE) {
+        win32_record_last_error();
+        return -1;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+    PROCESS_INFORMATION process{};
+    // No application name: the system looks argv[0] up on PATH (adding ".exe") as posix_spawnp does.
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  nullptr, &startup, &process);
+    if (!started)
+        win32_record_last_error();
+    CloseHandle(null_device);
+    if (!started)
+        return -1;
+    CloseHandle(process.hThread);
+    DWORD waited = WaitForSingleObject(process.hProcess, timeout_ms < 0 ? 0 : static_cast<DWORD>(timeout_ms));
+    DWORD exit_code = 0;
+    bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &exit_code) &&
+                 exit_code != STILL_ACTIVE;
+    CloseHandle(process.hProcess);
+    // A program ended by an unhandled exception exits with the exception's code (0xC0000005 and
+    // the like): the Windows form of "ended by a signal".
+    if (!ended || exit_code >= 0xC0000000u)
+        return -1;
+    return static_cast<int>(exit_code);
+}
+
 std::vector<std::string> platform_arguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     int count = 0;
@@ -72,4 +141,33 @@ std::vector<std::string> platform_arguments(int argc, char** argv) {
     if (wide)
         LocalFree(wide);
     return arguments;
+}
+
+namespace {
+
+void (*stop_handler)() = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            if (stop_handler)
+                stop_handler();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+void platform_on_stop_request(void (*handler)()) {
+    stop_handler = handler;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+bool platform_on_pause_signals(void (*)(bool)) {
+    return false;
 }

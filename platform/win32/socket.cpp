@@ -6,6 +6,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <afunix.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -180,12 +182,48 @@ int platform_socket_close(platform_socket handle) {
     return zero_or_error(::closesocket(os_handle(handle)));
 }
 
+int platform_socket_connect_local(const char* path) {
+    // Windows 10 (1803) and later have stream sockets on a file path, as Unix does; an older system
+    // refuses the address family, which the caller hears as a bad argument.
+    if (path == nullptr || !platform_socket_startup())
+        return path == nullptr ? NET_ERR_BAD_ARGUMENT : NET_ERR_NOT_INITIALISED;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof address.sun_path)
+        return NET_ERR_BAD_ARGUMENT;
+    std::memcpy(address.sun_path, path, length + 1);
+    int handle = our_handle(WSASocketW(AF_UNIX, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+    if (handle < 0)
+        return handle;
+    if (::connect(os_handle(handle), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+        SOCKET_ERROR) {
+        int error = last_error();
+        ::closesocket(os_handle(handle));
+        return error;
+    }
+    return handle;
+}
+
 int platform_socket_connect(platform_socket handle, const platform_ipv4_address& address) {
     sockaddr_in os = to_os(address);
     int result = ::connect(os_handle(handle), reinterpret_cast<const sockaddr*>(&os), sizeof(os));
-    if (result == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+    if (result != SOCKET_ERROR)
+        return 0;
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK)
         return NET_ERR_IN_PROGRESS;  // Winsock's word for a non-blocking connect under way
-    return zero_or_error(result);
+    if (error == WSAEALREADY || error == WSAEISCONN)
+        return platform_net_error_from_os(error);
+    // Asked again after a non-blocking connect failed, Winsock answers with a code of its own
+    // (reset, invalid); the reason the connect failed (refused, timed out) is the socket's pending
+    // error, as a second connect reports it on POSIX.
+    int pending = 0;
+    int length = sizeof(pending);
+    if (::getsockopt(os_handle(handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) == 0 &&
+        pending != 0)
+        return platform_net_error_from_os(pending);
+    return platform_net_error_from_os(error);
 }
 
 int platform_socket_recv(platform_socket handle, void* buffer, size_t size) {

@@ -7,6 +7,14 @@
 #include <cerrno>
 #include <string>
 
+#ifdef _WIN32
+#include <winsock2.h>
+// The Windows edition maps Winsock's codes (WSAGetLastError), the POSIX one errno.
+#define OS_ERROR(posix, winsock) winsock
+#else
+#define OS_ERROR(posix, winsock) posix
+#endif
+
 namespace {
 
 struct mapping_case {
@@ -18,34 +26,34 @@ struct mapping_case {
 TEST(network_error_test, PlatformErrorsMapToTheirCodesAndTexts) {
     const mapping_case cases[] = {
         {0, -2, "no error"},
-        {EBADF, -11, "bad function argument"},
-        {EINVAL, -11, "bad function argument"},
-        {ENOTSOCK, -11, "bad function argument"},
-        {EFAULT, -12, "address/segmentation fault"},
-        {EMFILE, -13, "out of file descriptors"},
-        {ENOBUFS, -14, "oom or buffer space"},
-        {EMSGSIZE, -15, "data too big for operation"},
-        {EADDRINUSE, -16, "address in use"},
-        {ESHUTDOWN, -20, "broken network pipe"},
-        {EPIPE, -20, "broken network pipe"},
-        {ECONNABORTED, -21, "connection aborted/reset"},
-        {ECONNRESET, -21, "connection aborted/reset"},
-        {EHOSTDOWN, -22, "remote host down"},
-        {EHOSTUNREACH, -23, "remote host unreachable"},
-        {ENETDOWN, -24, "network down"},
-        {ENETUNREACH, -25, "network unreachable"},
-        {ENETRESET, -26, "network was reset"},
-        {EWOULDBLOCK, -30, "would block"},
-        {EAGAIN, -30, "would block"},
-        {EINPROGRESS, -31, "in progress"},
-        {EINTR, -32, "interrupted"},
-        {ECONNREFUSED, -40, "connection refused"},
-        {ETIMEDOUT, -41, "timeout"},
-        {EALREADY, -42, "already done"},
-        {EISCONN, -43, "already is connected"},
-        {ENOTCONN, -44, "is not connected"},
-        {ENOENT, -1, "unknown error"},
-        {EACCES, -1, "unknown error"},
+        {OS_ERROR(EBADF, WSAEBADF), -11, "bad function argument"},
+        {OS_ERROR(EINVAL, WSAEINVAL), -11, "bad function argument"},
+        {OS_ERROR(ENOTSOCK, WSAENOTSOCK), -11, "bad function argument"},
+        {OS_ERROR(EFAULT, WSAEFAULT), -12, "address/segmentation fault"},
+        {OS_ERROR(EMFILE, WSAEMFILE), -13, "out of file descriptors"},
+        {OS_ERROR(ENOBUFS, WSAENOBUFS), -14, "oom or buffer space"},
+        {OS_ERROR(EMSGSIZE, WSAEMSGSIZE), -15, "data too big for operation"},
+        {OS_ERROR(EADDRINUSE, WSAEADDRINUSE), -16, "address in use"},
+        {OS_ERROR(ESHUTDOWN, WSAESHUTDOWN), -20, "broken network pipe"},
+        {OS_ERROR(EPIPE, WSAESHUTDOWN), -20, "broken network pipe"},
+        {OS_ERROR(ECONNABORTED, WSAECONNABORTED), -21, "connection aborted/reset"},
+        {OS_ERROR(ECONNRESET, WSAECONNRESET), -21, "connection aborted/reset"},
+        {OS_ERROR(EHOSTDOWN, WSAEHOSTDOWN), -22, "remote host down"},
+        {OS_ERROR(EHOSTUNREACH, WSAEHOSTUNREACH), -23, "remote host unreachable"},
+        {OS_ERROR(ENETDOWN, WSAENETDOWN), -24, "network down"},
+        {OS_ERROR(ENETUNREACH, WSAENETUNREACH), -25, "network unreachable"},
+        {OS_ERROR(ENETRESET, WSAENETRESET), -26, "network was reset"},
+        {OS_ERROR(EWOULDBLOCK, WSAEWOULDBLOCK), -30, "would block"},
+        {OS_ERROR(EAGAIN, WSAEWOULDBLOCK), -30, "would block"},
+        {OS_ERROR(EINPROGRESS, WSAEINPROGRESS), -31, "in progress"},
+        {OS_ERROR(EINTR, WSAEINTR), -32, "interrupted"},
+        {OS_ERROR(ECONNREFUSED, WSAECONNREFUSED), -40, "connection refused"},
+        {OS_ERROR(ETIMEDOUT, WSAETIMEDOUT), -41, "timeout"},
+        {OS_ERROR(EALREADY, WSAEALREADY), -42, "already done"},
+        {OS_ERROR(EISCONN, WSAEISCONN), -43, "already is connected"},
+        {OS_ERROR(ENOTCONN, WSAENOTCONN), -44, "is not connected"},
+        {OS_ERROR(ENOENT, WSAHOST_NOT_FOUND), -1, "unknown error"},
+        {OS_ERROR(EACCES, WSAEACCES), -1, "unknown error"},
     };
     for (const mapping_case& c : cases) {
         SCOPED_TRACE(c.os_error);

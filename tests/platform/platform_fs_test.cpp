@@ -132,3 +132,36 @@ TEST_F(platform_fs, durable_write_replaces_the_whole_file_and_leaves_no_temporar
     EXPECT_EQ(names, std::vector<std::string>{"account"}) << "only the file itself is left";
     EXPECT_FALSE(platform_write_file_durably(dir_ + "/missing/account", "x", 0600));
 }
+
+TEST_F(platform_fs, regular_file_reading_refuses_what_is_not_a_small_file_inside_the_folder) {
+    ASSERT_TRUE(platform_mkdir((dir_ + "/scripts").c_str(), 0755));
+    std::ofstream(dir_ + "/scripts/small.lua") << "print(1)";
+    std::ofstream(dir_ + "/scripts/big.lua") << std::string(20, 'x');
+    std::ofstream(dir_ + "/away.lua") << "print(2)";
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/null";
+#endif
+    struct refusal {
+        std::string path, inside, reason;
+    };
+    const std::vector<refusal> refusals = {
+        {dir_ + "/scripts", "", "is not a regular file"},
+        {device, "", "is not a regular file"},
+        {dir_ + "/scripts/big.lua", "", "is larger than 16 bytes"},
+        {dir_ + "/scripts/missing.lua", "", "cannot be opened: "},
+        {dir_ + "/scripts/../away.lua", dir_ + "/scripts", "is outside " + dir_ + "/scripts"},
+    };
+    for (const refusal& r : refusals) {
+        std::string contents = "untouched", why;
+        EXPECT_FALSE(platform_read_regular_file(r.path, 16, &contents, &why, r.inside)) << r.path;
+        EXPECT_EQ(why.rfind(r.reason, 0), 0u) << r.path << ": " << why;
+        EXPECT_EQ(contents, "untouched") << r.path;
+    }
+    std::string contents, why;
+    EXPECT_TRUE(platform_read_regular_file(dir_ + "/scripts/small.lua", 16, &contents, &why, dir_ + "/scripts"));
+    EXPECT_EQ(contents, "print(1)");
+    EXPECT_TRUE(platform_read_regular_file(dir_ + "/away.lua", 8, &contents, &why));
+    EXPECT_EQ(contents, "print(2)") << "exactly the cap is allowed";
+}

@@ -15,6 +15,7 @@
 #include "foundation/log_capture.h"
 #include "scripting/script_port.h"
 #include "scripting/scripting_core.h"
+#include "tests/support/temporary_folder.h"
 
 class recording_script_port : public script_port {
   public:
@@ -50,9 +51,8 @@ class scripting_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
         velk_test_clock_set_ms(1000000);
-        char folder[] = "/tmp/qv_scripting_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        dir = make_temporary_folder("qv_scripting");
+        ASSERT_FALSE(dir.empty());
         std::filesystem::create_directories(dir + "/scripts");
     }
     void TearDown() override {
@@ -62,7 +62,7 @@ class scripting_fixture : public ::testing::Test {
     void write_file(const std::string& relative, const std::string& text) {
         const std::filesystem::path path = dir + "/" + relative;
         std::filesystem::create_directories(path.parent_path());
-        FILE* f = fopen(path.c_str(), "wb");
+        FILE* f = fopen(path.string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);

@@ -4,23 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
 class AccountStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qvaccounts_XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = make_temporary_folder("qvaccounts");
+        ASSERT_FALSE(folder.empty());
         server_log_set_quiet(true);
     }
-    void TearDown() override {
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { remove_temporary_folder(folder); }
     std::string folder;
 };
 
@@ -63,16 +63,9 @@ TEST_F(AccountStoreTest, SaveLoadAndCheckPassword) {
     EXPECT_FALSE(check_password("", loaded.password));
 
     // Only the account file is left behind: the temporary file was renamed.
-    DIR* dir = opendir((folder + "/data/accounts").c_str());
-    ASSERT_NE(dir, nullptr);
-    int files = 0;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') {
-            ++files;
-            EXPECT_STREQ(entry->d_name, "alice.account");
-        }
-    closedir(dir);
-    EXPECT_EQ(files, 1);
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform_list_directory((folder + "/data/accounts").c_str(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"alice.account"});
 }
 
 TEST_F(AccountStoreTest, SameSaltNeverRepeatsAndDamagedFilesAreRefused) {

@@ -10,6 +10,7 @@
 #include "client_rpc/proto/vci_rpc_socket_generic.pb.h"
 #include "tests/server/recording_output.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ namespace {
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qvserver_test_XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = make_temporary_folder("qvserver_test");
+        ASSERT_FALSE(folder.empty());
         server_log_set_quiet(true);
         hub = std::make_unique<game_hub>(4103, folder);
         hub->set_password_iterations(1000);
@@ -39,8 +40,7 @@ class SessionTest : public ::testing::Test {
     }
     void TearDown() override {
         hub.reset();
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        remove_temporary_folder(folder);
     }
 
     // Creates "alice" with password "secret1" and leaves the session playing.

@@ -1,41 +1,36 @@
 #include "tests/support/loopback_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdint>
+#include "platform/socket.h"
 
 namespace {
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
+platform_ipv4_address loopback(int port) {
+    platform_ipv4_address address;
+    address.family = platform_af_inet;
+    platform_inet_addr("127.0.0.1", &address.address_be);
+    address.port_be = platform_htons(static_cast<uint16_t>(port));
     return address;
 }
 
 }  // namespace
 
 int free_loopback_port() {
-    int handle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
+    int handle = platform_socket_create_tcp();
+    if (handle < 0)
+        return 0;
+    platform_ipv4_address address = loopback(0);
     int port = 0;
-    if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(handle);
+    if (platform_socket_bind(handle, address) == 0 && platform_socket_local_address(handle, &address) == 0)
+        port = platform_ntohs(address.port_be);
+    platform_socket_close(handle);
     return port;
 }
 
 bool loopback_port_answers(int port) {
-    int handle = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(port);
-    bool answered = connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(handle);
+    int handle = platform_socket_create_tcp();
+    if (handle < 0)
+        return false;
+    bool answered = platform_socket_connect(handle, loopback(port)) == 0;
+    platform_socket_close(handle);
     return answered;
 }

@@ -295,7 +295,8 @@ TEST(utf8_cells, widths_of_the_characters_a_game_says) {
     EXPECT_EQ(utf8::cells(0x1F680), 2);  // rocket
     EXPECT_EQ(utf8::cells(0x301), 0);    // combining acute
     EXPECT_EQ(utf8::cells(0x200B), 0);   // zero-width space
-    EXPECT_EQ(utf8::to_wide("\xF0\x9F\x9A\x80"), std::wstring(1, wchar_t(0x1F680)));
+    // The platform's own wide form: one unit where wchar_t is 32 bits, a surrogate pair on Windows.
+    EXPECT_EQ(utf8::to_wide("\xF0\x9F\x9A\x80"), std::wstring(L"\U0001F680"));
 }
 
 TEST(utf8_session_log, the_html_log_declares_utf8_and_starts_with_the_session) {
@@ -323,6 +324,7 @@ TEST(utf8_session_log, the_html_log_declares_utf8_and_starts_with_the_session) {
     std::ifstream in(folder / (session_log::date_of(1767225600) + ".html"), std::ios::binary);
     std::stringstream page;
     page << in.rdbuf();
+    in.close();  // Windows removes no file that is still open
     EXPECT_NE(page.str().find("<meta charset=\"UTF-8\">"), std::string::npos) << page.str();
     EXPECT_EQ(page.str().find("8859"), std::string::npos);
     EXPECT_NE(page.str().find("<span style=\"color:#00ff00\">" + welcome), std::string::npos) << page.str();
