@@ -243,6 +243,24 @@ void scripting_core::run_action(const std::string& send, int lua_ref,
         lua_.call_ref(lua_ref, args);
 }
 
+// Only a trigger that sends or runs a script can feed itself (one that highlights or gags may match
+// every line of a long listing): past the limit in one second it is switched off, with one line.
+bool scripting_core::may_fire(trigger_def& trigger, uint64_t now) {
+    const bool can_loop = !trigger.send.empty() || trigger.lua_ref;
+    if (!can_loop)
+        return true;
+    if (now - trigger.window_start_ms >= 1000) {
+        trigger.window_start_ms = now;
+        trigger.fires_in_window = 0;
+    }
+    if (++trigger.fires_in_window <= trigger_fire_limit_per_second)
+        return true;
+    trigger.enabled = false;
+    report("Trigger '" + trigger.pattern + "' fired more than " + std::to_string(trigger_fire_limit_per_second) +
+           " times in one second (does it match its own output?); it is switched off.");
+    return false;
+}
+
 script_line_result scripting_core::process_line(const received_line& line) {
     script_line_result result;
     // A trigger whose action makes the shell feed a line back in would otherwise recurse without end.
@@ -313,20 +331,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
         trigger_def* trigger = triggers.changes() == changes_before ? h.trigger : triggers.find_id(h.id);
         if (!trigger || !trigger->enabled)
             continue;
-        // Only a trigger that sends or runs a script can feed itself; one that highlights or gags
-        // may match every line of a long listing.
-        const bool can_loop = !trigger->send.empty() || trigger->lua_ref;
-        if (can_loop && now - trigger->window_start_ms >= 1000) {
-            trigger->window_start_ms = now;
-            trigger->fires_in_window = 0;
-        }
-        if (can_loop && ++trigger->fires_in_window > trigger_fire_limit_per_second) {
-            trigger->enabled = false;
-            report("Trigger '" + trigger->pattern + "' fired more than " +
-                   std::to_string(trigger_fire_limit_per_second) +
-                   " times in one second (does it match its own output?); it is switched off.");
+        if (!may_fire(*trigger, now))
             continue;
-        }
         // A multi-line match is highlighted where it lies in this line.
         const size_t match_begin = h.groups[0].first > h.newest_at ? h.groups[0].first - h.newest_at : 0;
         const size_t match_end = h.groups[0].second > h.newest_at ? h.groups[0].second - h.newest_at : 0;

@@ -138,6 +138,9 @@ class scripting_core {
     key_bindings keys;
 
   private:
+    // The loop guard: false (and the trigger switched off, with one line) once a trigger that sends
+    // fired more than trigger_fire_limit_per_second times in the second up to `now`.
+    bool may_fire(trigger_def& trigger, uint64_t now);
     struct expansion_state {
         std::vector<std::string>& out;
         std::vector<const alias_def*> active;  // the aliases being expanded, outermost first

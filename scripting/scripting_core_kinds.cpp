@@ -68,18 +68,8 @@ void scripting_core::process_prompt(const received_line& line) {
         trigger_def* trigger = triggers.find_id(id);
         if (trigger == nullptr || !trigger->enabled)
             continue;
-        const bool can_loop = !trigger->send.empty() || trigger->lua_ref;
-        if (can_loop && now - trigger->window_start_ms >= 1000) {
-            trigger->window_start_ms = now;
-            trigger->fires_in_window = 0;
-        }
-        if (can_loop && ++trigger->fires_in_window > trigger_fire_limit_per_second) {
-            trigger->enabled = false;
-            report("Trigger '" + trigger->pattern + "' fired more than " +
-                   std::to_string(trigger_fire_limit_per_second) +
-                   " times in one second (does it match its own output?); it is switched off.");
+        if (!may_fire(*trigger, now))
             continue;
-        }
         if (!trigger->sound.empty())
             port_.play_sound(trigger->sound);
         if (trigger->speak)
