@@ -9,8 +9,12 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include "config/zconfig.h"
+#include "widgets/wx/velk_accessible.h"
 
 namespace {
 
@@ -197,6 +201,19 @@ automation_dialog::automation_dialog(wxWindow* parent, scripting_core& core)
     list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(620, 260), 0, nullptr, wxLB_SINGLE,
                           wxDefaultValidator, "items");
     column->Add(list_, 1, wxEXPAND | wxALL, 8);
+    // The character's limit on one call into its scripts (a runaway script stops with one line).
+    auto* limit_row = new wxBoxSizer(wxHORIZONTAL);
+    limit_row->Add(new wxStaticText(this, wxID_ANY, "&Time a script call may take (milliseconds):",
+                                    wxDefaultPosition, wxDefaultSize, 0, "time_limit_label"),
+                   0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    auto* time_limit = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_ARROW_KEYS, 100, 10000, ZConfig::instance().current().script_time_limit_ms,
+                                      "time_limit");
+    velk_name_accessible(*time_limit, "Time a script call may take, in milliseconds");
+    limit_row->Add(time_limit, 0);
+    column->Add(limit_row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    time_limit->Bind(wxEVT_SPINCTRL,
+                     [](wxSpinEvent& event) { ZConfig::instance().set_script_time_limit_ms(event.GetPosition()); });
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* add_button = new wxButton(this, wxID_ANY, "&Add...", wxDefaultPosition, wxDefaultSize, 0,

@@ -2,9 +2,11 @@
 
 #include "app/audio_switch.h"
 #include "app/main_menu.h"
+#include "app/scripting_wiring.h"
 #include "app/velk_mw.h"
 #include "config/zconfig.h"
 #include "displays/wx/main_scanner_window.h"
+#include "scripting/scripting_core.h"
 #include "widgets/core/velk_theme.h"
 #include "widgets/core/velk_widget_registry.h"
 #include "widgets/wx/velk_font.h"
@@ -85,6 +87,11 @@ void mw_settings_view::set_speech_enabled(bool on) {
         speech_settings settings = speech_settings_of(ZConfig::instance().current());
         settings.enabled = on;
         window_->core().speech().apply(settings);
+    }
+}
+void mw_settings_view::set_script_time_limit(int ms) {
+    if (window_ != nullptr) {
+        window_->core().scripting().core().lua().set_time_limit_ms(ms);
     }
 }
 void mw_settings_view::set_main_scrollbar(bool shown) {

@@ -28,6 +28,7 @@ class mw_settings_view : public character_config_view {
     void set_url_hotlinking(bool enabled) override;
     void set_non_ascii_as_dots(bool on) override { velk_ansi_parser::set_non_ascii_as_dots(on); }
     void set_speech_enabled(bool on) override;
+    void set_script_time_limit(int ms) override;
     void set_main_scrollbar(bool shown) override;
     void set_channel_window(bool shown) override;
     void set_scanner_scale(int pixels_per_ly) override;

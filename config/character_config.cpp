@@ -71,6 +71,7 @@ const struct speech_key {
     {"speech_backlog_limit", &character_config::speech_backlog_limit, 20, 1, 1000},
     {"speech_answer_lines", &character_config::speech_answer_lines, 10, 0, 1000},
     {"speak_alerts", &character_config::speak_alerts, 1, 0, 1},
+    {"script_time_limit_ms", &character_config::script_time_limit_ms, 1000, 100, 10000},
 };
 constexpr size_t longest_voice_name = 200;
 

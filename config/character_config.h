@@ -5,8 +5,8 @@
 // "speak_incoming_text")
 // follow, each only when on; then the speech details ("speech_rate", "speech_pitch", "speech_volume",
 // "speech_voice", "speak_game_text", "speak_channels", "speak_notices", "speak_own_commands",
-// "speech_interrupt_on_enter", "speech_backlog_limit", "speech_answer_lines", "speak_alerts"), each
-// only when it differs from its default.
+// "speech_interrupt_on_enter", "speech_backlog_limit", "speech_answer_lines", "speak_alerts") and the
+// time a script call may take ("script_time_limit_ms"), each only when it differs from its default.
 
 #include <cstdio>
 #include <string>
@@ -92,6 +92,8 @@ class character_config {
     int speech_backlog_limit = 20;
     int speech_answer_lines = 10;
     int speak_alerts = 1;  // the game's thresholds announced (fuel low, arrival, a ship in range)
+    // The wall time one call into the character's Lua scripts may take before it is stopped.
+    int script_time_limit_ms = 1000;
 
   private:
     bool read_int_leaf(velk_xml_reader& reader, const char* tag);

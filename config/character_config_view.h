@@ -37,6 +37,8 @@ class character_config_view {
     // Speech output on or off, with the current record's speech details; turning it on (again)
     // connects to the speech server anew.
     virtual void set_speech_enabled(bool on) {}
+    // The wall time one call into the character's scripts may take.
+    virtual void set_script_time_limit(int ms) {}
     virtual void set_main_scrollbar(bool shown) = 0;
     virtual void set_channel_window(bool shown) = 0;
     virtual void set_scanner_scale(int pixels_per_ly) = 0;

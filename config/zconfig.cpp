@@ -235,6 +235,7 @@ void ZConfig::apply_all_settings() {
     view->set_url_hotlinking(c.url_hotlinking != 0);
     view->set_non_ascii_as_dots(c.non_ascii_as_dots != 0);
     view->set_speech_enabled(c.speak_incoming_text != 0);
+    view->set_script_time_limit(c.script_time_limit_ms);
     view->set_ansi_palette(c.font_colors_setting);
     view->set_compact_spacing(c.compact_mode != 0);
     view->request_relayout();

@@ -76,6 +76,8 @@ class ZConfig {
     // Rate, pitch, volume, voice and the kinds spoken, copied from `speech` (its other fields are not
     // read), then applied as a change of speech.
     void set_speech_details(const character_config& speech);
+    // 100 to 10000 ms (out of range: unchanged).
+    void set_script_time_limit_ms(int ms);
     // The fonts as the font menus and size keys change them.
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);

@@ -207,6 +207,15 @@ void ZConfig::set_speech_details(const character_config& speech) {
     }
 }
 
+void ZConfig::set_script_time_limit_ms(int ms) {
+    if (ms < 100 || ms > 10000)
+        return;
+    current_->script_time_limit_ms = ms;
+    if (view() != nullptr) {
+        view()->set_script_time_limit(ms);
+    }
+}
+
 void ZConfig::set_speak_incoming_text(int value) {
     current_->speak_incoming_text = value;
     set_check(menu_id_speak_incoming_text, value);

@@ -4,6 +4,8 @@
 #include <wx/listbox.h>
 
 #include "app/automation_dialog.h"
+#include "app/scripting_wiring.h"
+#include "scripting/scripting_core.h"
 
 TEST(client_gui, the_preferences_menu_has_one_item_per_mnemonic) {
     wxMenuBar* bar = mw()->GetMenuBar();
@@ -93,7 +95,7 @@ TEST(client_gui, the_automation_dialog_lists_the_characters_items_with_named_lab
     EXPECT_EQ(dialog->list()->GetStrings(), wxArrayString(1, "hop  ->  undock;;dock"));
     dialog->show_kind(1);
     EXPECT_EQ(dialog->list()->GetStrings(), wxArrayString(1, "^Pirates ahead  ->  flee  (gag highlight=red)"));
-    for (const char* name : {"kind", "items", "add", "edit", "switch", "delete", "close"}) {
+    for (const char* name : {"kind", "items", "time_limit", "add", "edit", "switch", "delete", "close"}) {
         wxWindow* control = wxWindow::FindWindowByName(name, dialog);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_TRUE(control->IsFocusable()) << name;
@@ -111,6 +113,14 @@ TEST(client_gui, the_automation_dialog_lists_the_characters_items_with_named_lab
         EXPECT_GT(at, last) << control->GetName();
         last = at;
     }
+    // The character's time limit reaches the script sandbox at once; out of range is refused.
+    lua_sandbox& sandbox = mw()->core().scripting().core().lua();
+    ZConfig::instance().set_script_time_limit_ms(250);
+    EXPECT_EQ(sandbox.time_limit_ms(), 250);
+    ZConfig::instance().set_script_time_limit_ms(5);
+    EXPECT_EQ(ZConfig::instance().current().script_time_limit_ms, 250);
+    ZConfig::instance().set_script_time_limit_ms(1000);
+    EXPECT_EQ(sandbox.time_limit_ms(), 1000);
     dialog->Destroy();
     pump(2);
     type("//trigger -d {^Pirates ahead}");

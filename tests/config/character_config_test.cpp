@@ -357,6 +357,7 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
     record.speak_channels = 0;
     record.speak_own_commands = 1;
     record.speech_answer_lines = 40;
+    record.script_time_limit_ms = 2500;
     velk_xml_string_writer writer;
     record.write_xml(writer);
     EXPECT_NE(writer.text().find("  <speech_rate>40</speech_rate>\n"
@@ -364,6 +365,7 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
                                  "  <speak_channels>0</speak_channels>\n"
                                  "  <speak_own_commands>1</speak_own_commands>\n"
                                  "  <speech_answer_lines>40</speech_answer_lines>\n"
+                                 "  <script_time_limit_ms>2500</script_time_limit_ms>\n"
                                  "  <speech_voice>English (Great Britain) &lt;en&gt;</speech_voice>\n"
                                  "</single_config>\n"),
               std::string::npos)
@@ -381,6 +383,7 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
     EXPECT_EQ(loaded.speech_interrupt_on_enter, 1);
     EXPECT_EQ(loaded.speech_backlog_limit, 20);
     EXPECT_EQ(loaded.speech_answer_lines, 40);
+    EXPECT_EQ(loaded.script_time_limit_ms, 2500);
 }
 
 TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defaults) {
@@ -389,6 +392,7 @@ TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defau
         "<single_config><name>Eve</name><speech_rate>500</speech_rate>"
         "<speech_pitch>-101</speech_pitch><speak_notices>7</speak_notices>"
         "<speech_backlog_limit>0</speech_backlog_limit><speech_answer_lines>5000</speech_answer_lines>"
+        "<script_time_limit_ms>5</script_time_limit_ms>"
         "<speech_voice>" +
         std::string(300, 'v') + "</speech_voice></single_config>";
     ASSERT_TRUE(load_bytes("Eve", bytes.c_str(), &record));
@@ -397,6 +401,7 @@ TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defau
     EXPECT_EQ(record.speak_notices, 1);
     EXPECT_EQ(record.speech_backlog_limit, 20);
     EXPECT_EQ(record.speech_answer_lines, 10);
+    EXPECT_EQ(record.script_time_limit_ms, 1000);
     EXPECT_EQ(record.speech_voice, "");
 }
 

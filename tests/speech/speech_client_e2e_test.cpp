@@ -321,8 +321,9 @@ TEST(speech_client, the_clients_answers_and_the_keyboards_moves_are_heard) {
     EXPECT_TRUE(pump_until([&] { return times_received(speech_log(), " made.") > made_before; },
                            std::chrono::seconds(30)))
         << last_received();
+    // A long screen keeps its newest lines when the flood rule cuts it: its last key is heard.
     mw()->run_menu_command(MENU_KEYBOARD_HELP);
-    EXPECT_TRUE(wait_spoken("look through previous commands")) << last_received();
+    EXPECT_TRUE(wait_spoken("trigger aliases 'f01' through 'f12'")) << last_received();
 
     type("//echo The newest line here");
     key(WXK_F6);
