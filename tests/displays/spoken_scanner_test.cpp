@@ -19,7 +19,7 @@ class spoken_scanner_test : public star_map_fixture {
   protected:
     spoken_scanner_test() { updates.add_listener(&scanner); }
 
-    struct body_spec {
+    struct body_fields {
         const char* locator;
         int kind;
         double x, y;
@@ -27,19 +27,19 @@ class spoken_scanner_test : public star_map_fixture {
         int star_type = 0;
     };
     // One star system packet; planets have Earth's figures (an ocean world at Earth's temperature).
-    void send_system(std::initializer_list<body_spec> bodies) {
+    void send_system(std::initializer_list<body_fields> bodies) {
         qvclient_rpc::system_scanner_body_data message;
-        for (const body_spec& spec : bodies) {
+        for (const body_fields& fields : bodies) {
             auto* body = message.add_bodies();
-            body->set_body_locator_string(spec.locator);
-            body->set_body_kind(spec.kind);
-            body->set_star_type(spec.star_type);
-            body->set_pos_x(spec.x);
-            body->set_pos_y(spec.y);
-            body->set_temperature(spec.temperature);
-            body->set_mass(spec.kind == 1 ? 2e30 : 6e24);
-            body->set_radius(spec.kind == 1 ? 7e8 : 6.4e6);
-            body->set_solid_radius(spec.kind == 1 ? 7e8 : 6.4e6);
+            body->set_body_locator_string(fields.locator);
+            body->set_body_kind(fields.kind);
+            body->set_star_type(fields.star_type);
+            body->set_pos_x(fields.x);
+            body->set_pos_y(fields.y);
+            body->set_temperature(fields.temperature);
+            body->set_mass(fields.kind == 1 ? 2e30 : 6e24);
+            body->set_radius(fields.kind == 1 ? 7e8 : 6.4e6);
+            body->set_solid_radius(fields.kind == 1 ? 7e8 : 6.4e6);
             body->set_temperature_swing(20);
             body->set_surface_pressure(101000);
             body->set_ocean_depth(3000);
