@@ -187,7 +187,7 @@ class wx_text_children : public mw_text_children {
 
     void type_line(const std::string& line) override {
         editor_->SetFocus();
-        editor_->ChangeValue(wxString::FromUTF8(line));
+        editor_->set_line(line);
         editor_->SetInsertionPointEnd();
         wxKeyEvent enter(wxEVT_KEY_DOWN);
         enter.m_keyCode = WXK_RETURN;

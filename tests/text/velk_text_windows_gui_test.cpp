@@ -231,6 +231,47 @@ TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
     EXPECT_EQ(input->line_text(), "connect");
 }
 
+// A password typed with the game's echo off reaches the server, and nothing that a screen reader, the
+// clipboard or the history can read ever holds it: the line shows stars.
+TEST_F(text_windows_test, a_masked_line_holds_only_stars_and_sends_the_password) {
+    velk_input_window* window = new velk_input_window(
+        frame, wxID_ANY, "main input window",
+        [](wxWindow* parent) -> velk_command_line_input* { return new recording_input(parent); });
+    window->set_position_and_size(0, 400, 600, 40);
+    auto* input = static_cast<recording_input*>(window->editor());
+    input->SetFocus();
+    auto press = [&](int code, bool ctrl = false) {
+        wxKeyEvent event = key(code, ctrl);
+        input->handle_key_down(event);
+    };
+    auto type = [&](const wxString& text) {
+        for (wxUniChar c : text) {
+            wxKeyEvent event(wxEVT_CHAR);
+            event.m_uniChar = c;
+            event.m_keyCode = c < 128 ? int(c) : WXK_NONE;
+            input->handle_char(event);
+        }
+    };
+    input->ChangeValue("look");
+    input->SetInsertionPointEnd();
+    press(WXK_RETURN);
+    input->ChangeValue("se");  // typed before the prompt came
+    input->set_masked();
+    EXPECT_EQ(input->line_text(), "**");
+    type(wxString::FromUTF8("cr\xC3\xA9tX"));
+    press(WXK_BACK);
+    press(WXK_LEFT);
+    press(WXK_UP);  // no history while masked
+    type("!");
+    EXPECT_EQ(input->line_text(), "*******");
+    press(WXK_RETURN);
+    EXPECT_EQ(input->sent.back(), "secr\xC3\xA9t!");
+    EXPECT_EQ(input->line_text(), "");
+    input->clear_masked();
+    press(WXK_UP);
+    EXPECT_EQ(input->line_text(), "look");  // the password was never recorded
+}
+
 TEST_F(text_windows_test, channel_tabs_appear_in_name_order_and_mark_new_text) {
     velk_channel_window channels(frame);
     channels.set_rect(0, 0, 600, 200);

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "widgets/core/velk_clipboard.h"
+#include "widgets/wx/velk_accessible.h"
 
 namespace {
 // Byte offset in the UTF-8 form of the first `chars` characters of `text`.
@@ -21,11 +22,8 @@ long char_offset(const std::string& utf8, size_t bytes) {
 class velk_command_line_input::edit_target : public velk_line_edit_target {
   public:
     explicit edit_target(velk_command_line_input& input) : input_(input) {}
-    std::string text() const override { return input_.line_text(); }
-    void set_text(const std::string& text) override {
-        input_.ChangeValue(wxString::FromUTF8(text.c_str()));
-        input_.apply_colors();
-    }
+    std::string text() const override { return input_.masked_ ? input_.secret_.secret() : input_.line_text(); }
+    void set_text(const std::string& text) override { input_.set_line(text); }
     size_t cursor() const override { return byte_offset(input_.GetValue(), input_.GetInsertionPoint()); }
     void set_cursor(size_t position) override { input_.SetInsertionPoint(char_offset(text(), position)); }
     void select_all() override { input_.SetSelection(-1, -1); }
@@ -53,7 +51,7 @@ std::string velk_command_line_input::line_text() const {
 
 void velk_command_line_input::apply_colors() {
     wxColour background(0, 0, 0);
-    wxColour text = masked_ ? background : wxColour(255, 255, 255);
+    wxColour text(255, 255, 255);
     SetBackgroundColour(background);
     SetForegroundColour(text);
     SetDefaultStyle(wxTextAttr(text, background));
@@ -63,13 +61,70 @@ void velk_command_line_input::apply_colors() {
 }
 
 void velk_command_line_input::set_masked() {
+    if (masked_)
+        return;
+    cancel_search();
+    // What was typed before the prompt came is taken as the start of the password.
+    secret_.set(line_text());
     masked_ = true;
-    apply_colors();
+    velk_expose_accessible_secret(*this, true);
+    show_masked();
 }
 
 void velk_command_line_input::clear_masked() {
+    if (!masked_)
+        return;
     masked_ = false;
+    secret_.clear();
+    velk_expose_accessible_secret(*this, false);
+    clear_line();
+}
+
+void velk_command_line_input::set_line(const std::string& text) {
+    if (masked_) {
+        secret_.set(text);
+        show_masked();
+        return;
+    }
+    ChangeValue(wxString::FromUTF8(text.c_str()));
     apply_colors();
+}
+
+void velk_command_line_input::show_masked() {
+    ChangeValue(wxString::FromUTF8(secret_.shown()));
+    apply_colors();
+    SetInsertionPointEnd();
+}
+
+bool velk_command_line_input::masked_key(int key, bool ctrl) {
+    switch (key) {
+        case WXK_BACK:
+            secret_.remove_last_character();
+            show_masked();
+            return true;
+        // A password has no caret inside it and no history: these would move through the stars or
+        // put an old command in the password.
+        case WXK_LEFT:
+        case WXK_RIGHT:
+        case WXK_HOME:
+        case WXK_END:
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_DELETE:
+        case WXK_NUMPAD_LEFT:
+        case WXK_NUMPAD_RIGHT:
+        case WXK_NUMPAD_HOME:
+        case WXK_NUMPAD_END:
+        case WXK_NUMPAD_UP:
+        case WXK_NUMPAD_DOWN:
+        case WXK_NUMPAD_DELETE:
+            return true;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return ctrl;  // Ctrl+Enter would add a line end to the password
+        default:
+            return false;
+    }
 }
 
 void velk_command_line_input::set_font(const wxFont& font) {
@@ -100,6 +155,11 @@ void velk_command_line_input::manual_clipboard_paste() {
     std::string text;
     if (!get_clipboard_text_utf8(&text))
         return;
+    if (masked_) {
+        secret_.append(text);
+        show_masked();
+        return;
+    }
     WriteText(wxString::FromUTF8(text.c_str()));
     apply_colors();
 }
@@ -198,6 +258,8 @@ void velk_command_line_input::handle_key_down(wxKeyEvent& event) {
         return;
     if (search_key(key, ctrl, alt, shift))
         return;
+    if (masked_ && !alt && masked_key(key, ctrl))
+        return;
     if (keypad_walking_ && !ctrl && !shift) {
         int direction = keypad_direction(key);
         if (direction && keypad_walk(direction, repeating))
@@ -266,6 +328,11 @@ void velk_command_line_input::handle_char(wxKeyEvent& event) {
     if (search_.active() && character >= 32 && character != 127 && !event.ControlDown() && !event.AltDown()) {
         search_.add_text(wxString(character).ToStdString(wxConvUTF8));
         show_search();
+        return;
+    }
+    if (masked_ && character >= 32 && character != 127 && !event.ControlDown() && !event.AltDown()) {
+        secret_.append(wxString(character).ToStdString(wxConvUTF8));
+        show_masked();
         return;
     }
     event.Skip();

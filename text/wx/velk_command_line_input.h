@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "text/history_search.h"
+#include "text/masked_line.h"
 #include "text/velk_command_history.h"
 
 class velk_command_line_input : public wxTextCtrl {
@@ -31,7 +32,9 @@ class velk_command_line_input : public wxTextCtrl {
     bool selection_is_empty() const;
     void clear_line();
     void set_font(const wxFont& font);
-    // The UTF-8 text of the line.
+    // Replaces the line's text (while masked: the password's).
+    void set_line(const std::string& text);
+    // The UTF-8 text of the line as shown (stars while masked).
     std::string line_text() const;
 
     // Sees every key-down before the line's own handling (the main window's keyboard reach); true:
@@ -69,6 +72,9 @@ class velk_command_line_input : public wxTextCtrl {
     // The keys while a search runs; true: used by the search.
     bool search_key(int key, bool ctrl, bool alt, bool shift);
     void show_search();
+    // While masked: the keys that edit the secret; true: used.
+    bool masked_key(int key, bool ctrl);
+    void show_masked();
     void end_search(const std::string& line);
     void on_wheel(wxMouseEvent& event);
     void on_paste(wxClipboardTextEvent& event);
@@ -82,6 +88,7 @@ class velk_command_line_input : public wxTextCtrl {
     velk_command_history history_;
     history_search search_;
     bool masked_ = false;
+    masked_line secret_;
     bool push_through_ = false;
     bool keypad_walking_ = false;
     bool last_key_pending_ = false;

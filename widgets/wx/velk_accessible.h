@@ -34,3 +34,6 @@ void velk_expose_accessible_enabled(wxWindow& window, bool enabled);
 // Gives a toolkit control (a slider, a text field, a list) the name a screen reader announces,
 // keeping the toolkit's own role: controls whose label is a separate static text have none.
 void velk_name_accessible(wxWindow& window, const std::string& name);
+// A native text field that holds a secret (a password) is told as a password field, whose typed
+// characters a screen reader does not echo; `secret` false makes it a plain text field again.
+void velk_expose_accessible_secret(wxWindow& window, bool secret);

@@ -500,3 +500,13 @@ void velk_name_accessible(wxWindow& window, const std::string& name) {
         g_list_free(children);
     }
 }
+
+void velk_expose_accessible_secret(wxWindow& window, bool secret) {
+    GtkWidget* widget = window.GetConnectWidget();
+    if (!widget) {
+        return;
+    }
+    if (AtkObject* accessible = gtk_widget_get_accessible(widget)) {
+        atk_object_set_role(accessible, secret ? ATK_ROLE_PASSWORD_TEXT : ATK_ROLE_TEXT);
+    }
+}

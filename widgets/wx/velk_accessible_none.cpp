@@ -8,3 +8,4 @@ void velk_expose_accessible_click(wxWindow&, std::function<void()>) {}
 void velk_expose_accessible_selected(wxWindow&, bool) {}
 void velk_expose_accessible_enabled(wxWindow&, bool) {}
 void velk_name_accessible(wxWindow&, const std::string&) {}
+void velk_expose_accessible_secret(wxWindow&, bool) {}
