@@ -21,6 +21,16 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
     return text;
 }
 
+// The status line shows how many of the centre's orbits lie inside the ship's as "[N]" after the
+// system; read out, a bracketed number says nothing.
+std::string spoken_location(const std::string& location) {
+    const size_t open = location.rfind(" [");
+    if (open == std::string::npos || location.back() != ']' || location.size() < open + 4 ||
+        location.find_first_not_of("0123456789", open + 2) != location.size() - 1)
+        return location;
+    return location.substr(0, open) + ", orbit zone " + location.substr(open + 2, location.size() - open - 3);
+}
+
 int shown_location_type(const game_model& model) {
     if (const DisplayShip* ship = model.ships.controlled_ship())
         return ship->location_type;
@@ -39,7 +49,7 @@ std::string spoken_place(const game_model& model) {
         return {};
     int type = shown_location_type(model);
     bool at_starport = type == SHIP_CLOSE_ORBIT || type == SHIP_DOCKED;
-    return joined({status.state, type == SHIP_INTERSTELLAR ? std::string() : status.location,
+    return joined({status.state, type == SHIP_INTERSTELLAR ? std::string() : spoken_location(status.location),
                    at_starport ? status.detail : std::string()},
                   ", ");
 }
@@ -62,7 +72,7 @@ std::string spoken_status_lines(const game_model& model) {
         return joined({status.crew, status.state, status.detail, status.room, status.location, status.ship},
                       ". ") +
                ".";
-    return joined({status.ship, status.location, status.state, status.detail}, ". ") + ".";
+    return joined({status.ship, spoken_location(status.location), status.state, status.detail}, ". ") + ".";
 }
 
 std::string spoken_action_buttons(const game_model& model, bool use_scanners) {

@@ -65,6 +65,11 @@ TEST_F(game_speech_end_to_end, a_crew_member_on_a_starport_is_placed_and_her_sta
     ASSERT_TRUE(client.wait_for([&] { return said(output, "Ship: Starling"); }))
         << (output.said().empty() ? "" : output.said().back());
 
+    // The status line's "[N]" (orbits inside the ship's) is read as words.
+    const std::string docked = spoken_place(model);
+    EXPECT_EQ(docked.find('['), std::string::npos) << docked;
+    EXPECT_NE(docked.find(", orbit zone "), std::string::npos) << docked;
+
     // The captain starts on the starport, with no home ship: the player takes her over as the
     // control-change column's button does.
     const personnel_entry_base* captain = nullptr;
