@@ -255,6 +255,13 @@ wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
             return window_.text().main_display_control();
         case focus_region::star_map:
             return shown_star_map();
+        case focus_region::scanner_list: {
+            // The list is spoken, not drawn: the scanner's status bar beside the picture holds the
+            // focus for it.
+            main_tabbed_display* tabs = window_.scanner_tabs();
+            main_scanner_window* scanner = tabs ? tabs->scanner() : nullptr;
+            return scanner && tabs->current() == tabs->main_tab() ? scanner->status_bar() : nullptr;
+        }
         default: {
             keyboard_region* items = item_region(region);
             return items ? items->item_window(item) : nullptr;

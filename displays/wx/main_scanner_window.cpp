@@ -37,7 +37,11 @@ constexpr const char* NO_GL_CAPTION = "No OpenGL on this display: 3D view off";
 
 main_scanner_status_bar::main_scanner_status_bar(wxWindow* parent, const wxString& name,
                                                  const game_model& model)
-    : velk_embedded_window(parent, wxID_ANY, name), model_(model) {}
+    : velk_embedded_window(parent, wxID_ANY, name), model_(model) {
+    // It holds the toolkit's focus while the keyboard is in the spoken scanner list, so that a screen
+    // reader announces the scanner rather than the input line.
+    set_accessible(velk_accessible_role::panel, "Scanner");
+}
 
 void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
     const velk_font* font = get_button_font();

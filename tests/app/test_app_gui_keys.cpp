@@ -3,6 +3,7 @@
 // the star map with the arrows and Enter, each checked by what the server answered.
 #include "app/keyboard_reach.h"
 #include "app/main_window_keys.h"
+#include "displays/wx/main_scanner_window.h"
 #include "displays/wx/star_map_display.h"
 #include "tests/app/app_gui_fixture.h"
 
@@ -305,4 +306,21 @@ TEST(client_gui, real_keys_move_the_focus_and_typing_in_a_region_reaches_the_inp
     EXPECT_EQ(reach().region(), focus_region::input_line);
     EXPECT_TRUE(pump_until([] { return wxWindow::FindFocus() == editor(); }));
     editor()->clear_line();
+
+    // A password typed while another part holds the keyboard stays a password: the line shows stars.
+    editor()->set_masked();
+    player.Char(WXK_F6);
+    ASSERT_TRUE(pump_until([] { return reach().region() == focus_region::scrollback; }));
+    player.Text("pw");
+    EXPECT_TRUE(pump_until([] { return editor()->line_text() == "**"; })) << editor()->line_text();
+    editor()->clear_masked();
+
+    // The spoken scanner list has no window of its own: the scanner's status bar holds the focus for
+    // it, so that a screen reader does not announce the input line there.
+    reach().jump_to(focus_region::scanner_list);
+    ASSERT_EQ(reach().region(), focus_region::scanner_list);
+    main_scanner_window* scanner = mw()->scanner_tabs()->scanner();
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == scanner->status_bar(); }));
+    press_key(WXK_ESCAPE);
+    EXPECT_TRUE(pump_until([] { return wxWindow::FindFocus() == editor(); }));
 }

@@ -47,6 +47,13 @@ void give_focus_to_input() {
 
 // Typing into the input line what another window received as a character.
 void type_into_input(wxTextCtrl* input, const wxKeyEvent& key) {
+    // The line's own character handling first: a password line or a running history search takes
+    // the character itself, and what it leaves is typed here.
+    wxKeyEvent copy(key);
+    copy.SetEventObject(input);
+    copy.SetId(input->GetId());
+    if (input->GetEventHandler()->ProcessEvent(copy))
+        return;
     const wxChar c = key.GetUnicodeKey();
     if (key.GetKeyCode() == WXK_BACK) {
         long from = 0, to = 0;
