@@ -323,10 +323,11 @@ void main_window_keys::outline_line(review_text text, bool shown, size_t index) 
     uint64_t begin = 0, end = 0;
     const bool found = text == review_text::channel ? channel_lines_.line_range(index, &begin, &end)
                                                     : lines_.line_range(index, &begin, &end);
+    const review_cursor& review = text == review_text::channel ? reach_.channel_review() : reach_.review();
+    // While the review follows new text, the reader's caret stands at the end of the newest line, as
+    // a terminal's cursor does after output: a screen reader then reads each line as it arrives.
     if (shown && found)
-        model.set_review_outline(begin, end,
-                                 text == review_text::channel ? reach_.channel_review().offset()
-                                                              : reach_.review().offset());
+        model.set_review_outline(begin, end, review.following() ? std::string::npos : review.offset());
     else
         model.clear_review_outline();
 }

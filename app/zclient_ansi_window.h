@@ -28,6 +28,6 @@ class velk_main_ansi_display : public zclient_ansi_window {
   public:
     velk_main_ansi_display(wxWindow* parent, wxWindowID id, zclient_display_links links)
         : zclient_ansi_window(parent, id, "", std::move(links)) {
-        set_accessible(velk_accessible_role::text_region, "Game text");
+        set_accessible(velk_accessible_role::terminal, "Game text");
     }
 };

@@ -72,12 +72,22 @@ TEST(client_gui, the_review_keys_read_the_game_text_and_outline_the_line) {
     type("//echo review first");
     type("//echo review second");
     ASSERT_TRUE(wait_for("review second"));
+    // F6 into the game text: while the review follows the newest line, a screen reader's caret
+    // stands at its end, as a terminal's does after output, so that the reader reads each new line.
+    accessible_text& reader = mw()->text().main_display_control()->reader_text();
+    press_key(WXK_F6);
+    ASSERT_EQ(reach().region(), focus_region::scrollback);
+    reader.sync(nullptr);
+    EXPECT_EQ(reader.caret_offset(), reader.character_count());
+    press_key(WXK_ESCAPE);
     // Back up from the newest line to the "review first" line.
     press_key(WXK_END, false, true);
     ASSERT_TRUE(text.review_outline_active());
     for (int i = 0; i < 20 && reach().review().current_line() != "review first"; ++i)
         press_key(WXK_UP, false, true);
     ASSERT_EQ(reach().review().current_line(), "review first");
+    reader.sync(nullptr);
+    EXPECT_LT(reader.caret_offset(), reader.character_count());  // moved: it stays on the review's place
     int64_t first = -1, last = -1;
     ASSERT_TRUE(text.review_outline_rows(&first, &last));
     EXPECT_TRUE(text.row_in_view(first));

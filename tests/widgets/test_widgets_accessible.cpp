@@ -255,7 +255,7 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "accessible", wxDefaultPosition, wxSize(600, 400));
     {
         velk_embedded_window* game_text = new velk_embedded_window(frame, wxID_ANY, "scrollback");
-        game_text->set_accessible(velk_accessible_role::text_region, "Game text");
+        game_text->set_accessible(velk_accessible_role::terminal, "Game text");
         game_text->SetSize(0, 0, 600, 250);
         velk_button* undock = new velk_button(frame, wxID_ANY);
         undock->set_label("undock");
@@ -270,7 +270,7 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
         input->SetFocus();
 
         tree_reading reading = wait_for_lines(
-            {"text\teditable\t", "text\t-\tGame text", "push button\t-\tundock", "page tab\t-\tChat"});
+            {"text\teditable\t", "terminal\t-\tGame text", "push button\t-\tundock", "page tab\t-\tChat"});
         if (reading.outcome == tree_reading::no_bus) {
             frame->Destroy();
             GTEST_SKIP() << "the accessibility bus cannot start here: " << reading.text;
@@ -280,7 +280,7 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
             << reading.text;
         EXPECT_EQ(reading.outcome, tree_reading::read) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "text\teditable\t")) << "no input line in\n" << reading.text;
-        EXPECT_TRUE(holds_line(reading.text, "text\t-\tGame text")) << reading.text;
+        EXPECT_TRUE(holds_line(reading.text, "terminal\t-\tGame text")) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "push button\t-\tundock")) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "page tab\t-\tChat")) << reading.text;
 
@@ -289,6 +289,15 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
         reading = wait_for_lines({"push button\t-\tdock"});
         EXPECT_TRUE(holds_line(reading.text, "push button\t-\tdock")) << reading.text;
         EXPECT_FALSE(holds_line(reading.text, "push button\t-\tundock")) << reading.text;
+
+        // While the game has echo off the input line is a password field, whose keys a reader does
+        // not echo; then a plain field again.
+        velk_expose_accessible_secret(*input, true);
+        reading = wait_for_lines({"password text\teditable\t"});
+        EXPECT_TRUE(holds_line(reading.text, "password text\teditable\t")) << reading.text;
+        velk_expose_accessible_secret(*input, false);
+        reading = wait_for_lines({"text\teditable\t"});
+        EXPECT_TRUE(holds_line(reading.text, "text\teditable\t")) << reading.text;
     }
     frame->Destroy();
     wxTheApp->Yield(true);

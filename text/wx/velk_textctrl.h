@@ -51,6 +51,8 @@ class velk_textctrl : public velk_embedded_window, public velk_textctrl_host {
     void parse_colorflash(const char* text) { model_.flashes().parse_colorflash(text); }
     bool copy_selection_to_clipboard() const { return model_.selection().copy_to_clipboard(); }
     wxScrollBar* scroll_bar() { return scroll_bar_; }
+    // The text as a screen reader reads it.
+    accessible_text& reader_text() { return accessible_.text(); }
 
     // velk_embedded_window
     void size_changed(bool bitmap_recreated) override;

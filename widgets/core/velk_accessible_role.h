@@ -3,7 +3,8 @@
 
 enum class velk_accessible_role {
     panel,        // a plain area holding other windows
-    text_region,  // read-only text, such as the scrollback
+    text_region,  // read-only text, such as a channel's scrollback
+    terminal,     // the game's own scrollback, where what a command answers appears, as in a terminal
     push_button,
     page_tab,
 };

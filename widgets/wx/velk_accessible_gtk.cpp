@@ -16,6 +16,9 @@ AtkRole atk_role_for(velk_accessible_role role) {
     switch (role) {
         case velk_accessible_role::text_region:
             return ATK_ROLE_TEXT;
+        case velk_accessible_role::terminal:
+            // Screen readers read what arrives in a terminal that has the focus, as it arrives.
+            return ATK_ROLE_TERMINAL;
         case velk_accessible_role::push_button:
             return ATK_ROLE_PUSH_BUTTON;
         case velk_accessible_role::page_tab:
