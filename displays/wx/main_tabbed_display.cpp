@@ -200,6 +200,7 @@ void main_scanner_window_tab::press_item(size_t item) {
 main_tabbed_display::main_tabbed_display(wxWindow* parent, game_model& model, game_server_port* port,
                                          std::function<void()> focus_back)
     : velk_tabbed_window(parent), model_(model) {
+    set_tabs_name("Game tabs");
     main_tab_ = new main_scanner_window_tab(this, "Main Window", model, port, std::move(focus_back));
     starmap_tab_ = new starmap_tab(this, "Starmap", model, port);
     add_tab_after_linkage(main_tab_, nullptr);

@@ -294,7 +294,7 @@ TEST_F(text_windows_test, channel_tabs_appear_in_name_order_and_mark_new_text) {
     // Frozen, the tab's own border opens under its button, joining tab and text.
     trade->display->freeze_scrollback();
     const velk_bitmap& bitmap = trade->display->render();
-    wxRect button = trade->tab_button->GetRect();
+    wxRect button = trade->tab_button->rect_in_holder();
     int display_x = channels.panel_parent()->GetPosition().x + trade->display->GetPosition().x;
     int under = button.GetLeft() + button.GetWidth() / 2 - display_x;
     int beside = button.GetRight() + 10 - display_x;

@@ -283,6 +283,10 @@ TEST(accessible_tree, screen_reader_sees_the_input_line_the_game_text_the_button
         EXPECT_TRUE(holds_line(reading.text, "terminal\t-\tGame text")) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "push button\t-\tundock")) << reading.text;
         EXPECT_TRUE(holds_line(reading.text, "page tab\t-\tChat")) << reading.text;
+        // The tabs are the children of one page tab list (listed right after it, depth first).
+        const size_t list = reading.text.find("page tab list\t-\tTabs\n");
+        ASSERT_NE(list, std::string::npos) << reading.text;
+        EXPECT_GT(reading.text.find("page tab\t-\tChat", list), list) << reading.text;
 
         // A relabelled button is announced by its new label.
         undock->set_label("dock");

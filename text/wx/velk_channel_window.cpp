@@ -18,8 +18,8 @@ velk_channel_window_panel::~velk_channel_window_panel() {
 void velk_channel_window_panel::set_content_rect(int x, int y, int width, int height) {
     display->set_position_and_size(x, y, width, height);
     // The frozen border opens under this tab's button, as the frame around it does, so that tab and
-    // text read as one piece. The button lives on the window that holds the panel parent.
-    wxRect button = tab_button->GetRect();
+    // text read as one piece.
+    wxRect button = tab_button->rect_in_holder();
     int left = button.GetLeft() - (owner->panel_parent()->GetPosition().x + x);
     int right = left + button.GetWidth() - 1;
     display->model().set_top_border_gap(left + 1, right - 2);
@@ -31,6 +31,7 @@ void velk_channel_window_panel::show_content(bool flag) {
 }
 
 velk_channel_window::velk_channel_window(wxWindow* parent) : velk_tabbed_window(parent) {
+    set_tabs_name("Channel tabs");
     auto* none = new velk_channel_window_panel(this, "(no channel)");
     none->page = 1;
     none->display->xdisplay_ansi_text(

@@ -7,4 +7,5 @@ enum class velk_accessible_role {
     terminal,     // the game's own scrollback, where what a command answers appears, as in a terminal
     push_button,
     page_tab,
+    page_tab_list,  // the strip holding a tabbed window's tabs
 };

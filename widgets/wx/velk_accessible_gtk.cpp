@@ -23,6 +23,8 @@ AtkRole atk_role_for(velk_accessible_role role) {
             return ATK_ROLE_PUSH_BUTTON;
         case velk_accessible_role::page_tab:
             return ATK_ROLE_PAGE_TAB;
+        case velk_accessible_role::page_tab_list:
+            return ATK_ROLE_PAGE_TAB_LIST;
         case velk_accessible_role::panel:
             break;
     }

@@ -124,6 +124,12 @@ void velk_tabbed_window_tab_button::rebuild_images() {
     set_image_disabled(other);
 }
 
+wxRect velk_tabbed_window_tab_button::rect_in_holder() const {
+    wxRect rect = GetRect();
+    rect.Offset(GetParent()->GetPosition());
+    return rect;
+}
+
 void velk_tabbed_window_tab_button::set_selected(bool selected) {
     selected_ = selected;
     apply_state();
@@ -160,7 +166,7 @@ void velk_tabbed_window_panel_parent::draw(velk_bitmap& bitmap) {
         selected = owner_->default_panel();
     if (!selected || !selected->tab_button)
         return;
-    wxRect button = selected->tab_button->GetRect();
+    wxRect button = selected->tab_button->rect_in_holder();
     int left = button.GetLeft() - GetPosition().x;
     int right = left + button.GetWidth() - 1;
     for (int x = left + 2; x <= right - 3; ++x) bitmap.set_pixel(x, 0, black);
@@ -171,7 +177,7 @@ void velk_tabbed_window_panel_parent::draw(velk_bitmap& bitmap) {
 velk_tabbed_window_single_panel::velk_tabbed_window_single_panel(velk_tabbed_window* window,
                                                                  const std::string& text)
     : owner(window), name(text.substr(0, 39)) {
-    tab_button = new velk_tabbed_window_tab_button(window->parent(), this);
+    tab_button = new velk_tabbed_window_tab_button(window->strip(), this);
 }
 
 velk_tabbed_window_single_panel::~velk_tabbed_window_single_panel() {
@@ -179,12 +185,27 @@ velk_tabbed_window_single_panel::~velk_tabbed_window_single_panel() {
         tab_button->Destroy();
 }
 
+velk_tabbed_window_strip::velk_tabbed_window_strip(wxWindow* parent)
+    : velk_embedded_window(parent, wxID_ANY, "tab strip", wxDefaultPosition, wxSize(20, 20)) {
+    set_accessible(velk_accessible_role::page_tab_list, "Tabs");
+}
+
+void velk_tabbed_window_strip::draw(velk_bitmap& bitmap) {
+    bitmap.Clear(black);
+}
+
 velk_tabbed_window::velk_tabbed_window(wxWindow* parent) : velk_transparent_window(parent) {
     panel_parent_ = new velk_tabbed_window_panel_parent(parent, this);
-    paging_button_ = new velk_tabbed_window_paging_button(parent, this, nullptr);
+    strip_ = new velk_tabbed_window_strip(parent);
+    paging_button_ = new velk_tabbed_window_paging_button(strip_, this, nullptr);
     paging_button_->Hide();
     panel_parent_tracker_ = panel_parent_;
+    strip_tracker_ = strip_;
     paging_button_tracker_ = paging_button_;
+}
+
+void velk_tabbed_window::set_tabs_name(const std::string& name) {
+    strip_->set_accessible_name(name);
 }
 
 velk_tabbed_window::~velk_tabbed_window() {
@@ -201,6 +222,9 @@ velk_tabbed_window::~velk_tabbed_window() {
     }
     if (velk_tabbed_window_paging_button* paging_button = paging_button_tracker_.get())
         paging_button->Destroy();
+    if (velk_tabbed_window_strip* strip = strip_tracker_.get())
+        strip->Destroy();
+    strip_ = nullptr;
     panel_parent_ = nullptr;
     paging_button_ = nullptr;
 }
@@ -307,24 +331,32 @@ void velk_tabbed_window::layout() {
     get_button_font()->text_extent("01234567890123456789", &wt, &ht);
     velk_tab_list::layout_result r = tabs_.layout(x_, y_, width_, height_, wt, ht);
     auto at_least_1 = [](int v) { return std::max(1, v); };
-    paging_button_->set_position_and_size(r.paging_button.x, r.paging_button.y,
-                                          at_least_1(r.paging_button.width),
-                                          at_least_1(r.paging_button.height));
+    std::vector<velk_tab_list::tab_id> on_page = tabs_.tabs_on_page(tabs_.page());
+    // The strip spans the row's buttons; they are placed on it.
+    wxRect row(r.paging_button.x, r.paging_button.y, at_least_1(r.paging_button.width),
+               at_least_1(r.paging_button.height));
+    const bool page_empty = tabs_.page_empty(tabs_.page());
+    if (default_panel_ && page_empty)
+        row.Union(wxRect(r.default_button.x, r.default_button.y, at_least_1(r.default_button.width),
+                         at_least_1(r.default_button.height)));
+    for (size_t i = 0; i < on_page.size() && i < r.buttons.size(); ++i)
+        row.Union(wxRect(r.buttons[i].x, r.buttons[i].y, at_least_1(r.buttons[i].width),
+                         at_least_1(r.buttons[i].height)));
+    strip_->set_position_and_size(row.x, row.y, row.width, row.height);
+    auto place = [&](velk_button* button, const velk_rect& rect) {
+        button->set_position_and_size(rect.x - row.x, rect.y - row.y, at_least_1(rect.width),
+                                      at_least_1(rect.height));
+    };
+    place(paging_button_, r.paging_button);
     panel_parent_->set_position_and_size(r.panel_parent.x, r.panel_parent.y, at_least_1(r.panel_parent.width),
                                          at_least_1(r.panel_parent.height));
     if (default_panel_) {
-        default_panel_->tab_button->set_position_and_size(r.default_button.x, r.default_button.y,
-                                                          at_least_1(r.default_button.width),
-                                                          at_least_1(r.default_button.height));
+        place(default_panel_->tab_button, r.default_button);
         default_panel_->set_content_rect(r.content.x, r.content.y, at_least_1(r.content.width),
                                          at_least_1(r.content.height));
     }
-    std::vector<velk_tab_list::tab_id> on_page = tabs_.tabs_on_page(tabs_.page());
-    for (size_t i = 0; i < on_page.size() && i < r.buttons.size(); ++i) {
-        const velk_rect& b = r.buttons[i];
-        as_panel(on_page[i])
-            ->tab_button->set_position_and_size(b.x, b.y, at_least_1(b.width), at_least_1(b.height));
-    }
+    for (size_t i = 0; i < on_page.size() && i < r.buttons.size(); ++i)
+        place(as_panel(on_page[i])->tab_button, r.buttons[i]);
     for (velk_tab_list::tab_id id : tabs_.tabs())
         as_panel(id)->set_content_rect(r.content.x, r.content.y, at_least_1(r.content.width),
                                        at_least_1(r.content.height));
@@ -334,6 +366,7 @@ void velk_tabbed_window::layout() {
 void velk_tabbed_window::show(bool flag) {
     tabs_.settle_current();
     panel_parent_->Show(flag);
+    strip_->Show(flag);
     for (velk_tab_list::tab_id id : tabs_.tabs()) {
         velk_tabbed_window_single_panel* panel = as_panel(id);
         bool on_page = tabs_.page_of(id) == tabs_.page();

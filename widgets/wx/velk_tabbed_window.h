@@ -60,6 +60,8 @@ class velk_tabbed_window_tab_button : public velk_button {
     bool highlighted() const { return highlighted_; }
     velk_tabbed_window_single_panel* panel() const { return panel_; }
     velk_tabbed_window_paging_button* paging_button() const { return paging_button_; }
+    // Where the button lies in the window that holds the tabbed window (it lives on the tab strip).
+    wxRect rect_in_holder() const;
     void rebuild_images() override;
     void size_changed(bool bitmap_recreated) override;
 
@@ -72,6 +74,14 @@ class velk_tabbed_window_tab_button : public velk_button {
     velk_tabbed_window_paging_button* paging_button_ = nullptr;
     bool selected_ = false;
     bool highlighted_ = false;
+};
+
+// The row of tabs as one window: the tab buttons and the paging button live on it, so that a screen
+// reader hears them as the tabs of one page tab list.
+class velk_tabbed_window_strip : public velk_embedded_window {
+  public:
+    explicit velk_tabbed_window_strip(wxWindow* parent);
+    void draw(velk_bitmap& bitmap) override;
 };
 
 // Holds the tab contents and draws the frame, open under the selected tab.
@@ -123,6 +133,9 @@ class velk_tabbed_window : public velk_transparent_window, public keyboard_regio
     velk_tabbed_window_single_panel* default_panel() const { return default_panel_; }
     velk_tabbed_window_panel_parent* panel_parent() const { return panel_parent_; }
     velk_tabbed_window_paging_button* paging_button() const { return paging_button_; }
+    velk_tabbed_window_strip* strip() const { return strip_; }
+    // The name a screen reader gives the row of tabs.
+    void set_tabs_name(const std::string& name);
     const velk_tab_list& tab_list() const { return tabs_; }
     int page() const { return tabs_.page(); }
     // The tabs of the page in view, left to right.
@@ -144,6 +157,8 @@ class velk_tabbed_window : public velk_transparent_window, public keyboard_regio
     velk_tabbed_window_paging_button* paging_button_ = nullptr;
 
   private:
+    velk_tabbed_window_strip* strip_ = nullptr;
+    wxWeakRef<velk_tabbed_window_strip> strip_tracker_;
     wxWeakRef<velk_tabbed_window_panel_parent> panel_parent_tracker_;
     wxWeakRef<velk_tabbed_window_paging_button> paging_button_tracker_;
 };
