@@ -33,6 +33,12 @@ client_key_chord speech_row(const char* key, client_key_action action, const cha
     return chord;
 }
 
+client_key_chord action_row(client_key_chord chord, client_key_action action, bool shift_too = false) {
+    chord.action = action;
+    chord.shift_too = shift_too;
+    return chord;
+}
+
 client_key_chord reserved_row(client_key_chord chord) {
     chord.reserved = true;
     return chord;
@@ -44,12 +50,14 @@ std::vector<client_key_chord> make_chords() {
         row(_, _, _, "PageUp", "lock and scroll the screen (any other key to unlock)", "PageDown"),
         row(_, _, _, "Escape",
             "erase current line; elsewhere in the window: keyboard back to the input line"),
-        row(C, _, _, "D", "(break) erase current line and stop all aliases"),
-        row(C, _, _, "\\", "(abort) erase current line and stop all aliases"),
-        row(C, _, _, "K", "erase/kill current line"),
-        row(C, _, _, "S", "freeze screen scrolling"),
-        row(C, _, _, "Z", "freeze screen scrolling"),
-        row(C, _, _, "Q", "unfreeze screen scrolling"),
+        action_row(row(C, _, _, "D", "(break) erase current line and stop all aliases"),
+                   client_key_action::break_line),
+        action_row(row(C, _, _, "\\", "(abort) erase current line and stop all aliases"),
+                   client_key_action::abort_line),
+        action_row(row(C, _, _, "K", "erase/kill current line"), client_key_action::kill_line),
+        action_row(row(C, _, _, "S", "freeze screen scrolling"), client_key_action::freeze_text),
+        action_row(row(C, _, _, "Z", "freeze screen scrolling"), client_key_action::freeze_text),
+        action_row(row(C, _, _, "Q", "unfreeze screen scrolling"), client_key_action::unfreeze_text),
         row(C, _, _, "-", "decrease font size (for this session; Themes / Smaller Font keeps it)"),
         row(C, _, _, "=", "increase font size (for this session; Themes / Bigger Font keeps it)"),
         row(C, _, _, "[", "decrease main scanner window size"),
@@ -57,7 +65,8 @@ std::vector<client_key_chord> make_chords() {
         row(C, _, _, "{", "decrease input window size"),
         row(C, _, _, "}", "increase input window size"),
         row(C, _, S, "1", "quick enable/disable of various features", "9", " to "),
-        row(C, _, _, "F", "find in the main text (again: in the channel tab)"),
+        action_row(row(C, _, _, "F", "find in the main text (again: in the channel tab)"),
+                   client_key_action::find_text),
         speech_row("S", client_key_action::speech_switch,
                    "speech on/off (Preferences / Speak Incoming Text)"),
         speech_row("A", client_key_action::speak_action_buttons, "speak the action buttons"),
@@ -69,9 +78,13 @@ std::vector<client_key_chord> make_chords() {
                    "what changed since the last press, in one sentence"),
         speech_row("P", client_key_action::sweep,
                    "sweep: a tone per thing in the scanner list, left to right, higher the nearer"),
-        row(C, _, _, "Tab", "next channel tab (with Shift: the one before)"),
-        row(C, _, _, "End", "back to the newest text (closes the split view)"),
-        row(C, _, _, "C", "copy the selected text (with nothing selected: break)"),
+        action_row(row(C, _, _, "Tab", "next channel tab (with Shift: the one before)"),
+                   client_key_action::next_channel_tab, true),
+        action_row(row(C, _, _, "End", "back to the newest text (closes the split view)"),
+                   client_key_action::to_newest_text),
+        action_row(row(C, _, _, "C", "copy the selected text (with nothing selected: break)"),
+                   client_key_action::copy_or_break),
+        action_row(row(C, _, _, "V", "paste into the input line"), client_key_action::paste),
         labelled("Number pad",
                  "walk: 8 north, 2 south, 4 west, 6 east, 7 9 1 3 diagonals,\n"
                  "5 scan, - down, + up (Preferences / Move Using Number Pad)"),
@@ -121,11 +134,19 @@ std::string client_key_chord_name(const client_key_chord& chord) {
 const client_key_chord* client_key_action_of(int key_code, bool ctrl, bool alt, bool shift) {
     if (key_code <= 32 || key_code >= 127)
         return nullptr;
-    const std::string key(1, static_cast<char>(key_code));
-    for (const client_key_chord& chord : client_key_chords())
-        if (chord.action != client_key_action::none && chord.ctrl == ctrl && chord.alt == alt &&
-            chord.shift == shift && key == chord.key)
+    return client_key_action_of(std::string(1, static_cast<char>(key_code)), ctrl, alt, shift);
+}
+
+const client_key_chord* client_key_action_of(const std::string& key, bool ctrl, bool alt, bool shift) {
+    if (key.empty())
+        return nullptr;
+    for (const client_key_chord& chord : client_key_chords()) {
+        if (chord.action == client_key_action::none || chord.ctrl != ctrl || chord.alt != alt ||
+            (chord.shift != shift && !(chord.shift_too && shift)))
+            continue;
+        if ((chord.key != nullptr && key == chord.key) || (chord.second != nullptr && key == chord.second))
             return &chord;
+    }
     return nullptr;
 }
 

@@ -16,7 +16,18 @@ enum class client_key_action {
     jump_to_scanner,
     speak_nearest,
     speak_changes,
-    sweep
+    sweep,
+    // The input line's own keys.
+    break_line,
+    abort_line,
+    kill_line,
+    freeze_text,
+    unfreeze_text,
+    find_text,
+    next_channel_tab,
+    to_newest_text,
+    copy_or_break,
+    paste
 };
 
 struct client_key_chord {
@@ -34,6 +45,8 @@ struct client_key_chord {
     client_key_action action = client_key_action::none;
     // The client's whatever a player's binding says (other keys of the client only run first).
     bool reserved = false;
+    // Carried out with Shift down too (the action reads Shift itself).
+    bool shift_too = false;
 };
 
 // In the help's order.
@@ -45,6 +58,8 @@ std::string client_key_chord_name(const client_key_chord& chord);
 // The row carried out by the table for a key press (key_code: the toolkit's code, capital letters),
 // or null.
 const client_key_chord* client_key_action_of(int key_code, bool ctrl, bool alt, bool shift);
+// The same for a key given by its name as key_chord_name writes it ("D", "Tab", "End").
+const client_key_chord* client_key_action_of(const std::string& key, bool ctrl, bool alt, bool shift);
 
 // True when a binding's normalised name is a chord the client keeps for itself.
 bool reserved_client_chord(const std::string& name);

@@ -40,7 +40,17 @@ bool run_speech_key(game_speech& speech, const speech_key_handlers& handlers, in
             run(handlers.sweep);
             return true;
         case client_key_action::none:
-            break;
+        case client_key_action::break_line:
+        case client_key_action::abort_line:
+        case client_key_action::kill_line:
+        case client_key_action::freeze_text:
+        case client_key_action::unfreeze_text:
+        case client_key_action::find_text:
+        case client_key_action::next_channel_tab:
+        case client_key_action::to_newest_text:
+        case client_key_action::copy_or_break:
+        case client_key_action::paste:
+            break;  // the input line's
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <wx/clipbrd.h>
 
+#include "app/client_key_chords.h"
 #include "app/scripting_wiring_keys.h"
 #include "config/zconfig.h"
 #include "scripting/key_bindings.h"
@@ -219,6 +220,67 @@ bool zclient_command_line_editor::function_key(int key_code, bool ctrl, bool alt
     return true;
 }
 
+std::string zclient_command_line_editor::line_key_name(int key_code) {
+    switch (key_code) {
+        case WXK_TAB:
+            return "Tab";
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            return "End";
+        default:
+            return key_code > 32 && key_code < 127 ? std::string(1, char(key_code)) : std::string();
+    }
+}
+
+bool zclient_command_line_editor::line_key(client_key_action action, bool shift) {
+    switch (action) {
+        case client_key_action::copy_or_break:
+            ctrl_c_key();
+            return true;
+        case client_key_action::break_line:
+            send_break("\x03");
+            return true;
+        case client_key_action::abort_line:
+            send_break("\x1a");
+            return true;
+        case client_key_action::kill_line:
+            clear_line();
+            return true;
+        case client_key_action::unfreeze_text:
+            if (main_frozen()) {
+                newest();
+            } else if (channels_ != nullptr && !channels_->current_following()) {
+                channels_->current_jump_to_bottom(true);
+            }
+            return true;
+        case client_key_action::freeze_text:
+            freeze();
+            return true;
+        case client_key_action::paste:
+            manual_clipboard_paste();
+            return true;
+        case client_key_action::find_text:
+            if (links_.open_find) {
+                links_.open_find();
+            }
+            return true;
+        case client_key_action::next_channel_tab:
+            // Shift goes the other way.
+            if (channels_ != nullptr && channels_->shown()) {
+                channels_->cycle_tab(shift ? -1 : 1);
+            }
+            return true;
+        case client_key_action::to_newest_text:
+            newest();
+            if (channels_ != nullptr && !channels_->current_following()) {
+                channels_->current_jump_to_bottom(true);
+            }
+            return true;
+        default:
+            return false;  // not one of the line's
+    }
+}
+
 int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, bool shift) {
     if (key_code == WXK_ESCAPE) {
         escape_key();
@@ -227,58 +289,12 @@ int zclient_command_line_editor::special_key(int key_code, bool ctrl, bool alt, 
     if (links_.speech_key && links_.speech_key(key_code, ctrl, alt, shift)) {
         return 1;
     }
-    if (ctrl) {
-        switch (key_code) {
-            case 'C':
-                ctrl_c_key();
-                return 1;
-            case 'D':
-                send_break("\x03");
-                return 1;
-            case 'K':
-                clear_line();
-                return 1;
-            case '\\':
-                send_break("\x1a");
-                return 1;
-            case 'Q':
-                if (main_frozen()) {
-                    newest();
-                } else if (channels_ != nullptr && !channels_->current_following()) {
-                    channels_->current_jump_to_bottom(true);
-                }
-                return 1;
-            case 'S':
-            case 'Z':
-                freeze();
-                return 1;
-            case 'V':
-                manual_clipboard_paste();
-                return 1;
-            case 'F':
-                if (links_.open_find) {
-                    links_.open_find();
-                }
-                return 1;
-            case WXK_TAB:
-                // The channel tabs in turn; Shift goes the other way.
-                if (channels_ != nullptr && channels_->shown()) {
-                    channels_->cycle_tab(shift ? -1 : 1);
-                }
-                return 1;
-            case WXK_END:
-            case WXK_NUMPAD_END:
-                newest();
-                if (channels_ != nullptr && !channels_->current_following()) {
-                    channels_->current_jump_to_bottom(true);
-                }
-                return 1;
-            default:
-                if (font_or_size_key(key_code, shift)) {
-                    return 1;
-                }
-                break;
-        }
+    if (const client_key_chord* chord = client_key_action_of(line_key_name(key_code), ctrl, alt, shift);
+        chord != nullptr && line_key(chord->action, shift)) {
+        return 1;
+    }
+    if (ctrl && font_or_size_key(key_code, shift)) {
+        return 1;
     }
     if (scroll_key(key_code, ctrl, shift) || function_key(key_code, ctrl, alt, shift)) {
         return 1;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
+#include "app/client_key_chords.h"
 #include "text/wx/velk_command_line_input.h"
 
 class velk_ansi_display;
@@ -45,6 +47,10 @@ class zclient_command_line_editor : public velk_command_line_input {
     bool main_frozen() const;
     void send_break(const char* command);
     bool font_or_size_key(int key_code, bool shift);
+    // The key as the key table names it ("D", "Tab", "End"; empty: none of its keys).
+    static std::string line_key_name(int key_code);
+    // Carries out one of the input line's rows of the key table; false: not one of them.
+    bool line_key(client_key_action action, bool shift);
     bool scroll_key(int key_code, bool ctrl, bool shift);
     bool function_key(int key_code, bool ctrl, bool alt, bool shift);
     void escape_key();

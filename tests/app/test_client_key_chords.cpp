@@ -47,9 +47,38 @@ TEST(client_key_chords, the_speech_keys_are_carried_out_and_reserved_from_bindin
         EXPECT_TRUE(reserved_client_chord(client_key_chord_name(*chord)));
         EXPECT_EQ(player_key_name(c.code, c.ctrl, c.alt, c.shift), "");
     }
-    EXPECT_EQ(client_key_action_of('S', true, false, false), nullptr);  // Ctrl+S: the input line's
     EXPECT_EQ(client_key_action_of('S', true, true, true), nullptr);
     EXPECT_FALSE(reserved_client_chord("Ctrl+K"));
+}
+
+// The input line's own keys come from the same table: the help line and the key pressed are one row.
+TEST(client_key_chords, the_input_lines_keys_are_rows_of_the_table) {
+    const struct {
+        const char* key;
+        bool ctrl, alt, shift;
+        client_key_action action;
+    } cases[] = {
+        {"S", true, false, false, client_key_action::freeze_text},
+        {"Z", true, false, false, client_key_action::freeze_text},
+        {"Q", true, false, false, client_key_action::unfreeze_text},
+        {"K", true, false, false, client_key_action::kill_line},
+        {"D", true, false, false, client_key_action::break_line},
+        {"\\", true, false, false, client_key_action::abort_line},
+        {"V", true, false, false, client_key_action::paste},
+        {"Tab", true, false, false, client_key_action::next_channel_tab},
+        {"Tab", true, false, true, client_key_action::next_channel_tab},  // Shift: the tab before
+        {"End", true, false, false, client_key_action::to_newest_text},
+        {"S", true, false, true, client_key_action::speech_switch},       // not Ctrl+S
+    };
+    for (const auto& c : cases) {
+        const client_key_chord* chord = client_key_action_of(c.key, c.ctrl, c.alt, c.shift);
+        ASSERT_NE(chord, nullptr) << c.key << (c.shift ? " with Shift" : "");
+        EXPECT_EQ(chord->action, c.action) << c.key;
+    }
+    // AltGr (Ctrl+Alt) typing a character is no client key; nor is Ctrl+Shift+K.
+    EXPECT_EQ(client_key_action_of("Q", true, true, false), nullptr);
+    EXPECT_EQ(client_key_action_of("K", true, false, true), nullptr);
+    EXPECT_EQ(client_key_action_of("", true, false, false), nullptr);
 }
 
 TEST(client_key_chords, the_help_lists_every_row_in_one_column) {
