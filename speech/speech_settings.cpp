@@ -9,7 +9,41 @@ speech_settings clamped(const speech_settings& settings) {
     out.volume = std::clamp(out.volume, -100, 100);
     out.backlog_limit = std::clamp(out.backlog_limit, 1, 1000);
     out.answer_lines = std::clamp(out.answer_lines, 0, 1000);
+    for (speech_kind_voice& own : out.kind_voices) {
+        if (own.rate)
+            own.rate = std::clamp(*own.rate, -100, 100);
+        if (own.pitch)
+            own.pitch = std::clamp(*own.pitch, -100, 100);
+    }
     return out;
+}
+
+speech_voice voice_for(const speech_settings& settings, speech_kind kind) {
+    speech_voice voice{settings.rate, settings.pitch, settings.volume, settings.voice};
+    if (kind == speech_kind::general)
+        return voice;
+    const speech_kind_voice& own = settings.kind_voices[size_t(kind)];
+    voice.rate = own.rate.value_or(voice.rate);
+    voice.pitch = own.pitch.value_or(voice.pitch);
+    if (!own.voice.empty())
+        voice.name = own.voice;
+    return voice;
+}
+
+const char* speech_kind_name(speech_kind kind) {
+    switch (kind) {
+        case speech_kind::game:
+            return "game text";
+        case speech_kind::channel:
+            return "channel lines";
+        case speech_kind::notice:
+            return "notices";
+        case speech_kind::alert:
+            return "alerts";
+        case speech_kind::general:
+            break;
+    }
+    return "all speech";
 }
 
 namespace {
