@@ -175,12 +175,12 @@ void speech_policy::alert(std::string_view text) {
         say_urgently(text, speech_kind::alert);
 }
 
-void speech_policy::on_request(std::string_view text) {
+void speech_policy::on_request(std::string_view text, speech_kind kind) {
     if (!settings_.enabled)
         return;
     std::string spoken = speakable_text(text, line_limit);
     if (spoken.empty())
         return;
     output_.cancel();
-    output_.say(spoken, speech_priority::important);
+    output_.say(spoken, speech_priority::important, kind);
 }

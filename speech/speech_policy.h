@@ -56,8 +56,8 @@ class speech_policy {
     // text and under its switch.
     void game_change(std::string_view text);
     // What the player asked to hear with a key: spoken whatever the kinds' switches say, at once,
-    // silencing what was being spoken.
-    void on_request(std::string_view text);
+    // silencing what was being spoken; in `kind`'s voice (a sample of a kind's new voice).
+    void on_request(std::string_view text, speech_kind kind = speech_kind::general);
     // Speech that must be heard now (a trigger's or a script's urgent line): cuts into what is being
     // spoken, goes ahead of what waits and is never dropped for a flood. Under the main switch only.
     // Spoken in the game text's voice: it is about the game.

@@ -68,7 +68,10 @@ std::vector<std::string> voices_matching(const std::vector<std::string>& voices,
     return found;
 }
 
-std::string speech_sample_line(const speech_settings& before, const speech_settings& after) {
+std::string speech_sample_line(const speech_settings& before_settings, const speech_settings& after_settings,
+                               speech_kind kind) {
+    const speech_voice before = voice_for(before_settings, kind);
+    const speech_voice after = voice_for(after_settings, kind);
     std::string line;
     auto add = [&line](const char* name, const std::string& value) {
         line += line.empty() ? std::string(1, char(name[0] - 'a' + 'A')) + (name + 1) : ", " + std::string(name);
@@ -80,7 +83,12 @@ std::string speech_sample_line(const speech_settings& before, const speech_setti
         add("pitch", std::to_string(after.pitch));
     if (after.volume != before.volume)
         add("volume", std::to_string(after.volume));
-    if (after.voice != before.voice)
-        add("voice", after.voice.empty() ? std::string("server default") : after.voice);
-    return line;
+    if (after.name != before.name)
+        add("voice", after.name.empty() ? std::string("server default") : after.name);
+    if (line.empty() || kind == speech_kind::general)
+        return line;
+    std::string named = speech_kind_name(kind);
+    named[0] = char(named[0] - 'a' + 'A');
+    line[0] = char(line[0] - 'A' + 'a');
+    return named + ": " + line;
 }

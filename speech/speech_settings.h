@@ -71,6 +71,7 @@ std::vector<std::string> voices_matching(const std::vector<std::string>& voices,
                                          size_t limit);
 
 // The short line spoken after the player changed how speech sounds, so that the change is heard at
-// once: what changed and its new value ("Rate 40", "Pitch -10, volume 80", "Voice english").
-// Empty when nothing that changes the sound changed.
-std::string speech_sample_line(const speech_settings& before, const speech_settings& after);
+// once: what changed in `kind`'s voice and its new value ("Rate 40", "Pitch -10, volume 80", "Voice
+// english"; for a kind "Alerts: rate 40"). Empty when nothing that changes its sound changed.
+std::string speech_sample_line(const speech_settings& before, const speech_settings& after,
+                               speech_kind kind = speech_kind::general);

@@ -344,6 +344,13 @@ TEST(speech_sample_line, says_what_changed_in_the_sound_and_nothing_else) {
     speech_settings chosen;
     chosen.voice = "english";
     EXPECT_EQ(speech_sample_line(chosen, before), "Voice server default");
+    speech_settings alerts = before;
+    alerts.kind_voices[size_t(speech_kind::alert)].rate = 60;
+    EXPECT_EQ(speech_sample_line(before, alerts, speech_kind::alert), "Alerts: rate 60") << "a kind's own";
+    EXPECT_EQ(speech_sample_line(before, alerts), "") << "all speech did not change";
+    alerts.volume = 50;
+    EXPECT_EQ(speech_sample_line(before, alerts, speech_kind::channel), "Channel lines: volume 50")
+        << "a kind follows all speech where it has nothing of its own";
 }
 
 }  // namespace
