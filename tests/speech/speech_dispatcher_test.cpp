@@ -97,7 +97,7 @@ TEST(speech_dispatcher, a_kinds_own_voice_is_set_before_its_line_and_the_general
     threaded_speech_output output(std::make_unique<ssip_engine>(server.socket_path()), told.function());
     speech_settings settings;
     settings.rate = 20;
-    settings.kind_voices[size_t(speech_kind::alert)] = {73, -37, ""};
+    settings.kind_voices[size_t(speech_kind::alert)] = {73, -37, "German"};
     output.configure(settings);
     output.start();
     output.say("game line 6113 before the alert", speech_priority::normal, speech_kind::game);
@@ -120,6 +120,12 @@ TEST(speech_dispatcher, a_kinds_own_voice_is_set_before_its_line_and_the_general
     EXPECT_LT(alert_pitch, alert);
     ASSERT_NE(back, std::string::npos) << log.substr(alert);
     EXPECT_LT(back, after);
+    // The module is handed each message's settings: the alert's voice by name, then the server's
+    // default again (no name) for the game line after it.
+    const size_t named = log.find("synthesis_voice=German", before);
+    const size_t unnamed = log.find("synthesis_voice=NULL", alert);
+    ASSERT_NE(unnamed, std::string::npos) << log.substr(alert);
+    EXPECT_LT(named, unnamed) << log.substr(before);
     EXPECT_TRUE(told.copy().empty());
 }
 
