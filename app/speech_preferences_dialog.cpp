@@ -74,7 +74,8 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
       voices_timer_(this, voices_timer_id) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* kind_row = new wxBoxSizer(wxHORIZONTAL);
-    kind_row->Add(new wxStaticText(this, wxID_ANY, "Voice &used for:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    kind_row->Add(new wxStaticText(this, wxID_ANY, "Voice &used for:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                  8);
     voice_kind_ = new wxChoice(this, wxID_ANY);
     for (const char* kind : {"All speech", "Game text", "Channel lines", "Notices", "Alerts"})
         voice_kind_->Append(kind);
@@ -114,8 +115,8 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
         sizer->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
         kinds_[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
     }
-    fuel_alert_level_ = labelled_count(this, sizer, "Fuel level for the alert (&below it):",
-                                       "Fuel level for the alert", 1, 1000);
+    fuel_alert_level_ = labelled_count(
+        this, sizer, "Fuel level for the alert (&below it):", "Fuel level for the alert", 1, 1000);
     fuel_alert_level_->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { store(); });
     place_sounds_ = new wxCheckBox(this, wxID_ANY, "Place &sounds where their cause is");
     sizer->Add(place_sounds_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
@@ -271,9 +272,9 @@ void speech_preferences_dialog::fill_voice_list() {
     bool was_loading = loading_;
     loading_ = true;
     const int kind = chosen_kind();
-    const std::string& chosen =
-        kind == 0 ? config_.current().speech_voice
-                  : config_.current().*character_config::kind_voice_fields[kind - 1].voice;
+    const std::string& chosen = kind == 0
+                                    ? config_.current().speech_voice
+                                    : config_.current().*character_config::kind_voice_fields[kind - 1].voice;
     std::string filter = voice_filter_->GetValue().ToStdString(wxConvUTF8);
     shown_voices_ = voices_matching(voices_, filter, shown_voice_limit);
     // The chosen voice stays in the list even before the voices are fetched.

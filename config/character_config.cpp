@@ -75,10 +75,13 @@ const struct speech_key {
     {"place_sounds", &character_config::place_sounds, 1, 0, 1},
     {"speech_game_rate", &character_config::speech_game_rate, character_config::speech_unset, -100, 100},
     {"speech_game_pitch", &character_config::speech_game_pitch, character_config::speech_unset, -100, 100},
-    {"speech_channel_rate", &character_config::speech_channel_rate, character_config::speech_unset, -100, 100},
-    {"speech_channel_pitch", &character_config::speech_channel_pitch, character_config::speech_unset, -100, 100},
+    {"speech_channel_rate", &character_config::speech_channel_rate, character_config::speech_unset, -100,
+     100},
+    {"speech_channel_pitch", &character_config::speech_channel_pitch, character_config::speech_unset, -100,
+     100},
     {"speech_notice_rate", &character_config::speech_notice_rate, character_config::speech_unset, -100, 100},
-    {"speech_notice_pitch", &character_config::speech_notice_pitch, character_config::speech_unset, -100, 100},
+    {"speech_notice_pitch", &character_config::speech_notice_pitch, character_config::speech_unset, -100,
+     100},
     {"speech_alert_rate", &character_config::speech_alert_rate, character_config::speech_unset, -100, 100},
     {"speech_alert_pitch", &character_config::speech_alert_pitch, character_config::speech_unset, -100, 100},
     {"script_time_limit_ms", &character_config::script_time_limit_ms, 1000, 100, 10000},
@@ -110,7 +113,8 @@ int within_or(int value, int low, int high, int fallback) {
 }  // namespace
 
 const character_config::kind_voice_field character_config::kind_voice_fields[4] = {
-    {&character_config::speech_game_rate, &character_config::speech_game_pitch, &character_config::speech_game_voice},
+    {&character_config::speech_game_rate, &character_config::speech_game_pitch,
+     &character_config::speech_game_voice},
     {&character_config::speech_channel_rate, &character_config::speech_channel_pitch,
      &character_config::speech_channel_voice},
     {&character_config::speech_notice_rate, &character_config::speech_notice_pitch,

@@ -95,7 +95,7 @@ class character_config {
     int speech_answer_lines = 10;
     int speak_alerts = 1;  // the game's thresholds announced (fuel low, arrival, a ship in range)
     int fuel_alert_level = 20;  // "fuel low" is said when fuel falls below it (whole units)
-    int place_sounds = 1;  // soundpack sounds panned and softened by where their cause is
+    int place_sounds = 1;       // soundpack sounds panned and softened by where their cause is
     // Each kind's own voice, over the general one: rate and pitch `speech_unset` and an empty voice
     // name leave that part to the general voice.
     static constexpr int speech_unset = -1000;

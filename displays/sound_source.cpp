@@ -16,12 +16,9 @@ const struct {
     const char* word;
     sound_cause cause;
 } cause_words[] = {
-    {"dock", sound_cause::starport},
-    {"starport", sound_cause::starport},
-    {"scan", sound_cause::scanned},
-    {"arrive", sound_cause::destination},
-    {"arrival", sound_cause::destination},
-    {"land", sound_cause::destination},
+    {"dock", sound_cause::starport},       {"starport", sound_cause::starport},
+    {"scan", sound_cause::scanned},        {"arrive", sound_cause::destination},
+    {"arrival", sound_cause::destination}, {"land", sound_cause::destination},
 };
 
 bool orbiting(int location_type) {
@@ -95,7 +92,8 @@ sound_source source_of_sound(std::string_view name, spoken_scanner& scanner) {
             break;
         case sound_cause::scanned:
             source = orbited_entry(entries, ship);
-            if (source == nullptr && seen.where == scanner_observer::space::system && scanner.place() < entries.size())
+            if (source == nullptr && seen.where == scanner_observer::space::system &&
+                scanner.place() < entries.size())
                 source = &entries[scanner.place()];
             break;
         case sound_cause::destination:

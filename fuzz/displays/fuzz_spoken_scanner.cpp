@@ -72,8 +72,8 @@ void say_everything(spoken_scanner& scanner, uint8_t key) {
         __builtin_trap();  // the place always names an entry
     for (const char* sound : {"ship/dock", "ship/scan", "ship/arrive", "ship/land", "ui/beep"}) {
         const sound_source source = source_of_sound(sound, scanner);
-        if (source.placed && (!(source.bearing >= 0 && source.bearing < 360) || !(source.distance >= 0) ||
-                              !(source.near > 0)))
+        if (source.placed &&
+            (!(source.bearing >= 0 && source.bearing < 360) || !(source.distance >= 0) || !(source.near > 0)))
             __builtin_trap();  // a placed sound has a bearing, a distance and a near distance
     }
     (void)said;

@@ -16,10 +16,10 @@
 
 #include "app/audio_switch.h"
 #include "app/soundpack_player.h"
-#include "client_rpc/proto/qvclient_body_messages.pb.h"
-#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "audio/velk_audio_mixer.h"
 #include "audio/velk_soundpack.h"
+#include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"

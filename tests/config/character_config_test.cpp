@@ -408,7 +408,8 @@ TEST_F(character_config_test, kind_voices_fuel_level_and_placement_are_kept_only
           "<speech_notice_voice>german</speech_notice_voice>", "<fuel_alert_level>35</fuel_alert_level>",
           "<place_sounds>0</place_sounds>"})
         EXPECT_NE(writer.text().find(leaf), std::string::npos) << leaf;
-    for (const char* unset : {"speech_game_", "speech_alert_pitch", "speech_channel_rate", "speech_alert_voice"})
+    for (const char* unset :
+         {"speech_game_", "speech_alert_pitch", "speech_channel_rate", "speech_alert_voice"})
         EXPECT_EQ(writer.text().find(unset), std::string::npos) << unset;
     ASSERT_TRUE(record.save());
     character_config loaded("", {"", 9}, {"", 9});
@@ -428,7 +429,8 @@ TEST_F(character_config_test, kind_voices_fuel_level_and_placement_are_kept_only
         {"<fuel_alert_level>0</fuel_alert_level><speech_alert_rate>300</speech_alert_rate>"
          "<place_sounds>5</place_sounds>",
          20, character_config::speech_unset, 1},
-        {"<fuel_alert_level>1000</fuel_alert_level><speech_alert_rate>-100</speech_alert_rate>", 1000, -100, 1},
+        {"<fuel_alert_level>1000</fuel_alert_level><speech_alert_rate>-100</speech_alert_rate>", 1000, -100,
+         1},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.leaves);

@@ -248,12 +248,18 @@ TEST(sound_source, a_sounds_name_says_what_it_is_about) {
         const char* name;
         sound_cause cause;
     } cases[] = {
-        {"ship/dock", sound_cause::starport},     {"ship/undock", sound_cause::starport},
-        {"ship/scan", sound_cause::scanned},      {"ship/arrive", sound_cause::destination},
-        {"ship/land", sound_cause::destination},  {"ship/scan extra words", sound_cause::scanned},
-        {"ship/engine", sound_cause::unplaced},   {"ship/flux_jump", sound_cause::unplaced},
-        {"ui/beep", sound_cause::unplaced},       {"ambient/station", sound_cause::unplaced},
-        {"", sound_cause::unplaced},              {"dock/beep", sound_cause::unplaced},
+        {"ship/dock", sound_cause::starport},
+        {"ship/undock", sound_cause::starport},
+        {"ship/scan", sound_cause::scanned},
+        {"ship/arrive", sound_cause::destination},
+        {"ship/land", sound_cause::destination},
+        {"ship/scan extra words", sound_cause::scanned},
+        {"ship/engine", sound_cause::unplaced},
+        {"ship/flux_jump", sound_cause::unplaced},
+        {"ui/beep", sound_cause::unplaced},
+        {"ambient/station", sound_cause::unplaced},
+        {"", sound_cause::unplaced},
+        {"dock/beep", sound_cause::unplaced},
     };
     for (const auto& c : cases) EXPECT_EQ(cause_of_sound(c.name), c.cause) << c.name;
 }
@@ -269,11 +275,10 @@ TEST_F(spoken_scanner_test, a_sound_is_placed_where_what_it_is_about_is) {
         bool placed;
         double bearing, distance;
     } in_system[] = {
-        {"ship/dock", true, 0, 0.5 * AU},          // the starport at planet 1
-        {"ship/scan", true, 99.46, 3.041 * AU},    // the scanner's place: planet 2
-        {"ship/arrive", true, 180, 0.5 * AU},      // the system's star
-        {"ship/engine", false, 0, 0},
-        {"ui/chat", false, 0, 0},
+        {"ship/dock", true, 0, 0.5 * AU},        // the starport at planet 1
+        {"ship/scan", true, 99.46, 3.041 * AU},  // the scanner's place: planet 2
+        {"ship/arrive", true, 180, 0.5 * AU},    // the system's star
+        {"ship/engine", false, 0, 0},           {"ui/chat", false, 0, 0},
     };
     for (const auto& c : in_system) {
         SCOPED_TRACE(c.name);
