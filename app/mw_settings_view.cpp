@@ -84,9 +84,7 @@ void mw_settings_view::set_url_hotlinking(bool enabled) {
 }
 void mw_settings_view::set_speech_enabled(bool on) {
     if (window_ != nullptr) {
-        speech_settings settings = speech_settings_of(ZConfig::instance().current());
-        settings.enabled = on;
-        window_->core().speech().apply(settings);
+        window_->core().apply_ear_settings(ZConfig::instance().current(), on);
     }
 }
 void mw_settings_view::set_script_time_limit(int ms) {

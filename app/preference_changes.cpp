@@ -45,6 +45,8 @@ const described_setting settings[] = {
     {"Lines that may wait to be spoken", &character_config::speech_backlog_limit, shown_as::number},
     {"First lines of an answer always spoken", &character_config::speech_answer_lines, shown_as::number},
     {"Announce fuel low, arrival and ships in range", &character_config::speak_alerts, shown_as::on_off},
+    {"Fuel level for the alert", &character_config::fuel_alert_level, shown_as::number},
+    {"Place sounds where their cause is", &character_config::place_sounds, shown_as::on_off},
 };
 
 std::string value_text(int value, shown_as kind) {

@@ -250,6 +250,6 @@ void scripting_wiring::speak(const std::string& text) {
     }
     const std::string spoken = speakable_text(text, speech_policy::line_limit);
     if (!spoken.empty()) {
-        speech_->output().say(spoken, speech_priority::normal);
+        speech_->output().say(spoken, speech_priority::normal, speech_kind::game);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -72,6 +73,20 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
       speech_(speech),
       voices_timer_(this, voices_timer_id) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* kind_row = new wxBoxSizer(wxHORIZONTAL);
+    kind_row->Add(new wxStaticText(this, wxID_ANY, "Voice &used for:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                  8);
+    voice_kind_ = new wxChoice(this, wxID_ANY);
+    for (const char* kind : {"All speech", "Game text", "Channel lines", "Notices", "Alerts"})
+        voice_kind_->Append(kind);
+    voice_kind_->SetSelection(0);
+    voice_kind_->SetName("Voice used for");
+    velk_name_accessible(*voice_kind_, "Voice used for");
+    kind_row->Add(voice_kind_, 1, wxRIGHT, 8);
+    same_as_all_ = new wxButton(this, wxID_ANY, "Same as all speec&h");
+    same_as_all_->SetName("Same as all speech");
+    kind_row->Add(same_as_all_, 0);
+    sizer->Add(kind_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     rate_ = labelled_slider(this, sizer, "&Rate:", "Rate");
     pitch_ = labelled_slider(this, sizer, "&Pitch:", "Pitch");
     volume_ = labelled_slider(this, sizer, "V&olume:", "Volume");
@@ -100,6 +115,12 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
         sizer->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
         kinds_[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
     }
+    fuel_alert_level_ = labelled_count(
+        this, sizer, "Fuel level for the alert (&below it):", "Fuel level for the alert", 1, 1000);
+    fuel_alert_level_->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { store(); });
+    place_sounds_ = new wxCheckBox(this, wxID_ANY, "Place &sounds where their cause is");
+    sizer->Add(place_sounds_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    place_sounds_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
     backlog_limit_ = labelled_count(this, sizer, "Lines that may wa&it to be spoken:",
                                     "Lines that may wait to be spoken", 1, 1000);
     answer_lines_ = labelled_count(this, sizer, "First &lines of an answer always spoken:",
@@ -117,6 +138,8 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
     voice_filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { fill_voice_list(); });
     voice_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { on_voice_chosen(); });
     fetch_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { fetch_voices(); });
+    voice_kind_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { show_voice_of_kind(); });
+    same_as_all_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { use_general_voice(); });
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
     Bind(wxEVT_TIMER, &speech_preferences_dialog::on_voices_timer, this, voices_timer_id);
@@ -135,14 +158,59 @@ void speech_preferences_dialog::show_over(wxWindow* main_window) {
 void speech_preferences_dialog::load_from_record() {
     loading_ = true;
     const character_config& record = config_.current();
-    rate_->SetValue(record.speech_rate);
-    pitch_->SetValue(record.speech_pitch);
     volume_->SetValue(record.speech_volume);
     for (int i = 0; i < kind_count; ++i) kinds_[i]->SetValue(record.*kind_fields[i].field != 0);
     backlog_limit_->SetValue(record.speech_backlog_limit);
     answer_lines_->SetValue(record.speech_answer_lines);
-    fill_voice_list();
+    fuel_alert_level_->SetValue(record.fuel_alert_level);
+    place_sounds_->SetValue(record.place_sounds != 0);
     loading_ = false;
+    show_voice_of_kind();
+}
+
+int speech_preferences_dialog::chosen_kind() const {
+    int kind = voice_kind_->GetSelection();
+    return kind < 0 || kind > int(std::size(character_config::kind_voice_fields)) ? 0 : kind;
+}
+
+namespace {
+// A kind's number as the controls show it: its own, else all speech's.
+int own_or(int own, int general) {
+    return own == character_config::speech_unset ? general : own;
+}
+}  // namespace
+
+void speech_preferences_dialog::show_voice_of_kind() {
+    bool was_loading = loading_;
+    loading_ = true;
+    const character_config& record = config_.current();
+    const int kind = chosen_kind();
+    if (kind == 0) {
+        rate_->SetValue(record.speech_rate);
+        pitch_->SetValue(record.speech_pitch);
+    } else {
+        const auto& fields = character_config::kind_voice_fields[kind - 1];
+        rate_->SetValue(own_or(record.*fields.rate, record.speech_rate));
+        pitch_->SetValue(own_or(record.*fields.pitch, record.speech_pitch));
+    }
+    same_as_all_->Enable(kind != 0);
+    fill_voice_list();
+    loading_ = was_loading;
+}
+
+void speech_preferences_dialog::use_general_voice() {
+    const int kind = chosen_kind();
+    if (kind == 0)
+        return;
+    character_config record = config_.current();
+    const auto& fields = character_config::kind_voice_fields[kind - 1];
+    record.*fields.rate = character_config::speech_unset;
+    record.*fields.pitch = character_config::speech_unset;
+    (record.*fields.voice).clear();
+    config_.set_speech_details(record);
+    show_voice_of_kind();
+    speech_.policy().on_request(voice_kind_->GetString(unsigned(kind)).ToStdString() + ": same as all speech",
+                                speech_kind(kind));
 }
 
 void speech_preferences_dialog::store() {
@@ -151,21 +219,34 @@ void speech_preferences_dialog::store() {
     }
     speech_settings before = speech_settings_of(config_.current());
     character_config record = config_.current();
-    record.speech_rate = rate_->GetValue();
-    record.speech_pitch = pitch_->GetValue();
+    const int kind = chosen_kind();
+    if (kind == 0) {
+        record.speech_rate = rate_->GetValue();
+        record.speech_pitch = pitch_->GetValue();
+    } else {
+        // Only what was moved becomes the kind's own: the other number keeps following all speech.
+        const auto& fields = character_config::kind_voice_fields[kind - 1];
+        if (rate_->GetValue() != own_or(record.*fields.rate, record.speech_rate))
+            record.*fields.rate = rate_->GetValue();
+        if (pitch_->GetValue() != own_or(record.*fields.pitch, record.speech_pitch))
+            record.*fields.pitch = pitch_->GetValue();
+    }
     record.speech_volume = volume_->GetValue();
     for (int i = 0; i < kind_count; ++i) record.*kind_fields[i].field = kinds_[i]->GetValue() ? 1 : 0;
     record.speech_backlog_limit = backlog_limit_->GetValue();
     record.speech_answer_lines = answer_lines_->GetValue();
+    record.fuel_alert_level = fuel_alert_level_->GetValue();
+    record.place_sounds = place_sounds_->GetValue() ? 1 : 0;
     config_.set_speech_details(record);
     speak_sample(before);
 }
 
 // After the new settings reached speech, so that the sample sounds as they say.
 void speech_preferences_dialog::speak_sample(const speech_settings& before) {
-    std::string sample = speech_sample_line(before, speech_settings_of(config_.current()));
+    const speech_kind kind = speech_kind(chosen_kind());
+    std::string sample = speech_sample_line(before, speech_settings_of(config_.current()), kind);
     if (!sample.empty()) {
-        speech_.policy().on_request(sample);
+        speech_.policy().on_request(sample, kind);
     }
 }
 
@@ -179,7 +260,10 @@ void speech_preferences_dialog::on_voice_chosen() {
     }
     speech_settings before = speech_settings_of(config_.current());
     character_config record = config_.current();
-    record.speech_voice = index == 0 ? std::string() : shown_voices_[size_t(index - 1)];
+    const int kind = chosen_kind();
+    std::string& voice =
+        kind == 0 ? record.speech_voice : record.*character_config::kind_voice_fields[kind - 1].voice;
+    voice = index == 0 ? std::string() : shown_voices_[size_t(index - 1)];
     config_.set_speech_details(record);
     speak_sample(before);
 }
@@ -187,7 +271,10 @@ void speech_preferences_dialog::on_voice_chosen() {
 void speech_preferences_dialog::fill_voice_list() {
     bool was_loading = loading_;
     loading_ = true;
-    const std::string& chosen = config_.current().speech_voice;
+    const int kind = chosen_kind();
+    const std::string& chosen = kind == 0
+                                    ? config_.current().speech_voice
+                                    : config_.current().*character_config::kind_voice_fields[kind - 1].voice;
     std::string filter = voice_filter_->GetValue().ToStdString(wxConvUTF8);
     shown_voices_ = voices_matching(voices_, filter, shown_voice_limit);
     // The chosen voice stays in the list even before the voices are fetched.
@@ -195,7 +282,8 @@ void speech_preferences_dialog::fill_voice_list() {
         std::find(shown_voices_.begin(), shown_voices_.end(), chosen) == shown_voices_.end())
         shown_voices_.insert(shown_voices_.begin(), chosen);
     wxArrayString entries;
-    entries.Add("Server default");
+    // For a kind, the first entry follows all speech's voice; for all speech it is the server's.
+    entries.Add(kind == 0 ? "Server default" : "Same as all speech");
     int selected = 0;
     for (size_t i = 0; i < shown_voices_.size(); ++i) {
         entries.Add(wxString::FromUTF8(shown_voices_[i]));

@@ -1,5 +1,6 @@
 #include "app/speech_wiring.h"
 
+#include <iterator>
 #include <string>
 
 #include "app/shell_output.h"
@@ -55,6 +56,16 @@ speech_settings speech_settings_of(const character_config& config) {
     settings.pitch = config.speech_pitch;
     settings.volume = config.speech_volume;
     settings.voice = config.speech_voice;
+    static_assert(std::size(character_config::kind_voice_fields) + 1 == speech_kind_count);
+    for (size_t i = 0; i < std::size(character_config::kind_voice_fields); ++i) {
+        const auto& [rate, pitch, voice] = character_config::kind_voice_fields[i];
+        speech_kind_voice& own = settings.kind_voices[i + 1];  // after the general voice
+        if (config.*rate != character_config::speech_unset)
+            own.rate = config.*rate;
+        if (config.*pitch != character_config::speech_unset)
+            own.pitch = config.*pitch;
+        own.voice = config.*voice;
+    }
     return settings;
 }
 

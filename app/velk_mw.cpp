@@ -65,7 +65,8 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
         settings_view_->attach(this);
     }
     // The settings were applied before the view reached this window.
-    core_->speech().apply(speech_settings_of(settings_.current()));
+    core_->apply_ear_settings(settings_.current(), settings_.current().speak_incoming_text != 0);
+    player_.set_placement(&core_->sound_placement());
     Bind(wxEVT_TIMER, &velk_mw::on_window_timer, this, MW_WINDOW_TIMER_ID);
     Bind(wxEVT_TIMER, &velk_mw::on_save_timer, this, MW_SAVE_TIMER_ID);
     // The window is the only one that handles idle events, and with a burst every turn of the loop
@@ -106,6 +107,7 @@ velk_mw::~velk_mw() {
     // The connection reports into the windows: it goes first. Then the windows, so that the core and
     // its models outlive everything that shows them.
     core_->drop_game_connection();
+    player_.set_placement(nullptr);  // the placement goes with the core
     // The logs read the main text's store: they end (writing what they collected) before it goes.
     session_logs_.reset();
     core_->game().set_display_listener(nullptr);

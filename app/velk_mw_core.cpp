@@ -1,6 +1,7 @@
 #include "app/velk_mw_core.h"
 
 #include "client_rpc/game_connection.h"
+#include "config/character_config.h"
 #include "foundation/clock.h"
 
 velk_mw_core::velk_mw_core(const velk_mw_ports& ports) : velk_mw_core(ports, nullptr) {}
@@ -42,6 +43,16 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);
     router_.set_history(&history_);
+}
+
+void velk_mw_core::apply_ear_settings(const character_config& config, bool enabled) {
+    speech_settings settings = speech_settings_of(config);
+    settings.enabled = enabled;
+    speech_.apply(settings);
+    game_thresholds_settings alerts = thresholds_.settings();
+    alerts.fuel_below = config.fuel_alert_level;
+    thresholds_.set_settings(alerts);
+    placed_sounds_.set_enabled(config.place_sounds != 0);
 }
 
 void velk_mw_core::tick_chores() {

@@ -17,6 +17,7 @@
 #include "app/game_changes.h"
 #include "app/game_speech.h"
 #include "app/game_state.h"
+#include "app/placed_sounds.h"
 #include "app/reconnect_schedule.h"
 #include "app/scripting_wiring.h"
 #include "app/server_event_router.h"
@@ -26,6 +27,7 @@
 #include "app/speech_wiring.h"
 #include "displays/spoken_scanner.h"
 
+class character_config;
 class game_connection;
 
 class velk_mw_core {
@@ -56,6 +58,13 @@ class velk_mw_core {
     spoken_scanner& scanner() { return scanner_; }
     // "What changed?" since the key's last press; the thresholds announce themselves as alerts.
     game_change_summary& changes() { return changes_; }
+    // The fuel level and switch of the alerts.
+    game_thresholds& thresholds() { return thresholds_; }
+    // Soundpack sounds placed where their cause is (the sound player asks it for each sound).
+    placed_sounds& sound_placement() { return placed_sounds_; }
+    // The character's speech settings, alert level and sound placement, with speech switched
+    // `enabled` (turning it on again reconnects, also after a failure).
+    void apply_ear_settings(const character_config& config, bool enabled);
     // The character's aliases, triggers, timers, keys and scripts.
     scripting_wiring& scripting() { return scripting_; }
     // The character's typed commands, kept across restarts.
@@ -92,6 +101,7 @@ class velk_mw_core {
     spoken_scanner scanner_;
     game_change_summary changes_;
     game_thresholds thresholds_;
+    placed_sounds placed_sounds_{scanner_};
     scripting_wiring scripting_;
     command_history_keeper history_;
     std::unique_ptr<game_connection> connection_;

@@ -71,9 +71,34 @@ const struct speech_key {
     {"speech_backlog_limit", &character_config::speech_backlog_limit, 20, 1, 1000},
     {"speech_answer_lines", &character_config::speech_answer_lines, 10, 0, 1000},
     {"speak_alerts", &character_config::speak_alerts, 1, 0, 1},
+    {"fuel_alert_level", &character_config::fuel_alert_level, 20, 1, 1000},
+    {"place_sounds", &character_config::place_sounds, 1, 0, 1},
+    {"speech_game_rate", &character_config::speech_game_rate, character_config::speech_unset, -100, 100},
+    {"speech_game_pitch", &character_config::speech_game_pitch, character_config::speech_unset, -100, 100},
+    {"speech_channel_rate", &character_config::speech_channel_rate, character_config::speech_unset, -100,
+     100},
+    {"speech_channel_pitch", &character_config::speech_channel_pitch, character_config::speech_unset, -100,
+     100},
+    {"speech_notice_rate", &character_config::speech_notice_rate, character_config::speech_unset, -100, 100},
+    {"speech_notice_pitch", &character_config::speech_notice_pitch, character_config::speech_unset, -100,
+     100},
+    {"speech_alert_rate", &character_config::speech_alert_rate, character_config::speech_unset, -100, 100},
+    {"speech_alert_pitch", &character_config::speech_alert_pitch, character_config::speech_unset, -100, 100},
     {"script_time_limit_ms", &character_config::script_time_limit_ms, 1000, 100, 10000},
 };
 constexpr size_t longest_voice_name = 200;
+
+// The voices' names, after the numbers; each written only when set.
+const struct voice_key {
+    const char* key;
+    std::string character_config::*field;
+} voice_keys[] = {
+    {"speech_voice", &character_config::speech_voice},
+    {"speech_game_voice", &character_config::speech_game_voice},
+    {"speech_channel_voice", &character_config::speech_channel_voice},
+    {"speech_notice_voice", &character_config::speech_notice_voice},
+    {"speech_alert_voice", &character_config::speech_alert_voice},
+};
 
 // Older files chose the palette with one switch per palette.
 const struct {
@@ -86,6 +111,17 @@ int within_or(int value, int low, int high, int fallback) {
 }
 
 }  // namespace
+
+const character_config::kind_voice_field character_config::kind_voice_fields[4] = {
+    {&character_config::speech_game_rate, &character_config::speech_game_pitch,
+     &character_config::speech_game_voice},
+    {&character_config::speech_channel_rate, &character_config::speech_channel_pitch,
+     &character_config::speech_channel_voice},
+    {&character_config::speech_notice_rate, &character_config::speech_notice_pitch,
+     &character_config::speech_notice_voice},
+    {&character_config::speech_alert_rate, &character_config::speech_alert_pitch,
+     &character_config::speech_alert_voice},
+};
 
 character_config::character_config(const char* name_text, const character_font& text_font,
                                    const character_font& button_font_in_use)
@@ -128,7 +164,9 @@ void character_config::load_defaults() {
     for (const speech_key& entry : speech_keys) {
         this->*entry.field = entry.fallback;
     }
-    speech_voice.clear();
+    for (const voice_key& entry : voice_keys) {
+        (this->*entry.field).clear();
+    }
 }
 
 void character_config::copyfrom(const character_config& other) {
@@ -176,8 +214,10 @@ void character_config::sanity_check() {
     for (const speech_key& entry : speech_keys) {
         this->*entry.field = within_or(this->*entry.field, entry.low, entry.high, entry.fallback);
     }
-    if (speech_voice.size() > longest_voice_name) {
-        speech_voice.clear();
+    for (const voice_key& entry : voice_keys) {
+        if ((this->*entry.field).size() > longest_voice_name) {
+            (this->*entry.field).clear();
+        }
     }
 }
 
@@ -226,11 +266,15 @@ void character_config::load_config_xml(velk_xml_reader& reader) {
         if (log_level > 2) {
             log_printf("character_config::load_config_xml got %s\n", tag);
         }
-        std::string* text = strcmp(tag, "name") == 0           ? &name
-                            : strcmp(tag, "font") == 0         ? &font
-                            : strcmp(tag, "button_font") == 0  ? &button_font
-                            : strcmp(tag, "speech_voice") == 0 ? &speech_voice
-                                                               : nullptr;
+        std::string* text = strcmp(tag, "name") == 0          ? &name
+                            : strcmp(tag, "font") == 0        ? &font
+                            : strcmp(tag, "button_font") == 0 ? &button_font
+                                                              : nullptr;
+        for (const voice_key& entry : voice_keys) {
+            if (strcmp(tag, entry.key) == 0) {
+                text = &(this->*entry.field);
+            }
+        }
         if (text != nullptr) {
             if (reader.read_data(value, sizeof value)) {
                 *text = value;
@@ -266,8 +310,10 @@ void character_config::write_xml(velk_xml_writer& writer) const {
             writer.write_leaf(entry.key, this->*entry.field);
         }
     }
-    if (!speech_voice.empty()) {
-        writer.write_leaf("speech_voice", speech_voice.c_str());
+    for (const voice_key& entry : voice_keys) {
+        if (!(this->*entry.field).empty()) {
+            writer.write_leaf(entry.key, (this->*entry.field).c_str());
+        }
     }
     writer.end_tag("single_config", true);
     writer.write_final_line_end();

@@ -5,8 +5,10 @@
 // "speak_incoming_text")
 // follow, each only when on; then the speech details ("speech_rate", "speech_pitch", "speech_volume",
 // "speech_voice", "speak_game_text", "speak_channels", "speak_notices", "speak_own_commands",
-// "speech_interrupt_on_enter", "speech_backlog_limit", "speech_answer_lines", "speak_alerts") and the
-// time a script call may take ("script_time_limit_ms"), each only when it differs from its default.
+// "speech_interrupt_on_enter", "speech_backlog_limit", "speech_answer_lines", "speak_alerts",
+// "fuel_alert_level", "place_sounds"), each kind's own voice ("speech_<kind>_rate", "_pitch" and
+// "_voice" for game, channel, notice and alert) and the time a script call may take
+// ("script_time_limit_ms"), each only when it differs from its default (a kind's voice: when set).
 
 #include <cstdio>
 #include <string>
@@ -92,6 +94,31 @@ class character_config {
     int speech_backlog_limit = 20;
     int speech_answer_lines = 10;
     int speak_alerts = 1;  // the game's thresholds announced (fuel low, arrival, a ship in range)
+    int fuel_alert_level = 20;  // "fuel low" is said when fuel falls below it (whole units)
+    int place_sounds = 1;       // soundpack sounds panned and softened by where their cause is
+    // Each kind's own voice, over the general one: rate and pitch `speech_unset` and an empty voice
+    // name leave that part to the general voice.
+    static constexpr int speech_unset = -1000;
+    int speech_game_rate = speech_unset;
+    int speech_game_pitch = speech_unset;
+    std::string speech_game_voice;
+    int speech_channel_rate = speech_unset;
+    int speech_channel_pitch = speech_unset;
+    std::string speech_channel_voice;
+    int speech_notice_rate = speech_unset;
+    int speech_notice_pitch = speech_unset;
+    std::string speech_notice_voice;
+    int speech_alert_rate = speech_unset;
+    int speech_alert_pitch = speech_unset;
+    std::string speech_alert_voice;
+    // The fields of each kind's own voice, in speech_kind's order after the general one (game text,
+    // channel lines, notices, alerts).
+    struct kind_voice_field {
+        int character_config::*rate;
+        int character_config::*pitch;
+        std::string character_config::*voice;
+    };
+    static const kind_voice_field kind_voice_fields[4];
     // The wall time one call into the character's Lua scripts may take before it is stopped.
     int script_time_limit_ms = 1000;
 

@@ -73,8 +73,9 @@ class ZConfig {
     void set_channel_timestamps(int value);
     void set_non_ascii_as_dots(int value);
     void set_speak_incoming_text(int value);
-    // Rate, pitch, volume, voice and the kinds spoken, copied from `speech` (its other fields are not
-    // read), then applied as a change of speech.
+    // Rate, pitch, volume, voice, each kind's own voice, the kinds spoken, the fuel alert's level and
+    // sound placement, copied from `speech` (its other fields are not read), then applied as a change
+    // of speech.
     void set_speech_details(const character_config& speech);
     // 100 to 10000 ms (out of range: unchanged).
     void set_script_time_limit_ms(int ms);

@@ -201,6 +201,13 @@ void ZConfig::set_speech_details(const character_config& speech) {
     current_->speech_backlog_limit = speech.speech_backlog_limit;
     current_->speech_answer_lines = speech.speech_answer_lines;
     current_->speak_alerts = speech.speak_alerts;
+    current_->fuel_alert_level = speech.fuel_alert_level;
+    current_->place_sounds = speech.place_sounds;
+    for (auto [rate, pitch, voice] : character_config::kind_voice_fields) {
+        current_->*rate = speech.*rate;
+        current_->*pitch = speech.*pitch;
+        current_->*voice = speech.*voice;
+    }
     current_->sanity_check();
     if (view() != nullptr) {
         view()->set_speech_enabled(current_->speak_incoming_text != 0);

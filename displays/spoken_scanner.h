@@ -63,6 +63,7 @@ class spoken_scanner : public game_model_listener {
     const std::vector<scanner_entry>& entries();
     size_t place() const { return place_; }
     const scanner_observer& observer() const { return observer_; }
+    const game_model& model() const { return model_; }
 
     // "Planet 3, ocean world, 288 K, 1.2 AU, 2 o'clock".
     std::string entry_words(const scanner_entry& entry);

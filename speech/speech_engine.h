@@ -9,13 +9,6 @@
 
 #include "speech/speech_output.h"
 
-struct speech_voice {
-    int rate = 0;
-    int pitch = 0;
-    int volume = 100;
-    std::string name;  // empty: the server's default voice
-};
-
 class speech_engine {
   public:
     virtual ~speech_engine() = default;

@@ -26,14 +26,16 @@ class speech_output {
     // Speech turned off: silence, forget what waits, say `last_words` (when not empty) to their end,
     // then let go of the server.
     virtual void stop(std::string_view last_words) = 0;
-    virtual void say(std::string_view text, speech_priority priority) = 0;
+    // `kind` chooses the voice the line is spoken in (see voice_for).
+    virtual void say(std::string_view text, speech_priority priority,
+                     speech_kind kind = speech_kind::general) = 0;
     // `count` normal lines dropped before they were said, as the backlog limit would drop them: a
     // flood's older lines, which the caller does not make speakable one by one. Counted in the next
     // skip line.
     virtual void drop_lines(size_t count) {}
     // Silences what is being spoken and forgets what waits, but the urgent lines.
     virtual void cancel() = 0;
-    // Rate, pitch, volume, voice and the backlog limit of `settings`.
+    // Rate, pitch, volume, voice (the general one and each kind's) and the backlog limit of `settings`.
     virtual void configure(const speech_settings& settings) = 0;
     // Asks the server for its synthesis voices (it may take seconds); voices() has them once they came.
     virtual void request_voices() = 0;

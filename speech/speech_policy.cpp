@@ -29,10 +29,10 @@ void speech_policy::set_settings(const speech_settings& settings, std::string_vi
     }
 }
 
-void speech_policy::speak(std::string_view raw, speech_priority priority) {
+void speech_policy::speak(std::string_view raw, speech_priority priority, speech_kind kind) {
     std::string text = speakable_text(raw, line_limit);
     if (!text.empty())
-        output_.say(text, priority);
+        output_.say(text, priority, kind);
 }
 
 void speech_policy::speak_game_line(std::string_view raw, speech_priority priority) {
@@ -41,7 +41,7 @@ void speech_policy::speak_game_line(std::string_view raw, speech_priority priori
     if (drawing) {
         // A banner is many lines of signs: one word for all of them.
         if (!in_drawing_)
-            output_.say(drawing_word, priority);
+            output_.say(drawing_word, priority, speech_kind::game);
         in_drawing_ = true;
         return;
     }
@@ -49,7 +49,7 @@ void speech_policy::speak_game_line(std::string_view raw, speech_priority priori
     if (text.empty())
         return;
     in_drawing_ = false;
-    output_.say(text, priority);
+    output_.say(text, priority, speech_kind::game);
 }
 
 void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_dropped) {
@@ -63,7 +63,8 @@ void speech_policy::speak_lines(std::vector<std::string>& lines, size_t already_
             ++dropped;
     }
     output_.drop_lines(dropped);
-    for (size_t i = first_spoken; i < lines.size(); ++i) speak(lines[i], speech_priority::normal);
+    for (size_t i = first_spoken; i < lines.size(); ++i)
+        speak(lines[i], speech_priority::normal, speech_kind::channel);
     lines.clear();
 }
 
@@ -134,7 +135,7 @@ void speech_policy::channel_text(std::string_view text) {
 void speech_policy::client_notice(std::string_view text) {
     if (!settings_.enabled || !settings_.speak_notices)
         return;
-    speak(text, speech_priority::normal);
+    speak(text, speech_priority::normal, speech_kind::notice);
 }
 
 void speech_policy::command_entered() {
@@ -148,34 +149,38 @@ void speech_policy::command_entered() {
 void speech_policy::command_echo(std::string_view command) {
     if (!settings_.enabled || !settings_.speak_own_commands || input_masked_)
         return;
-    speak(command, speech_priority::normal);
+    speak(command, speech_priority::normal, speech_kind::notice);
 }
 
 void speech_policy::game_change(std::string_view text) {
     if (!settings_.enabled || !settings_.speak_game_text)
         return;
-    speak(text, speech_priority::normal);
+    speak(text, speech_priority::normal, speech_kind::game);
 }
 
-void speech_policy::urgent(std::string_view text) {
+void speech_policy::say_urgently(std::string_view text, speech_kind kind) {
     if (!settings_.enabled)
         return;
     std::string spoken = speakable_text(text, line_limit);
     if (!spoken.empty())
-        output_.say(spoken, speech_priority::urgent);
+        output_.say(spoken, speech_priority::urgent, kind);
+}
+
+void speech_policy::urgent(std::string_view text) {
+    say_urgently(text, speech_kind::game);
 }
 
 void speech_policy::alert(std::string_view text) {
     if (settings_.speak_alerts)
-        urgent(text);
+        say_urgently(text, speech_kind::alert);
 }
 
-void speech_policy::on_request(std::string_view text) {
+void speech_policy::on_request(std::string_view text, speech_kind kind) {
     if (!settings_.enabled)
         return;
     std::string spoken = speakable_text(text, line_limit);
     if (spoken.empty())
         return;
     output_.cancel();
-    output_.say(spoken, speech_priority::important);
+    output_.say(spoken, speech_priority::important, kind);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the client says aloud, and when. The user-interface thread hands it everything that appears
 // in the text windows, by kind; it keeps the lines the player wants spoken, strips their colour
-// notation, makes them safe to speak and hands them to a speech_output. Off until the settings turn
-// it on.
+// notation, makes them safe to speak and hands them to a speech_output with their speech_kind (game
+// text, channel lines, notices and the command's echo, alerts; a key's answer and the switch's words
+// are general), which chooses the voice. Off until the settings turn it on.
 
 #include <cstddef>
 #include <string>
@@ -55,19 +56,21 @@ class speech_policy {
     // text and under its switch.
     void game_change(std::string_view text);
     // What the player asked to hear with a key: spoken whatever the kinds' switches say, at once,
-    // silencing what was being spoken.
-    void on_request(std::string_view text);
+    // silencing what was being spoken; in `kind`'s voice (a sample of a kind's new voice).
+    void on_request(std::string_view text, speech_kind kind = speech_kind::general);
     // Speech that must be heard now (a trigger's or a script's urgent line): cuts into what is being
     // spoken, goes ahead of what waits and is never dropped for a flood. Under the main switch only.
+    // Spoken in the game text's voice: it is about the game.
     void urgent(std::string_view text);
     // A threshold of the game crossed (fuel low, arrival, a ship in range): urgent, under the alerts'
-    // switch.
+    // switch, in the alerts' voice.
     void alert(std::string_view text);
     // The server turned the echo off (password entry) or on again.
     void set_input_masked(bool masked) { input_masked_ = masked; }
 
   private:
-    void speak(std::string_view raw, speech_priority priority);
+    void speak(std::string_view raw, speech_priority priority, speech_kind kind);
+    void say_urgently(std::string_view text, speech_kind kind);
     // A received line (ANSI notation) in its spoken form.
     void speak_game_line(std::string_view raw, speech_priority priority);
     void speak_lines(std::vector<std::string>& lines, size_t already_dropped);

@@ -13,19 +13,19 @@ void speech_request_queue::drop_over_limit() {
     }
 }
 
-void speech_request_queue::push(std::string text, speech_priority priority) {
+void speech_request_queue::push(std::string text, speech_priority priority, speech_kind kind) {
     if (priority == speech_priority::urgent) {
-        requests_.insert(requests_.begin() + std::ptrdiff_t(urgent_), {std::move(text), priority});
+        requests_.insert(requests_.begin() + std::ptrdiff_t(urgent_), {std::move(text), priority, kind});
         ++urgent_;
         ++important_;
         return;
     }
     if (priority == speech_priority::important) {
-        requests_.insert(requests_.begin() + std::ptrdiff_t(important_), {std::move(text), priority});
+        requests_.insert(requests_.begin() + std::ptrdiff_t(important_), {std::move(text), priority, kind});
         ++important_;
         return;
     }
-    requests_.push_back({std::move(text), priority});
+    requests_.push_back({std::move(text), priority, kind});
     drop_over_limit();
 }
 

@@ -13,6 +13,7 @@
 struct speech_request {
     std::string text;
     speech_priority priority = speech_priority::normal;
+    speech_kind kind = speech_kind::general;
 };
 
 class speech_request_queue {
@@ -20,7 +21,7 @@ class speech_request_queue {
     explicit speech_request_queue(size_t limit) : limit_(limit < 1 ? 1 : limit) {}
 
     void set_limit(size_t limit);
-    void push(std::string text, speech_priority priority);
+    void push(std::string text, speech_priority priority, speech_kind kind = speech_kind::general);
     // Counts `count` normal lines as dropped without their text.
     void add_skipped(size_t count);
     // The next request: urgent ones first, then important ones, then the skip line if lines were

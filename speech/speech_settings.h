@@ -2,9 +2,36 @@
 // What the player chose about speech. The caller keeps it (the character configuration) and hands a
 // copy to speech_policy::set_settings whenever it changes.
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What a line to speak is, for the voice it is spoken in. `general` is everything without a kind of
+// its own (the switch's words, a key's answer, the skip line).
+enum class speech_kind { general, game, channel, notice, alert };
+constexpr size_t speech_kind_count = 5;
+
+// A kind's own voice: each part left unset is the general voice's.
+struct speech_kind_voice {
+    std::optional<int> rate;
+    std::optional<int> pitch;
+    std::string voice;  // empty: the general voice's name
+
+    bool operator==(const speech_kind_voice&) const = default;
+};
+
+// The voice as an engine is told it.
+struct speech_voice {
+    int rate = 0;
+    int pitch = 0;
+    int volume = 100;
+    std::string name;  // empty: the server's default voice
+
+    bool operator==(const speech_voice&) const = default;
+};
 
 struct speech_settings {
     bool enabled = false;
@@ -25,7 +52,16 @@ struct speech_settings {
     int pitch = 0;
     int volume = 100;
     std::string voice;  // a synthesis voice's name; empty for the server's default
+    // Game text, channel lines, notices and alerts may each sound different: indexed by speech_kind
+    // (the general entry is never read; the fields above are the general voice).
+    std::array<speech_kind_voice, speech_kind_count> kind_voices{};
 };
+
+// The voice a line of `kind` is spoken in: the general voice with the kind's own parts over it.
+speech_voice voice_for(const speech_settings& settings, speech_kind kind);
+
+// The name of a kind as the settings and the player see it ("game text", "alerts").
+const char* speech_kind_name(speech_kind kind);
 
 // The same settings with every number inside its range (values read from a file may be anything).
 speech_settings clamped(const speech_settings& settings);
@@ -35,6 +71,7 @@ std::vector<std::string> voices_matching(const std::vector<std::string>& voices,
                                          size_t limit);
 
 // The short line spoken after the player changed how speech sounds, so that the change is heard at
-// once: what changed and its new value ("Rate 40", "Pitch -10, volume 80", "Voice english").
-// Empty when nothing that changes the sound changed.
-std::string speech_sample_line(const speech_settings& before, const speech_settings& after);
+// once: what changed in `kind`'s voice and its new value ("Rate 40", "Pitch -10, volume 80", "Voice
+// english"; for a kind "Alerts: rate 40"). Empty when nothing that changes its sound changed.
+std::string speech_sample_line(const speech_settings& before, const speech_settings& after,
+                               speech_kind kind = speech_kind::general);

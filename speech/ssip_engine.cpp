@@ -1,11 +1,13 @@
 #include "speech/ssip_engine.h"
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "foundation/log.h"
 #include "platform/env.h"
@@ -277,6 +279,7 @@ bool ssip_engine::connect(std::string* why) {
 void ssip_engine::disconnect() {
     connection_.reset();
     priority_sent_.reset();
+    voice_sent_.reset();
 }
 
 bool ssip_engine::speak(const std::string& text, speech_priority priority) {
@@ -314,18 +317,31 @@ bool ssip_engine::cancel() {
 bool ssip_engine::set_voice(const speech_voice& voice) {
     if (!connection_)
         return false;
+    // Only what differs from the voice last set on this connection is sent: a line of another kind
+    // often changes one number.
+    const std::optional<speech_voice> before = voice_sent_;
+    voice_sent_ = voice;
     std::string why;
-    const std::pair<const char*, int> values[] = {
-        {"RATE", voice.rate}, {"PITCH", voice.pitch}, {"VOLUME", voice.volume}};
-    for (const auto& [name, value] : values) {
-        if (!connection_->command(std::string("SET SELF ") + name + " " + std::to_string(value),
-                                  limits_.reply_timeout, &why))
+    auto send = [&](const std::string& command) {
+        if (!connection_->command(command, limits_.reply_timeout, &why))
             log_printf("Warning in ssip_engine::set_voice(), %s\n", why.c_str());
+    };
+    const std::tuple<const char*, int, int> values[] = {
+        {"RATE", voice.rate, before ? before->rate : INT_MIN},
+        {"PITCH", voice.pitch, before ? before->pitch : INT_MIN},
+        {"VOLUME", voice.volume, before ? before->volume : INT_MIN}};
+    for (const auto& [name, value, old] : values) {
+        if (value != old)
+            send(std::string("SET SELF ") + name + " " + std::to_string(value));
     }
-    // A voice the server does not know is refused; the default voice goes on speaking.
-    if (!voice.name.empty() && usable_on_command_line(voice.name) &&
-        !connection_->command("SET SELF SYNTHESIS_VOICE " + voice.name, limits_.reply_timeout, &why))
-        log_printf("Warning in ssip_engine::set_voice(), %s\n", why.c_str());
+    if (!before || voice.name != before->name) {
+        // A voice the server does not know is refused; the default voice goes on speaking. Back to the
+        // server's default after a named voice: its default voice type chooses it again.
+        if (!voice.name.empty() && usable_on_command_line(voice.name))
+            send("SET SELF SYNTHESIS_VOICE " + voice.name);
+        else if (voice.name.empty() && before && !before->name.empty())
+            send("SET SELF VOICE_TYPE MALE1");
+    }
     return !connection_->broken();
 }
 

@@ -51,4 +51,5 @@ class ssip_engine : public speech_engine {
     timing limits_;
     std::unique_ptr<connection> connection_;
     std::optional<speech_priority> priority_sent_;
+    std::optional<speech_voice> voice_sent_;
 };

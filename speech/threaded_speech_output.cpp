@@ -1,6 +1,7 @@
 #include "speech/threaded_speech_output.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,8 @@ struct threaded_speech_output::shared_state {
     bool worker_running = true;
     bool watchdog_running = true;
     int reports_running = 0;  // report callbacks in progress; the destructor waits for them
-    speech_voice voice;
+    std::array<speech_voice, speech_kind_count> voice_of_kind;  // by speech_kind
+    std::optional<speech_voice> voice_told;  // what the engine was last told on this connection
     std::vector<std::string> voices;
     std::optional<steady::time_point> busy_since;  // an engine call in progress
     std::chrono::milliseconds busy_allowance{0};   // how long that call may take
@@ -99,6 +101,16 @@ void voice_list_loop(std::shared_ptr<state_t> shared) {
         shared->voices = std::move(voices);
 }
 
+// The voice to tell the engine before a line of `kind`, none when it already speaks in it; the
+// engine counts as told.
+std::optional<speech_voice> voice_change(state_t& s, speech_kind kind) {
+    const speech_voice& wanted = s.voice_of_kind[size_t(kind)];
+    if (s.voice_told && *s.voice_told == wanted)
+        return std::nullopt;
+    s.voice_told = wanted;
+    return wanted;
+}
+
 // Speech was turned off: what was being said stops, and the words that say so are spoken to their
 // end (or for a few seconds at most) before the worker lets go of the server.
 void say_last_words(state_t& s, std::unique_lock<std::mutex>& lock) {
@@ -110,9 +122,12 @@ void say_last_words(state_t& s, std::unique_lock<std::mutex>& lock) {
     s.speaking = true;
     s.line_deadline = steady::now() + std::min<std::chrono::milliseconds>(std::chrono::seconds(3),
                                                                             s.limits.longest_line);
+    std::optional<speech_voice> voice = voice_change(s, speech_kind::general);
     bool ok = engine_call(s, lock, [&] {
         if (silence)
             s.engine->cancel();
+        if (voice && !s.engine->set_voice(*voice))
+            return false;
         return s.engine->speak(words, speech_priority::important);
     });
     if (!ok)
@@ -171,6 +186,7 @@ void worker_loop(std::shared_ptr<state_t> shared) {
                 continue;
             }
             s.connected = true;
+            s.voice_told.reset();
             s.voice_pending = true;
             continue;
         }
@@ -184,8 +200,10 @@ void worker_loop(std::shared_ptr<state_t> shared) {
         }
         if (s.voice_pending) {
             s.voice_pending = false;
-            speech_voice voice = s.voice;
-            bool ok = engine_call(s, lock, [&] { return s.engine->set_voice(voice); });
+            std::optional<speech_voice> voice = voice_change(s, speech_kind::general);
+            if (!voice)
+                continue;
+            bool ok = engine_call(s, lock, [&] { return s.engine->set_voice(*voice); });
             if (!ok && !s.abandoned)
                 report_unlocked(s, lock, fail(s, lost_line));
             continue;
@@ -229,7 +247,12 @@ void worker_loop(std::shared_ptr<state_t> shared) {
         auto allowance = std::chrono::milliseconds(2000 + 1000 * int64_t(request.text.size()) / 12);
         s.line_deadline =
             steady::now() + std::min<std::chrono::milliseconds>(allowance, s.limits.longest_line);
-        bool ok = engine_call(s, lock, [&] { return s.engine->speak(request.text, request.priority); });
+        std::optional<speech_voice> voice = voice_change(s, request.kind);
+        bool ok = engine_call(s, lock, [&] {
+            if (voice && !s.engine->set_voice(*voice))
+                return false;
+            return s.engine->speak(request.text, request.priority);
+        });
         if (!ok && !s.abandoned)
             report_unlocked(s, lock, fail(s, lost_line));
     }
@@ -319,12 +342,12 @@ void threaded_speech_output::stop(std::string_view last_words) {
     state_->wake.notify_all();
 }
 
-void threaded_speech_output::say(std::string_view text, speech_priority priority) {
+void threaded_speech_output::say(std::string_view text, speech_priority priority, speech_kind kind) {
     std::lock_guard<std::mutex> guard(state_->mutex);
     if (!state_->wanted || state_->failed)
         return;
     uint64_t skipped = state_->queue.skipped_total();
-    state_->queue.push(std::string(text), priority);
+    state_->queue.push(std::string(text), priority, kind);
     if (priority == speech_priority::urgent && state_->speaking)
         state_->cancel_pending = true;  // it cuts into the line being spoken
     if (state_->queue.skipped_total() != skipped)
@@ -351,10 +374,13 @@ void threaded_speech_output::cancel() {
 
 void threaded_speech_output::configure(const speech_settings& settings) {
     std::lock_guard<std::mutex> guard(state_->mutex);
-    speech_voice voice{settings.rate, settings.pitch, settings.volume, settings.voice};
-    if (voice.rate != state_->voice.rate || voice.pitch != state_->voice.pitch ||
-        voice.volume != state_->voice.volume || voice.name != state_->voice.name) {
-        state_->voice = voice;
+    std::array<speech_voice, speech_kind_count> voices;
+    for (size_t kind = 0; kind < speech_kind_count; ++kind)
+        voices[kind] = voice_for(settings, speech_kind(kind));
+    if (voices != state_->voice_of_kind) {
+        state_->voice_of_kind = voices;
+        // The general voice is told at once, so that a change is heard in the next line whatever
+        // its kind; a kind's own voice is told before its next line.
         state_->voice_pending = true;
     }
     state_->queue.set_limit(size_t(settings.backlog_limit < 1 ? 1 : settings.backlog_limit));

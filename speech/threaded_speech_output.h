@@ -4,7 +4,9 @@
 // so a server that is missing, goes away or stops answering never makes it wait.
 //
 // Lines are handed to the engine one at a time, the next when the last has been spoken, so the
-// backlog waits here, where its limit applies, and not in the server.
+// backlog waits here, where its limit applies, and not in the server. Each line is spoken in its
+// kind's voice: the engine is told a new voice only before a line whose voice differs from the last
+// one told, so a run of lines of one kind costs nothing more.
 //
 // A failure is told to the player once, through the report callback, and speech then stays silent
 // (what is said is dropped) until start() is called again, which connects anew. A watchdog thread
@@ -45,7 +47,8 @@ class threaded_speech_output : public speech_output {
 
     void start() override;
     void stop(std::string_view last_words) override;
-    void say(std::string_view text, speech_priority priority) override;
+    void say(std::string_view text, speech_priority priority,
+             speech_kind kind = speech_kind::general) override;
     void drop_lines(size_t count) override;
     void cancel() override;
     void configure(const speech_settings& settings) override;

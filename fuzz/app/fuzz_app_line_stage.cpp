@@ -36,7 +36,7 @@ struct display_copy : mw_display_port {
 struct checked_output : speech_output {
     void start() override {}
     void stop(std::string_view) override {}
-    void say(std::string_view text, speech_priority) override {
+    void say(std::string_view text, speech_priority, speech_kind) override {
         if (text.empty() || text.size() > speech_policy::line_limit || !utf8::is_valid(std::string(text)))
             abort();
     }

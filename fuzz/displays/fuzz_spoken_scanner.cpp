@@ -1,9 +1,11 @@
 // The spoken scanner over game packets from a hostile server: after every packet the list is made
 // again (as a listener of the model's updates) and every entry is said, with its details, the
-// nearest planet and star, each key's move and Enter (whose packets go nowhere).
+// nearest planet and star, each key's move and Enter (whose packets go nowhere), and where each
+// placed sound would come from.
 //
 // Input: the records of fuzz_game_packets: [packet selector byte][payload length, 2 bytes
 // little-endian][payload].
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <google/protobuf/message_lite.h>
 
 #include "client_rpc/packet_table.h"
+#include "displays/sound_source.h"
 #include "displays/spoken_scanner.h"
 #include "foundation/clock.h"
 #include "foundation/event_queue.h"
@@ -67,6 +70,12 @@ void say_everything(spoken_scanner& scanner, uint8_t key) {
     }
     if (!scanner.entries().empty() && scanner.place() >= scanner.entries().size())
         __builtin_trap();  // the place always names an entry
+    for (const char* sound : {"ship/dock", "ship/scan", "ship/arrive", "ship/land", "ui/beep"}) {
+        const sound_source source = source_of_sound(sound, scanner);
+        if (source.placed &&
+            (!(source.bearing >= 0 && source.bearing < 360) || !(source.distance >= 0) || !(source.near > 0)))
+            __builtin_trap();  // a placed sound has a bearing, a distance and a near distance
+    }
     (void)said;
 }
 

@@ -4,17 +4,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/audio_switch.h"
 #include "app/soundpack_player.h"
 #include "audio/velk_audio_mixer.h"
 #include "audio/velk_soundpack.h"
+#include "client_rpc/proto/qvclient_body_messages.pb.h"
+#include "client_rpc/proto/qvclient_rpc_messages.pb.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"
 #include "config/zconfig.h"
@@ -178,6 +183,80 @@ TEST(soundpack_player, a_sound_packet_queues_a_playout_from_the_soundpack) {
         EXPECT_TRUE(log.contains("refused sound name '../../etc/passwd'"));
     }
     EXPECT_EQ(velk_audio_mixer::instance().incoming_count(), 2);
+    velk_audio_mixer::instance().reset_for_tests();
+}
+
+namespace {
+
+// The loudest sample on each side of what the mixer plays next.
+std::pair<int, int> loudest_sides(int frames) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    velk_audio_mixer::instance().mix(out.data(), frames);
+    int left = 0, right = 0;
+    for (int i = 0; i < frames; ++i) {
+        left = std::max(left, std::abs(int(out[size_t(i) * 2])));
+        right = std::max(right, std::abs(int(out[size_t(i) * 2 + 1])));
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+// A docking sound from the game: heard from the starport's side (to the right of a ship sailing
+// east with the starport south of it), and centred once placement is off.
+TEST(soundpack_player, a_placed_sound_is_heard_from_its_side_and_centred_with_placement_off) {
+    constexpr double AU = 1.495978707e11;
+    velk_audio_mixer::instance().reset_for_tests();
+    velk_soundpack pack;
+    pack.set_paths(QV_APP_TEST_SOUNDS, nullptr);
+    soundpack_player player(pack);
+    shell_fixture shell(&player);
+    player.set_placement(&shell.core.sound_placement());
+    packet_sink& game = shell.core.game().sink();
+    qvclient_rpc::system_scanner_body_data system;
+    for (const auto& [locator, kind, x, y] :
+         {std::tuple{"u1 3 4", 1, 0.0, 0.0}, std::tuple{"u1 3 4 1", 2, 1.0 * AU, -0.5 * AU}}) {
+        auto* body = system.add_bodies();
+        body->set_body_locator_string(locator);
+        body->set_body_kind(kind);
+        body->set_pos_x(x);
+        body->set_pos_y(y);
+    }
+    game.star_system(system);
+    qvclient_rpc::starport_data port;
+    port.set_starport_location("u1 3 4 1");
+    port.set_printable_name("Vela Station");
+    port.add_rooms()->set_short_desc("Hangar Bay");
+    game.starport(port);
+    qvclient_rpc::ship_data wren;
+    wren.set_ship_id(7);
+    wren.set_ship_insult("Wren");
+    wren.set_location_type(2);
+    wren.set_universe(1);
+    wren.set_system_center_locator("u1 3 4");
+    wren.set_insystem_x(1.0 * AU);
+    wren.set_heading(0);  // east
+    qvclient_rpc::ship_data_list ships;
+    *ships.add_ships() = wren;
+    game.ship_list(ships);
+    qvclient_rpc::control_context_data control;
+    control.set_ship_index(7);
+    game.control_change(control);
+    game.ship_position(wren);
+    ASSERT_FALSE(shell.core.scanner().entries().empty());
+
+    shell.core.router().sound("ship/dock");
+    ASSERT_EQ(velk_audio_mixer::instance().incoming_count(), 1);
+    const auto [left, right] = loudest_sides(20000);
+    EXPECT_GT(right, 0);
+    EXPECT_LT(left * 20, right) << "from the right";
+
+    velk_audio_mixer::instance().reset_for_tests();
+    shell.core.sound_placement().set_enabled(false);
+    shell.core.router().sound("ship/dock");
+    const auto [centred_left, centred_right] = loudest_sides(20000);
+    EXPECT_GT(centred_left, right) << "centred at full loudness";
+    EXPECT_EQ(centred_left, centred_right);
     velk_audio_mixer::instance().reset_for_tests();
 }
 

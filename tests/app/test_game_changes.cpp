@@ -114,6 +114,28 @@ TEST_F(game_changes_test, one_sentence_for_what_changed_since_the_last_press) {
     }
 }
 
+// The fuel alert's level is the character's: the same words, said when fuel falls below it.
+TEST_F(game_changes_test, the_fuel_alert_watches_the_level_it_is_given) {
+    auto wren = ship(7, "Wren", 2);
+    send_ships({wren});
+    control(7);
+    game_thresholds_settings level = thresholds.settings();
+    level.fuel_below = 35;
+    thresholds.set_settings(level);
+    const struct {
+        int fuel;
+        std::vector<std::string> said;
+    } steps[] = {{3600, {}}, {3500, {}}, {3400, {"Fuel low: 34"}},
+                 {1900, {}}, {4000, {}}, {3000, {"Fuel low: 30"}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.fuel);
+        announced.clear();
+        wren.set_fuel(step.fuel);
+        updates.ship_position(wren);
+        EXPECT_EQ(announced, step.said);
+    }
+}
+
 TEST_F(game_changes_test, thresholds_are_said_once_as_they_are_crossed_and_not_while_off) {
     auto wren = ship(7, "Wren", 2);
     wren.set_insystem_x(AU);

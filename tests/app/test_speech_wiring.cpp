@@ -10,6 +10,7 @@
 
 #include "app/speech_keys.h"
 #include "client_rpc/proto/qvclient_rpc_messages.pb.h"
+#include "config/character_config.h"
 #include "fake_ports.h"
 #include "foundation/event_queue.h"
 #include "tests/speech/fake_speech.h"
@@ -81,6 +82,39 @@ TEST(speech_wiring, a_channel_line_is_spoken_without_its_colour_codes_or_time_st
     shell.core.router().channel_send("chat", "~RVela: ~Wready to jump");
     ASSERT_TRUE(eventually([&] { return !shell.spoken().empty(); }));
     EXPECT_EQ(shell.spoken().front(), "Vela: ready to jump");
+}
+
+// The character's record reaches speech, the alerts and sound placement at once: each kind in its own
+// voice, the fuel level the alert watches, placement off.
+TEST(speech_wiring, a_characters_ear_settings_reach_the_voices_the_alerts_and_placement) {
+    speaking_shell shell;
+    character_config record("Ann", {"", 9}, {"", 9});
+    record.speech_rate = 10;
+    record.speech_channel_rate = 70;
+    record.speech_alert_voice = "beta";
+    record.fuel_alert_level = 35;
+    record.place_sounds = 0;
+    shell.core.apply_ear_settings(record, true);
+    EXPECT_EQ(shell.core.thresholds().settings().fuel_below, 35);
+    EXPECT_FALSE(shell.core.sound_placement().enabled());
+    shell.receive("A game line.\r\n");
+    shell.core.router().channel_send("chat", "~RVela: ~Wready");
+    shell.core.speech().policy().alert("Fuel low: 34");
+    ASSERT_TRUE(eventually([&] { return shell.spoken().size() == 3; }));
+    std::lock_guard<std::mutex> guard(shell.script->mutex);
+    const struct {
+        const char* line;
+        int rate;
+        const char* voice;
+    } heard[] = {{"Fuel low: 34", 10, "beta"}, {"A game line.", 10, ""}, {"Vela: ready", 70, ""}};
+    for (const auto& expected : heard) {
+        SCOPED_TRACE(expected.line);
+        auto it = std::find_if(shell.script->heard.begin(), shell.script->heard.end(),
+                               [&](const auto& line) { return line.first == expected.line; });
+        ASSERT_NE(it, shell.script->heard.end());
+        EXPECT_EQ(it->second.rate, expected.rate);
+        EXPECT_EQ(it->second.name, expected.voice);
+    }
 }
 
 TEST(speech_wiring, enter_silences_what_is_being_spoken) {

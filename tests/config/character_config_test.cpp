@@ -386,6 +386,63 @@ TEST_F(character_config_test, speech_details_are_written_only_when_they_differ_f
     EXPECT_EQ(loaded.script_time_limit_ms, 2500);
 }
 
+// A kind's own voice, the fuel alert's level and sound placement: written only when set, read back,
+// and a file without them loads with every kind on the general voice.
+TEST_F(character_config_test, kind_voices_fuel_level_and_placement_are_kept_only_when_set) {
+    character_config record("Ann", text_font, button_font);
+    EXPECT_EQ(record.fuel_alert_level, 20);
+    EXPECT_EQ(record.place_sounds, 1);
+    for (const auto& fields : character_config::kind_voice_fields) {
+        EXPECT_EQ(record.*fields.rate, character_config::speech_unset);
+        EXPECT_EQ(record.*fields.pitch, character_config::speech_unset);
+    }
+    record.speech_alert_rate = 70;
+    record.speech_channel_pitch = -30;
+    record.speech_notice_voice = "german";
+    record.fuel_alert_level = 35;
+    record.place_sounds = 0;
+    velk_xml_string_writer writer;
+    record.write_xml(writer);
+    for (const char* leaf :
+         {"<speech_alert_rate>70</speech_alert_rate>", "<speech_channel_pitch>-30</speech_channel_pitch>",
+          "<speech_notice_voice>german</speech_notice_voice>", "<fuel_alert_level>35</fuel_alert_level>",
+          "<place_sounds>0</place_sounds>"})
+        EXPECT_NE(writer.text().find(leaf), std::string::npos) << leaf;
+    for (const char* unset :
+         {"speech_game_", "speech_alert_pitch", "speech_channel_rate", "speech_alert_voice"})
+        EXPECT_EQ(writer.text().find(unset), std::string::npos) << unset;
+    ASSERT_TRUE(record.save());
+    character_config loaded("", {"", 9}, {"", 9});
+    ASSERT_TRUE(loaded.load("Ann"));
+    EXPECT_EQ(loaded.speech_alert_rate, 70);
+    EXPECT_EQ(loaded.speech_alert_pitch, character_config::speech_unset);
+    EXPECT_EQ(loaded.speech_channel_pitch, -30);
+    EXPECT_EQ(loaded.speech_notice_voice, "german");
+    EXPECT_EQ(loaded.fuel_alert_level, 35);
+    EXPECT_EQ(loaded.place_sounds, 0);
+
+    const struct {
+        const char* leaves;
+        int fuel, alert_rate, place;
+    } files[] = {
+        {"", 20, character_config::speech_unset, 1},
+        {"<fuel_alert_level>0</fuel_alert_level><speech_alert_rate>300</speech_alert_rate>"
+         "<place_sounds>5</place_sounds>",
+         20, character_config::speech_unset, 1},
+        {"<fuel_alert_level>1000</fuel_alert_level><speech_alert_rate>-100</speech_alert_rate>", 1000, -100,
+         1},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.leaves);
+        character_config read("", text_font, button_font);
+        std::string bytes = std::string("<single_config><name>Eve</name>") + file.leaves + "</single_config>";
+        ASSERT_TRUE(load_bytes("Eve", bytes.c_str(), &read));
+        EXPECT_EQ(read.fuel_alert_level, file.fuel);
+        EXPECT_EQ(read.speech_alert_rate, file.alert_rate);
+        EXPECT_EQ(read.place_sounds, file.place);
+    }
+}
+
 TEST_F(character_config_test, speech_details_out_of_range_fall_back_to_the_defaults) {
     character_config record("", text_font, button_font);
     std::string bytes =

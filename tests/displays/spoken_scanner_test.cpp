@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "displays/sound_source.h"
 #include "displays/spoken_scanner.h"
 #include "displays/spoken_scanner_words.h"
 #include "game/game_model_updates.h"
@@ -239,6 +240,73 @@ TEST_F(spoken_scanner_test, enter_on_a_star_of_the_map_sets_the_interstellar_cou
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_EQ(port.sent[0].name, "set_interstellar_course");
     EXPECT_DOUBLE_EQ(port.sent_as<qvclient_rpc::ship_data>(0).interstellar_y(), 8.5);
+}
+
+// What a sound is about, by its name: the one table.
+TEST(sound_source, a_sounds_name_says_what_it_is_about) {
+    const struct {
+        const char* name;
+        sound_cause cause;
+    } cases[] = {
+        {"ship/dock", sound_cause::starport},
+        {"ship/undock", sound_cause::starport},
+        {"ship/scan", sound_cause::scanned},
+        {"ship/arrive", sound_cause::destination},
+        {"ship/land", sound_cause::destination},
+        {"ship/scan extra words", sound_cause::scanned},
+        {"ship/engine", sound_cause::unplaced},
+        {"ship/flux_jump", sound_cause::unplaced},
+        {"ui/beep", sound_cause::unplaced},
+        {"ambient/station", sound_cause::unplaced},
+        {"", sound_cause::unplaced},
+        {"dock/beep", sound_cause::unplaced},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cause_of_sound(c.name), c.cause) << c.name;
+}
+
+// Where a sound comes from, from a model fed by the game packets: Wren sails east in a small system
+// (the star behind, planet 1 and its starport ahead, planet 2 to the right and far).
+TEST_F(spoken_scanner_test, a_sound_is_placed_where_what_it_is_about_is) {
+    small_system();
+    const double near = 0.1 * AU;
+    ASSERT_TRUE(place_on("Planet 2"));
+    const struct {
+        const char* name;
+        bool placed;
+        double bearing, distance;
+    } in_system[] = {
+        {"ship/dock", true, 0, 0.5 * AU},        // the starport at planet 1
+        {"ship/scan", true, 99.46, 3.041 * AU},  // the scanner's place: planet 2
+        {"ship/arrive", true, 180, 0.5 * AU},    // the system's star
+        {"ship/engine", false, 0, 0},           {"ui/chat", false, 0, 0},
+    };
+    for (const auto& c : in_system) {
+        SCOPED_TRACE(c.name);
+        const sound_source source = source_of_sound(c.name, scanner);
+        EXPECT_EQ(source.placed, c.placed);
+        if (!c.placed)
+            continue;
+        EXPECT_NEAR(source.bearing, c.bearing, 0.1);
+        EXPECT_NEAR(source.distance / AU, c.distance / AU, 0.01);
+        EXPECT_EQ(source.near, near);
+    }
+    // In close orbit of planet 1 a scan and an arrival are the orbited planet's, wherever the
+    // scanner's place is.
+    move_ship(7, 3, 1.0 * AU, 0.1 * AU, 0, "u1 3 4 1");
+    for (const char* name : {"ship/scan", "ship/arrive"}) {
+        SCOPED_TRACE(name);
+        const sound_source source = source_of_sound(name, scanner);
+        ASSERT_TRUE(source.placed);
+        EXPECT_NEAR(source.bearing, 90, 0.1);  // heading east, planet 1 to the south: the right
+        EXPECT_NEAR(source.distance / AU, 0.1, 0.01);
+    }
+    // Between the stars nothing is scanned or reached in particular, and with nothing controlled
+    // nothing is placed.
+    move_ship(7, 1, 3.5, 4.5, 0);
+    EXPECT_FALSE(source_of_sound("ship/scan", scanner).placed);
+    EXPECT_FALSE(source_of_sound("ship/arrive", scanner).placed);
+    control_ship(0);
+    EXPECT_FALSE(source_of_sound("ship/dock", scanner).placed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "speech/speech_engine.h"
@@ -21,7 +22,8 @@ class recording_output : public speech_output {
     void stop(std::string_view last_words) override {
         calls.push_back(last_words.empty() ? std::string("stop") : "stop " + std::string(last_words));
     }
-    void say(std::string_view text, speech_priority priority) override {
+    void say(std::string_view text, speech_priority priority, speech_kind kind) override {
+        kinds.emplace_back(std::string(text), kind);
         const char* mark = priority == speech_priority::urgent      ? "say!! "
                            : priority == speech_priority::important ? "say! "
                                                                     : "say ";
@@ -46,6 +48,7 @@ class recording_output : public speech_output {
     }
 
     std::vector<std::string> calls;
+    std::vector<std::pair<std::string, speech_kind>> kinds;  // each line said, with its kind
     speech_settings configured;
 };
 
@@ -74,6 +77,7 @@ class scripted_engine : public speech_engine {
         int calls_waiting = 0;
         std::vector<std::string> spoken;
         std::vector<speech_voice> voices_set;
+        std::vector<std::pair<std::string, speech_voice>> heard;  // each line, in the voice last set
         scripted_engine* engine = nullptr;
 
         void release() {
@@ -121,6 +125,7 @@ class scripted_engine : public speech_engine {
             if (!s_->speak_ok)
                 return false;
             s_->spoken.push_back(text);
+            s_->heard.emplace_back(text, s_->voices_set.empty() ? speech_voice{} : s_->voices_set.back());
             s_->changed.notify_all();
             finish = s_->finish_lines;
         }

@@ -7,8 +7,10 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 
 #include "app/main_window_keys.h"
 #include "app/speech_preferences_dialog.h"
@@ -274,6 +276,72 @@ TEST(speech_client, speech_settings_apply_at_once_and_voices_come_on_request) {
     // Back to the defaults, so the tests after this one hear the usual kinds.
     dialog->kind_switch(1)->SetValue(true);
     change(dialog->kind_switch(1), wxEVT_CHECKBOX, 1);
+}
+
+// Speech Settings by kind: the alerts' own rate is kept for the character and set on the speech
+// server before an alert and the general one after it; "Same as all speech" takes it back. The fuel
+// level and sound placement beside the alerts' switch reach the alerts and the sound player.
+TEST(speech_client, a_kinds_own_voice_the_fuel_level_and_placement_are_set_in_speech_settings) {
+    SKIP_WITHOUT_SPEECH_SERVER();
+    mw()->run_menu_command(MENU_SPEECH_SETTINGS);
+    speech_preferences_dialog* dialog = mw()->speech_settings_dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShown(); }));
+    EXPECT_EQ(dialog->voice_kind()->GetName(), "Voice used for");
+    EXPECT_FALSE(dialog->same_as_all_button()->IsEnabled()) << "all speech is no kind";
+    const int general_rate = ZConfig::instance().current().speech_rate;
+
+    dialog->voice_kind()->SetSelection(4);  // alerts
+    change(dialog->voice_kind(), wxEVT_CHOICE, 4);
+    EXPECT_EQ(dialog->rate()->GetValue(), general_rate) << "an alert sounds as all speech until set";
+    dialog->rate()->SetValue(73);
+    change(dialog->rate(), wxEVT_SLIDER, 73);
+    EXPECT_EQ(ZConfig::instance().current().speech_alert_rate, 73);
+    EXPECT_EQ(ZConfig::instance().current().speech_rate, general_rate);
+    EXPECT_EQ(ZConfig::instance().current().speech_alert_pitch, character_config::speech_unset);
+    ASSERT_TRUE(wait_spoken("Alerts: rate 73")) << last_received();
+
+    mw()->core().output().show_notice("Notice 5521 in the general voice.");
+    mw()->core().speech().policy().alert("Alert 5522 in its own voice.");
+    mw()->core().output().show_notice("Notice 5523 in the general voice again.");
+    ASSERT_TRUE(wait_spoken("Notice 5523 in the general voice again.")) << last_received();
+    const std::string log = speech_log();
+    const size_t alert = log.find("Alert 5522");
+    const size_t after = log.find("Notice 5523");
+    const size_t own_rate = log.rfind("SET SELF RATE 73", alert);
+    const size_t back = log.find("SET SELF RATE " + std::to_string(general_rate), alert);
+    EXPECT_NE(own_rate, std::string::npos) << "the alert's rate set before it";
+    EXPECT_LT(back, after) << "the general rate set again before the next notice";
+
+    dialog->use_general_voice();
+    EXPECT_EQ(ZConfig::instance().current().speech_alert_rate, character_config::speech_unset);
+    EXPECT_EQ(dialog->rate()->GetValue(), general_rate);
+
+    wxSpinEvent fuel(wxEVT_SPINCTRL, dialog->fuel_alert_level()->GetId());
+    fuel.SetEventObject(dialog->fuel_alert_level());
+    dialog->fuel_alert_level()->SetValue(35);
+    fuel.SetValue(35);
+    dialog->fuel_alert_level()->GetEventHandler()->ProcessEvent(fuel);
+    EXPECT_EQ(ZConfig::instance().current().fuel_alert_level, 35);
+    EXPECT_EQ(mw()->core().thresholds().settings().fuel_below, 35);
+    dialog->fuel_alert_level()->SetValue(5000);  // beyond the range: the control keeps it within
+    EXPECT_EQ(dialog->fuel_alert_level()->GetValue(), 1000);
+
+    EXPECT_TRUE(dialog->place_sounds()->GetValue());
+    dialog->place_sounds()->SetValue(false);
+    change(dialog->place_sounds(), wxEVT_CHECKBOX, 0);
+    EXPECT_EQ(ZConfig::instance().current().place_sounds, 0);
+    EXPECT_FALSE(mw()->core().sound_placement().enabled());
+
+    // Back to the defaults for the tests after this one.
+    dialog->place_sounds()->SetValue(true);
+    change(dialog->place_sounds(), wxEVT_CHECKBOX, 1);
+    dialog->fuel_alert_level()->SetValue(20);
+    fuel.SetValue(20);
+    dialog->fuel_alert_level()->GetEventHandler()->ProcessEvent(fuel);
+    dialog->voice_kind()->SetSelection(0);
+    change(dialog->voice_kind(), wxEVT_CHOICE, 0);
+    dialog->Hide();
 }
 
 // Speech fails: the game goes on, and one press of the switch (its tick still on) brings speech back.

@@ -87,6 +87,48 @@ TEST(speech_dispatcher, a_line_said_reaches_the_server_and_a_server_that_goes_is
     EXPECT_EQ(told.copy().size(), 1u);
 }
 
+// The server's log shows the voice change before a line of another kind, and back after it.
+TEST(speech_dispatcher, a_kinds_own_voice_is_set_before_its_line_and_the_general_one_after) {
+    speech_dispatcher_server server;
+    std::string why = server.start();
+    if (!why.empty())
+        GTEST_SKIP() << "speech-dispatcher cannot run here: " << why;
+    reports told;
+    threaded_speech_output output(std::make_unique<ssip_engine>(server.socket_path()), told.function());
+    speech_settings settings;
+    settings.rate = 20;
+    settings.kind_voices[size_t(speech_kind::alert)] = {73, -37, "German"};
+    output.configure(settings);
+    output.start();
+    output.say("game line 6113 before the alert", speech_priority::normal, speech_kind::game);
+    output.say("alert line 6114 fuel low", speech_priority::normal, speech_kind::alert);
+    output.say("game line 6115 after the alert", speech_priority::normal, speech_kind::game);
+    std::string log;
+    ASSERT_TRUE(eventually([&] {
+        log = server.log();
+        return log.find("game line 6115") != std::string::npos;
+    })) << "the server's log does not show the lines";
+    const size_t before = log.find("game line 6113");
+    const size_t alert_rate = log.find("SET SELF RATE 73", before);
+    const size_t alert_pitch = log.find("SET SELF PITCH -37", before);
+    const size_t alert = log.find("alert line 6114");
+    const size_t back = log.find("SET SELF RATE 20", alert);
+    const size_t after = log.find("game line 6115");
+    ASSERT_NE(alert_rate, std::string::npos) << log.substr(before);
+    ASSERT_NE(alert_pitch, std::string::npos);
+    EXPECT_LT(alert_rate, alert);
+    EXPECT_LT(alert_pitch, alert);
+    ASSERT_NE(back, std::string::npos) << log.substr(alert);
+    EXPECT_LT(back, after);
+    // The module is handed each message's settings: the alert's voice by name, then the server's
+    // default again (no name) for the game line after it.
+    const size_t named = log.find("synthesis_voice=German", before);
+    const size_t unnamed = log.find("synthesis_voice=NULL", alert);
+    ASSERT_NE(unnamed, std::string::npos) << log.substr(alert);
+    EXPECT_LT(named, unnamed) << log.substr(before);
+    EXPECT_TRUE(told.copy().empty());
+}
+
 TEST(speech_dispatcher, no_server_at_all_is_reported_once_and_never_blocks) {
     char pattern[] = "/tmp/qv_nospeechd_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

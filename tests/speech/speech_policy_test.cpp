@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,76 @@ struct policy_fixture : ::testing::Test {
         policy.command_echo("look");
     }
 };
+
+// Each kind of line reaches the output with its kind, which chooses its voice.
+TEST_F(policy_fixture, each_line_goes_out_with_the_kind_that_chooses_its_voice) {
+    speech_settings settings;
+    settings.speak_own_commands = true;
+    turn_on(settings);
+    struct kind_case {
+        const char* name;
+        void (*tell)(speech_policy&);
+        const char* said;
+        speech_kind kind;
+    };
+    const kind_case cases[] = {
+        {"a game line", [](speech_policy& p) { p.game_text("The hatch opens.\n"); }, "The hatch opens.",
+         speech_kind::game},
+        {"a change in the game half", [](speech_policy& p) { p.game_change("Docked at Vex."); },
+         "Docked at Vex.", speech_kind::game},
+        {"a channel line", [](speech_policy& p) { p.channel_text("~G[ops]~O Vel: ready"); },
+         "[ops] Vel: ready", speech_kind::channel},
+        {"a notice", [](speech_policy& p) { p.client_notice("Connected."); }, "Connected.",
+         speech_kind::notice},
+        {"the command's echo", [](speech_policy& p) { p.command_echo("look"); }, "look", speech_kind::notice},
+        {"an alert", [](speech_policy& p) { p.alert("Fuel low: 9"); }, "Fuel low: 9", speech_kind::alert},
+        {"a trigger's urgent line", [](speech_policy& p) { p.urgent("Hull breach"); }, "Hull breach",
+         speech_kind::game},
+        {"a key's answer", [](speech_policy& p) { p.on_request("Nearest planet Ka"); }, "Nearest planet Ka",
+         speech_kind::general},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output.kinds.clear();
+        c.tell(policy);
+        ASSERT_EQ(output.kinds.size(), 1u);
+        EXPECT_EQ(output.kinds[0].first, c.said);
+        EXPECT_EQ(output.kinds[0].second, c.kind);
+    }
+}
+
+TEST(voice_for, a_kind_takes_its_own_parts_and_the_general_voice_for_the_rest) {
+    speech_settings settings;
+    settings.rate = 10;
+    settings.pitch = 20;
+    settings.volume = 70;
+    settings.voice = "english";
+    settings.kind_voices[size_t(speech_kind::channel)] = {30, std::nullopt, ""};
+    settings.kind_voices[size_t(speech_kind::notice)] = {std::nullopt, -40, "german"};
+    settings.kind_voices[size_t(speech_kind::alert)] = {90, 50, "french"};
+    // A general entry is never read: the fields outside the table are the general voice.
+    settings.kind_voices[size_t(speech_kind::general)] = {-100, -100, "ignored"};
+    struct voice_case {
+        speech_kind kind;
+        speech_voice voice;
+    };
+    const voice_case cases[] = {
+        {speech_kind::general, {10, 20, 70, "english"}}, {speech_kind::game, {10, 20, 70, "english"}},
+        {speech_kind::channel, {30, 20, 70, "english"}}, {speech_kind::notice, {10, -40, 70, "german"}},
+        {speech_kind::alert, {90, 50, 70, "french"}},
+    };
+    for (const voice_case& c : cases) {
+        SCOPED_TRACE(speech_kind_name(c.kind));
+        speech_voice got = voice_for(settings, c.kind);
+        EXPECT_EQ(got.rate, c.voice.rate);
+        EXPECT_EQ(got.pitch, c.voice.pitch);
+        EXPECT_EQ(got.volume, c.voice.volume);
+        EXPECT_EQ(got.name, c.voice.name);
+    }
+    settings.kind_voices[size_t(speech_kind::alert)] = {500, -500, "french"};
+    EXPECT_EQ(voice_for(clamped(settings), speech_kind::alert).rate, 100) << "a kind's numbers kept in range";
+    EXPECT_EQ(voice_for(clamped(settings), speech_kind::alert).pitch, -100);
+}
 
 TEST_F(policy_fixture, says_nothing_until_speech_is_turned_on) {
     one_of_each();
@@ -274,6 +345,13 @@ TEST(speech_sample_line, says_what_changed_in_the_sound_and_nothing_else) {
     speech_settings chosen;
     chosen.voice = "english";
     EXPECT_EQ(speech_sample_line(chosen, before), "Voice server default");
+    speech_settings alerts = before;
+    alerts.kind_voices[size_t(speech_kind::alert)].rate = 60;
+    EXPECT_EQ(speech_sample_line(before, alerts, speech_kind::alert), "Alerts: rate 60") << "a kind's own";
+    EXPECT_EQ(speech_sample_line(before, alerts), "") << "all speech did not change";
+    alerts.volume = 50;
+    EXPECT_EQ(speech_sample_line(before, alerts, speech_kind::channel), "Channel lines: volume 50")
+        << "a kind follows all speech where it has nothing of its own";
 }
 
 }  // namespace

@@ -193,6 +193,35 @@ TEST(ssip_engine, a_healthy_server_hears_the_commands_and_the_text_and_ends_each
     EXPECT_TRUE(told.copy().empty());
 }
 
+// A change of voice sends only what changed, and nothing when nothing did.
+TEST(ssip_engine, a_new_voice_sends_only_the_parts_that_changed) {
+    fake_ssip_server server(fake_ssip_server::healthy_answer);
+    ASSERT_TRUE(server.bound());
+    ssip_engine engine(server.path());
+    std::string why;
+    ASSERT_TRUE(engine.connect(&why)) << why;
+    struct voice_case {
+        const char* name;
+        speech_voice voice;
+        std::vector<std::string> sent;
+    };
+    const voice_case cases[] = {
+        {"the first", {10, 0, 100, ""}, {"SET SELF RATE 10", "SET SELF PITCH 0", "SET SELF VOLUME 100"}},
+        {"the same again", {10, 0, 100, ""}, {}},
+        {"a kind's own", {60, 0, 100, "beta"}, {"SET SELF RATE 60", "SET SELF SYNTHESIS_VOICE beta"}},
+        {"back to the server's default", {10, 0, 100, ""}, {"SET SELF RATE 10", "SET SELF VOICE_TYPE MALE1"}},
+        {"pitch only", {10, 40, 100, ""}, {"SET SELF PITCH 40"}},
+    };
+    for (const voice_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = server.received().size();
+        ASSERT_TRUE(engine.set_voice(c.voice));
+        std::vector<std::string> got = server.received();
+        EXPECT_EQ(std::vector<std::string>(got.begin() + std::ptrdiff_t(before), got.end()), c.sent);
+    }
+    engine.disconnect();
+}
+
 // Whatever the server sends, the player gets one line, speech goes off and the program goes on.
 TEST(ssip_engine, a_hostile_server_is_reported_once_and_never_ends_or_stalls_us) {
     struct hostile {

@@ -367,6 +367,42 @@ TEST_F(output_fixture, voice_settings_reach_the_engine_and_voices_are_listed) {
     EXPECT_EQ(output->voices(), (lines{"alpha", "beta"}));
 }
 
+// Each line is spoken in its kind's voice; the engine hears of a voice only when it changes.
+TEST_F(output_fixture, each_line_is_spoken_in_its_kinds_voice_and_a_run_of_one_kind_sets_it_once) {
+    make();
+    speech_settings settings;
+    settings.rate = 10;
+    settings.kind_voices[size_t(speech_kind::channel)] = {60, std::nullopt, "beta"};
+    settings.kind_voices[size_t(speech_kind::alert)] = {std::nullopt, 80, ""};
+    output->configure(settings);
+    output->start();
+    struct line_case {
+        const char* text;
+        speech_kind kind;
+        speech_voice voice;
+    };
+    const line_case cases[] = {
+        {"game one", speech_kind::game, {10, 0, 100, ""}},
+        {"game two", speech_kind::game, {10, 0, 100, ""}},
+        {"chat one", speech_kind::channel, {60, 0, 100, "beta"}},
+        {"chat two", speech_kind::channel, {60, 0, 100, "beta"}},
+        {"notice", speech_kind::notice, {10, 0, 100, ""}},
+        {"fuel low", speech_kind::alert, {10, 80, 100, ""}},
+        {"game three", speech_kind::game, {10, 0, 100, ""}},
+    };
+    for (const line_case& c : cases) output->say(c.text, speech_priority::normal, c.kind);
+    ASSERT_TRUE(eventually([&] { return spoken().size() == std::size(cases); }));
+    std::lock_guard<std::mutex> guard(script->mutex);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(script->heard[i].first, cases[i].text);
+        EXPECT_EQ(script->heard[i].second, cases[i].voice);
+    }
+    // The general voice on connecting, then one change for each change of voice: chat, back for the
+    // notice (the general voice), the alert, back for the game.
+    EXPECT_EQ(script->voices_set.size(), 5u);
+}
+
 // espeak-ng takes seconds to list its thousands of voices: the lines said meanwhile are spoken.
 TEST_F(output_fixture, speech_goes_on_while_the_voices_are_listed) {
     script->hold_voices = true;
