@@ -72,7 +72,10 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
       config_(config),
       speech_(speech),
       voices_timer_(this, voices_timer_id) {
+    // Two columns, the voice on the left and what is spoken on the right, so that the dialog fits a
+    // low screen; the keyboard goes down the left column, then the right.
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* switches = new wxBoxSizer(wxVERTICAL);
     auto* kind_row = new wxBoxSizer(wxHORIZONTAL);
     kind_row->Add(new wxStaticText(this, wxID_ANY, "Voice &used for:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
                   8);
@@ -112,25 +115,30 @@ speech_preferences_dialog::speech_preferences_dialog(wxWindow* parent, ZConfig& 
 
     for (int i = 0; i < kind_count; ++i) {
         kinds_[i] = new wxCheckBox(this, wxID_ANY, kind_fields[i].label);
-        sizer->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        switches->Add(kinds_[i], 0, wxLEFT | wxRIGHT | wxTOP, 8);
         kinds_[i]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
     }
     fuel_alert_level_ = labelled_count(
-        this, sizer, "Fuel level for the alert (&below it):", "Fuel level for the alert", 1, 1000);
+        this, switches, "Fuel level for the alert (&below it):", "Fuel level for the alert", 1, 1000);
     fuel_alert_level_->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { store(); });
     place_sounds_ = new wxCheckBox(this, wxID_ANY, "Place &sounds where their cause is");
-    sizer->Add(place_sounds_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    switches->Add(place_sounds_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     place_sounds_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { store(); });
-    backlog_limit_ = labelled_count(this, sizer, "Lines that may wa&it to be spoken:",
+    backlog_limit_ = labelled_count(this, switches, "Lines that may wa&it to be spoken:",
                                     "Lines that may wait to be spoken", 1, 1000);
-    answer_lines_ = labelled_count(this, sizer, "First &lines of an answer always spoken:",
+    answer_lines_ = labelled_count(this, switches, "First &lines of an answer always spoken:",
                                    "First lines of an answer always spoken", 0, 1000);
     for (wxSpinCtrl* count : {backlog_limit_, answer_lines_})
         count->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { store(); });
     auto* close = new wxButton(this, wxID_CANCEL, "&Close");
-    sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(sizer, 1, wxEXPAND);
+    columns->Add(switches, 0, wxEXPAND);
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(columns, 1, wxEXPAND);
+    whole->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
-    SetSizerAndFit(sizer);
+    SetSizerAndFit(whole);
     voice_status_->SetLabel("");
 
     for (wxSlider* slider : {rate_, pitch_, volume_})
