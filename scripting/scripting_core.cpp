@@ -105,6 +105,8 @@ size_t scripting_core::script_pattern_bytes() const {
     for (const auto& trigger : triggers.all())
         if (trigger->from_script && trigger->regex)
             bytes += trigger->regex->memory_size();
+        else if (trigger->from_script && trigger->all_of)
+            bytes += trigger->all_of->memory_size();
     for (const auto& alias : aliases.all())
         if (alias->from_script && alias->regex)
             bytes += alias->regex->memory_size();
@@ -289,6 +291,12 @@ script_line_result scripting_core::process_line(const received_line& line) {
             continue;
         if (trigger->prompt)
             continue;  // prompts only (process_prompt)
+        if (trigger->all_of) {
+            trigger_all_of::completion done;
+            if (trigger->all_of->add_line(text, budget, &done))
+                hits.push_back({trigger.get(), trigger->id, std::move(done.groups), std::move(done.text)});
+            continue;
+        }
         if (multi_line && trigger->lines > 1) {
             hit found{trigger.get(), trigger->id, {}};
             if (match_recent_lines(*trigger, budget, &found.groups, &found.window, &found.newest_at))
