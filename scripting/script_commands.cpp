@@ -83,7 +83,8 @@ std::vector<std::string> script_commands::help_lines() {
         "//key name commands        - bind a key (F5, Ctrl+K, Alt+1, KP_5); -d name",
         "//lua code                 - run Lua code in the character's script state",
         "//reload                   - reload the character's scripts",
-        "//export file, //import file - save or add aliases, triggers, timers, keys",
+        "//export file              - save aliases, triggers, watches, timers, keys and Lua scripts",
+        "//import file [yes]        - list what a file holds; with yes, add it and run its scripts",
     };
 }
 
@@ -119,12 +120,22 @@ std::string script_commands::run(const std::string& line) {
         const std::string path = rest_argument(args);
         if (path.empty())
             return "Usage: //export file";
-        return core_.export_to(path) ? "Exported to " + path + "." : "";
+        int scripts = 0;
+        if (!core_.export_to(path, &scripts))
+            return "";
+        return "Exported to " + path + (scripts ? " with " + std::to_string(scripts) + " script(s)." : ".");
     }
     if (is("import")) {
-        const std::string path = rest_argument(args);
+        // "//import file" lists what the file holds; "//import file yes" adds it.
+        std::string rest = trim(args);
+        const bool confirmed = rest.size() > 4 && rest.compare(rest.size() - 4, 4, " yes") == 0;
+        if (confirmed)
+            rest.resize(rest.size() - 4);
+        const std::string path = rest_argument(rest);
         if (path.empty())
-            return "Usage: //import file";
+            return "Usage: //import file (lists what it holds), then //import file yes";
+        if (!confirmed)
+            return core_.describe_import(path);
         std::string answer = core_.import_from(path);
         saved();
         return answer;

@@ -427,7 +427,7 @@ void scripting_core::fire_event(const std::string& event, const std::string& arg
         });
 }
 
-bool scripting_core::export_to(const std::string& path) {
+bool scripting_core::write_automation_file(const std::string& path) {
     velk_safe_file_save file(path);
     FILE* out = file.open();
     if (!out) {
@@ -451,17 +451,5 @@ bool scripting_core::save() {
     const std::filesystem::path folder = std::filesystem::path(automation_path_).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
-    return export_to(automation_path_);
-}
-
-std::string scripting_core::import_from(const std::string& path) {
-    std::string text, why;
-    if (!platform_stat(path.c_str(), nullptr))
-        return "Could not read " + path + ".";
-    if (!read_whole_file(path, &text, &why))
-        return "Could not import " + path + ": it " + why + ".";
-    const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys, &watches});
-    std::string out = "Imported " + std::to_string(loaded.loaded) + " item(s) from " + path + ".";
-    for (const auto& skipped : loaded.skipped) out += "\nSkipped " + skipped;
-    return out;
+    return write_automation_file(automation_path_);
 }
