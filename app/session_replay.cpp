@@ -62,7 +62,10 @@ bool read_recording_file(const std::string& path, session_recording* out, std::s
 
 session_replay::session_replay(session_recording recording, double speed, game_connection& connection,
                                shell_output& output)
-    : player_(std::move(recording), speed), connection_(connection), output_(output) {}
+    : player_(session_recording{std::move(recording.packets), {}}, speed),
+      connection_(connection),
+      output_(output),
+      cut_short_(std::move(recording.cut_short)) {}
 
 void session_replay::tick(uint64_t now_ms) {
     player_.pump(now_ms, [this](const recorded_packet& packet) {
@@ -76,6 +79,8 @@ void session_replay::tick(uint64_t now_ms) {
         end_told_ = true;
         std::string notice = "Replay finished: " + std::to_string(player_.played()) + " packet(s) played";
         notice += refused_ ? ", " + std::to_string(refused_) + " of them did not parse." : ".";
+        if (!cut_short_.empty())
+            notice += " The recording was cut short (" + cut_short_ + ").";
         output_.show_notice(notice.c_str());
     }
 }

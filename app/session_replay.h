@@ -39,6 +39,7 @@ class session_replay {
     session_player player_;
     game_connection& connection_;
     shell_output& output_;
+    std::string cut_short_;  // where the recording was cut, or empty
     size_t refused_ = 0;
     bool end_told_ = false;
 };

@@ -27,9 +27,11 @@ std::string recording_record(const recorded_packet& packet) {
 
 bool read_session_recording(std::string_view text, session_recording* out, std::string* error) {
     out->packets.clear();
+    out->cut_short.clear();
     size_t line_number = 1;
     auto fail = [&](const std::string& why) {
         out->packets.clear();
+        out->cut_short.clear();
         if (error)
             *error = why;
         return false;
@@ -52,8 +54,10 @@ bool read_session_recording(std::string_view text, session_recording* out, std::
         const std::string where =
             "packet " + std::to_string(out->packets.size() + 1) + " (line " + std::to_string(line_number) + "): ";
         const size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            return fail(where + "the file ends inside the packet's line (was the recording cut short?)");
+        if (end == std::string_view::npos) {
+            out->cut_short = where + "the file ends inside the packet's line";
+            return true;
+        }
         const std::string_view line = text.substr(at, end - at);
         const size_t space1 = line.find(' ');
         const size_t space2 = space1 == std::string_view::npos ? space1 : line.find(' ', space1 + 1);
@@ -73,9 +77,12 @@ bool read_session_recording(std::string_view text, session_recording* out, std::
         if (size > max_recorded_payload)
             return fail(where + "a message of " + std::to_string(size) + " bytes, more than 16 MiB");
         at = end + 1;
-        if (size > text.size() - at || text.size() - at - size < 1 || text[at + size] != '\n')
-            return fail(where + "the file ends inside its " + std::to_string(size) +
-                        " bytes (was the recording cut short?)");
+        if (size >= text.size() - at) {
+            out->cut_short = where + "the file ends inside its " + std::to_string(size) + " bytes";
+            return true;
+        }
+        if (text[at + size] != '\n')
+            return fail(where + "its " + std::to_string(size) + " bytes are not followed by a line feed (is the size wrong?)");
         packet.payload.assign(text.substr(at, size));
         for (char c : packet.payload) line_number += c == '\n';
         ++line_number;

@@ -25,6 +25,10 @@ struct recorded_packet {
 
 struct session_recording {
     std::vector<recorded_packet> packets;
+    // A recording whose writer stopped in the middle of a packet (killed, a full disk) keeps the
+    // packets before it; this says where it was cut ("packet 9 (line 30): the file ends inside its
+    // 512 bytes"), empty for a whole recording.
+    std::string cut_short;
 };
 
 inline constexpr std::string_view recording_header = "# quorvane recording ";
@@ -37,5 +41,6 @@ std::string recording_header_line();
 // One packet as the file holds it (appended after the header line).
 std::string recording_record(const recorded_packet& packet);
 // False with `error` naming where and why ("packet 3 (line 7): 'ship_move' is not a packet the game
-// server sends"); `out` is then left empty.
+// server sends"); `out` is then left empty. A file that ends inside its last packet is read up to
+// that packet, with `cut_short` set.
 bool read_session_recording(std::string_view text, session_recording* out, std::string* error);

@@ -1,5 +1,5 @@
 // The recording reader (quorvane --replay) over arbitrary bytes: a refusal says why and keeps
-// nothing; what it accepts has only the server's packet names, times that never go back, and is
+// nothing; a file cut inside its last packet keeps the packets before; what it accepts has only the server's packet names, times that never go back, and is
 // written back and read again to the same packets.
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         written += recording_record(packet);
     }
     session_recording again;
-    if (!read_session_recording(written, &again, &error) || again.packets.size() != recording.packets.size())
+    if (!read_session_recording(written, &again, &error) || again.packets.size() != recording.packets.size() ||
+        !again.cut_short.empty())
         abort();
     for (size_t i = 0; i < again.packets.size(); ++i)
         if (again.packets[i].at_ms != recording.packets[i].at_ms || again.packets[i].name != recording.packets[i].name ||

@@ -43,9 +43,7 @@ TEST(session_recording, a_bad_file_is_refused_with_where_and_why) {
         {"# quorvane recording 1", "line 1: not a quorvane recording"},
         {"# quorvane recording one\n", "line 1: not a version number: 'one'"},
         {"# quorvane recording 2\n", "line 1: a recording of version 2, newer than this client plays (1)"},
-        {head + "12 text_block", "packet 1 (line 2): the file ends inside the packet's line"},
-        {head + "12 text_block 5\nabc", "packet 1 (line 2): the file ends inside its 5 bytes"},
-        {head + "12 text_block 2\nabc\n", "packet 1 (line 2): the file ends inside its 2 bytes"},
+        {head + "12 text_block 2\nabc\n", "packet 1 (line 2): its 2 bytes are not followed by a line feed"},
         {head + "x text_block 1\na\n", "packet 1 (line 2): 'x text_block 1' is not \"MS NAME BYTES\""},
         {head + "1 text_block\n", "is not \"MS NAME BYTES\""},
         {head + "1 text block 1\na\n", "is not \"MS NAME BYTES\""},
@@ -64,6 +62,30 @@ TEST(session_recording, a_bad_file_is_refused_with_where_and_why) {
         EXPECT_FALSE(read_session_recording(c.text, &out, &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_TRUE(out.packets.empty());
+    }
+}
+
+TEST(session_recording, a_recording_cut_short_keeps_the_packets_before_the_cut) {
+    const std::string whole = recording_header_line() + record(0, "kvp", "a") + record(10, "text_block", "b\nc");
+    struct cut_case {
+        std::string text;
+        size_t packets;
+        const char* cut_short;
+    };
+    const cut_case cases[] = {
+        {whole, 2, ""},
+        {whole + "12 text_block", 2, "packet 3 (line 7): the file ends inside the packet's line"},
+        {whole + "12 text_block 5\nabc", 2, "packet 3 (line 7): the file ends inside its 5 bytes"},
+        {whole + "12 text_block 3\nabc", 2, "packet 3 (line 7): the file ends inside its 3 bytes"},
+        {recording_header_line() + "0 kvp 4\nab", 0, "packet 1 (line 2): the file ends inside its 4 bytes"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session_recording out;
+        std::string error;
+        ASSERT_TRUE(read_session_recording(c.text, &out, &error)) << error;
+        EXPECT_EQ(out.packets.size(), c.packets);
+        EXPECT_EQ(out.cut_short, c.cut_short);
     }
 }
 
