@@ -138,11 +138,5 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app)
     apply_themes();
     // The window reads and changes the configurations through this; it lives as long as they do.
     static client_settings settings(velk_client_system_config::instance(), ZConfig::instance());
-    velk_mw* window = new velk_mw(app, &settings_view, settings, "Quorvane", wxDefaultPosition, wxSize(984, 728));
-    if (!replay.path.empty()) {
-        std::string error;
-        if (!window->core().start_replay(replay, &error))
-            window->core().output().show_notice(error.c_str());
-    }
-    return window;
+    return new velk_mw(app, &settings_view, settings, "Quorvane", wxDefaultPosition, wxSize(984, 728), &replay);
 }

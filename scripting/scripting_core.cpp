@@ -269,6 +269,7 @@ script_line_result scripting_core::process_line(const received_line& line) {
     if (line_depth_ >= 2)
         return result;
     line_depth_++;
+    ++lines_received_;
     const std::string_view text =
         std::string_view(line.plain).substr(0, std::min(line.plain.size(), max_trigger_line));
     struct hit {
@@ -293,7 +294,7 @@ script_line_result scripting_core::process_line(const received_line& line) {
             continue;  // prompts only (process_prompt)
         if (trigger->all_of) {
             trigger_all_of::completion done;
-            if (trigger->all_of->add_line(text, budget, &done))
+            if (trigger->all_of->add_line(text, lines_received_, budget, &done))
                 hits.push_back({trigger.get(), trigger->id, std::move(done.groups), std::move(done.text)});
             continue;
         }

@@ -184,6 +184,7 @@ class scripting_core {
     int sent_in_window_ = 0;
     bool send_cut_reported_ = false;
     int line_depth_ = 0;
+    uint64_t lines_received_ = 0;  // received lines so far, numbering them for the "and" triggers
     std::vector<char> literals_found_;  // per line: which triggers' required bytes it holds
     recent_lines recent_;
     const received_line* current_line_ = nullptr;  // the line process_line is matching

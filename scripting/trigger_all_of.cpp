@@ -40,8 +40,9 @@ std::unique_ptr<trigger_all_of> trigger_all_of::make(const std::string& pattern,
     return all;
 }
 
-bool trigger_all_of::add_line(std::string_view line, const trigger_line_budget& budget, completion* out) {
-    const uint64_t serial = ++lines_seen_;
+bool trigger_all_of::add_line(std::string_view line, uint64_t serial, const trigger_line_budget& budget,
+                              completion* out) {
+    last_serial_ = serial;
     const uint64_t oldest = std::max(first_unused_, serial >= uint64_t(within_) ? serial - within_ + 1 : 1);
     int newest_part = -1;
     script_match match;
@@ -76,7 +77,7 @@ bool trigger_all_of::add_line(std::string_view line, const trigger_line_budget& 
 
 void trigger_all_of::clear() {
     for (part& p : parts_) p.line = 0;
-    first_unused_ = lines_seen_ + 1;
+    first_unused_ = last_serial_ + 1;
 }
 
 size_t trigger_all_of::memory_size() const {

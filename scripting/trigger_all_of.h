@@ -37,9 +37,11 @@ class trigger_all_of {
         std::vector<std::pair<size_t, size_t>> groups;
     };
 
-    // The next received line (its plain text): true with `out` when it completes the set. Each
-    // pattern is searched in the line once, under the line's budget.
-    bool add_line(std::string_view line, const trigger_line_budget& budget, completion* out);
+    // A received line (its plain text) and its number among all received lines, so that lines the
+    // trigger did not see (its group off, a line whose matching ran out of time) still count: true
+    // with `out` when it completes the set. Each pattern is searched in the line once, under the
+    // line's budget.
+    bool add_line(std::string_view line, uint64_t serial, const trigger_line_budget& budget, completion* out);
     // Forgets what earlier lines matched.
     void clear();
 
@@ -59,6 +61,6 @@ class trigger_all_of {
     };
     std::vector<part> parts_;
     int within_ = 2;
-    uint64_t lines_seen_ = 0;
+    uint64_t last_serial_ = 0;
     uint64_t first_unused_ = 1;
 };

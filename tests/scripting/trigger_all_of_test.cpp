@@ -51,6 +51,21 @@ TEST_F(trigger_all_of_test, every_pattern_must_match_within_the_lines_in_any_ord
     }
 }
 
+TEST_F(trigger_all_of_test, lines_the_trigger_did_not_see_still_count) {
+    start();
+    ASSERT_EQ(command("//trigger {^(\\w+) hails you && frequency (\\d+)} {reply %1 %2} within=2 group=comms"),
+              "Trigger 1 made.");
+    ASSERT_EQ(command("//trigger {never matched} {x}"), "Trigger 2 made.");  // the lines reach the triggers
+    line("Vela hails you");
+    core.triggers.set_group_enabled("comms", false);
+    line("static");
+    line("more static");
+    core.triggers.set_group_enabled("comms", true);
+    line("frequency 4");  // four lines after the hail: not within 2
+    line("Orm hails you");
+    EXPECT_EQ(port.sent, (strings{"reply Orm 4"}));
+}
+
 TEST_F(trigger_all_of_test, a_bad_and_is_refused_with_its_reason) {
     start();
     struct refusal {
