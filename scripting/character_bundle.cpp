@@ -40,8 +40,8 @@ bool valid_bundled_script_name(std::string_view name, std::string* why) {
         return refuse("a name is 1 to 200 bytes");
     if (name.front() == '/')
         return refuse("an absolute path would leave the script folder");
-    if (name.size() >= 2 && name[1] == ':')
-        return refuse("a drive letter would leave the script folder");
+    if (name.find(':') != std::string_view::npos)
+        return refuse("a ':' names a drive (or a file's stream) on Windows");
     for (char c : name) {
         if (c == '\\')
             return refuse("a backslash is not a folder separator here");

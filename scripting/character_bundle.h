@@ -12,8 +12,8 @@
 //
 // Each part's bytes are followed by a line feed. A script's name is its path in the character's
 // script folder ("fuel.lua", "lib/util.lua"): '/'-separated, ending in ".lua", and never able to leave
-// the folder (no absolute path, drive letter, backslash, "." or ".." part, empty part, leading dot or
-// control byte). An export without scripts is the automation text alone, which older clients read;
+// the folder (no absolute path, ':' (a drive or a stream on Windows), backslash, ".." part, empty
+// part, leading dot or control byte). An export without scripts is the automation text alone, which older clients read;
 // both kinds import.
 
 #include <string>

@@ -16,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();  // a refusal says why and keeps nothing
         return 0;
     }
-    for (const bundled_script& script : bundle.scripts)
-        if (!valid_bundled_script_name(script.name, nullptr) || script.name.find("..") != std::string::npos)
+    for (const bundled_script& script : bundle.scripts) {
+        // No part of an accepted name climbs out of the script folder, whatever the checks say.
+        const std::string& name = script.name;
+        if (!valid_bundled_script_name(name, nullptr) || name[0] == '/' || name.find('\\') != std::string::npos ||
+            name == ".." || name.rfind("../", 0) == 0 || name.find("/../") != std::string::npos)
             abort();
+    }
     const std::string written = write_character_bundle(bundle);
     character_bundle again;
     if (!read_character_bundle(written, &again, &error) || again.automation != bundle.automation ||
