@@ -77,7 +77,7 @@ class session_replay_end_to_end : public ::testing::Test {
         EXPECT_TRUE(wait_for([&] { return control_packets > 0 && text.find("Welcome aboard") != std::string::npos; }))
             << text;
         link.send_line("score");
-        EXPECT_TRUE(wait_for([&] { return text.find("Starling") != text.rfind("Starling"); })) << text;
+        EXPECT_TRUE(wait_for([&] { return text.find("  Crew 3 ") != std::string::npos; })) << text;
         link.close("recorded");
         return recording;
     }
@@ -120,7 +120,9 @@ TEST_F(session_replay_end_to_end, a_dry_run_shows_what_the_triggers_watches_and_
     shell.core.tick_chores();
 
     const std::string shown = shell.display.plain();
-    EXPECT_NE(shown.find("a dry run: what would be sent is shown, not sent"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" packets, 50 times as fast; a dry run: what would be sent is shown, not sent)."),
+              std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("Would send: hello dana"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Would send: greet Dana"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Would send: crew "), std::string::npos) << shown;
