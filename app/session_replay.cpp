@@ -1,5 +1,6 @@
 #include "app/session_replay.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,12 @@ bool read_replay_request(int argc, const char* const* argv, replay_request* out,
         return false;
     }
     return true;
+}
+
+std::string replay_speed_text(double speed) {
+    char text[48];
+    snprintf(text, sizeof text, "%g times as fast", speed);
+    return text;
 }
 
 bool read_recording_file(const std::string& path, session_recording* out, std::string* error) {

@@ -24,6 +24,9 @@ struct replay_request {
 // for a switch without its value, a bad speed, or --speed / --dry-run without --replay.
 bool read_replay_request(int argc, const char* const* argv, replay_request* out, std::string* error);
 
+// "2.5 times as fast".
+std::string replay_speed_text(double speed);
+
 // Reads a recording file (a regular file of at most 256 MiB); false with `error`, the file named.
 bool read_recording_file(const std::string& path, session_recording* out, std::string* error);
 

@@ -1,8 +1,6 @@
 #include "app/velk_mw_core.h"
 
 #include "client_rpc/game_connection.h"
-#include <cstdio>
-
 #include "foundation/clock.h"
 
 velk_mw_core::velk_mw_core(const velk_mw_ports& ports) : velk_mw_core(ports, nullptr) {}
@@ -73,11 +71,8 @@ bool velk_mw_core::start_replay(const replay_request& request, std::string* erro
     connection_ = std::make_unique<game_connection>(&router_, std::string(), 0);
     connection_->set_game_sink(&game_.sink());
     scripting_.set_dry_run(request.dry_run);
-    char speed[48] = "";
-    if (request.speed != 1)
-        snprintf(speed, sizeof speed, ", %g times as fast", request.speed);
     const std::string notice = "Replaying " + request.path + " (" + std::to_string(recording.packets.size()) +
-                               " packets" + speed +
+                               " packets" + (request.speed != 1 ? ", " + replay_speed_text(request.speed) : "") +
                                (request.dry_run ? "; a dry run: what would be sent is shown, not sent" : "") + ").";
     replay_ = std::make_unique<session_replay>(std::move(recording), request.speed, *connection_, output_);
     output_.show_notice(notice.c_str());
