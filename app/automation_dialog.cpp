@@ -85,6 +85,9 @@ class item_dialog : public wxDialog {
                                     new wxTextCtrl(this, wxID_ANY, text(item.colour)));
             tab_ = labelled(this, grid, "Copy the line to the t&ab (moved when hidden):", "capture_tab",
                             new wxTextCtrl(this, wxID_ANY, text(item.tab)));
+            within_ = labelled(this, grid, "All patterns (joined by \" &&&& \") match within &N lines (2 to 10):",
+                               "within",
+                               new wxTextCtrl(this, wxID_ANY, item.within ? text(std::to_string(item.within)) : wxString()));
         }
         if (watch) {
             group_ =
@@ -144,6 +147,10 @@ class item_dialog : public wxDialog {
             item.colour = utf8(text_colour_->GetValue().Strip(wxString::both));
             item.prompt = prompt_->GetValue();
             item.tab = utf8(tab_->GetValue().Strip(wxString::both));
+            const std::string within = utf8(within_->GetValue().Strip(wxString::both));
+            item.within = within.empty() ? 0 : std::atoi(within.c_str());
+            if (item.within == 0 && !within.empty())
+                item.within = -1;  // not a number, or 0: refused with the reason
         }
         if (repeat_)
             item.repeat = repeat_->GetValue();
@@ -172,6 +179,7 @@ class item_dialog : public wxDialog {
     wxTextCtrl* lines_ = nullptr;
     wxTextCtrl* text_colour_ = nullptr;
     wxTextCtrl* tab_ = nullptr;
+    wxTextCtrl* within_ = nullptr;
     wxCheckBox* speak_ = nullptr;
     wxCheckBox* repeat_ = nullptr;
     wxCheckBox* enabled_ = nullptr;

@@ -13,6 +13,7 @@
 #include "app/launcher_version.h"
 #include "app/logo_bitmap.h"
 #include "app/mw_settings_view.h"
+#include "app/session_replay.h"
 #include "app/velk_mw.h"
 #include "config/config_directory.h"
 #include "config/system_config.h"
@@ -67,7 +68,7 @@ void probe_gl() {
         codes, [](const int* attributes) { return wxGLCanvas::IsDisplaySupported(attributes); }));
 }
 
-void read_command_line(int argc, const wxCmdLineArgsArray& argv) {
+replay_request read_command_line(int argc, const wxCmdLineArgsArray& argv) {
     std::vector<std::string> texts;
     for (int i = 0; i < argc; ++i) {
         wxString argument = argv[i];
@@ -80,6 +81,11 @@ void read_command_line(int argc, const wxCmdLineArgsArray& argv) {
         pointers.push_back(text.c_str());
     }
     parse_command_line(static_cast<int>(pointers.size()), pointers.data());
+    // main() refused bad replay switches before the toolkit started.
+    replay_request replay;
+    std::string ignored;
+    read_replay_request(static_cast<int>(pointers.size()), pointers.data(), &replay, &ignored);
+    return replay;
 }
 
 void delete_bootname() {
@@ -120,7 +126,7 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app)
     static mw_settings_view settings_view;
     ZConfig::set_view(&settings_view);
     ZConfig::instance().setup_default_config(velk_client_system_config::instance().get_curr_config());
-    read_command_line(argc, argv);
+    const replay_request replay = read_command_line(argc, argv);
     delete_bootname();
     velk_server_socket::install_main_loop_passes();
     if (!server_main_startup()) {
@@ -132,5 +138,5 @@ velk_mw* run_client_boot(int argc, const wxCmdLineArgsArray& argv, velk_wx* app)
     apply_themes();
     // The window reads and changes the configurations through this; it lives as long as they do.
     static client_settings settings(velk_client_system_config::instance(), ZConfig::instance());
-    return new velk_mw(app, &settings_view, settings, "Quorvane", wxDefaultPosition, wxSize(984, 728));
+    return new velk_mw(app, &settings_view, settings, "Quorvane", wxDefaultPosition, wxSize(984, 728), &replay);
 }

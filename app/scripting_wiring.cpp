@@ -185,7 +185,10 @@ game_model_listener* scripting_wiring::wrap_listener(game_model_listener* next) 
 }
 
 void scripting_wiring::send(const std::string& command) {
-    if (session_.connected()) {
+    if (dry_run_) {
+        echo("Would send: " + command, 0x808080);
+        log_printf("dry run: would send '%.200s'\n", command.c_str());
+    } else if (session_.connected()) {
         session_.link()->send_command(command.c_str());
     } else if (log_level >= 1) {
         log_printf("scripting_wiring: not connected, '%.80s' not sent.\n", command.c_str());

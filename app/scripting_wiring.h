@@ -60,6 +60,11 @@ class scripting_wiring : private script_port, public received_line_triggers {
     // The server's "login": the character's automation file and scripts are loaded.
     void logged_in(const std::string& name);
 
+    // A dry run (a replayed session): what the triggers, watches, timers, keys and scripts would send
+    // is shown as a line, "Would send: look", and not sent.
+    void set_dry_run(bool on) { dry_run_ = on; }
+    bool dry_run() const { return dry_run_; }
+
     // The game model's changes pass through the scripts' events on their way to `next`.
     game_model_listener* wrap_listener(game_model_listener* next);
 
@@ -83,6 +88,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void pass_lines_to_completion();
 
     speech_wiring* speech_ = nullptr;
+    bool dry_run_ = false;
     tab_completion completion_;
     const std::string* line_in_triggers_ = nullptr;  // the plain text of the line the triggers see
     bool line_left_to_game_text_ = false;  // a trigger spoke that line: game text will say it

@@ -50,7 +50,7 @@ void velk_mw::set_forced_exit_handler(std::function<void()> handler) {
 }
 
 velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings,
-                 const wxString& title, const wxPoint& position, const wxSize& size)
+                 const wxString& title, const wxPoint& position, const wxSize& size, const replay_request* replay)
     : velk_frame(nullptr, wxID_ANY, title, position, size),
       app_(app),
       settings_view_(settings_view),
@@ -89,7 +89,7 @@ velk_mw::velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings&
         geometry_.note_placement();
         event.Skip();
     });
-    delayed_initialization();
+    delayed_initialization(replay != nullptr ? *replay : replay_request{});
     geometry_.restore();
 }
 
@@ -203,7 +203,7 @@ void velk_mw::build_children() {
         this, [this](exit_dialog_kind which, int button) { core_->exits().dialog_button(which, button); });
 }
 
-void velk_mw::delayed_initialization() {
+void velk_mw::delayed_initialization(const replay_request& replay) {
     SetMenuBar(build_main_menu_bar());
     settings_.character().apply_all_settings();
     set_menu_check(MENU_SOUNDS, settings_.system_audio_enable());
@@ -224,9 +224,16 @@ void velk_mw::delayed_initialization() {
     // The connection opens before the audio output starts and the window is first shown, with a pass
     // after each step: the server works on each answer on the other core while this thread starts
     // the audio, lays out and paints, instead of the handshake beginning at the first idle event.
-    core_->open_game_connection(endpoints_.server_host, endpoints_.server_port);
-    core_->commands().menu_connect();
-    run_handshake_pass();
+    std::string replay_error;
+    if (!replay.path.empty()) {
+        // A recorded session instead of the server: nothing connects.
+        if (!core_->start_replay(replay, &replay_error))
+            core_->output().show_notice(replay_error.c_str());
+    } else {
+        core_->open_game_connection(endpoints_.server_host, endpoints_.server_port);
+        core_->commands().menu_connect();
+        run_handshake_pass();
+    }
     start_audio_at_boot([this] { set_menu_check(MENU_SOUNDS, false); });
     run_handshake_pass();
     start_soundpack_updater();

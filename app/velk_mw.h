@@ -20,6 +20,7 @@
 #include "app/exit_dialog_set.h"
 #include "app/find_field_glue.h"
 #include "app/game_area_share.h"
+#include "app/session_replay.h"
 #include "app/main_backdrop.h"
 #include "app/main_layout.h"
 #include "app/mw_text_children.h"
@@ -53,9 +54,10 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
   public:
     // app: the application whose tick the window starts (null: none). settings_view: the character
     // configuration's view, which applies setting changes to this window while it exists. settings:
-    // the configurations, read and changed only through it; it outlives the window.
+    // the configurations, read and changed only through it; it outlives the window. replay: a recorded
+    // session to play instead of connecting (session_replay.h; null or an empty path: connect).
     velk_mw(velk_wx* app, mw_settings_view* settings_view, client_settings& settings, const wxString& title,
-            const wxPoint& position, const wxSize& size);
+            const wxPoint& position, const wxSize& size, const replay_request* replay = nullptr);
     ~velk_mw() override;
     // Tests drive the window ticks themselves: no toolkit timers are started while this is off, and
     // the idle events leave the early read passes to them (run_idle_read_pass).
@@ -131,7 +133,7 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
 
   private:
     void build_children();
-    void delayed_initialization();
+    void delayed_initialization(const replay_request& replay);
     void start_soundpack_updater();
     void on_window_timer(wxTimerEvent& event);
     void on_idle(wxIdleEvent& event);

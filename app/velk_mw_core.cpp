@@ -60,12 +60,34 @@ void velk_mw_core::tick_chores() {
     if (reconnect_.take_due_attempt(get_time_ms()) && session_.link() != nullptr && !session_.connected()) {
         session_.link()->reconnect();
     }
+    if (replay_ != nullptr)
+        replay_->tick(get_time_ms());
     scripting_.tick(get_time_ms());
     history_.tick(get_time_ms());
 }
 
 velk_mw_core::~velk_mw_core() {
+    replay_.reset();
     drop_game_connection();
+}
+
+bool velk_mw_core::start_replay(const replay_request& request, std::string* error) {
+    session_recording recording;
+    if (!read_recording_file(request.path, &recording, error))
+        return false;
+    replay_.reset();
+    drop_game_connection();
+    // A connection that is never opened: the session has no link, so nothing is sent, no reconnect
+    // is tried and the model asks the server for nothing.
+    connection_ = std::make_unique<game_connection>(&router_, std::string(), 0);
+    connection_->set_game_sink(&game_.sink());
+    scripting_.set_dry_run(request.dry_run);
+    const std::string notice = "Replaying " + request.path + " (" + std::to_string(recording.packets.size()) +
+                               " packets" + (request.speed != 1 ? ", " + replay_speed_text(request.speed) : "") +
+                               (request.dry_run ? "; a dry run: what would be sent is shown, not sent" : "") + ").";
+    replay_ = std::make_unique<session_replay>(std::move(recording), request.speed, *connection_, output_);
+    output_.show_notice(notice.c_str());
+    return true;
 }
 
 void velk_mw_core::open_game_connection(const std::string& host, int default_port) {

@@ -21,6 +21,7 @@
 #include "app/reconnect_schedule.h"
 #include "app/scripting_wiring.h"
 #include "app/server_event_router.h"
+#include "app/session_replay.h"
 #include "app/shell_output.h"
 #include "app/shell_ports.h"
 #include "app/soundpack_status_line.h"
@@ -76,6 +77,12 @@ class velk_mw_core {
     void drop_game_connection();
     game_connection* connection() { return connection_.get(); }
 
+    // Plays a recording instead of connecting (session_replay.h): the connection is replaced by one
+    // that never connects and is fed the recording at the window's ticks. False with `error` (the
+    // file named) when the recording cannot be read; nothing changes then.
+    bool start_replay(const replay_request& request, std::string* error);
+    session_replay* replay() { return replay_.get(); }
+
     // Reconnecting after a lost connection (its switch is set by whoever owns the setting).
     reconnect_schedule& reconnect() { return reconnect_; }
 
@@ -105,4 +112,5 @@ class velk_mw_core {
     scripting_wiring scripting_;
     command_history_keeper history_;
     std::unique_ptr<game_connection> connection_;
+    std::unique_ptr<session_replay> replay_;
 };

@@ -168,8 +168,16 @@ void game_client_link::packet_handled(const char* name, const google::protobuf::
     if (callbacks_.packet)
         callbacks_.packet(name, summary);
     const packet_row* row = find_packet_row(name);
-    if (callbacks_.game_payload && row != nullptr && row->group == packet_group::game)
-        callbacks_.game_payload(name, message.SerializeAsString());
+    if (row == nullptr)
+        return;
+    const bool game = callbacks_.game_payload && row->group == packet_group::game;
+    if (!game && !callbacks_.any_payload)
+        return;
+    const std::string payload = message.SerializeAsString();
+    if (callbacks_.any_payload)
+        callbacks_.any_payload(row->name, payload);
+    if (game)
+        callbacks_.game_payload(name, payload);
 }
 
 void game_client_link::text_block(const velk_client_rpc::text_block& m) {

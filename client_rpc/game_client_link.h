@@ -33,6 +33,8 @@ class game_client_link : private packet_sink {
         std::function<void(const std::string&, const std::string&)> packet;
         // The raw payload of every game packet of the table (name, serialised message).
         std::function<void(const std::string&, const std::string&)> game_payload;
+        // The raw payload of every packet of the table, the shell's too (qvtalk --record).
+        std::function<void(const std::string&, const std::string&)> any_payload;
         // Authentication done and "versioninfo" sent.
         std::function<void()> ready;
         // Connection failed or closed, with the reason.

@@ -252,3 +252,11 @@ bool game_connection::get_latency(int* observed, int* observed_average, int* pee
     *peer_average = values[3];
     return known;
 }
+
+bool game_connection::deliver_recorded(const std::string& name, const std::string& payload) {
+    const packet_row* row = find_packet_row(name.c_str());
+    if (row == nullptr)
+        return false;
+    packet_sink* sink = row->group == packet_group::shell ? static_cast<packet_sink*>(this) : game_sink_;
+    return sink != nullptr && row->deliver(payload.data(), payload.size(), *sink);
+}

@@ -55,6 +55,11 @@ class game_connection : public game_link, private packet_sink {
     void socket_disconnect(const char* message);
     void on_status(const char* peer_name, const char* fail_text);
 
+    // A recorded packet played back (session_player): a shell packet reaches the events and a game
+    // packet the game sink, as if the server had just sent it. False for a name the server does not
+    // send, bytes that do not parse, or a game packet with no game sink.
+    bool deliver_recorded(const std::string& name, const std::string& payload);
+
     game_connection_events* events() const { return events_; }
     // The receiver of the game packets (the game model); null leaves them unregistered. Takes effect
     // at the next authentication.

@@ -24,6 +24,7 @@ struct automation_item {
     bool prompt = false;
     std::string colour;
     std::string tab;  // capture to this tab
+    int within = 0;   // an "and" of patterns joined by " && " within so many lines; 0: one pattern
     // Timers only.
     bool repeat = false;
 };

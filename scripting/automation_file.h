@@ -14,7 +14,8 @@
 // "off" keeps an item that the player switched off. Trigger options are blank-separated words:
 // "once", "gag", "speak", "off", "group=NAME",
 // "highlight=COLOUR" (a name or #rrggbb), "sound=NAME", and the kinds of trigger_kinds.h: "lines=N",
-// "prompt", "colour=NAME"; a watch's are "once", "speak", "off",
+// "prompt", "colour=NAME", "tab=NAME", "within=N" (an "and" of patterns joined by " && ",
+// trigger_all_of.h); a watch's are "once", "speak", "off",
 // "group=NAME", "sound=NAME" (watch_set.h). A line that does not parse is skipped and named in the
 // report; the rest still loads. Files of the first version ("# quorvane automation 1", no watches)
 // load as they are.

@@ -198,6 +198,7 @@ int qv_trigger(lua_State* L) {
         colour = opt_string(L, 3, "color");
     const lua_Integer lines = opt_integer(L, 3, "lines", 1);
     const char* tab = opt_string(L, 3, "tab");
+    const lua_Integer within = opt_integer(L, 3, "within", 0);
     const lua_action action = read_action(L, 2);
     int id = 0;
     {
@@ -206,6 +207,7 @@ int qv_trigger(lua_State* L) {
         options.prompt = prompt;
         options.colour = colour;
         options.tab = tab;
+        options.within = within < 0 || within > 1000 ? -1 : static_cast<int>(within);
         options.send = action.send;
         options.lua_ref = action.ref;
         options.group = group;

@@ -75,6 +75,7 @@ std::vector<std::string> script_commands::help_lines() {
         "//alias -d {pattern}       - delete an alias; //alias alone lists them",
         "//trigger {regex} {commands} [gag once speak group=G highlight=C sound=S]",
         "  ... lines=N (over N lines, \\n between) prompt (prompts only) colour=red (text colour)",
+        "  ... within=N with {p1 && p2}: every pattern matches within N lines (%1.. numbered across)",
         "//trigger -d {regex}       - delete; -g group on|off switches a group",
         "//watch {fuel < 10} {commands or: sound=S speak once group=G} - when the game changes",
         "//watch -d {condition}     - delete (location system controlled fuel x y position heading room)",
@@ -82,7 +83,8 @@ std::vector<std::string> script_commands::help_lines() {
         "//key name commands        - bind a key (F5, Ctrl+K, Alt+1, KP_5); -d name",
         "//lua code                 - run Lua code in the character's script state",
         "//reload                   - reload the character's scripts",
-        "//export file, //import file - save or add aliases, triggers, timers, keys",
+        "//export file              - save aliases, triggers, watches, timers, keys and Lua scripts",
+        "//import file [yes]        - list what a file holds; with yes, add it and run its scripts",
     };
 }
 
@@ -118,12 +120,22 @@ std::string script_commands::run(const std::string& line) {
         const std::string path = rest_argument(args);
         if (path.empty())
             return "Usage: //export file";
-        return core_.export_to(path) ? "Exported to " + path + "." : "";
+        int scripts = 0;
+        if (!core_.export_to(path, &scripts))
+            return "";
+        return "Exported to " + path + (scripts ? " with " + std::to_string(scripts) + " script(s)." : ".");
     }
     if (is("import")) {
-        const std::string path = rest_argument(args);
+        // "//import file" lists what the file holds; "//import file yes" adds it.
+        std::string rest = trim(args);
+        const bool confirmed = rest.size() > 4 && rest.compare(rest.size() - 4, 4, " yes") == 0;
+        if (confirmed)
+            rest.resize(rest.size() - 4);
+        const std::string path = rest_argument(rest);
         if (path.empty())
-            return "Usage: //import file";
+            return "Usage: //import file (lists what it holds), then //import file yes";
+        if (!confirmed)
+            return core_.describe_import(path);
         std::string answer = core_.import_from(path);
         saved();
         return answer;
@@ -164,7 +176,7 @@ std::string script_commands::trigger(const std::string& args) {
         for (const auto& t : core_.triggers.all()) {
             std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group,
                                                        t->highlight, t->sound, t->speak_urgent);
-            const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab);
+            const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within);
             if (!kind.empty())
                 options += (options.empty() ? "" : " ") + kind;
             out += "\n  " + std::to_string(t->id) + ". {" + t->pattern + "} {" +

@@ -105,6 +105,8 @@ size_t scripting_core::script_pattern_bytes() const {
     for (const auto& trigger : triggers.all())
         if (trigger->from_script && trigger->regex)
             bytes += trigger->regex->memory_size();
+        else if (trigger->from_script && trigger->all_of)
+            bytes += trigger->all_of->memory_size();
     for (const auto& alias : aliases.all())
         if (alias->from_script && alias->regex)
             bytes += alias->regex->memory_size();
@@ -267,6 +269,7 @@ script_line_result scripting_core::process_line(const received_line& line) {
     if (line_depth_ >= 2)
         return result;
     line_depth_++;
+    ++lines_received_;
     const std::string_view text =
         std::string_view(line.plain).substr(0, std::min(line.plain.size(), max_trigger_line));
     struct hit {
@@ -289,6 +292,12 @@ script_line_result scripting_core::process_line(const received_line& line) {
             continue;
         if (trigger->prompt)
             continue;  // prompts only (process_prompt)
+        if (trigger->all_of) {
+            trigger_all_of::completion done;
+            if (trigger->all_of->add_line(text, lines_received_, budget, &done))
+                hits.push_back({trigger.get(), trigger->id, std::move(done.groups), std::move(done.text)});
+            continue;
+        }
         if (multi_line && trigger->lines > 1) {
             hit found{trigger.get(), trigger->id, {}};
             if (match_recent_lines(*trigger, budget, &found.groups, &found.window, &found.newest_at))
@@ -419,7 +428,7 @@ void scripting_core::fire_event(const std::string& event, const std::string& arg
         });
 }
 
-bool scripting_core::export_to(const std::string& path) {
+bool scripting_core::write_automation_file(const std::string& path) {
     velk_safe_file_save file(path);
     FILE* out = file.open();
     if (!out) {
@@ -443,17 +452,5 @@ bool scripting_core::save() {
     const std::filesystem::path folder = std::filesystem::path(automation_path_).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
-    return export_to(automation_path_);
-}
-
-std::string scripting_core::import_from(const std::string& path) {
-    std::string text, why;
-    if (!platform_stat(path.c_str(), nullptr))
-        return "Could not read " + path + ".";
-    if (!read_whole_file(path, &text, &why))
-        return "Could not import " + path + ": it " + why + ".";
-    const automation_load_report loaded = read_automation(text, {aliases, triggers, timers, keys, &watches});
-    std::string out = "Imported " + std::to_string(loaded.loaded) + " item(s) from " + path + ".";
-    for (const auto& skipped : loaded.skipped) out += "\nSkipped " + skipped;
-    return out;
+    return write_automation_file(automation_path_);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scripting/alias_set.h"
+#include "scripting/character_bundle.h"
 #include "scripting/game_read_port.h"
 #include "scripting/key_bindings.h"
 #include "scripting/lua_sandbox.h"
@@ -107,8 +108,14 @@ class scripting_core {
     // Persistence of what is not made by scripts. Save and load use the character's file; the text
     // format is in automation_file.h.
     bool save();
-    bool export_to(const std::string& path);
-    // Adds what the file holds; the return is the line to show (how many loaded, what was skipped).
+    // The player's items and, when the character has any, its Lua scripts in one file
+    // (character_bundle.h); `scripts` gets how many scripts went in.
+    bool export_to(const std::string& path, int* scripts = nullptr);
+    // What an export file (or an older automation file) holds, item by item and script by script,
+    // without adding anything: the lines to show before the player confirms.
+    std::string describe_import(const std::string& path);
+    // Adds what the file holds, writes its scripts into the script folder and runs the scripts again;
+    // the return is the line to show (how many loaded, what was skipped or not written).
     std::string import_from(const std::string& path);
     // Saves qv.store with the crash-safe save (a script's qv.save_store(), the log-off, the exit).
     // A store that cannot be kept (too big, a function in it) is refused with one line; `why` says
@@ -151,6 +158,12 @@ class scripting_core {
     void expand(const std::string& command, expansion_state& state);
     void run_action(const std::string& send, int lua_ref, const std::function<int(lua_State*)>& args);
     std::string load_file(const std::string& path, bool replace);
+    // The player's items as automation text in `path`, with the crash-safe save.
+    bool write_automation_file(const std::string& path);
+    // Export and import (scripting_core_sharing.cpp): the character's scripts as bundled files, and
+    // one bundled script written into the script folder (an empty return) or why not.
+    std::vector<bundled_script> gather_scripts(std::string* problems);
+    std::string write_bundled_script(const bundled_script& script);
     void drop_script_owned();
     void load_store();
     // Multi-line triggers: the line joins the recent lines while any exist (true then).
@@ -171,6 +184,7 @@ class scripting_core {
     int sent_in_window_ = 0;
     bool send_cut_reported_ = false;
     int line_depth_ = 0;
+    uint64_t lines_received_ = 0;  // received lines so far, numbering them for the "and" triggers
     std::vector<char> literals_found_;  // per line: which triggers' required bytes it holds
     recent_lines recent_;
     const received_line* current_line_ = nullptr;  // the line process_line is matching

@@ -75,8 +75,14 @@ bool apply_trigger_kind(const trigger_options& options, trigger_def* trigger, st
             *error = "a prompt trigger matches one prompt, not several lines";
         return false;
     }
+    if (options.within != 0 && (options.lines > 1 || options.prompt || !options.colour.empty())) {
+        if (error)
+            *error = "an \"and\" of patterns (within=N) takes no lines=, prompt or colour=";
+        return false;
+    }
     if (!options.tab.empty() && !valid_capture_tab(options.tab, error))
         return false;
+    trigger->within = options.within;
     trigger->tab = options.tab;
     trigger->lines = options.lines;
     trigger->prompt = options.prompt;
@@ -101,6 +107,14 @@ bool read_trigger_kind_option(const std::string& word, trigger_options* options)
     }
     if (word == "prompt") {
         options->prompt = true;
+        return true;
+    }
+    if (word.rfind("within=", 0) == 0 && word.size() > 7 && word.size() <= 9) {
+        char* end = nullptr;
+        const long within = std::strtol(word.c_str() + 7, &end, 10);
+        if (*end != '\0' || within < 0)
+            return false;
+        options->within = within == 0 ? -1 : int(within);  // out of range: refused with the reason
         return true;
     }
     if (word.rfind("lines=", 0) == 0 && word.size() > 6 && word.size() <= 8) {
@@ -130,7 +144,7 @@ bool valid_capture_tab(const std::string& tab, std::string* error) {
 }
 
 std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour,
-                                      const std::string& tab) {
+                                      const std::string& tab, int within) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     if (lines > 1)
@@ -141,6 +155,8 @@ std::string trigger_kind_options_text(int lines, bool prompt, const std::string&
         add("colour=" + colour);
     if (!tab.empty())
         add("tab=" + tab);
+    if (within != 0)
+        add("within=" + std::to_string(within));
     return out;
 }
 

@@ -53,14 +53,21 @@ int trigger_set::add(const std::string& pattern, const trigger_options& options,
             *error = "empty pattern";
         return 0;
     }
-    trigger->regex = std::make_unique<script_regex>(pattern, error);
-    if (!trigger->regex->valid())
-        return 0;
+    if (options.within != 0) {
+        trigger->all_of = trigger_all_of::make(pattern, options.within, error);
+        if (!trigger->all_of)
+            return 0;
+    } else {
+        trigger->regex = std::make_unique<script_regex>(pattern, error);
+        if (!trigger->regex->valid())
+            return 0;
+    }
     if (!apply_trigger_kind(options, trigger.get(), error))
         return 0;
     // The bytes a multi-line match needs may lie in an earlier line, and a prompt is not a line the
-    // scanner sees: neither skips a line for lacking them, nor is answered as one line's literal.
-    if (trigger->lines == 1 && !trigger->prompt) {
+    // scanner sees: neither skips a line for lacking them, nor is answered as one line's literal. An
+    // "and" searches each of its patterns itself.
+    if (trigger->lines == 1 && !trigger->prompt && !trigger->all_of) {
         trigger->runs = required_runs(pattern);
         trigger->required = required_literal(pattern);
         if (plain_literal literal; read_plain_literal(pattern, &literal))

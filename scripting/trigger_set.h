@@ -14,6 +14,7 @@
 
 #include "scripting/literal_prefilter.h"
 #include "scripting/script_regex.h"
+#include "scripting/trigger_all_of.h"
 #include "scripting/typed_line.h"
 
 struct trigger_def {
@@ -55,6 +56,10 @@ struct trigger_def {
     std::string tab;  // the line is copied to this tab (moved, with gag); empty: none
     // A multi-line trigger: the serial of the first line it may still use (a match uses its lines up).
     uint64_t first_unused_line = 0;
+    // An "and" of patterns within this many lines (trigger_all_of.h): the compiled patterns, and no
+    // `regex`; 0 for any other trigger.
+    int within = 0;
+    std::unique_ptr<trigger_all_of> all_of;
 };
 
 struct trigger_options {
@@ -65,6 +70,7 @@ struct trigger_options {
     bool prompt = false;        // matched against prompts only
     std::string colour;         // an ANSI colour name (trigger_kinds.h), or empty
     std::string tab;            // capture to this tab, or empty
+    int within = 0;             // an "and" of patterns within so many lines (trigger_all_of.h), or 0
     bool off = false;           // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;

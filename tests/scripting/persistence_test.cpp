@@ -110,7 +110,10 @@ TEST_F(persistence_test, export_and_import_through_the_commands) {
     scripting_core other{port, nullptr};
     other.set_character(dir + "/other.txt", dir + "/scripts");
     script_commands other_commands(other);
-    EXPECT_EQ(other_commands.run("//import {" + dir + "/shared.txt}"),
+    EXPECT_NE(other_commands.run("//import {" + dir + "/shared.txt}").find("Nothing was added yet."),
+              std::string::npos);
+    EXPECT_TRUE(other.aliases.all().empty());  // listed, not yet added
+    EXPECT_EQ(other_commands.run("//import {" + dir + "/shared.txt} yes"),
               "Imported 8 item(s) from " + dir + "/shared.txt.");
     EXPECT_EQ(other.process_input("k rat").commands, (strings{"kill rat", "loot"}));
     EXPECT_NE(read_file("other.txt").find("alias\tk\tkill %1;;loot"), std::string::npos);  // saved at once

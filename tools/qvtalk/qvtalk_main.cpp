@@ -8,6 +8,7 @@
 #include "platform/terminal.h"
 #include "net/velk_server_socket.h"
 #include "client_rpc/game_client_link.h"
+#include "client_rpc/session_recording.h"
 #include "tools/qvtalk/script_runner.h"
 #include "tools/qvtalk/stderr_log.h"
 #include "tools/qvtalk/talk_model.h"
@@ -36,6 +37,7 @@ struct talk_options {
     int port = 4103;
     std::string root_key_file;
     std::string script_file;
+    std::string record_file;  // every packet the server sends, for quorvane --replay
     bool verbose = false;
     bool model = false;
 };
@@ -68,6 +70,8 @@ bool parse_options(int argc, char** argv, talk_options* options) {
             options->root_key_file = value;
         else if (flag == "--script")
             options->script_file = value;
+        else if (flag == "--record")
+            options->record_file = value;
         else
             return false;
     }
@@ -117,6 +121,13 @@ class talk_app {
                 });
     }
 
+    ~talk_app() {
+        if (record_ != nullptr)
+            std::fclose(record_);
+    }
+    talk_app(const talk_app&) = delete;
+    talk_app& operator=(const talk_app&) = delete;
+
     // Reads the root key and the script; false (after a message) when either is unusable.
     bool load_inputs();
     // Runs until the connection ends or the input is done; returns the exit status.
@@ -134,6 +145,8 @@ class talk_app {
     vrk root_key_;
     game_client_link link_;
     std::unique_ptr<talk_model> model_;
+    FILE* record_ = nullptr;
+    uint64_t record_start_ms_ = 0;
     bool logged_off_ = false, ever_ready_ = false;
     int exit_status_ = 0;
     std::string recent_text_, pending_input_, close_reason_;
@@ -159,6 +172,17 @@ bool talk_app::load_inputs() {
         std::vector<std::string> script;
         for (std::string line; std::getline(in, line);) script.push_back(line);
         runner_ = script_runner(std::move(script));
+    }
+    if (!options_.record_file.empty()) {
+        record_ = std::fopen(options_.record_file.c_str(), "wb");
+        if (record_ == nullptr) {
+            std::fprintf(stderr, "qvtalk: cannot write the recording %s\n", options_.record_file.c_str());
+            return false;
+        }
+        const std::string header = recording_header_line();
+        std::fwrite(header.data(), 1, header.size(), record_);
+        std::fflush(record_);
+        record_start_ms_ = now_ms();
     }
     return true;
 }
@@ -190,6 +214,18 @@ void talk_app::install_callbacks() {
     callbacks.game_payload = [this](const std::string& name, const std::string& payload) {
         if (model_)
             model_->game_packet(name, payload);
+    };
+    callbacks.any_payload = [this](const std::string& name, const std::string& payload) {
+        if (record_ == nullptr)
+            return;
+        // Each packet whole and flushed: a recording cut short by an interrupt keeps what it had.
+        const std::string record = recording_record({now_ms() - record_start_ms_, name, payload});
+        if (std::fwrite(record.data(), 1, record.size(), record_) != record.size() || std::fflush(record_) != 0) {
+            std::fprintf(stderr, "qvtalk: the recording %s could not be written; recording stopped\n",
+                         options_.record_file.c_str());
+            std::fclose(record_);
+            record_ = nullptr;
+        }
     };
     callbacks.packet = [this](const std::string& name, const std::string& text) {
         if (options_.verbose && name != "text_block" && name != "command_output")
@@ -301,7 +337,8 @@ int talk_app::run(const std::string& ip) {
 }  // namespace
 
 const char* const usage_text =
-    "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--verbose] [--model]\n";
+    "usage: qvtalk [--host H] [--port N] [--root-key FILE] [--script FILE] [--record FILE] [--verbose] [--model]\n"
+    "  --record FILE  write every packet the server sends to FILE, for quorvane --replay FILE\n";
 
 int main(int argc, char** argv) {
     if (answer_standard_option(argc, argv, "qvtalk", usage_text))
