@@ -358,6 +358,9 @@ TEST(speech_client, with_no_speech_server_the_client_plays_on_and_one_press_reco
     EXPECT_TRUE(mw()->menu_checked(MENU_SPEAK_INCOMING_TEXT)) << "the player's choice is kept";
     type("look");
     ASSERT_TRUE(wait_for("Starwind is", mark)) << "the game goes on";
+    // The line may be the report of the old connection going away, while the new attempt still
+    // waits for a server: a press now would turn off a speech that is trying. Its own failure first.
+    ASSERT_TRUE(pump_until([] { return mw()->core().speech().failed(); }));
 
     speech().speech.emplace();
     ASSERT_EQ(speech().speech->start(), "");
