@@ -83,6 +83,7 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 item.prompt = t->prompt;
                 item.colour = t->colour;
                 item.tab = t->tab;
+                item.notify = t->notify;
                 out.push_back(item);
             }
             break;
@@ -127,7 +128,7 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
                 row += "  ->  " + item.send;
             std::string options = trigger_options_text(item.once, item.gag, item.speak, item.group,
                                                        item.highlight, item.sound, item.speak_urgent);
-            const std::string beyond = trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab);
+            const std::string beyond = trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab, item.notify);
             if (!beyond.empty())
                 options += (options.empty() ? "" : " ") + beyond;
             if (!options.empty())
@@ -190,6 +191,7 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             options.prompt = item.prompt;
             options.colour = item.colour;
             options.tab = item.tab;
+            options.notify = item.notify;
             options.off = !item.enabled;
             std::string why;
             if (!core_.triggers.add(item.pattern, options, &why))

@@ -24,6 +24,7 @@ struct automation_item {
     bool prompt = false;
     std::string colour;
     std::string tab;  // capture to this tab
+    bool notify = false;  // a desktop notice with the line
     // Timers only.
     bool repeat = false;
 };

@@ -78,6 +78,7 @@ bool apply_trigger_kind(const trigger_options& options, trigger_def* trigger, st
     if (!options.tab.empty() && !valid_capture_tab(options.tab, error))
         return false;
     trigger->tab = options.tab;
+    trigger->notify = options.notify;
     trigger->lines = options.lines;
     trigger->prompt = options.prompt;
     trigger->colour = options.colour;
@@ -101,6 +102,10 @@ bool read_trigger_kind_option(const std::string& word, trigger_options* options)
     }
     if (word == "prompt") {
         options->prompt = true;
+        return true;
+    }
+    if (word == "notify") {
+        options->notify = true;
         return true;
     }
     if (word.rfind("lines=", 0) == 0 && word.size() > 6 && word.size() <= 8) {
@@ -130,7 +135,7 @@ bool valid_capture_tab(const std::string& tab, std::string* error) {
 }
 
 std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour,
-                                      const std::string& tab) {
+                                      const std::string& tab, bool notify) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     if (lines > 1)
@@ -141,6 +146,8 @@ std::string trigger_kind_options_text(int lines, bool prompt, const std::string&
         add("colour=" + colour);
     if (!tab.empty())
         add("tab=" + tab);
+    if (notify)
+        add("notify");
     return out;
 }
 
