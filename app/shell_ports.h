@@ -107,6 +107,9 @@ class mw_settings_port {
     virtual bool system_audio_enable() const = 0;
     // A time stamp in front of each channel line (a comfort, off unless the player turns it on).
     virtual bool channel_timestamps() const { return false; }
+    // The game's bell raises a desktop notice while the window is in the background (off unless the
+    // player turns it on).
+    virtual bool notify_on_bell() const { return false; }
     // Makes the named character's configuration current and re-applies it to the windows and menus.
     virtual void switch_character(const char* name) = 0;
     virtual void set_session_name(const char* name) = 0;
