@@ -261,7 +261,7 @@ void scripting_wiring::reopen_capture_tabs(const std::string& path) {
         return;
     }
     for (const std::string& tab : capture_tabs_.names()) {
-        ports_.channels->channel_text(tab.c_str(), "");
+        ports_.channels->open_tab(tab.c_str());
     }
     ports_.channels->refresh_all();
 }

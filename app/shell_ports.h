@@ -46,6 +46,9 @@ class mw_channel_port {
   public:
     virtual ~mw_channel_port() = default;
     virtual void channel_text(const char* channel, const char* text) = 0;
+    // Makes the named tab when it is missing, empty and without a new-text mark (a capture tab made
+    // again at the log-in).
+    virtual void open_tab(const char* channel) { channel_text(channel, ""); }
     virtual void clear_tabs() = 0;
     virtual void clear_new_text_marks() = 0;
     virtual void refresh_all() = 0;
