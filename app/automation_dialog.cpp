@@ -109,6 +109,8 @@ class item_dialog : public wxDialog {
             gag_ = add_check("&Hide the line (gag)", "gag", item.gag);
             speak_ = add_check("S&peak the line", "speak", item.speak);
             prompt_ = add_check("Match prompts on&ly (a line the game leaves unfinished)", "prompt", item.prompt);
+            notify_ = add_check("Desktop &notice with the line while the window is in the background", "notify",
+                                item.notify);
         }
         if (watch) {
             once_ = add_check("Fire &once, then remove it", "once", item.once);
@@ -146,6 +148,7 @@ class item_dialog : public wxDialog {
                 item.lines = -1;  // not a number: refused with the reason
             item.colour = utf8(text_colour_->GetValue().Strip(wxString::both));
             item.prompt = prompt_->GetValue();
+            item.notify = notify_->GetValue();
             item.tab = utf8(tab_->GetValue().Strip(wxString::both));
             const std::string within = utf8(within_->GetValue().Strip(wxString::both));
             item.within = within.empty() ? 0 : std::atoi(within.c_str());
@@ -176,6 +179,7 @@ class item_dialog : public wxDialog {
     wxCheckBox* once_ = nullptr;
     wxCheckBox* gag_ = nullptr;
     wxCheckBox* prompt_ = nullptr;
+    wxCheckBox* notify_ = nullptr;
     wxTextCtrl* lines_ = nullptr;
     wxTextCtrl* text_colour_ = nullptr;
     wxTextCtrl* tab_ = nullptr;
@@ -222,6 +226,13 @@ automation_dialog::automation_dialog(wxWindow* parent, scripting_core& core)
     column->Add(limit_row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     time_limit->Bind(wxEVT_SPINCTRL,
                      [](wxSpinEvent& event) { ZConfig::instance().set_script_time_limit_ms(event.GetPosition()); });
+    // The game's bell as a desktop notice while the window is in the background (off unless asked for).
+    auto* bell = new wxCheckBox(this, wxID_ANY, "Desktop notice when the game rings the &bell (window in the background)",
+                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "notify_on_bell");
+    bell->SetValue(ZConfig::instance().current().notify_on_bell != 0);
+    column->Add(bell, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    bell->Bind(wxEVT_CHECKBOX,
+               [](wxCommandEvent& event) { ZConfig::instance().set_notify_on_bell(event.IsChecked() ? 1 : 0); });
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* add_button = new wxButton(this, wxID_ANY, "&Add...", wxDefaultPosition, wxDefaultSize, 0,

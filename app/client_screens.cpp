@@ -15,8 +15,8 @@ void append_all(mw_display_port& display, const char* const* lines, size_t count
 }
 }  // namespace
 
-void client_screens::show_command_list() {
-    static const char* const lines[] = {
+namespace {
+const char* const command_list_lines[] = {
         "\nZClient Control Commands -------------------------------",
         "\n//commands               - this help screen",
         "\n//help                   - show keyboard shortcuts",
@@ -34,11 +34,18 @@ void client_screens::show_command_list() {
         "\nCommands Used While Disconnected -----------------------",
         "\nconnect <port>           - connect on a specified port",
         "\nquit                     - quick program exit",
-    };
+};
+}  // namespace
+
+std::vector<std::string> client_screens::command_list() {
+    return std::vector<std::string>(std::begin(command_list_lines), std::end(command_list_lines));
+}
+
+void client_screens::show_command_list() {
     output_.begin_output();
     output_.append_output("\n");
     output_.framing_line();
-    append_all(display_, lines, sizeof lines / sizeof lines[0]);
+    append_all(display_, command_list_lines, sizeof command_list_lines / sizeof command_list_lines[0]);
     output_.framing_line();
     output_.append_output("\n");
     display_.refresh();

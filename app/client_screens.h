@@ -15,6 +15,8 @@ class client_screens {
         : session_(session), output_(output), display_(display), input_(input), settings_(settings) {}
 
     void show_command_list();
+    // The lines show_command_list shows (Tab completion takes the "//" words from them).
+    static std::vector<std::string> command_list();
     void show_keyboard_help();
     void show_version();
     void show_history();

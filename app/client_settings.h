@@ -30,6 +30,7 @@ class client_settings : public mw_settings_port {
     bool colorflash_enable() const override { return current().colorflash_enable != 0; }
     bool system_audio_enable() const override { return system_.get_system_audio_enable() != 0; }
     bool channel_timestamps() const override { return current().channel_timestamps != 0; }
+    bool notify_on_bell() const override { return current().notify_on_bell != 0; }
     void switch_character(const char* name) override { character_.switch_to_character(name); }
     void set_session_name(const char* name) override { system_.set_session_name(name); }
     void set_uuid(const char* uuid) override { system_.set_uuid(uuid); }

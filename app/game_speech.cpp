@@ -85,8 +85,16 @@ std::string spoken_action_buttons(const game_model& model, bool use_scanners) {
 
 game_speech::game_speech(const game_model& model, speech_policy& speech) : model_(model), speech_(speech) {}
 
+std::string game_speech::status_words() const {
+    std::string words = spoken_status_lines(model_);
+    const std::string extra = extra_status_ ? extra_status_() : std::string();
+    if (!extra.empty())
+        words += " " + extra + ".";
+    return words;
+}
+
 void game_speech::speak_status_lines() {
-    speech_.on_request(spoken_status_lines(model_));
+    speech_.on_request(status_words());
 }
 
 void game_speech::speak_action_buttons() {

@@ -27,6 +27,11 @@ class game_speech : public game_model_listener {
 
     // Whether the main tab lists scanners instead of navigation (its buttons differ); unset: navigation.
     void set_scanner_mode(std::function<bool()> use_scanners) { use_scanners_ = std::move(use_scanners); }
+    // The lines shown under the game's (the scripts' status lines), read after them; empty: none.
+    void set_extra_status(std::function<std::string()> extra) { extra_status_ = std::move(extra); }
+
+    // What Ctrl+Shift+L says: the game's status lines, then the extra ones.
+    std::string status_words() const;
 
     // The keys' requests: spoken at once, silencing what was being spoken.
     void speak_status_lines();
@@ -47,6 +52,7 @@ class game_speech : public game_model_listener {
     const game_model& model_;
     speech_policy& speech_;
     std::function<bool()> use_scanners_;
+    std::function<std::string()> extra_status_;
     std::string spoken_control_;
     std::string spoken_place_;
 };

@@ -233,6 +233,8 @@ void main_window_keys::show_focus(focus_region region, size_t item) {
     set_keyboard_in_region(region != focus_region::input_line);
     focused_ = nullptr;
     focus_held_ = false;
+    if (main_tabbed_display* tabs = window_.scanner_tabs(); tabs && tabs->scanner())
+        tabs->scanner()->set_keyboard_here(region == focus_region::scanner_list);
     if (region == focus_region::input_line) {
         window_.text().give_input_focus();
         return;
@@ -256,11 +258,10 @@ wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
         case focus_region::star_map:
             return shown_star_map();
         case focus_region::scanner_list: {
-            // The list is spoken, not drawn: the scanner's status bar beside the picture holds the
-            // focus for it.
+            // The list is spoken, not drawn: the scanner window around the picture holds the focus.
             main_tabbed_display* tabs = window_.scanner_tabs();
             main_scanner_window* scanner = tabs ? tabs->scanner() : nullptr;
-            return scanner && tabs->current() == tabs->main_tab() ? scanner->status_bar() : nullptr;
+            return scanner && tabs->current() == tabs->main_tab() ? scanner : nullptr;
         }
         default: {
             keyboard_region* items = item_region(region);

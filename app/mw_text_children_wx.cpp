@@ -46,6 +46,7 @@ class channel_port : public mw_channel_port {
     void channel_text(const char* channel, const char* text) override {
         window_->display_tilde_text(channel, text, std::strlen(text));
     }
+    void open_tab(const char* channel) override { window_->find_or_create_channel(channel, false); }
     void clear_tabs() override { window_->clear_tabs(); }
     void clear_new_text_marks() override { window_->clear_new_text_marks(); }
     void refresh_all() override { window_->refresh_all(); }

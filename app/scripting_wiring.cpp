@@ -4,9 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/client_screens.h"
+#include "app/desktop_notices.h"
 #include "app/speech_wiring.h"
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "scripting/character_files.h"
+#include "scripting/model_completion_words.h"
 #include "scripting/received_line.h"
 
 namespace {
@@ -31,9 +35,30 @@ scripting_wiring::scripting_wiring(client_session& session, const velk_mw_ports&
     // Before any character logs in, "//lua" and the typed words still have a Lua state with its qv
     // table (no script folder: nothing runs).
     core_->reload_scripts();
+    completion_.set_model_words([this] { return model_completion_words(model_); });
+    std::vector<std::string> help = client_screens::command_list();
+    const std::vector<std::string> scripting_help = script_commands::help_lines();
+    help.insert(help.end(), scripting_help.begin(), scripting_help.end());
+    completion_.set_client_words(tab_completion::words_after_slashes(help));
 }
 
-scripting_wiring::~scripting_wiring() = default;
+scripting_wiring::~scripting_wiring() {
+    set_speech(nullptr);
+}
+
+void scripting_wiring::set_speech(speech_wiring* speech) {
+    if (speech_ != nullptr) {
+        speech_->set_said_listener(nullptr);
+    }
+    speech_ = speech;
+    if (speech_ != nullptr) {
+        speech_->set_said_listener([this](std::string_view text) {
+            if (core_->has_handlers("speech_said")) {
+                core_->fire_event("speech_said", std::string(text));
+            }
+        });
+    }
+}
 
 bool scripting_wiring::run_command(const std::string& line) {
     if (!commands_.handles(line)) {
@@ -101,9 +126,16 @@ void scripting_wiring::prompt_through_triggers(std::string_view prompt) {
     core_->fire_event("prompt", line.plain);
 }
 
+bool scripting_wiring::triggers_active() const {
+    return core_->has_triggers() || core_->has_handlers("received_line");
+}
+
 bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown, std::string* coloured) {
     if (!core_->has_triggers()) {
         keep_for_completion(line, "\n");
+        if (core_->has_handlers("received_line")) {
+            core_->fire_event("received_line", received_line::plain_text(line));
+        }
         return true;
     }
     pass_lines_to_completion();
@@ -113,6 +145,8 @@ bool scripting_wiring::line_through_triggers(std::string_view line, bool unshown
     line_left_to_game_text_ = false;
     script_line_result result = core_->process_line(received);
     line_in_triggers_ = nullptr;
+    // Every line the game sent, gagged or not: the event tells what arrived, not what is shown.
+    core_->fire_event("received_line", received.plain);
     if (result.gag) {
         // Gagged, the line is not spoken as game text: a trigger that asked to speak it is heard.
         if (line_left_to_game_text_)
@@ -163,6 +197,18 @@ void scripting_wiring::disconnected() {
     save_store();
 }
 
+void scripting_wiring::channel_line(const std::string& channel, const std::string& text) {
+    core_->fire_event("channel_line", channel, text);
+}
+
+void scripting_wiring::sound_played(const std::string& name) {
+    core_->fire_event("sound_played", name);
+}
+
+void scripting_wiring::focus_changed(bool active) {
+    core_->fire_event(active ? "focus_in" : "focus_out");
+}
+
 void scripting_wiring::save_store() {
     if (!core_->store_path().empty()) {
         core_->save_store();
@@ -174,6 +220,7 @@ void scripting_wiring::logged_in(const std::string& name) {
     if (files.automation_path.empty()) {
         log_printf("scripting_wiring: character name '%.40s' refused, no scripting files.\n", name.c_str());
     } else {
+        reopen_capture_tabs(files.tabs_path);
         core_->set_character(files.automation_path, files.script_folder, files.store_path);
     }
     core_->fire_event("logged_in", name);
@@ -207,6 +254,21 @@ void scripting_wiring::echo(const std::string& text, uint32_t rgb) {
     display.refresh();
 }
 
+void scripting_wiring::reopen_capture_tabs(const std::string& path) {
+    capture_tabs_path_ = path;
+    std::string why;
+    if (!capture_tabs_.load(path, &why)) {
+        echo("The capture tabs were not made again: " + why + ".", no_colour);
+    }
+    if (ports_.channels == nullptr || capture_tabs_.names().empty()) {
+        return;
+    }
+    for (const std::string& tab : capture_tabs_.names()) {
+        ports_.channels->open_tab(tab.c_str());
+    }
+    ports_.channels->refresh_all();
+}
+
 // A capture tab is a channel tab of the script's naming: the text goes in as channel text does, with
 // its "~" doubled, since game text carries no tilde colour codes and must not gain any.
 void scripting_wiring::echo_to(const std::string& tab, const std::string& text, bool speak) {
@@ -224,6 +286,11 @@ void scripting_wiring::echo_to(const std::string& tab, const std::string& text, 
     ports_.channels->channel_text(tab.c_str(), "\n");
     ports_.channels->channel_text(tab.c_str(), escaped.c_str());
     ports_.channels->refresh_all();
+    // A new tab is kept for the character at once: tabs are made rarely, and a crash keeps them too.
+    std::string why;
+    if (capture_tabs_.note(tab) && !capture_tabs_path_.empty() && !capture_tabs_.save(capture_tabs_path_, &why)) {
+        log_printf("scripting_wiring: %s.\n", why.c_str());
+    }
     if (speak && speech_ != nullptr) {
         speech_->policy().channel_text(text);
     }
@@ -235,6 +302,33 @@ void scripting_wiring::play_sound(const std::string& name) {
     } else if (log_level > 1) {
         log_printf("scripting_wiring: sound '%.80s' not played.\n", name.c_str());
     }
+}
+
+void scripting_wiring::notify(const std::string& text) {
+    if (notices_ != nullptr) {
+        notices_->notify(text, get_time_ms());
+    }
+}
+
+void scripting_wiring::status_lines_changed() {
+    if (status_listener_) {
+        status_listener_();
+    }
+}
+
+std::vector<status_extra_line> scripting_wiring::status_lines_shown() const {
+    std::vector<status_extra_line> shown;
+    for (const script_status_line& line : core_->status.lines()) {
+        status_extra_line row;
+        row.text = line.text.empty() ? line.name : line.text;
+        if (line.gauge) {
+            row.gauge = true;
+            row.fraction = line.gauge->fraction();
+            row.gauge_text = script_status_lines::gauge_words(*line.gauge);
+        }
+        shown.push_back(std::move(row));
+    }
+    return shown;
 }
 
 void scripting_wiring::speak_urgent(const std::string& text) {

@@ -14,13 +14,16 @@
 #include "app/client_session.h"
 #include "app/received_line_stage.h"
 #include "app/shell_ports.h"
+#include "displays/status_bar_text.h"
 #include "game/game_model.h"
+#include "scripting/capture_tab_list.h"
 #include "scripting/game_model_read_adapter.h"
 #include "scripting/script_commands.h"
 #include "scripting/script_port.h"
 #include "scripting/scripting_core.h"
 #include "scripting/tab_completion.h"
 
+class desktop_notices;
 class speech_wiring;
 
 class scripting_wiring : private script_port, public received_line_triggers {
@@ -31,8 +34,14 @@ class scripting_wiring : private script_port, public received_line_triggers {
     scripting_wiring& operator=(const scripting_wiring&) = delete;
 
     scripting_core& core() { return *core_; }
-    // Where speak() goes (null: nowhere).
-    void set_speech(speech_wiring* speech) { speech_ = speech; }
+    // Where speak() goes (null: nowhere); what it says is the scripts' "speech_said" event.
+    void set_speech(speech_wiring* speech);
+    // Where triggers' and scripts' notices go (null: nowhere).
+    void set_notices(desktop_notices* notices) { notices_ = notices; }
+    // Told when the scripts' status lines change (the window shows them anew); null: nobody.
+    void set_status_listener(std::function<void()> listener) { status_listener_ = std::move(listener); }
+    // The scripts' status lines as the status bar shows them.
+    std::vector<status_extra_line> status_lines_shown() const;
 
     // A typed "//" line that is one of the scripting words: runs it and shows the answer. False when
     // the word is not ours.
@@ -42,7 +51,7 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void send_typed(const std::string& line);
 
     // received_line_triggers: the received lines, cut by the line stage.
-    bool triggers_active() const override { return core_->has_triggers(); }
+    bool triggers_active() const override;
     bool line_through_triggers(std::string_view line, bool unshown, std::string* coloured) override;
     void lines_passed(std::string_view start, std::string_view lines) override;
     void prompt_through_triggers(std::string_view prompt) override;
@@ -55,9 +64,14 @@ class scripting_wiring : private script_port, public received_line_triggers {
 
     void connected();
     void disconnected();
+    // The scripts' events for what the game sends beside its text, and the window's focus.
+    void channel_line(const std::string& channel, const std::string& text);
+    void sound_played(const std::string& name);
+    void focus_changed(bool active);
     // qv.store saved (at the disconnect and at the exit); a refusal is one line to the player.
     void save_store();
-    // The server's "login": the character's automation file and scripts are loaded.
+    // The server's "login": the character's automation file and scripts are loaded, and the capture
+    // tabs the character made before are there again (empty until a line comes).
     void logged_in(const std::string& name);
 
     // A dry run (a replayed session): what the triggers, watches, timers, keys and scripts would send
@@ -76,6 +90,8 @@ class scripting_wiring : private script_port, public received_line_triggers {
     void speak(const std::string& text) override;
     void echo_to(const std::string& tab, const std::string& text, bool speak) override;
     void speak_urgent(const std::string& text) override;
+    void notify(const std::string& text) override;
+    void status_lines_changed() override;
 
     client_session& session_;
     velk_mw_ports ports_;
@@ -89,6 +105,12 @@ class scripting_wiring : private script_port, public received_line_triggers {
 
     speech_wiring* speech_ = nullptr;
     bool dry_run_ = false;
+    desktop_notices* notices_ = nullptr;
+    std::function<void()> status_listener_;
+    // The character's capture tabs, made again at the log-in and saved when one is new.
+    capture_tab_list capture_tabs_;
+    std::string capture_tabs_path_;
+    void reopen_capture_tabs(const std::string& path);
     tab_completion completion_;
     const std::string* line_in_triggers_ = nullptr;  // the plain text of the line the triggers see
     bool line_left_to_game_text_ = false;  // a trigger spoke that line: game text will say it

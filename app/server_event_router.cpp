@@ -7,6 +7,7 @@
 #include "app/command_words.h"
 #include "app/reconnect_schedule.h"
 #include "app/command_history_keeper.h"
+#include "app/desktop_notices.h"
 #include "app/scripting_wiring.h"
 #include "foundation/clock.h"
 #include "foundation/local_time.h"
@@ -43,6 +44,9 @@ void server_event_router::text_bytes(const char* bytes, size_t length) {
 
 void server_event_router::bell() {
     ports_.window->beep();
+    if (notices_ != nullptr && ports_.settings->notify_on_bell()) {
+        notices_->notify("The game rang the bell.", get_time_ms());
+    }
 }
 
 void server_event_router::echo_off() {
@@ -80,7 +84,14 @@ void server_event_router::command_output(const char* tab_id, const char* text, s
 }
 
 void server_event_router::sound(const char* name) {
-    if (!ports_.settings->system_audio_enable() || name == nullptr || name[0] == '\0') {
+    if (name == nullptr || name[0] == '\0') {
+        return;
+    }
+    // Scripts hear of the game's sounds with the player's sounds off too.
+    if (scripting_ != nullptr) {
+        scripting_->sound_played(name);
+    }
+    if (!ports_.settings->system_audio_enable()) {
         return;
     }
     if (ports_.sound != nullptr) {
@@ -99,6 +110,9 @@ void server_event_router::channel_send(const char* channel, const char* text) {
     }
     if (speech_ != nullptr) {
         speech_->channel_text(text);  // the message itself: a clock read aloud on every line is noise
+    }
+    if (scripting_ != nullptr) {
+        scripting_->channel_line(channel, text);
     }
     std::string stamped;
     if (ports_.settings->channel_timestamps()) {

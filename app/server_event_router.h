@@ -17,6 +17,7 @@ class reconnect_schedule;
 class speech_policy;
 class scripting_wiring;
 class command_history_keeper;
+class desktop_notices;
 
 class server_event_router : public game_connection_events, private received_text_sink {
   public:
@@ -42,6 +43,8 @@ class server_event_router : public game_connection_events, private received_text
     // Told of the login, the log-off and the disconnect, to load and save the typed commands (null:
     // nothing to tell).
     void set_history(command_history_keeper* history) { history_ = history; }
+    // Where the game's bell raises a desktop notice when the character asks for one (null: nowhere).
+    void set_notices(desktop_notices* notices) { notices_ = notices; }
 
     // game_connection_events
     void connection_starting() override;
@@ -81,4 +84,5 @@ class server_event_router : public game_connection_events, private received_text
     speech_policy* speech_ = nullptr;
     scripting_wiring* scripting_ = nullptr;
     command_history_keeper* history_ = nullptr;
+    desktop_notices* notices_ = nullptr;
 };

@@ -46,6 +46,9 @@ class mw_channel_port {
   public:
     virtual ~mw_channel_port() = default;
     virtual void channel_text(const char* channel, const char* text) = 0;
+    // Makes the named tab when it is missing, empty and without a new-text mark (a capture tab made
+    // again at the log-in).
+    virtual void open_tab(const char* channel) { channel_text(channel, ""); }
     virtual void clear_tabs() = 0;
     virtual void clear_new_text_marks() = 0;
     virtual void refresh_all() = 0;
@@ -107,6 +110,9 @@ class mw_settings_port {
     virtual bool system_audio_enable() const = 0;
     // A time stamp in front of each channel line (a comfort, off unless the player turns it on).
     virtual bool channel_timestamps() const { return false; }
+    // The game's bell raises a desktop notice while the window is in the background (off unless the
+    // player turns it on).
+    virtual bool notify_on_bell() const { return false; }
     // Makes the named character's configuration current and re-applies it to the windows and menus.
     virtual void switch_character(const char* name) = 0;
     virtual void set_session_name(const char* name) = 0;

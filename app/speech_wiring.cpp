@@ -35,7 +35,7 @@ speech_wiring::speech_wiring(shell_output& output, std::unique_ptr<speech_engine
                              threaded_speech_output::timing limits)
     : notice_target_(std::make_shared<shell_output*>(&output)),
       output_(engine_or_default(std::move(engine)), notice_poster(notice_target_), limits),
-      policy_(output_) {}
+      policy_(tap_) {}
 
 speech_wiring::~speech_wiring() {
     notice_target_.reset();

@@ -4,7 +4,9 @@
 // thread, through the event queue.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "speech/speech_engine.h"
 #include "speech/speech_policy.h"
@@ -40,11 +42,34 @@ class speech_wiring {
     // The player pressed the switch: speech goes to state_after_switch_press() and says so ("Speech
     // on", or "Speech off" as its last words).
     void press_switch();
+    // Told each text the policy hands the output to say (the scripts' "speech_said" event); null:
+    // nobody.
+    void set_said_listener(std::function<void(std::string_view)> listener) { tap_.listener = std::move(listener); }
 
   private:
+    // The policy's output: the threaded output, with each text said told to the listener.
+    struct said_tap : speech_output {
+        explicit said_tap(speech_output& next) : next(next) {}
+        void start() override { next.start(); }
+        void stop(std::string_view last_words) override { next.stop(last_words); }
+        void say(std::string_view text, speech_priority priority) override {
+            next.say(text, priority);
+            if (listener)
+                listener(text);
+        }
+        void drop_lines(size_t count) override { next.drop_lines(count); }
+        void cancel() override { next.cancel(); }
+        void configure(const speech_settings& settings) override { next.configure(settings); }
+        void request_voices() override { next.request_voices(); }
+        std::vector<std::string> voices() const override { return next.voices(); }
+        speech_output& next;
+        std::function<void(std::string_view)> listener;
+    };
+
     // The target of the failure notices posted to the user-interface thread; gone with the wiring, so a
     // notice that arrives later shows nothing.
     std::shared_ptr<shell_output*> notice_target_;
     threaded_speech_output output_;
+    said_tap tap_{output_};
     speech_policy policy_;
 };

@@ -15,6 +15,8 @@
 #include "app/main_window_keys.h"
 #include "app/scanner_sweep.h"
 #include "app/client_settings.h"
+#include "app/desktop_notice_glue.h"
+#include "app/history_search_label.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_menu.h"
@@ -112,6 +114,7 @@ velk_mw::~velk_mw() {
     session_logs_.reset();
     core_->game().set_display_listener(nullptr);
     keys_.reset();
+    core_->scripting().set_status_listener(nullptr);
     game_half_.reset();
     text_.reset();
     DestroyChildren();
@@ -169,6 +172,9 @@ void velk_mw::build_children() {
                 *before = status_text();
             }
             set_status_text(status.c_str());
+        }
+        if (search_label_) {
+            search_label_->show(status);
         }
         if (!spoken.empty()) {
             core_->speech().policy().on_request(spoken);

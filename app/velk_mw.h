@@ -46,6 +46,8 @@ class session_log_keeper;
 class speech_preferences_dialog;
 class newest_text_pane;
 class main_window_keys;
+class desktop_notice_glue;
+class history_search_label;
 
 constexpr int MW_WINDOW_TIMER_ID = 74;
 constexpr int MW_SAVE_TIMER_ID = 75;
@@ -95,6 +97,8 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     exit_dialog_set& exit_dialogs() { return *dialogs_; }
     const client_endpoints& endpoints() const { return endpoints_; }
     const std::string& status_text() const { return status_text_; }
+    // The Ctrl+R search's label over the input line (null before the window's children exist).
+    const history_search_label* search_label() const { return search_label_.get(); }
     bool constructed() const { return constructed_; }
     void request_relayout() override { relayout_pending_ = true; }
     void apply_text_settings();
@@ -190,6 +194,8 @@ class velk_mw : public velk_frame, public mw_window_port, private tab_output_por
     std::unique_ptr<main_window_keys> keys_;
     std::unique_ptr<exit_dialog_set> dialogs_;
     std::unique_ptr<find_field_glue> find_;
+    std::unique_ptr<desktop_notice_glue> notices_;
+    std::unique_ptr<history_search_label> search_label_;
     layout_divider* divider_ = nullptr;
     std::unique_ptr<channel_divider_glue> channel_handle_;
     std::unique_ptr<split_view_glue> split_;

@@ -1,11 +1,16 @@
 // The main window's comforts as it makes them: the divider between the game area and the text area,
 // the channel window's handle, the split view while the main text is paged back, and the find field
 // over the main text; and the text area's least heights that the layout keeps.
+#include <wx/textctrl.h>
+
 #include "app/client_settings.h"
+#include "app/desktop_notice_glue.h"
+#include "app/history_search_label.h"
 #include "app/layout_divider.h"
 #include "app/main_layout.h"
 #include "app/main_window_keys.h"
 #include "app/velk_mw.h"
+#include "displays/wx/main_scanner_window.h"
 #include "foundation/log.h"
 #include "text/wx/newest_text_pane.h"
 #include "text/wx/velk_textctrl.h"
@@ -35,6 +40,16 @@ void velk_mw::build_comfort_children() {
             layout_children();
             Refresh(false);
         });
+    notices_ = std::make_unique<desktop_notice_glue>(*this, *core_);
+    search_label_ = std::make_unique<history_search_label>(this, text_->input_line());
+    // The scripts' status lines under the game's, and the bar's words for a screen reader.
+    if (main_scanner_window* scanner = scanner_area()) {
+        scanner->status_bar()->set_spoken_text([this] { return core_->game_speech_output().status_words(); });
+        core_->scripting().set_status_listener([this] {
+            if (main_scanner_window* shown = scanner_area())
+                shown->set_extra_status_lines(core_->scripting().status_lines_shown());
+        });
+    }
     find_ = std::make_unique<find_field_glue>(
         this, *text_, [this] { layout_children(); },
         [this](const find_field& field) {

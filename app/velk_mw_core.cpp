@@ -42,6 +42,9 @@ velk_mw_core::velk_mw_core(const velk_mw_ports& ports, std::unique_ptr<speech_en
     commands_.set_scripting(&scripting_);
     scripting_.set_speech(&speech_);
     router_.set_scripting(&scripting_);
+    router_.set_notices(&notices_);
+    scripting_.set_notices(&notices_);
+    game_speech_.set_extra_status([this] { return scripting_.core().status.spoken(); });
     router_.set_history(&history_);
 }
 

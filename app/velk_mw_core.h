@@ -13,6 +13,7 @@
 #include "app/command_history_keeper.h"
 #include "app/command_processor.h"
 #include "app/command_processor_answers.h"
+#include "app/desktop_notices.h"
 #include "app/exit_flow.h"
 #include "app/game_changes.h"
 #include "app/game_speech.h"
@@ -70,6 +71,8 @@ class velk_mw_core {
     scripting_wiring& scripting() { return scripting_; }
     // The character's typed commands, kept across restarts.
     command_history_keeper& history() { return history_; }
+    // Desktop notices while the window is in the background (triggers, scripts, the game's bell).
+    desktop_notices& notices() { return notices_; }
 
     // The connection to the game server, reporting to the router; it becomes the session's link.
     void open_game_connection(const std::string& host, int default_port);
@@ -93,6 +96,7 @@ class velk_mw_core {
   private:
     // The shell's display for every part: it keeps a copy of the client's own answers for speech.
     answer_recording_display answers_;
+    desktop_notices notices_;
     velk_mw_ports ports_;
     client_session session_;
     reconnect_schedule reconnect_;

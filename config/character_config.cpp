@@ -50,6 +50,7 @@ const int_key comfort_keys[] = {
     {"channel_timestamps", &character_config::channel_timestamps},
     {"non_ascii_as_dots", &character_config::non_ascii_as_dots},
     {"speak_incoming_text", &character_config::speak_incoming_text},
+    {"notify_on_bell", &character_config::notify_on_bell},
 };
 
 // The speech details: leaves after the comforts, each written only when it differs from its default.
@@ -161,6 +162,7 @@ void character_config::load_defaults() {
     channel_timestamps = 0;
     non_ascii_as_dots = 0;
     speak_incoming_text = 0;
+    notify_on_bell = 0;
     for (const speech_key& entry : speech_keys) {
         this->*entry.field = entry.fallback;
     }
@@ -201,7 +203,8 @@ void character_config::sanity_check() {
           &character_config::channel_window_enable, &character_config::channel_window_dupe,
           &character_config::colorflash_enable, &character_config::session_log,
           &character_config::session_log_html, &character_config::channel_timestamps,
-          &character_config::non_ascii_as_dots, &character_config::speak_incoming_text}) {
+          &character_config::non_ascii_as_dots, &character_config::speak_incoming_text,
+          &character_config::notify_on_bell}) {
         this->*field &= 1;
     }
     font_colors_setting = within_or(font_colors_setting, 0, 3, 0);

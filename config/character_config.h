@@ -2,7 +2,7 @@
 // One character's client preferences, kept in "<configuration directory>/char_configs/<name>.cfg".
 // The file has no XML header line: one element "single_config" with one leaf per key; the
 // comfort switches ("session_log", "session_log_html", "channel_timestamps", "non_ascii_as_dots",
-// "speak_incoming_text")
+// "speak_incoming_text", "notify_on_bell")
 // follow, each only when on; then the speech details ("speech_rate", "speech_pitch", "speech_volume",
 // "speech_voice", "speak_game_text", "speak_channels", "speak_notices", "speak_own_commands",
 // "speech_interrupt_on_enter", "speech_backlog_limit", "speech_answer_lines", "speak_alerts",
@@ -80,6 +80,7 @@ class character_config {
     int channel_timestamps = 0;
     int non_ascii_as_dots = 0;    // every byte of 128 and above shows as "." (no UTF-8)
     int speak_incoming_text = 0;  // speech output through the speech server
+    int notify_on_bell = 0;       // the game's bell raises a desktop notice while the window is behind
     // How speech sounds (speech-dispatcher's ranges, -100 to 100) and what it speaks.
     int speech_rate = 0;
     int speech_pitch = 0;

@@ -79,6 +79,7 @@ class ZConfig {
     void set_speech_details(const character_config& speech);
     // 100 to 10000 ms (out of range: unchanged).
     void set_script_time_limit_ms(int ms);
+    void set_notify_on_bell(int value) { current_->notify_on_bell = value != 0; }
     // The fonts as the font menus and size keys change them.
     void store_main_font(const character_font& font);
     void store_button_font(const character_font& font);

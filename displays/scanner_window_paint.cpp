@@ -85,12 +85,13 @@ bool status_line_fits(const velk_glyph_set& font, const std::string& left, const
 }
 
 int status_bar_rows(const status_bar_text& text, const velk_glyph_set& font, int width) {
+    const int extra = int(text.extra.size());
     if (!text.has_ship)
-        return 3;
+        return 3 + extra;
     int rows = 0;
     for (const status_line_pair& line : status_lines(text))
         rows += status_line_fits(font, line.left, line.right, width) ? 1 : 2;
-    return std::max(3, rows);
+    return std::max(3, rows) + extra;
 }
 
 status_line_fit fit_status_line(const velk_glyph_set& font, const std::string& left, const std::string& right,
@@ -118,6 +119,43 @@ status_line_fit fit_status_line(const velk_glyph_set& font, const std::string& l
     return fit;
 }
 
+namespace {
+
+void paint_extra_lines(velk_bitmap& bitmap, const std::vector<status_extra_line>& extra,
+                       const velk_glyph_set& font, int first_row, int h) {
+    const velk_color white(255, 255, 255), fill(0, 160, 0), empty(40, 40, 40);
+    const int width = bitmap.width();
+    for (size_t i = 0; i < extra.size(); i++) {
+        const status_extra_line& line = extra[i];
+        const int y = (first_row + int(i)) * h;
+        if (y + h > bitmap.height())
+            return;
+        int text_room = std::max(0, width - 7);
+        if (line.gauge) {
+            const int bar_width = std::min(width / 3, 12 * std::max(h, 1));
+            const int bar_x = width - 4 - bar_width;
+            if (bar_width > 4 && h > 4) {
+                const int top = y + 2, bottom = y + h - 3, right = bar_x + bar_width - 1;
+                bitmap.DrawFilledRectangle(bar_x, top, right, bottom, empty);
+                const int filled = int(double(bar_width - 2) * std::clamp(line.fraction, 0.0, 1.0) + 0.5);
+                if (filled > 0)
+                    bitmap.DrawFilledRectangle(bar_x + 1, top + 1, bar_x + filled, bottom - 1, fill);
+                bitmap.draw_line(bar_x, top, right, top, white);
+                bitmap.draw_line(bar_x, bottom, right, bottom, white);
+                bitmap.draw_line(bar_x, top, bar_x, bottom, white);
+                bitmap.draw_line(right, top, right, bottom, white);
+            }
+            const std::string numbers = cut_to_width(font, line.gauge_text, std::max(0, bar_x - 3 - 6) / 2);
+            const int numbers_width = text_width(font, numbers);
+            bitmap.draw_text_transparent(font, numbers, bar_x - 6 - numbers_width, y, white);
+            text_room = std::max(0, bar_x - 12 - numbers_width - 3);
+        }
+        bitmap.draw_text_transparent(font, cut_to_width(font, line.text, text_room), 3, y, white);
+    }
+}
+
+}  // namespace
+
 void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const velk_glyph_set& font,
                       bool split_lines) {
     const velk_color white(255, 255, 255), black(0, 0, 0);
@@ -126,12 +164,13 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
     velk_bitmap::measure_text(font, "Quorvane", &name_width, &h);
     if (!text.has_ship) {
         bitmap.draw_text_transparent(font, "Quorvane", (bitmap.width() - name_width) / 2, h, white);
+        paint_extra_lines(bitmap, text.extra, font, 3, h);
         return;
     }
     // Side by side while the rows the bar has are enough; a line that does not fit takes two rows
     // while there is room for them, and is cut only when there is not.
     const int width = bitmap.width();
-    const int rows = h > 0 ? bitmap.height() / h : 3;
+    const int rows = (h > 0 ? bitmap.height() / h : 3) - int(text.extra.size());
     const std::vector<status_line_pair> lines = status_lines(text);
     int row = 0;
     for (size_t i = 0; i < lines.size(); i++) {
@@ -152,4 +191,5 @@ void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const ve
         bitmap.draw_text_transparent(font, right, width - 4 - text_width(font, right), (row + 1) * h, white);
         row += 2;
     }
+    paint_extra_lines(bitmap, text.extra, font, std::max(row, 3), h);
 }

@@ -37,10 +37,12 @@ bool status_line_fits(const velk_glyph_set& font, const std::string& left, const
                       int width);
 // The rows the status bar needs: three, or more when a line's texts do not fit side by side (at a
 // large display text scale): that line then takes two rows, the right text under the left one, so
-// that neither is cut while a row can hold it.
+// that neither is cut while a row can hold it; and one more for each extra line.
 int status_bar_rows(const status_bar_text& text, const velk_glyph_set& font, int width);
 
-// White texts on black; with no ship, only the game name centred on the middle line. With
+// White texts on black; with no ship, only the game name centred on the middle line. The extra lines
+// follow the game's, one row each: the text at the left, and a gauge as a bar at the right (a third
+// of the width at most) with its numbers before it. With
 // `split_lines`, a line whose texts do not fit side by side takes two rows while the bitmap has
 // them (sized by status_bar_rows); otherwise the texts are cut as fit_status_line cuts them.
 void paint_status_bar(velk_bitmap& bitmap, const status_bar_text& text, const velk_glyph_set& font,

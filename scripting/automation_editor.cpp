@@ -84,6 +84,7 @@ std::vector<automation_item> automation_editor::items(automation_kind kind) cons
                 item.colour = t->colour;
                 item.tab = t->tab;
                 item.within = t->within;
+                item.notify = t->notify;
                 out.push_back(item);
             }
             break;
@@ -128,7 +129,8 @@ std::string automation_editor::row_text(automation_kind kind, const automation_i
                 row += "  ->  " + item.send;
             std::string options = trigger_options_text(item.once, item.gag, item.speak, item.group,
                                                        item.highlight, item.sound, item.speak_urgent);
-            const std::string beyond = trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab, item.within);
+            const std::string beyond =
+                trigger_kind_options_text(item.lines, item.prompt, item.colour, item.tab, item.within, item.notify);
             if (!beyond.empty())
                 options += (options.empty() ? "" : " ") + beyond;
             if (!options.empty())
@@ -192,6 +194,7 @@ bool automation_editor::store(automation_kind kind, int index, const automation_
             options.colour = item.colour;
             options.tab = item.tab;
             options.within = item.within;
+            options.notify = item.notify;
             options.off = !item.enabled;
             std::string why;
             if (!core_.triggers.add(item.pattern, options, &why))

@@ -25,6 +25,7 @@ struct automation_item {
     std::string colour;
     std::string tab;  // capture to this tab
     int within = 0;   // an "and" of patterns joined by " && " within so many lines; 0: one pattern
+    bool notify = false;  // a desktop notice with the line
     // Timers only.
     bool repeat = false;
 };

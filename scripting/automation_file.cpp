@@ -134,7 +134,8 @@ std::string write_automation(const automation_sets& sets) {
             continue;
         std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight,
                                                    t->sound, t->speak_urgent);
-        const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within);
+        const std::string kind =
+            trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within, t->notify);
         if (!kind.empty())
             options += (options.empty() ? "" : " ") + kind;
         if (!t->enabled)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "scripting/lua_bounded_library.h"
+#include "scripting/script_events.h"
 #include "scripting/scripting_core.h"
 #include "scripting/trigger_kinds.h"
 
@@ -199,6 +200,7 @@ int qv_trigger(lua_State* L) {
     const lua_Integer lines = opt_integer(L, 3, "lines", 1);
     const char* tab = opt_string(L, 3, "tab");
     const lua_Integer within = opt_integer(L, 3, "within", 0);
+    const bool notify = opt_bool(L, 3, "notify");
     const lua_action action = read_action(L, 2);
     int id = 0;
     {
@@ -208,6 +210,7 @@ int qv_trigger(lua_State* L) {
         options.colour = colour;
         options.tab = tab;
         options.within = within < 0 || within > 1000 ? -1 : static_cast<int>(within);
+        options.notify = notify;
         options.send = action.send;
         options.lua_ref = action.ref;
         options.group = group;
@@ -364,14 +367,65 @@ int qv_speak(lua_State* L) {
     return 0;
 }
 
+// qv.status(name, text [, {value =, max =}]) shows or replaces a status line (with a gauge);
+// qv.status(name) removes it. True, or nil and why (the player sees one line).
+int qv_status(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    if (lua_isnoneornil(L, 2)) {
+        bool removed = false;
+        {
+            scripting_core& core = core_of(L);
+            removed = core.status.remove(name);
+            if (removed)
+                core.port().status_lines_changed();
+        }
+        lua_pushboolean(L, removed);
+        return 1;
+    }
+    const char* text = luaL_checkstring(L, 2);
+    bool has_gauge = false;
+    double value = 0, max = 0;
+    if (!lua_isnoneornil(L, 3)) {
+        luaL_checktype(L, 3, LUA_TTABLE);
+        lua_getfield(L, 3, "value");
+        lua_getfield(L, 3, "max");
+        if (!lua_isnumber(L, -2) || !lua_isnumber(L, -1))
+            return luaL_error(L, "qv.status: a gauge is {value = number, max = number}");
+        value = lua_tonumber(L, -2);
+        max = lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        has_gauge = true;
+    }
+    reason_text reason = "";
+    {
+        std::string why;
+        scripting_core& core = core_of(L);
+        const uint64_t before = core.status.revision();
+        std::optional<script_gauge> gauge;
+        if (has_gauge)
+            gauge = script_gauge{value, max};
+        if (!core.status.set(name, text, gauge, &why))
+            snprintf(reason, sizeof reason, "qv.status: %s", why.c_str());
+        else if (core.status.revision() != before)
+            core.port().status_lines_changed();
+    }
+    if (reason[0])
+        return refuse(L, 0, reason);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// qv.notify(text): a desktop notice while the window is in the background.
+int qv_notify(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    core_of(L).port().notify(text);
+    return 0;
+}
+
 int qv_on(lua_State* L) {
     const char* event = luaL_checkstring(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
-    static const char* const events[] = {"connected",        "disconnected",    "logged_in",
-                                         "location_changed", "control_changed", "ship_position",
-                                         "prompt"};
-    bool known = false;
-    for (const char* e : events) known |= strcmp(event, e) == 0;
+    const bool known = find_script_event(event) != nullptr;
     if (!known) {
         reason_text reason;
         snprintf(reason, sizeof reason, "no event called '%s'", event);
@@ -598,6 +652,8 @@ void install_qv_api(lua_State* L, scripting_core* core) {
                                          {"key", qv_key},
                                          {"play_sound", qv_play_sound},
                                          {"speak", qv_speak},
+                                         {"notify", qv_notify},
+                                         {"status", qv_status},
                                          {"on", qv_on},
                                          {"save_store", qv_save_store},
                                          {"watch", qv_watch},

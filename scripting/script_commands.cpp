@@ -76,6 +76,7 @@ std::vector<std::string> script_commands::help_lines() {
         "//trigger {regex} {commands} [gag once speak group=G highlight=C sound=S]",
         "  ... lines=N (over N lines, \\n between) prompt (prompts only) colour=red (text colour)",
         "  ... within=N with {p1 && p2}: every pattern matches within N lines (%1.. numbered across)",
+        "  ... tab=T (copy to a tab) notify (a desktop notice while the window is behind)",
         "//trigger -d {regex}       - delete; -g group on|off switches a group",
         "//watch {fuel < 10} {commands or: sound=S speak once group=G} - when the game changes",
         "//watch -d {condition}     - delete (location system controlled fuel x y position heading room)",
@@ -176,7 +177,8 @@ std::string script_commands::trigger(const std::string& args) {
         for (const auto& t : core_.triggers.all()) {
             std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group,
                                                        t->highlight, t->sound, t->speak_urgent);
-            const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within);
+            const std::string kind =
+                trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within, t->notify);
             if (!kind.empty())
                 options += (options.empty() ? "" : " ") + kind;
             out += "\n  " + std::to_string(t->id) + ". {" + t->pattern + "} {" +

@@ -20,6 +20,11 @@ class script_port {
     // Spoken at once, cutting into what is being said, and never dropped in a flood
     // (qv.speak(text, {urgent = true})); a port without urgent speech speaks it as any other.
     virtual void speak_urgent(const std::string& text) { speak(text); }
+    // A desktop notice (a trigger's "notify", qv.notify): the shell raises it only while its window is
+    // in the background, and not too often; a port without notices ignores it.
+    virtual void notify(const std::string& text) {}
+    // The scripts' status lines changed (qv.status): the shell shows them anew.
+    virtual void status_lines_changed() {}
 
     static constexpr uint32_t no_colour = 0xffffffffu;
 };

@@ -121,6 +121,10 @@ void scripting_core::drop_script_owned() {
     timers.remove_script_owned(&released);
     keys.remove_script_owned(&released);
     handlers_.clear();
+    if (!status.lines().empty()) {
+        status.clear();
+        port_.status_lines_changed();
+    }
 }
 
 int scripting_core::reload_scripts() {
@@ -359,6 +363,8 @@ script_line_result scripting_core::process_line(const received_line& line) {
             port_.speak(line.plain);
         if (!trigger->tab.empty())
             port_.echo_to(trigger->tab, line.plain, trigger->gag);
+        if (trigger->notify)
+            port_.notify(line.plain);
         if (trigger->send.empty() && !trigger->lua_ref) {
             if (trigger->once)
                 triggers.remove_id(trigger->id);
@@ -413,19 +419,6 @@ bool scripting_core::run_key(const std::string& key) {
         return 1;
     });
     return true;
-}
-
-void scripting_core::fire_event(const std::string& event, const std::string& argument) {
-    auto it = handlers_.find(event);
-    if (it == handlers_.end())
-        return;
-    const std::vector<int> refs = it->second;  // a handler may add handlers
-    for (int ref : refs)
-        lua_.call_ref(ref, [&](lua_State* L) {
-            lua_pushstring(L, event.c_str());
-            lua_pushstring(L, argument.c_str());
-            return 2;
-        });
 }
 
 bool scripting_core::write_automation_file(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "scripting/lua_sandbox.h"
 #include "scripting/received_line.h"
 #include "scripting/script_port.h"
+#include "scripting/script_status_lines.h"
 #include "scripting/script_store.h"
 #include "scripting/timer_set.h"
 #include "scripting/trigger_kinds.h"
@@ -101,9 +102,13 @@ class scripting_core {
     bool key_bound(const std::string& key) const { return keys.find(key) != nullptr; }
     // Runs the key's binding; false when the key is not bound.
     bool run_key(const std::string& key);
-    // "connected", "disconnected", "logged_in", "location_changed", "control_changed", "ship_position",
-    // "prompt".
-    void fire_event(const std::string& event, const std::string& argument = "");
+    // An event of script_events.h: its handlers run with (event, argument, second). An event raised
+    // while its own handlers run (a "speech_said" handler that speaks) is not delivered again, and a
+    // paced event's handler that runs too often is switched off (the loop guard).
+    void fire_event(const std::string& event, const std::string& argument = "",
+                    const std::string& second = "");
+    // Whether any script listens for the event (the shell skips the work of an unheard one).
+    bool has_handlers(const std::string& event) const;
 
     // Persistence of what is not made by scripts. Save and load use the character's file; the text
     // format is in automation_file.h.
@@ -132,7 +137,7 @@ class scripting_core {
     script_port& port() { return port_; }
     game_read_port* game() { return game_; }
     lua_sandbox& lua() { return lua_; }
-    void add_event_handler(const std::string& event, int ref) { handlers_[event].push_back(ref); }
+    void add_event_handler(const std::string& event, int ref) { handlers_[event].push_back({ref}); }
     // Scripts' aliases and triggers: how many, and the bytes their compiled patterns hold.
     size_t script_pattern_count() const;
     size_t script_pattern_bytes() const;
@@ -143,6 +148,8 @@ class scripting_core {
     watch_set watches;
     timer_set timers;
     key_bindings keys;
+    // What scripts show under the game's status lines (qv.status); gone with the scripts at a reload.
+    script_status_lines status;
 
   private:
     // The loop guard: false (and the trigger switched off, with one line) once a trigger that sends
@@ -179,7 +186,14 @@ class scripting_core {
     std::string automation_path_, script_folder_, store_path_;
     // The store as last read from the file or the state (the state's table is the live one).
     store_value store_;
-    std::map<std::string, std::vector<int>> handlers_;
+    struct event_handler {
+        int ref = 0;
+        bool enabled = true;
+        uint64_t window_start_ms = 0;
+        int runs_in_window = 0;
+    };
+    std::map<std::string, std::vector<event_handler>> handlers_;
+    std::vector<std::string> firing_;  // events whose handlers are running, outermost first
     uint64_t send_window_start_ = 0;
     int sent_in_window_ = 0;
     bool send_cut_reported_ = false;

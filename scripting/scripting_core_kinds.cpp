@@ -76,6 +76,8 @@ void scripting_core::process_prompt(const received_line& line) {
             port_.speak(plain);
         if (!trigger->tab.empty())
             port_.echo_to(trigger->tab, plain, false);
+        if (trigger->notify)
+            port_.notify(plain);
         const std::vector<std::string> commands =
             trigger_commands(trigger->send, captures, separator_, output);
         const int ref = trigger->lua_ref;

@@ -51,7 +51,8 @@ automation_listing list_automation(const std::string& text) {
     for (const auto& t : triggers.all()) {
         std::string options = trigger_options_text(t->once, t->gag, t->speak, t->group, t->highlight, t->sound,
                                                    t->speak_urgent);
-        const std::string kind = trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within);
+        const std::string kind =
+            trigger_kind_options_text(t->lines, t->prompt, t->colour, t->tab, t->within, t->notify);
         if (!kind.empty())
             options += (options.empty() ? "" : " ") + kind;
         out.lines.push_back("trigger {" + t->pattern + "} {" + t->send + "}" + (options.empty() ? "" : " " + options));

@@ -84,6 +84,7 @@ bool apply_trigger_kind(const trigger_options& options, trigger_def* trigger, st
         return false;
     trigger->within = options.within;
     trigger->tab = options.tab;
+    trigger->notify = options.notify;
     trigger->lines = options.lines;
     trigger->prompt = options.prompt;
     trigger->colour = options.colour;
@@ -117,6 +118,10 @@ bool read_trigger_kind_option(const std::string& word, trigger_options* options)
         options->within = within == 0 ? -1 : int(within);  // out of range: refused with the reason
         return true;
     }
+    if (word == "notify") {
+        options->notify = true;
+        return true;
+    }
     if (word.rfind("lines=", 0) == 0 && word.size() > 6 && word.size() <= 8) {
         char* end = nullptr;
         const long lines = std::strtol(word.c_str() + 6, &end, 10);
@@ -144,7 +149,7 @@ bool valid_capture_tab(const std::string& tab, std::string* error) {
 }
 
 std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour,
-                                      const std::string& tab, int within) {
+                                      const std::string& tab, int within, bool notify) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     if (lines > 1)
@@ -157,6 +162,8 @@ std::string trigger_kind_options_text(int lines, bool prompt, const std::string&
         add("tab=" + tab);
     if (within != 0)
         add("within=" + std::to_string(within));
+    if (notify)
+        add("notify");
     return out;
 }
 

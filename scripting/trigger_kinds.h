@@ -11,6 +11,7 @@
 //   there when the trigger also gags it);
 // - "and" ("within=N"): patterns joined by " && " that must all match within N lines
 //   (trigger_all_of.h).
+// - notice ("notify"): the line is raised as a desktop notice while the window is in the background.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,12 +31,13 @@ int ansi_colour_index(const std::string& name);
 
 // Copies the kinds' options onto the trigger; false with `error` for a bad line count or colour.
 bool apply_trigger_kind(const trigger_options& options, trigger_def* trigger, std::string* error);
-// Reads one option word ("lines=3", "prompt", "colour=red" or "color=red", "tab=loot", "within=3"); false when
-// it is none of them.
+// Reads one option word ("lines=3", "prompt", "colour=red" or "color=red", "tab=loot", "within=3",
+// "notify"); false when it is none of them.
 bool read_trigger_kind_option(const std::string& word, trigger_options* options);
 // The kinds' option words ("lines=3 prompt colour=red"), or empty.
 std::string trigger_kind_options_text(int lines, bool prompt, const std::string& colour,
-                                      const std::string& tab = std::string(), int within = 0);
+                                      const std::string& tab = std::string(), int within = 0,
+                                      bool notify = false);
 // A tab name a capture may use: 1 to 40 bytes without blanks, control bytes or '~' (a colour code in
 // the channel window); false with `error`.
 bool valid_capture_tab(const std::string& tab, std::string* error);

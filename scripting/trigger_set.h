@@ -1,7 +1,7 @@
 #pragma once
 // The triggers: a regular expression matched against each received line's plain text, with its
-// actions (send commands, highlight the match, gag the line, play a sound, speak the line, call a Lua
-// function), a group that can be switched off, and a one-shot switch.
+// actions (send commands, highlight the match, gag the line, play a sound, speak the line, raise a
+// desktop notice, call a Lua function), a group that can be switched off, and a one-shot switch.
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +54,7 @@ struct trigger_def {
     std::string colour;
     int colour_index = -1;
     std::string tab;  // the line is copied to this tab (moved, with gag); empty: none
+    bool notify = false;  // a desktop notice with the line while the window is in the background
     // A multi-line trigger: the serial of the first line it may still use (a match uses its lines up).
     uint64_t first_unused_line = 0;
     // An "and" of patterns within this many lines (trigger_all_of.h): the compiled patterns, and no
@@ -71,6 +72,7 @@ struct trigger_options {
     std::string colour;         // an ANSI colour name (trigger_kinds.h), or empty
     std::string tab;            // capture to this tab, or empty
     int within = 0;             // an "and" of patterns within so many lines (trigger_all_of.h), or 0
+    bool notify = false;        // a desktop notice with the line
     bool off = false;           // read from a file: kept switched off
     int lua_ref = 0;
     bool from_script = false;

@@ -38,12 +38,23 @@ constexpr const char* NO_GL_CAPTION = "No OpenGL on this display: 3D view off";
 main_scanner_status_bar::main_scanner_status_bar(wxWindow* parent, const wxString& name,
                                                  const game_model& model)
     : velk_embedded_window(parent, wxID_ANY, name), model_(model) {
-    // It holds the toolkit's focus while the keyboard is in the spoken scanner list, so that a screen
-    // reader announces the scanner rather than the input line.
-    set_accessible(velk_accessible_role::panel, "Scanner");
+    set_accessible(velk_accessible_role::text_region, "Status");
+}
+
+status_bar_text main_scanner_status_bar::shown_text() const {
+    status_bar_text text = compute_status_bar_text(model_);
+    text.extra = extra_;
+    return text;
 }
 
 void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
+    if (spoken_) {
+        std::string described = spoken_();
+        if (described != described_) {
+            described_ = std::move(described);
+            set_accessible_description(described_);
+        }
+    }
     const velk_font* font = get_button_font();
     if (!font) {
         bitmap.Clear(velk_color(0, 0, 0));
@@ -51,7 +62,7 @@ void main_scanner_status_bar::draw(velk_bitmap& bitmap) {
     }
     // At 100 % the texts keep to their three rows, cut where they must be; a larger display text
     // scale gives a line that no longer fits side by side two rows.
-    paint_status_bar(bitmap, compute_status_bar_text(model_), *font, display_text_scale_percent() > 100);
+    paint_status_bar(bitmap, shown_text(), *font, display_text_scale_percent() > 100);
 }
 
 main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name, game_model& model,
@@ -73,6 +84,7 @@ main_scanner_window::main_scanner_window(wxWindow* parent, const wxString& name,
         if (display)
             display->Hide();
     status_bar_ = new main_scanner_status_bar(this, name, model);
+    set_accessible(velk_accessible_role::panel, "Scanner");
     Bind(wxEVT_SET_FOCUS, &main_scanner_window::on_focus, this);
 }
 
@@ -157,6 +169,14 @@ void main_scanner_window::update() {
             other->Hide();
 }
 
+void main_scanner_window::set_extra_status_lines(std::vector<status_extra_line> lines) {
+    status_bar_->set_extra_lines(std::move(lines));
+    // The bar's height follows its rows; the displays under it move.
+    if (wanted_status_rows(std::max(0, GetClientSize().GetWidth() - 2)) != status_rows_)
+        size_changed(false);
+    status_bar_->refresh();
+}
+
 void main_scanner_window::disconnect_clear() {
     if (log_level >= 2)
         log_printf("main_scanner_window::disconnect_clear()\n");
@@ -216,8 +236,9 @@ int main_scanner_window::status_bar_height() const {
 int main_scanner_window::wanted_status_rows(int width) const {
     const velk_font* font = get_button_font();
     if (!font || display_text_scale_percent() <= 100)
-        return 3;
-    return status_bar_rows(compute_status_bar_text(model_), *font, width);
+        return 3 + (status_bar_ ? int(status_bar_->extra_lines().size()) : 0);
+    return status_bar_rows(status_bar_ ? status_bar_->shown_text() : compute_status_bar_text(model_), *font,
+                           width);
 }
 
 void main_scanner_window::size_changed(bool) {
@@ -245,7 +266,7 @@ void main_scanner_window::draw(velk_bitmap& bitmap) {
 }
 
 void main_scanner_window::on_focus(wxFocusEvent& event) {
-    if (focus_back_)
+    if (focus_back_ && !keyboard_here_)
         focus_back_();
     event.Skip();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "displays/scanner_display_choice.h"
+#include "displays/status_bar_text.h"
 #include "widgets/wx/velk_embedded_window.h"
 
 class close_orbit_display;
@@ -15,14 +16,25 @@ class game_server_port;
 class interstellar_scanner_display;
 class starport_display;
 
+// The status bar is read-only text to a screen reader, named "Status"; its description is what
+// Ctrl+Shift+L says (handed in by whoever knows it), made anew at each drawing.
 class main_scanner_status_bar : public velk_embedded_window {
   public:
     main_scanner_status_bar(wxWindow* parent, const wxString& name, const game_model& model);
     void draw(velk_bitmap& bitmap) override;
     void button_font_changed() override { refresh(); }
+    // The lines under the game's (the player's scripts').
+    void set_extra_lines(std::vector<status_extra_line> lines) { extra_ = std::move(lines); }
+    const std::vector<status_extra_line>& extra_lines() const { return extra_; }
+    void set_spoken_text(std::function<std::string()> spoken) { spoken_ = std::move(spoken); }
+    // The game's lines and the extra ones.
+    status_bar_text shown_text() const;
 
   private:
     const game_model& model_;
+    std::vector<status_extra_line> extra_;
+    std::function<std::string()> spoken_;
+    std::string described_;
 };
 
 class main_scanner_window : public velk_embedded_window {
@@ -34,6 +46,8 @@ class main_scanner_window : public velk_embedded_window {
 
     // Refreshes the status bar and shows the display for the current situation.
     void update();
+    // Lines under the game's status lines (the scripts'); the bar grows a row for each.
+    void set_extra_status_lines(std::vector<status_extra_line> lines);
     void disconnect_clear();
     scanner_display shown_display() const { return shown_; }
     // The map-size commands; they change the scale of what is shown, not the window.
@@ -61,6 +75,11 @@ class main_scanner_window : public velk_embedded_window {
     close_orbit_display* close_orbit() const;
     starport_display* starport() const;
 
+    // While the keyboard is in the spoken scanner list the window holds the toolkit's focus for it
+    // (a screen reader then announces the scanner, not the input line); otherwise a focus that lands
+    // here goes back to the input line.
+    void set_keyboard_here(bool here) { keyboard_here_ = here; }
+
   private:
     void on_focus(wxFocusEvent& event);
     int status_bar_height() const;
@@ -69,6 +88,7 @@ class main_scanner_window : public velk_embedded_window {
 
     game_model& model_;
     std::function<void()> focus_back_;
+    bool keyboard_here_ = false;
     main_scanner_status_bar* status_bar_ = nullptr;
     wxWindow* make_3d_display(bool close_orbit, const wxString& name, game_server_port* port);
     // The display at this index of displays_, made first if it is a 3D view not made yet.

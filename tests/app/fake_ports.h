@@ -117,8 +117,9 @@ struct fake_window : mw_window_port {
 
 struct fake_settings : mw_settings_port {
     bool echo = true, separator = true, pushthrough = false, channel_enable = false, channel_dupe = true;
-    bool colorflash = true, audio = true, timestamps = false;
+    bool colorflash = true, audio = true, timestamps = false, bell_notices = false;
     bool channel_timestamps() const override { return timestamps; }
+    bool notify_on_bell() const override { return bell_notices; }
     std::string character, session, uuid_text = "DFLTabc", directory = "/cfg/Quorvane";
     bool local_echo() const override { return echo; }
     bool cmd_separator() const override { return separator; }

@@ -2,6 +2,7 @@
 // a qvserver child process on a loopback ephemeral port. Keys go in through the input line, menu
 // commands as menu clicks. This file starts it all and covers the first log-in and the input line.
 #include "tests/app/app_gui_fixture.h"
+#include "app/history_search_label.h"
 
 namespace {
 
@@ -210,7 +211,12 @@ TEST(client_gui, a_multi_line_trigger_a_watch_and_a_capture_tab_work_against_the
     characters("ndo");
     EXPECT_EQ(editor->line_text(), "undock");
     EXPECT_EQ(mw()->status_text(), "History search 'ndo': undock");
+    // Drawn where a sighted player looks: a label just above the input line.
+    ASSERT_NE(mw()->search_label(), nullptr);
+    EXPECT_TRUE(mw()->search_label()->shown());
+    EXPECT_EQ(mw()->search_label()->text(), "History search 'ndo': undock");
     key(WXK_ESCAPE);
+    EXPECT_FALSE(mw()->search_label()->shown());
     EXPECT_EQ(editor->line_text(), "half typed");
     key('R', true);
     characters("sco");

@@ -82,6 +82,27 @@ TEST(client_gui, game_half_follows_the_company) {
     EXPECT_NE(action_labels().find("general scan"), std::string::npos);
 }
 
+// A script's status line with a gauge is drawn under the game's status lines (the bar grows a row and
+// the displays move down), and the bar tells a screen reader the same words as Ctrl+Shift+L.
+TEST(client_gui, a_scripts_status_line_and_gauge_join_the_status_bar) {
+    main_scanner_window* scanner = mw()->scanner_area();
+    main_scanner_status_bar* bar = scanner->status_bar();
+    const int height_before = bar->GetSize().GetHeight();
+    type("//lua qv.status('cargo', 'Cargo hold', {value = 3, max = 12})");
+    ASSERT_TRUE(pump_until([&] { return bar->extra_lines().size() == 1; }));
+    EXPECT_GT(bar->GetSize().GetHeight(), height_before);
+    EXPECT_EQ(bar->accessible_name(), "Status");
+    EXPECT_NE(mw()->core().game_speech_output().status_words().find("Cargo hold, 3 of 12"), std::string::npos);
+    const velk_bitmap& drawn = bar->render();
+    bool green = false;
+    for (int x = drawn.width() / 2; x < drawn.width() && !green; x++)
+        green = drawn.get_color(x, drawn.height() - 5).green > 100 && drawn.get_color(x, drawn.height() - 5).red == 0;
+    EXPECT_TRUE(green) << "the gauge's filled part is drawn on the last row";
+    type("//lua qv.status('cargo')");
+    ASSERT_TRUE(pump_until([&] { return bar->extra_lines().empty(); }));
+    EXPECT_EQ(bar->GetSize().GetHeight(), height_before);
+}
+
 // Landing on the claim under the ship and sending the spider down: the landed surface, then the
 // mining view, each filling with cubes the client asks the server for as it paints.
 TEST(client_gui, lands_and_deploys_the_spider) {

@@ -325,12 +325,12 @@ TEST(client_gui, real_keys_move_the_focus_and_typing_in_a_region_reaches_the_inp
     EXPECT_TRUE(pump_until([] { return editor()->line_text() == "**"; })) << editor()->line_text();
     editor()->clear_masked();
 
-    // The spoken scanner list has no window of its own: the scanner's status bar holds the focus for
-    // it, so that a screen reader does not announce the input line there.
+    // The spoken scanner list has no window of its own: the scanner window holds the focus for it,
+    // so that a screen reader does not announce the input line there.
     reach().jump_to(focus_region::scanner_list);
     ASSERT_EQ(reach().region(), focus_region::scanner_list);
     main_scanner_window* scanner = mw()->scanner_tabs()->scanner();
-    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == scanner->status_bar(); }));
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == scanner; }));
     press_key(WXK_ESCAPE);
     EXPECT_TRUE(pump_until([] { return wxWindow::FindFocus() == editor(); }));
 }

@@ -289,3 +289,99 @@ TEST(scripting_wiring, a_gagged_line_is_neither_shown_nor_spoken) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Vega ahead"), 1);
     velk_event_queue::reset_for_tests();
 }
+
+// The shell raises the scripts' events: each received line (with no trigger at all), a channel line,
+// a sound the game plays (sounds off too), what speech says, and the window's focus.
+TEST(scripting_wiring, the_game_speech_and_the_window_raise_the_scripts_events) {
+    auto script = std::make_shared<scripted_engine::script>();
+    fake_display display;
+    fake_channels channels;
+    fake_input input;
+    fake_window window;
+    fake_settings settings;
+    settings.audio = false;
+    velk_mw_core core(velk_mw_ports{&display, &channels, &input, &window, &settings, nullptr},
+                      std::make_unique<scripted_engine>(script));
+    core.scripting().core().run_lua(
+        "for _, e in ipairs({'received_line', 'channel_line', 'sound_played', 'speech_said', 'focus_in', "
+        "'focus_out'}) do qv.on(e, function(e, a, b) qv.echo('event ' .. e .. '|' .. a .. '|' .. b) end) end");
+    auto events = [&] {
+        std::vector<std::string> found;
+        const std::string shown = display.plain();
+        for (size_t at = shown.find("event "); at != std::string::npos; at = shown.find("event ", at + 1))
+            found.push_back(shown.substr(at + 6, shown.find_first_of("\n\x1b", at) - at - 6));
+        return found;
+    };
+    const std::string text = "\x1b[32mDocked\x1b[0m at Vega.\r\n";
+    core.router().text_block(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    core.router().channel_send("trade", "ore for sale");
+    core.router().sound("alarm");
+    core.scripting().focus_changed(false);
+    core.scripting().focus_changed(true);
+    EXPECT_EQ(events(), (std::vector<std::string>{"received_line|Docked at Vega.|", "channel_line|trade|ore for sale",
+                                                  "sound_played|alarm|", "focus_out||", "focus_in||"}));
+    core.speech().set_enabled(true);
+    core.router().channel_send("news", "pirates near Sol");
+    const std::vector<std::string> after = events();
+    EXPECT_NE(std::find(after.begin(), after.end(), "speech_said|pirates near Sol|"), after.end())
+        << ::testing::PrintToString(after);
+    velk_event_queue::reset_for_tests();
+}
+
+// The scripts' status lines reach the window (told at each change, as the bar shows them) and are read
+// after the game's status lines by Ctrl+Shift+L.
+TEST(scripting_wiring, script_status_lines_reach_the_status_bar_and_the_status_key) {
+    shell_fixture shell;
+    int told = 0;
+    shell.core.scripting().set_status_listener([&] { told++; });
+    shell.core.scripting().core().run_lua("qv.status('fuel', 'Fuel', {value = 30, max = 120}) qv.status('job', 'Hauling ore')");
+    EXPECT_EQ(told, 2);
+    const std::vector<status_extra_line> shown = shell.core.scripting().status_lines_shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Fuel");
+    EXPECT_TRUE(shown[0].gauge);
+    EXPECT_DOUBLE_EQ(shown[0].fraction, 0.25);
+    EXPECT_EQ(shown[0].gauge_text, "30 of 120");
+    EXPECT_EQ(shown[1].text, "Hauling ore");
+    EXPECT_FALSE(shown[1].gauge);
+    EXPECT_EQ(shell.core.game_speech_output().status_words(),
+              "No ship or crew member under your control. Fuel, 30 of 120. Hauling ore.");
+    shell.core.scripting().core().run_lua("qv.status('job')");
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(shell.core.scripting().status_lines_shown().size(), 1u);
+    shell.core.scripting().set_status_listener(nullptr);
+}
+
+// The capture tabs a character made are there again at its next log-in (empty: their text is not
+// kept), in the order they were made; another character's are not.
+TEST(scripting_wiring, capture_tabs_come_back_at_the_next_login) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qv_capture_tabs_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    {
+        shell_fixture shell;
+        shell.go_online(LOGIN_STATE_NONE);
+        shell.core.router().process_rx_kv_pair("login", "Vela");
+        shell.core.commands().process_input_line("//trigger {^You get} {} tab=loot", false);
+        shell.core.router().text_block(reinterpret_cast<const unsigned char*>("You get ore\r\n"), 13);
+        shell.core.scripting().core().run_lua("qv.echo_to('notes', 'x') qv.echo_to('loot', 'y')");
+    }
+    {
+        shell_fixture restarted;
+        restarted.go_online(LOGIN_STATE_NONE);
+        restarted.core.router().process_rx_kv_pair("login", "Vela");
+        EXPECT_EQ(restarted.channels.tabs, (std::map<std::string, std::string>{{"loot", ""}, {"notes", ""}}));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(dir / "char_configs" / "Vela.tabs").rdbuf()), {}),
+                  "# quorvane capture tabs 1\nloot\nnotes\n");
+    }
+    {
+        shell_fixture other;
+        other.go_online(LOGIN_STATE_NONE);
+        other.core.router().process_rx_kv_pair("login", "Orin");
+        EXPECT_TRUE(other.channels.tabs.empty());
+    }
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+}

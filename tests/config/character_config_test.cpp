@@ -315,12 +315,14 @@ TEST_F(character_config_test, comfort_switches_follow_the_usual_keys_only_when_o
     record.session_log = 1;
     record.channel_timestamps = 1;
     record.speak_incoming_text = 1;
+    record.notify_on_bell = 1;
     velk_xml_string_writer writer;
     record.write_xml(writer);
     EXPECT_NE(writer.text().find("  <colorflash_enable>1</colorflash_enable>\n"
                                  "  <session_log>1</session_log>\n"
                                  "  <channel_timestamps>1</channel_timestamps>\n"
                                  "  <speak_incoming_text>1</speak_incoming_text>\n"
+                                 "  <notify_on_bell>1</notify_on_bell>\n"
                                  "</single_config>\n"),
               std::string::npos)
         << writer.text();
@@ -331,10 +333,12 @@ TEST_F(character_config_test, comfort_switches_follow_the_usual_keys_only_when_o
     EXPECT_EQ(loaded.session_log_html, 0);
     EXPECT_EQ(loaded.channel_timestamps, 1);
     EXPECT_EQ(loaded.speak_incoming_text, 1);
+    EXPECT_EQ(loaded.notify_on_bell, 1);
     // Off again: the plain format.
     record.session_log = 0;
     record.channel_timestamps = 0;
     record.speak_incoming_text = 0;
+    record.notify_on_bell = 0;
     velk_xml_string_writer plain;
     record.write_xml(plain);
     EXPECT_EQ(plain.text(), ann_file);

@@ -327,3 +327,37 @@ TEST(status_bar_paint, split_lines_take_two_rows_instead_of_cutting) {
     EXPECT_GT(three_rows.get_color(3, 25).red, 250);  // the crew line stays on row 3
     EXPECT_EQ(compute_scanner_window_layout(300, 200, 10, 4).status_height, 40);
 }
+
+// The scripts' lines follow the game's, one row each, with a ship or without; a gauge is a bar at
+// the right filled to its share, its numbers before it.
+TEST(status_bar_paint, extra_lines_follow_the_game_lines_with_their_gauges) {
+    const velk_glyph_set font = block_font();  // 6 x 10
+    status_bar_text text;
+    text.has_ship = true;
+    text.ship = "Ship: A";
+    text.state = "Docked";
+    text.extra = {{"Fuel low", true, 0.5, "8 of 16"}, {"Target", false, 0, ""}};
+    EXPECT_EQ(status_bar_rows(text, font, 400), 5);
+    velk_bitmap bitmap(200, 50);
+    paint_status_bar(bitmap, text, font);
+    const velk_color black(0, 0, 0);
+    EXPECT_GT(bitmap.get_color(3, 30).red, 250) << "the first extra line on row 4";
+    EXPECT_GT(bitmap.get_color(3, 40).red, 250) << "the second on row 5";
+    // The bar: 66 wide ending 4 before the edge (x 130 .. 195), framed, half filled.
+    EXPECT_GT(bitmap.get_color(130, 35).red, 250);
+    EXPECT_GT(bitmap.get_color(195, 35).red, 250);
+    const velk_color filled = bitmap.get_color(140, 35), unfilled = bitmap.get_color(180, 35);
+    EXPECT_EQ(filled.red, 0);
+    EXPECT_GT(filled.green, 100);
+    EXPECT_EQ(unfilled, velk_color(40, 40, 40));
+    EXPECT_GT(bitmap.get_color(130 - 6 - 1, 30).red, 250) << "the numbers end before the bar";
+    EXPECT_EQ(bitmap.get_color(180, 45), black) << "no bar on a line without a gauge";
+
+    status_bar_text no_ship;
+    no_ship.extra = {{"Waiting for the game", false, 0, ""}};
+    EXPECT_EQ(status_bar_rows(no_ship, font, 400), 4);
+    velk_bitmap alone(200, 40);
+    paint_status_bar(alone, no_ship, font);
+    EXPECT_GT(alone.get_color(100, 15).red, 250) << "the game name still on line 2";
+    EXPECT_GT(alone.get_color(3, 30).red, 250);
+}

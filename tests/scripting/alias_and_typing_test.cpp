@@ -173,8 +173,9 @@ TEST(tab_completion_test, completes_from_received_text_and_history_and_cycles) {
     for (size_t kept = 0; kept < 3 * tab_completion::kept_bytes; kept += filler.size() + 1)
         tab.add_received_text(filler);
     tab.add_received_text("Stardust");
-    EXPECT_EQ(tab.complete("sta"), "Stardust");
-    EXPECT_EQ(tab.complete("Stardust"), "sta");
+    // (Not the line's first word: there a typed command's first word, "starmap", comes first.)
+    EXPECT_EQ(tab.complete("look sta"), "look Stardust");
+    EXPECT_EQ(tab.complete("look Stardust"), "look sta");
     EXPECT_EQ(tab.complete("qua"), "Quasar");
     EXPECT_EQ(tab.complete("Quasar"), "qua");
 }

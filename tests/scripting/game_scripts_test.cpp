@@ -5,6 +5,8 @@
 #include "game/game_model.h"
 #include "game/game_model_updates.h"
 #include "scripting/game_model_read_adapter.h"
+#include "scripting/model_completion_words.h"
+#include "scripting/tab_completion.h"
 #include "tests/game/game_test_support.h"
 #include "tests/scripting/scripting_test_support.h"
 
@@ -125,6 +127,48 @@ TEST_F(game_scripts_test, model_events_reach_the_scripts) {
     EXPECT_EQ(port.sent, (strings{"location_changed In System Travel", "ship_position Interstellar Space",
                                   "location_changed Interstellar Space", "control_changed Docked",
                                   "location_changed Docked"}));
+}
+
+// Tab completion offers the names the model knows (fed by game packets) before the words of recent
+// text, whole names first; command words where the line's first word is typed.
+TEST_F(game_scripts_test, tab_completion_offers_the_models_names_before_recent_words) {
+    feed_ships(1, SHIP_DOCKED);
+    qvclient_rpc::crewmember_data_list crew;
+    auto* pilot = crew.add_crewmembers();
+    pilot->set_crewmember_id(3);
+    pilot->set_first_name("dusan");
+    pilot->set_last_name("vance");
+    feed("crew_list", crew);
+    qvclient_rpc::starport_data starport;
+    starport.set_starport_location("u1 8 8 2");
+    starport.set_printable_name("Dunmore Orbital");
+    feed("starport_data", starport);
+    EXPECT_EQ(model_completion_words(model), (strings{"Dusty Scout", "Dusan Vance", "Dunmore Orbital"}));
+
+    tab_completion tab;
+    tab.set_model_words([this] { return model_completion_words(model); });
+    tab.set_client_words(tab_completion::words_after_slashes({"//alias {pattern}", "//export file, //import file"}));
+    tab.add_received_text("Dust storms ahead; the dunes shift.");
+    tab.add_history("dock Dunmore");
+    tab.add_history("scan");
+    struct completion_case {
+        const char* typed;
+        strings offered;  // each Tab in turn, ending back at what was typed
+    } cases[] = {
+        {"hail du", {"hail Dusty Scout", "hail Dusan Vance", "hail Dunmore Orbital", "hail Dusty", "hail Dusan",
+                     "hail Dunmore", "hail dunes", "hail Dust", "hail du"}},
+        {"hail Vanc", {"hail Vance", "hail Vanc"}},
+        {"sc", {"Scout", "scan", "sc"}},
+        {"//im", {"//import", "//im"}},
+        {"say sc", {"say Scout", "say scan", "say sc"}},
+    };
+    for (const completion_case& c : cases) {
+        strings got;
+        std::string line = c.typed;
+        for (size_t i = 0; i < c.offered.size(); i++) got.push_back(line = tab.complete(line));
+        EXPECT_EQ(got, c.offered) << c.typed;
+        tab.reset();
+    }
 }
 
 }  // namespace

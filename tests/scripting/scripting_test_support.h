@@ -30,6 +30,8 @@ class recording_script_port : public script_port {
         tabbed.push_back(tab + ": " + text + (speak ? " (spoken)" : ""));
     }
     void speak_urgent(const std::string& text) override { spoken.push_back("urgent: " + text); }
+    void notify(const std::string& text) override { notices.push_back(text); }
+    void status_lines_changed() override { status_changes++; }
 
     bool echoed_containing(const std::string& part) const {
         for (const auto& line : echoed)
@@ -43,7 +45,8 @@ class recording_script_port : public script_port {
         return n;
     }
 
-    std::vector<std::string> sent, echoed, sounds, spoken, tabbed;
+    std::vector<std::string> sent, echoed, sounds, spoken, tabbed, notices;
+    int status_changes = 0;
     std::vector<uint32_t> colours;
 };
 

@@ -134,4 +134,23 @@ TEST_F(trigger_kinds_test, the_new_kinds_are_kept_in_the_file_and_made_by_script
     EXPECT_EQ(port.sent, (strings{"ab c", "prompted"}));
 }
 
+// "notify": the line goes to the shell as a desktop notice, from a line trigger, a prompt trigger and
+// a script's trigger; qv.notify raises one of the script's own; the option is kept in the file.
+TEST_F(trigger_kinds_test, a_notify_trigger_and_qv_notify_raise_notices) {
+    start();
+    EXPECT_EQ(command("//trigger {^(\\w+) pages you} {} notify"), "Trigger 1 made.");
+    EXPECT_EQ(command("//trigger {^Cargo full>} {} prompt notify"), "Trigger 2 made.");
+    ASSERT_TRUE(core.run_lua("qv.trigger('^Docked', nil, {notify = true}) qv.notify('from a script')"));
+    line("\x1b[31mVela\x1b[0m pages you: dinner?");
+    line("nothing here");
+    prompt("Cargo full> ");
+    line("Docked at Vega.");
+    EXPECT_EQ(port.notices, (strings{"from a script", "Vela pages you: dinner?", "Cargo full> ", "Docked at Vega."}));
+    ASSERT_TRUE(core.save());
+    const std::string saved = read_file("automation.txt");
+    EXPECT_NE(saved.find("\tnotify\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\tprompt notify\n"), std::string::npos) << saved;
+    EXPECT_NE(command("//trigger").find("notify"), std::string::npos) << "the list shows the option";
+}
+
 }  // namespace
