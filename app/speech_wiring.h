@@ -52,8 +52,9 @@ class speech_wiring {
         explicit said_tap(speech_output& next) : next(next) {}
         void start() override { next.start(); }
         void stop(std::string_view last_words) override { next.stop(last_words); }
-        void say(std::string_view text, speech_priority priority) override {
-            next.say(text, priority);
+        void say(std::string_view text, speech_priority priority,
+                 speech_kind kind = speech_kind::general) override {
+            next.say(text, priority, kind);
             if (listener)
                 listener(text);
         }
