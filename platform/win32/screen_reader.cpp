@@ -129,7 +129,9 @@ std::unique_ptr<platform_screen_reader> platform_screen_reader::open(std::string
     s->library = LoadLibraryW(L"UIAutomationCore.dll");
     if (!s->library) {
         if (why)
-            *why = "UI Automation is not installed (UIAutomationCore.dll: " + win32_error_text(GetLastError()) + ")";
+            *why =
+                "UI Automation is not installed (UIAutomationCore.dll: " + win32_error_text(GetLastError()) +
+                ")";
         return nullptr;
     }
     // Looked up, not linked: a system without them still starts, and is told why it is silent.
@@ -141,7 +143,8 @@ std::unique_ptr<platform_screen_reader> platform_screen_reader::open(std::string
         reinterpret_cast<void*>(GetProcAddress(s->library, "UiaClientsAreListening")));
     if (!s->raise) {
         if (why)
-            *why = "this Windows has no UI Automation notifications (Windows 10 version 1709 or later has them)";
+            *why =
+                "this Windows has no UI Automation notifications (Windows 10 version 1709 or later has them)";
         return nullptr;
     }
     return std::unique_ptr<platform_screen_reader>(new platform_screen_reader(std::move(s)));
@@ -160,10 +163,10 @@ bool platform_screen_reader::announce(const std::string& utf8, bool cut_in, std:
     owned_bstr text(win32_wide(utf8));
     owned_bstr activity(L"Quorvane");
     window_element* element = new window_element(announcing_window(), state_->host);
-    HRESULT result = state_->raise(element, notification_kind_other,
-                                   cut_in ? notification_processing_important_most_recent
-                                          : notification_processing_all,
-                                   text.text, activity.text);
+    HRESULT result =
+        state_->raise(element, notification_kind_other,
+                      cut_in ? notification_processing_important_most_recent : notification_processing_all,
+                      text.text, activity.text);
     element->Release();
     if (FAILED(result)) {
         if (why)

@@ -44,7 +44,8 @@ IEnumSpObjectTokens* voice_tokens() {
                                 reinterpret_cast<void**>(&category))))
         return nullptr;
     IEnumSpObjectTokens* tokens = nullptr;
-    if (FAILED(category->SetId(SPCAT_VOICES, FALSE)) || FAILED(category->EnumTokens(nullptr, nullptr, &tokens)))
+    if (FAILED(category->SetId(SPCAT_VOICES, FALSE)) ||
+        FAILED(category->EnumTokens(nullptr, nullptr, &tokens)))
         tokens = nullptr;
     release(category);
     return tokens;
@@ -100,8 +101,9 @@ struct platform_system_voice::state {
     void wait_for_events(HANDLE notified) {
         win32_join_com_apartment();
         HANDLE handles[] = {quit, notified};
-        while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+        while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
             take_events();
+        }
     }
 };
 

@@ -25,7 +25,10 @@ TEST(system_voice_engine, the_voice_settings_in_the_system_voice_scales) {
         int volume;
     };
     const scale_case cases[] = {
-        {-100, -10, 0}, {-55, -6, 22}, {0, 0, 50}, {44, 4, 72}, {100, 10, 100}, {250, 10, 100}, {-250, -10, 0},
+        {-100, -10, 0},                                 // the ends of the scale
+        {100, 10, 100}, {-55, -6, 22},                  // rates round to the nearest step
+        {44, 4, 72},    {0, 0, 50},    {250, 10, 100},  // out of range: clamped
+        {-250, -10, 0},
     };
     for (const scale_case& c : cases) {
         SCOPED_TRACE(c.setting);
