@@ -2,6 +2,8 @@
 
 #include "platform/screen_reader.h"
 
+#include <utility>
+
 struct platform_screen_reader::state {};
 
 platform_screen_reader::platform_screen_reader(std::unique_ptr<state> s) : state_(std::move(s)) {}

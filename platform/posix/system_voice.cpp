@@ -2,6 +2,8 @@
 
 #include "platform/system_voice.h"
 
+#include <utility>
+
 struct platform_system_voice::state {};
 
 platform_system_voice::platform_system_voice(std::unique_ptr<state> s) : state_(std::move(s)) {}

@@ -10,6 +10,7 @@
 #include <uiautomationcore.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/wide_text.h"

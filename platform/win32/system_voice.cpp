@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/wide_text.h"
