@@ -179,7 +179,8 @@ void game_client_link::text_block(const velk_client_rpc::text_block& m) {
 }
 
 void game_client_link::command_output(const velk_client_rpc::text_block& m) {
-    summary_ = format("tab '%s', %llu bytes", m.extra_info().c_str(), static_cast<unsigned long long>(m.text().size()));
+    summary_ = format("tab '%s', %llu bytes", m.extra_info().c_str(),
+                      static_cast<unsigned long long>(m.text().size()));
     if (callbacks_.command_output)
         callbacks_.command_output(m.text(), m.extra_info());
 }

@@ -327,7 +327,8 @@ void game_session::cmd_fkey(const std::string& argument) {
             if (!account_.function_keys[key].empty()) {
                 if (!any)
                     say("\x1b[1m\x1b[37mFunction keys\x1b[0m\n");
-                sayf("  F%-3llu %s\n", static_cast<unsigned long long>(key + 1), account_.function_keys[key].c_str());
+                sayf("  F%-3llu %s\n", static_cast<unsigned long long>(key + 1),
+                     account_.function_keys[key].c_str());
                 any = true;
             }
         if (!any)
