@@ -181,13 +181,14 @@ void game_client_link::packet_handled(const char* name, const google::protobuf::
 }
 
 void game_client_link::text_block(const velk_client_rpc::text_block& m) {
-    summary_ = format("%zu bytes", m.text().size());
+    summary_ = format("%llu bytes", static_cast<unsigned long long>(m.text().size()));
     if (callbacks_.text)
         callbacks_.text(m.text());
 }
 
 void game_client_link::command_output(const velk_client_rpc::text_block& m) {
-    summary_ = format("tab '%s', %zu bytes", m.extra_info().c_str(), m.text().size());
+    summary_ = format("tab '%s', %llu bytes", m.extra_info().c_str(),
+                      static_cast<unsigned long long>(m.text().size()));
     if (callbacks_.command_output)
         callbacks_.command_output(m.text(), m.extra_info());
 }

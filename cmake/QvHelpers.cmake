@@ -4,6 +4,9 @@ set(QV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-fiel
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QV_WARNINGS -Wshadow=local)
 endif()
+if(QV_WERROR)
+  list(APPEND QV_WARNINGS -Werror)
+endif()
 
 if(WIN32)
   # Winsock 2.2 with WSAPoll and the wide-character API, Windows 7 and up; min and max stay the C++ ones.

@@ -78,8 +78,8 @@ void universe_body_cache::apply_star_system_data(const qvclient_rpc::system_scan
         if (data.body_locator_string().size() > MOST_LOCATION_TEXT) {
             if (log_level >= 1)
                 log_printf(
-                    "Error in update_system_scanner_body_data() - body key of %zu characters skipped\n",
-                    data.body_locator_string().size());
+                    "Error in update_system_scanner_body_data() - body key of %llu characters skipped\n",
+                    static_cast<unsigned long long>(data.body_locator_string().size()));
             continue;
         }
         if (Body* held = find(key)) {

@@ -111,8 +111,8 @@ bool game_model_updates::apply_packet(const char* name, const void* bytes, size_
     if (!row->deliver(bytes, size, *this)) {
         if (log_level >= 1)
             log_printf(
-                "Error in game_model_updates::apply_packet(), '%s' payload of %zu bytes does not parse.\n",
-                name, size);
+                "Error in game_model_updates::apply_packet(), '%s' payload of %llu bytes does not parse.\n",
+                name, static_cast<unsigned long long>(size));
         return false;
     }
     return true;

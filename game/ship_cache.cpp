@@ -18,8 +18,8 @@ void take_center_locator(DisplayShip* ship, const qvclient_rpc::ship_data& data)
     if (text.size() > MOST_LOCATION_TEXT) {
         if (log_level >= 1)
             log_printf(
-                "Error in update_ship_position(), ship %d got a system centre of %zu characters; ignored.\n",
-                ship->ship_id, text.size());
+                "Error in update_ship_position(), ship %d got a system centre of %llu characters; ignored.\n",
+                ship->ship_id, static_cast<unsigned long long>(text.size()));
         return;
     }
     ship->system_center_locator = text;

@@ -253,7 +253,8 @@ void game_session::cmd_score() {
 
 void game_session::cmd_who() {
     std::vector<std::string> names = hub_.playing_names();
-    sayf("\x1b[1m\x1b[37m%zu compan%s in the game:\x1b[0m\n", names.size(), names.size() == 1 ? "y" : "ies");
+    sayf("\x1b[1m\x1b[37m%llu compan%s in the game:\x1b[0m\n", static_cast<unsigned long long>(names.size()),
+         names.size() == 1 ? "y" : "ies");
     for (const std::string& name : names) sayf("  %s\n", display_character_name(name).c_str());
 }
 
@@ -326,7 +327,8 @@ void game_session::cmd_fkey(const std::string& argument) {
             if (!account_.function_keys[key].empty()) {
                 if (!any)
                     say("\x1b[1m\x1b[37mFunction keys\x1b[0m\n");
-                sayf("  F%-3zu %s\n", key + 1, account_.function_keys[key].c_str());
+                sayf("  F%-3llu %s\n", static_cast<unsigned long long>(key + 1),
+                     account_.function_keys[key].c_str());
                 any = true;
             }
         if (!any)
@@ -346,7 +348,8 @@ void game_session::cmd_fkey(const std::string& argument) {
     command = first == std::string::npos ? "" : command.substr(first);
     while (!command.empty() && command.back() == ' ') command.pop_back();
     if (command.size() > longest_key_command)
-        return sayf("That command is too long for a key (at most %zu characters).\n", longest_key_command);
+        return sayf("That command is too long for a key (at most %llu characters).\n",
+                    static_cast<unsigned long long>(longest_key_command));
     std::string first_word = lower_case(command.substr(0, command.find(' ')));
     if (function_key_number(first_word))
         return say("A function key cannot run a function key.\n");

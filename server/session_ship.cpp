@@ -477,15 +477,16 @@ void game_session::enter_system(ship_state& ship, const star_system& system) {
 void game_session::describe_body(const system_body& body, int number) {
     sayf("\x1b[1m\x1b[36m%d: %s\x1b[0m [%s]\n", number, body.name.c_str(), body.location.c_str());
     if (body.kind == body_kind_star)
-        sayf("   %c class star, radius %.0f km, surface %.0f K, %zu planets.\n", star_letters[body.star_type],
-             body.radius / 1000, body.temperature, body.children.size());
+        sayf("   %c class star, radius %.0f km, surface %.0f K, %llu planets.\n",
+             star_letters[body.star_type], body.radius / 1000, body.temperature,
+             static_cast<unsigned long long>(body.children.size()));
     else
-        sayf("   %s, radius %.0f km, orbit %.3g km, %.0f K (+/- %.0f), pressure %.0f kPa, %zu moons.%s%s\n",
+        sayf("   %s, radius %.0f km, orbit %.3g km, %.0f K (+/- %.0f), pressure %.0f kPa, %llu moons.%s%s\n",
              body.mass > 2e28             ? "gas giant"
              : body.orbit_path.size() > 1 ? "moon"
                                           : "planet",
              body.radius / 1000, body.orbit_radius / 1000, body.temperature, body.temperature_swing,
-             body.surface_pressure / 1000, body.children.size(),
+             body.surface_pressure / 1000, static_cast<unsigned long long>(body.children.size()),
              body.has_starport ? " Starport in orbit." : "",
              body.claim_vnum ? " Mining claim registered." : "");
 }

@@ -1,7 +1,6 @@
 #include "audio/velk_soundpack.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "audio/velk_sound_effect.h"
 #include "foundation/log.h"
 #include "foundation/log_capture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +22,8 @@ std::string sound(const char* name) {
 class soundpack_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qv_soundpack_XXXXXX";
-        home_ = mkdtemp(pattern);
+        home_ = make_temporary_folder("qv_soundpack");
+        ASSERT_FALSE(home_.empty());
         fs::create_directories(home_ + "/soundpack/ship");
         fs::create_directories(home_ + "/soundpack_overrides/ship");
         velk_audio_mixer::instance().reset_for_tests();
@@ -34,7 +34,7 @@ class soundpack_test : public ::testing::Test {
     void TearDown() override {
         log_level = saved_level_;
         velk_audio_mixer::instance().reset_for_tests();
-        fs::remove_all(home_);
+        remove_temporary_folder(home_);
     }
     void install(const char* source, const std::string& relative) {
         fs::copy_file(sound(source), home_ + "/" + relative, fs::copy_options::overwrite_existing);

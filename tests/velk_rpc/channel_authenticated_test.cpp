@@ -409,8 +409,9 @@ TEST(ChannelAuthenticated, ServerSignsOnThePoolAndAnswersFromItsCompletion) {
                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                    });
         EXPECT_EQ(pool.unfinished(), 0u);
-        if (!destroy)
+        if (!destroy) {
             EXPECT_EQ(f->server.state(), velk_rpc_channel_authenticated::state_server_wait_client_nonce);
+        }
     }
 }
 

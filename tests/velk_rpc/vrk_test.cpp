@@ -154,8 +154,9 @@ TEST(Vrk, PeerKeysAreKeptOnlyWhenCertified) {
         vrk key;
         EXPECT_EQ(key.ipkt_certified(c.text->c_str(), c.limit, *c.certifier), c.kept) << c.text->substr(0, 24);
         EXPECT_EQ(key.has_key(), c.kept);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        }
     }
 }
 
