@@ -182,13 +182,19 @@ class recording_input : public velk_command_line_input {
     std::vector<std::string> sent;
 };
 
-TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
+// An input line in its window at the bottom of the frame, with the keyboard.
+recording_input* make_recording_input(wxFrame* frame) {
     velk_input_window* window = new velk_input_window(
         frame, wxID_ANY, "main input window",
         [](wxWindow* parent) -> velk_command_line_input* { return new recording_input(parent); });
     window->set_position_and_size(0, 400, 600, 40);
     auto* input = static_cast<recording_input*>(window->editor());
     input->SetFocus();
+    return input;
+}
+
+TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
+    recording_input* input = make_recording_input(frame);
     auto press = [&](int code, bool ctrl = false) {
         wxKeyEvent event = key(code, ctrl);
         input->handle_key_down(event);
@@ -234,12 +240,7 @@ TEST_F(text_windows_test, enter_history_and_push_through_in_the_input_line) {
 // A password typed with the game's echo off reaches the server, and nothing that a screen reader, the
 // clipboard or the history can read ever holds it: the line shows stars.
 TEST_F(text_windows_test, a_masked_line_holds_only_stars_and_sends_the_password) {
-    velk_input_window* window = new velk_input_window(
-        frame, wxID_ANY, "main input window",
-        [](wxWindow* parent) -> velk_command_line_input* { return new recording_input(parent); });
-    window->set_position_and_size(0, 400, 600, 40);
-    auto* input = static_cast<recording_input*>(window->editor());
-    input->SetFocus();
+    recording_input* input = make_recording_input(frame);
     auto press = [&](int code, bool ctrl = false) {
         wxKeyEvent event = key(code, ctrl);
         input->handle_key_down(event);
