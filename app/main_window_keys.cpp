@@ -10,6 +10,7 @@
 #include "displays/wx/star_map_display.h"
 #include "text/scrollback_finder.h"
 #include "text/wx/find_field.h"
+#include "text/wx/velk_ansi_display.h"
 #include "text/wx/velk_command_line_input.h"
 #include "text/wx/velk_textctrl.h"
 #include "widgets/wx/main_focus.h"
@@ -257,6 +258,10 @@ wxWindow* main_window_keys::focus_window(focus_region region, size_t item) {
             return window_.text().main_display_control();
         case focus_region::star_map:
             return shown_star_map();
+        case focus_region::answer_panel: {
+            main_tabbed_display* tabs = window_.scanner_tabs();
+            return tabs && tabs->current() == tabs->main_tab() ? tabs->main_tab()->output() : nullptr;
+        }
         case focus_region::scanner_list: {
             // The list is spoken, not drawn: the scanner window around the picture holds the focus.
             main_tabbed_display* tabs = window_.scanner_tabs();

@@ -24,6 +24,7 @@ main_scanner_window_tab::main_scanner_window_tab(velk_tabbed_window* owner, cons
     scanner_ = new main_scanner_window(parent, "main scanner window", model, port, std::move(focus_back));
     scanner_->set_command_context(state_.tab_id());
     output_ = new velk_ansi_display(parent, wxID_ANY, "command output");
+    output_->set_accessible_name("Answer");
     // Each output replaces the last: the player reads a scan from its first line.
     output_->model().set_top_anchored(true);
     state_.set_label_width([](std::string_view label) {

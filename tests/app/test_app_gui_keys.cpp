@@ -172,6 +172,8 @@ TEST(client_gui, f6_reaches_every_region_and_enter_presses_buttons_the_server_an
     const answer_text& answer = mw()->core().router().answer();
     ASSERT_TRUE(pump_until([&] { return answer.line_count() > 0; }));
     ASSERT_TRUE(f6_to(focus_region::answer_panel));
+    // The panel holds the toolkit's focus, so that a screen reader announces the answer there.
+    EXPECT_TRUE(pump_until([tab] { return wxWindow::FindFocus() == tab->output(); }));
     // A typed character goes to the input line and takes the keyboard back there.
     wxKeyEvent letter(wxEVT_KEY_DOWN);
     letter.m_keyCode = 'L';
