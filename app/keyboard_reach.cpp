@@ -350,7 +350,10 @@ bool keyboard_reach::region_key(const reach_keypress& press) {
             port_.press(region, at);
             if (region == focus_region::channel_tabs)
                 channel_changed();
-            port_.speak(label);
+            // A button says what was pressed (the press may take it away); a tab says its new state,
+            // selected and its new-text mark gone.
+            const bool tab = region == focus_region::game_tabs || region == focus_region::channel_tabs;
+            port_.speak(tab && at < port_.item_count(region) ? port_.item_label(region, at) : label);
             // The press may have changed the buttons (a new situation): the mark follows.
             if (cycle_.current() == region && port_.item_count(region) > 0)
                 port_.show_focus(region, std::min(at, port_.item_count(region) - 1));

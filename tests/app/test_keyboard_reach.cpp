@@ -51,7 +51,14 @@ struct recording_port : keyboard_reach_port {
         marked_region = region;
         marked_item = item;
     }
-    void press(focus_region region, size_t item) override { pressed.push_back(items[region].at(item)); }
+    // What an item's words become when it is pressed (a tab selected), by its words before.
+    std::map<std::string, std::string> after_press;
+    void press(focus_region region, size_t item) override {
+        std::string& words = items[region].at(item);
+        pressed.push_back(words);
+        if (auto found = after_press.find(words); found != after_press.end())
+            words = found->second;
+    }
     std::string star_map_move(int dx, int dy) override {
         map_x += dx;
         map_y += dy;
@@ -355,6 +362,10 @@ TEST(keyboard_reach_channels, the_review_keys_read_the_channel_tab_in_view_and_t
     EXPECT_EQ(port.spoken.back(), "Channel tabs: chat (selected), 1 of 2");
     reach.key(key(reach_key::right));
     EXPECT_EQ(port.spoken.back(), "trade, new text, 2 of 2");
+    // Enter selects the tab, which says so: its new-text mark is gone.
+    port.after_press[tab_spoken_words("trade", false, true)] = tab_spoken_words("trade", true, false);
+    reach.key(key(reach_key::enter));
+    EXPECT_EQ(port.spoken.back(), "trade (selected)");
     // Alt and the arrows read the channel's text, outlined there; plain arrows still move the tabs.
     reach.key(key(reach_key::up, true));
     EXPECT_EQ(port.spoken.back(), "Orrin: jumping now");
