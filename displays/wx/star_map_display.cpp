@@ -10,7 +10,9 @@ interstellar_scanner_display::interstellar_scanner_display(wxWindow* parent, con
                                                            game_model& model, game_server_port* port,
                                                            bool follow_ship, int pixels_per_ly)
     : velk_embedded_window(parent, wxID_ANY, name), view_(model, port, follow_ship, pixels_per_ly) {
+    set_accessible(velk_accessible_role::panel, "Star map");
     text_box_ = new velk_ansi_display(this, wxID_ANY, name + " text box");
+    text_box_->set_accessible_name("Star map text");
     text_box_->model().set_top_anchored(true);
     // The box follows the pointer and is sized to its text: a scroll bar could never be used, and
     // its width would wrap a line and hide the last one.

@@ -243,6 +243,10 @@ TEST(client_gui, the_star_map_cursor_sets_the_course_a_right_click_would) {
     interstellar_scanner_display* map = mw()->scanner_area()->star_map();
     ASSERT_TRUE(f6_to(focus_region::star_map));
     ASSERT_TRUE(map->view().selected());
+    // The map holds the focus, named for a screen reader, and so is its text box.
+    EXPECT_TRUE(pump_until([map] { return wxWindow::FindFocus() == map; }));
+    EXPECT_EQ(map->accessible_name(), "Star map");
+    EXPECT_EQ(map->text_box()->accessible_name(), "Star map text");
     const DisplayShip& ship = *model.ships.controlled_ship();
     const int64_t from_x = int64_t(std::floor(ship.interstellar_x)),
                   from_y = int64_t(std::floor(ship.interstellar_y));
