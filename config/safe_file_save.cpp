@@ -56,6 +56,22 @@ FILE* velk_safe_file_save::open() {
     return nullptr;
 }
 
+bool velk_safe_file_save::save_text(const std::string& path, std::string_view text) {
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    velk_safe_file_save file(path);
+    FILE* out = file.open();
+    if (out == nullptr)
+        return false;
+    if (fwrite(text.data(), 1, text.size(), out) != text.size()) {
+        file.abandon();
+        return false;
+    }
+    return file.commit();
+}
+
 bool velk_safe_file_save::commit() {
     if (file_ == nullptr) {
         return false;

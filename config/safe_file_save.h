@@ -27,6 +27,10 @@ class velk_safe_file_save {
 
     const std::string& path() const { return path_; }
 
+    // The whole of `text` saved as above, the file's folder made first if it is missing (a new
+    // character has none yet); false when it was not saved, the old file kept.
+    static bool save_text(const std::string& path, std::string_view text);
+
     // True when `file_name` (no folder) is a temporary name this class gives while saving a file
     // whose name ends in `saved_ending`, such as ".cfg".
     static bool is_temporary_name(std::string_view file_name, std::string_view saved_ending);

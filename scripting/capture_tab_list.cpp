@@ -1,7 +1,6 @@
 #include "scripting/capture_tab_list.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "config/safe_file_save.h"
 #include "platform/fs.h"
@@ -44,14 +43,7 @@ void capture_tab_list::read(const std::string& text) {
 }
 
 bool capture_tab_list::save(const std::string& path, std::string* why) const {
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
-    velk_safe_file_save file(path);
-    FILE* out = file.open();
-    const std::string body = text();
-    if (out == nullptr || fwrite(body.data(), 1, body.size(), out) != body.size() || !file.commit()) {
+    if (!velk_safe_file_save::save_text(path, text())) {
         if (why)
             *why = "could not write " + path + " (the old file is kept)";
         return false;

@@ -53,16 +53,7 @@ bool scripting_core::save_store(std::string* why) {
             *why = refused;
         return false;
     }
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(store_path_).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
-    velk_safe_file_save file(store_path_);
-    FILE* out = file.open();
-    const bool written = out != nullptr && fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (!written || !file.commit()) {
-        if (written == false)
-            file.abandon();
+    if (!velk_safe_file_save::save_text(store_path_, text)) {
         refused = "could not write " + store_path_ + " (the old file is kept)";
         report("The script store was not saved: " + refused + ".");
         if (why != nullptr)
